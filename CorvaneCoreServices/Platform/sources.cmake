@@ -1,0 +1,4 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Platform/Folders.cpp
+  Platform/Folders.h
+)

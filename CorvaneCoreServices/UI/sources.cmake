@@ -1,0 +1,4 @@
+target_sources(CorvaneCoreServicesUI PRIVATE
+  WebEngineEnvironment.cpp
+  WebEngineEnvironment.h
+)

@@ -1,0 +1,84 @@
+#include "Support/TestHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace CorvaneTest {
+
+namespace {
+
+std::unique_ptr<TestHome> g_current;
+
+void makeFolder(const QString& path, QFile::Permissions permissions = {})
+{
+    QDir().mkpath(path);
+    if (permissions)
+        QFile::setPermissions(path, permissions);
+}
+
+class FreshHomeListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { g_current = std::make_unique<TestHome>(); }
+    void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
+};
+
+}  // namespace
+
+TestHome::TestHome()
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/corvane-test-XXXXXX"))
+{
+    makeFolder(home());
+    makeFolder(systemRoot());
+    makeFolder(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    makeFolder(home() + "/.config");
+    makeFolder(home() + "/.local/share");
+    makeFolder(home() + "/.cache");
+
+    qputenv("HOME", home().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home() + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home() + "/.cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtimeDir().toUtf8());
+    qputenv("CORVANE_SYSTEM_ROOT", systemRoot().toUtf8());
+    qunsetenv("CORVANE_APP_DIR");
+    qputenv("UnitTest", "1");
+}
+
+TestHome::~TestHome() = default;
+
+QString TestHome::root() const { return m_dir->path(); }
+QString TestHome::home() const { return root() + "/home"; }
+QString TestHome::systemRoot() const { return root() + "/system"; }
+QString TestHome::runtimeDir() const { return root() + "/run"; }
+
+void TestHome::giveTo(uid_t uid, gid_t gid) const
+{
+    const QByteArray top = QFile::encodeName(root());
+    if (::chown(top.constData(), uid, gid) != 0)
+        ADD_FAILURE() << "cannot hand " << top.constData() << " to uid " << uid;
+    QDirIterator it(root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray path = QFile::encodeName(it.next());
+        if (::lchown(path.constData(), uid, gid) != 0)
+            ADD_FAILURE() << "cannot hand " << path.constData() << " to uid " << uid;
+    }
+}
+
+TestHome& currentHome()
+{
+    if (!g_current)
+        g_current = std::make_unique<TestHome>();
+    return *g_current;
+}
+
+void installFreshHomePerTest()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);
+}
+
+}  // namespace CorvaneTest

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace CorvaneTest {
+
+// A child process of a test, started without a shell and always reaped: the
+// destructor kills it if the test did not wait for it.
+class TestProcess {
+public:
+    TestProcess(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    bool started() const;
+    // True when the process ended before the deadline; a late one is killed.
+    bool waitForExit(std::chrono::milliseconds deadline);
+    // Reads standard output until a line containing `marker` arrives; gives that line.
+    QString waitForLine(const QString& marker, std::chrono::milliseconds deadline);
+    void terminate();
+
+    int exitCode() const;
+    QByteArray standardOutput();
+    QByteArray standardError();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    bool m_started = false;
+};
+
+// The path of a program built beside the test executable, by target name.
+QString builtProgram(const QString& name);
+
+}  // namespace CorvaneTest
