@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The suite's programs are installed executables, not application bundles:
+// a bundle identifier resolves to <program folder>/<executable>. The program
+// folder is <system root>/opt/corvane/bin unless CORVANE_APP_DIR names another,
+// so a test can put a recording stand-in in a program's place.
+class InstalledPrograms {
+public:
+    InstalledPrograms() = delete;
+
+    static QString programFolder();
+    // The executable's file name for a bundle identifier of the suite (letter
+    // case ignored); empty for any other identifier.
+    static QString executableName(const QString& bundleIdentifier);
+    // The full path, whether or not the program is installed; empty when unknown.
+    static QString executablePath(const QString& bundleIdentifier);
+    static bool isInstalled(const QString& bundleIdentifier);
+};
