@@ -3,8 +3,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Folders.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/Keychain.cpp
+  Platform/Keychain.h
   Platform/ProcessRunner.cpp
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
+  Platform/SecretServiceKeychainStore.cpp
+  Platform/SecretServiceKeychainStore.h
 )
