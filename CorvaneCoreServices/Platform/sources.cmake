@@ -5,10 +5,16 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/InstalledPrograms.h
   Platform/Keychain.cpp
   Platform/Keychain.h
+  Platform/PrivateFolder.cpp
+  Platform/PrivateFolder.h
   Platform/ProcessRunner.cpp
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
+  Platform/UrlChannel.cpp
+  Platform/UrlChannel.h
+  Platform/UrlSchemes.cpp
+  Platform/UrlSchemes.h
 )

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The user's own folder for sockets and temporary copies: under
+// $XDG_RUNTIME_DIR, else ~/.cache, never the shared /tmp. It is made with mode
+// 0700 and is trusted only while it is a real folder (not a symbolic link)
+// owned by this user with no access for others.
+class PrivateFolder {
+public:
+    PrivateFolder() = delete;
+
+    static QString path();
+    // Creates the folder when missing and checks it; empty when it cannot be trusted.
+    static QString ensure();
+};

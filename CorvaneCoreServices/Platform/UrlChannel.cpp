@@ -1,0 +1,114 @@
+#include "Platform/UrlChannel.h"
+
+#include "Platform/InstalledPrograms.h"
+#include "Platform/PrivateFolder.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/UrlSchemes.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A URL is one line; the receiver answers with the acknowledgement line.
+const QByteArray kAcknowledgement = QByteArrayLiteral("1\n");
+constexpr qsizetype kMaximumUrlBytes = 1024 * 1024;
+
+bool peerIsThisUser(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+}  // namespace
+
+QString UrlChannel::socketPath(const QString& bundleIdentifier)
+{
+    return PrivateFolder::path() + '/' + bundleIdentifier.toLower() + ".socket";
+}
+
+bool UrlChannel::sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
+                                       std::chrono::milliseconds timeout)
+{
+    if (PrivateFolder::ensure().isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(bundleIdentifier));
+    if (!socket.waitForConnected(int(timeout.count())))
+        return false;
+    socket.write(url.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(int(timeout.count())))
+        return false;
+    QByteArray answer;
+    while (answer.size() < kAcknowledgement.size() && socket.waitForReadyRead(int(timeout.count())))
+        answer += socket.readAll();
+    return answer == kAcknowledgement;
+}
+
+bool UrlChannel::open(const QString& url)
+{
+    const QString bundleIdentifier = UrlSchemes::bundleIdentifierForScheme(QUrl(url).scheme());
+    if (bundleIdentifier.isEmpty())
+        return false;
+    if (sendToRunningInstance(bundleIdentifier, url))
+        return true;
+    if (!InstalledPrograms::isInstalled(bundleIdentifier))
+        return false;
+    return ProcessRunner::startDetached(InstalledPrograms::executablePath(bundleIdentifier), {url}).has_value();
+}
+
+UrlReceiver::UrlReceiver(QObject* parent) : QObject(parent) {}
+UrlReceiver::~UrlReceiver() = default;
+
+bool UrlReceiver::listen(const QString& bundleIdentifier)
+{
+    if (PrivateFolder::ensure().isEmpty())
+        return false;
+    const QString path = UrlChannel::socketPath(bundleIdentifier);
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(1000))
+        return false;
+
+    QLocalServer::removeServer(path);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        m_server.reset();
+        return false;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, &UrlReceiver::acceptConnections);
+    return true;
+}
+
+void UrlReceiver::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
+        const auto readUrl = [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaximumUrlBytes)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(kMaximumUrlBytes).chopped(1);
+            socket->write(kAcknowledgement);
+            socket->disconnectFromServer();
+            emit urlReceived(QString::fromUtf8(line));
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, readUrl);
+        if (socket->bytesAvailable() > 0)
+            readUrl();
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+
+// Hands URLs to the suite's programs, the way a desktop hands a custom-scheme
+// URL to the application that registered it. A running program takes them on a
+// local socket in the user's private folder, named after its bundle identifier;
+// only processes of the same user may connect.
+class UrlChannel {
+public:
+    UrlChannel() = delete;
+
+    // The socket path of a program.
+    static QString socketPath(const QString& bundleIdentifier);
+
+    // Gives the URL to the running instance of the program; false when none took it.
+    static bool sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // Gives the URL to the program that registered its scheme: to the running
+    // instance, else by starting the program with the URL as its argument.
+    // True when a program took the URL or was started with it.
+    static bool open(const QString& url);
+};
+
+// The receiving side, one per program: emits each URL that another process sent.
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlReceiver(QObject* parent = nullptr);
+    ~UrlReceiver() override;
+
+    // False when the socket cannot be made, or another instance already listens.
+    bool listen(const QString& bundleIdentifier);
+
+signals:
+    void urlReceived(const QString& url);
+
+private:
+    void acceptConnections();
+    std::unique_ptr<QLocalServer> m_server;
+};

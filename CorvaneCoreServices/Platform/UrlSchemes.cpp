@@ -1,0 +1,24 @@
+#include "Platform/UrlSchemes.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 4> kSchemes{{
+    {"corvApp", "com.corvane.vellagent"},
+    {"corvOpen", "com.corvane.useractionwatcher"},
+    {"corvNotify", "com.corvane.useractionwatcher"},
+    {"cvl", "com.corvane.appintegration"},
+}};
+
+}  // namespace
+
+QString UrlSchemes::bundleIdentifierForScheme(const QString& scheme)
+{
+    for (const auto& [name, bundleIdentifier] : kSchemes) {
+        if (scheme.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(bundleIdentifier);
+    }
+    return {};
+}
