@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Platform/DistributedNotifications.cpp
+  Platform/DistributedNotifications.h
   Platform/Folders.cpp
   Platform/Folders.h
   Platform/InstalledPrograms.cpp
