@@ -13,6 +13,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
+  Platform/Reachability.cpp
+  Platform/Reachability.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/UrlChannel.cpp

@@ -1,5 +1,6 @@
 #include "Platform/DistributedNotifications.h"
 
+#include "Support/ChildMode.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
 
@@ -11,18 +12,10 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// The test executable posts from a child process when asked to through the environment.
-const bool g_postedFromChild = [] {
-    const QByteArray name = qgetenv("CORVANE_TEST_POST_NOTIFICATION");
-    if (name.isEmpty())
-        return false;
-    const bool posted = DistributedNotifications::post(QString::fromUtf8(name), "Update");
-    ::_exit(posted ? 0 : 1);
-}();
-
-}  // namespace
+CORVANE_TEST_CHILD_MODE(postBadgeNotification)
+{
+    return DistributedNotifications::post("UpdateBadgeCount", "Update") ? 0 : 1;
+}
 
 TEST(DistributedNotifications, AnotherProcessOfTheUserReceivesThePostedNotification)
 {
@@ -36,9 +29,8 @@ TEST(DistributedNotifications, AnotherProcessOfTheUserReceivesThePostedNotificat
     QObject::connect(&observer, &DistributedNotifications::received,
                      [&](const QString& name, const QString& object) { received.append({name, object}); });
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CORVANE_TEST_POST_NOTIFICATION", "UpdateBadgeCount");
-    CorvaneTest::TestProcess poster(QCoreApplication::applicationFilePath(), {}, environment);
+    CorvaneTest::TestProcess poster(QCoreApplication::applicationFilePath(), {},
+                                    CorvaneTest::childEnvironment("postBadgeNotification"));
     ASSERT_TRUE(poster.waitForExit(10s));
     EXPECT_EQ(poster.exitCode(), 0);
 

@@ -1,3 +1,4 @@
+#include "Support/ChildMode.h"
 #include "Support/TestHome.h"
 #include "UI/WebEngineEnvironment.h"
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     WebEngineEnvironment::prepare();
     QApplication app(argc, argv);
+    if (const auto childExit = CorvaneTest::runRequestedChildMode())
+        return *childExit;
     return RUN_ALL_TESTS();
 }
