@@ -2,7 +2,7 @@
 //   corvane-defaults-probe set <suite> <key> <value>     exit 0 when stored
 //   corvane-defaults-probe get <suite> <key>             prints "value <value>" or "absent"
 //   corvane-defaults-probe fill <suite> <prefix> <count> stores <prefix><i> = i for each i
-// Values are in the form of VariantArgument.h.
+// Keys and values are in the form of VariantArgument.h, as a command line cannot carry NUL.
 #include "Platform/UserDefaults.h"
 
 #include "VariantArgument.h"
@@ -14,12 +14,12 @@ namespace {
 
 int set(UserDefaults suite, const char* key, const char* value)
 {
-    return suite.setValue(QString::fromUtf8(key), VariantArgument::decode(value)) ? 0 : 1;
+    return suite.setValue(VariantArgument::decode(key).toString(), VariantArgument::decode(value)) ? 0 : 1;
 }
 
 int get(const UserDefaults& suite, const char* key)
 {
-    const auto value = suite.value(QString::fromUtf8(key));
+    const auto value = suite.value(VariantArgument::decode(key).toString());
     if (value)
         std::printf("value %s\n", VariantArgument::encode(*value).constData());
     else
