@@ -49,13 +49,10 @@ std::optional<QVariant> storable(const QVariant& value)
         return QVariant(*boolean);
     if (const auto integer = PlistValue::asInteger(value))
         return QVariant::fromValue(*integer);
-    if (const auto real = PlistValue::asReal(value)) {
-        // A real that is not an integer; an unsigned integer beyond qint64 lands here too.
-        if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
-            return std::nullopt;
-        return QVariant(*real);
-    }
     switch (value.typeId()) {
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QVariant(value.toDouble());
     case QMetaType::QString:
     case QMetaType::QByteArray:
         return value;
