@@ -1,18 +1,26 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Platform/AtomicFile.cpp
+  Platform/AtomicFile.h
   Platform/DistributedNotifications.cpp
   Platform/DistributedNotifications.h
+  Platform/FileLock.cpp
+  Platform/FileLock.h
   Platform/Folders.cpp
   Platform/Folders.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
   Platform/Keychain.cpp
   Platform/Keychain.h
+  Platform/PlistValue.cpp
+  Platform/PlistValue.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h
   Platform/ProcessRunner.cpp
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
+  Platform/PropertyList.cpp
+  Platform/PropertyList.h
   Platform/Reachability.cpp
   Platform/Reachability.h
   Platform/SecretServiceKeychainStore.cpp
@@ -21,4 +29,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UrlChannel.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
+  Platform/UserDefaults.cpp
+  Platform/UserDefaults.h
 )

@@ -1,0 +1,247 @@
+#include "Platform/PlistValue.h"
+#include "Platform/PropertyList.h"
+
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+
+#include <sys/stat.h>
+
+using CorvaneTest::currentHome;
+
+namespace {
+
+const QByteArray kNestedXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>ServerURL</key>
+	<string>https://dms.example &amp; &lt;co&gt; — Grüße</string>
+	<key>Login Timeout Interval</key>
+	<integer>300</integer>
+	<key>Negative</key>
+	<integer>-1</integer>
+	<key>Largest</key>
+	<integer>18446744073709551615</integer>
+	<key>System Profiler TimeOut</key>
+	<real>1.5</real>
+	<key>Sync Once</key>
+	<true/>
+	<key>Permanently Delete</key>
+	<false/>
+	<key>Installed</key>
+	<date>2023-04-05T06:07:08Z</date>
+	<key>Before 2001</key>
+	<date>1999-12-31T23:59:59Z</date>
+	<key>Blob</key>
+	<data>AAECA/8=</data>
+	<key>Allow Extensions</key>
+	<array>
+		<string>docx</string>
+		<dict>
+			<key>depth</key>
+			<array><integer>2</integer></array>
+		</dict>
+	</array>
+</dict>
+</plist>
+)";
+
+QVariantMap nestedValues()
+{
+    return {
+        {"ServerURL", QString::fromUtf8("https://dms.example & <co> — Grüße")},
+        {"Login Timeout Interval", qint64(300)},
+        {"Negative", qint64(-1)},
+        {"Largest", QVariant::fromValue(std::numeric_limits<quint64>::max())},
+        {"System Profiler TimeOut", 1.5},
+        {"Sync Once", true},
+        {"Permanently Delete", false},
+        {"Installed", QDateTime(QDate(2023, 4, 5), QTime(6, 7, 8), Qt::UTC)},
+        {"Before 2001", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC)},
+        {"Blob", QByteArray::fromHex("00010203ff")},
+        {"Allow Extensions",
+         QVariantList{QString("docx"), QVariantMap{{"depth", QVariantList{qint64(2)}}}}},
+    };
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = currentHome().home() + '/' + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+// A binary copy of an XML property list, made by libplist's own converter.
+QString binaryCopy(const QString& xmlPath)
+{
+    const QString tool = QStandardPaths::findExecutable("plistutil");
+    EXPECT_FALSE(tool.isEmpty()) << "plistutil is missing; run scripts/setup";
+    const QString path = xmlPath + ".bin";
+    CorvaneTest::TestProcess convert(tool, {"-i", xmlPath, "-o", path, "-f", "bin"});
+    EXPECT_TRUE(convert.waitForExit(std::chrono::seconds(30)));
+    EXPECT_EQ(convert.exitCode(), 0);
+    return path;
+}
+
+}  // namespace
+
+TEST(PropertyList, ReadsNestedXmlIntoQtValues)
+{
+    const auto result = PropertyList::readFile(writeFile("nested.plist", kNestedXml));
+    ASSERT_TRUE(result.value) << result.error.toStdString();
+    EXPECT_EQ(result.value->toMap(), nestedValues());
+    EXPECT_EQ(result.value->toMap().value("Installed").toDateTime().timeSpec(), Qt::UTC);
+}
+
+TEST(PropertyList, ReadsBinaryLikeXml)
+{
+    const QString binary = binaryCopy(writeFile("nested.plist", kNestedXml));
+    ASSERT_TRUE(readBytes(binary).startsWith("bplist00"));
+    const auto result = PropertyList::readFile(binary);
+    ASSERT_TRUE(result.value) << result.error.toStdString();
+    EXPECT_EQ(result.value->toMap(), nestedValues());
+    EXPECT_EQ(PropertyList::fromBytes(readBytes(binary)).value, result.value);
+}
+
+TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
+{
+    const QString path = writeFile("com.corvane.configuration.plist", "old content");
+    QVariantMap values = nestedValues();
+    values.insert("Control", QString::fromUtf8("tab\tline\nbell\x07 end"));
+
+    ASSERT_EQ(PropertyList::writeXmlFile(path, values).toStdString(), "");
+    EXPECT_TRUE(readBytes(path).startsWith("<?xml"));
+    EXPECT_EQ(PropertyList::readFile(path).value->toMap(), values);
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(QDir(currentHome().home()).entryList(QDir::Files),
+              QStringList{"com.corvane.configuration.plist"});
+}
+
+TEST(PropertyList, WriterKeepsTheModeTheCallerAsks)
+{
+    const QString path = currentHome().home() + "/private.plist";
+    ASSERT_EQ(PropertyList::writeXmlFile(path, QVariantMap{{"a", true}}, 0600).toStdString(), "");
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_EQ(PropertyList::writeXmlFile(path, QVariantMap{{"a", false}}).toStdString(), "");
+    EXPECT_EQ(modeOf(path), 0644u);
+}
+
+TEST(PropertyList, WriterRefusesWhatTheFormatWouldLoseAndKeepsTheOldFile)
+{
+    const struct {
+        const char* what;
+        QVariant value;
+    } cases[] = {
+        {"text with NUL", QString::fromUtf8("a\0b", 3)},
+        {"key with NUL", QVariantMap{{QString::fromUtf8("k\0", 2), 1}}},
+        {"unsupported type", QVariantMap{{"url", QUrl("https://x")}}},
+        {"date beyond 2069", QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"invalid date", QDateTime()},
+    };
+    const QString path = writeFile("keep.plist", "previous");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(PropertyList::writeXmlFile(path, c.value).isEmpty());
+        EXPECT_EQ(readBytes(path), QByteArray("previous"));
+    }
+}
+
+TEST(PropertyList, BrokenInputIsRefusedWithAReason)
+{
+    QByteArray truncatedBinary = readBytes(binaryCopy(writeFile("whole.plist", kNestedXml)));
+    truncatedBinary.chop(truncatedBinary.size() / 2);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"not a property list", "just some words\n"},
+        {"XML cut off", kNestedXml.left(kNestedXml.indexOf("<key>Blob"))},
+        {"binary cut off", truncatedBinary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fromBytes = PropertyList::fromBytes(c.bytes);
+        EXPECT_FALSE(fromBytes.value);
+        EXPECT_FALSE(fromBytes.error.isEmpty());
+        const QString path = writeFile("broken.plist", c.bytes);
+        const auto fromFile = PropertyList::readFile(path);
+        EXPECT_FALSE(fromFile.value);
+        EXPECT_TRUE(fromFile.error.contains(path));
+    }
+    EXPECT_FALSE(PropertyList::readFile(currentHome().home() + "/missing.plist").value);
+}
+
+TEST(PlistValue, EachKindAcceptsOnlyItsTypeAndARealAlsoAnInteger)
+{
+    const auto parsed = PropertyList::fromBytes(R"(<plist version="1.0"><dict>
+        <key>integer</key><integer>7</integer>
+        <key>huge</key><integer>18446744073709551615</integer>
+        <key>real</key><real>2.5</real>
+        <key>true</key><true/>
+        <key>text</key><string>7</string>
+        <key>data</key><data>Nw==</data>
+        <key>date</key><date>2020-01-01T00:00:00Z</date>
+        <key>array</key><array><integer>1</integer></array>
+        <key>dict</key><dict/>
+        </dict></plist>)");
+    ASSERT_TRUE(parsed.value) << parsed.error.toStdString();
+    const QVariantMap map = parsed.value->toMap();
+
+    // Which keys each reader gives a value for; every other key, and "missing", gives none.
+    const struct {
+        const char* reader;
+        std::function<bool(const QString&)> hasValue;
+        QStringList accepted;
+    } table[] = {
+        {"real", [&](const QString& k) { return PlistValue::realValue(map, k).has_value(); },
+         {"integer", "huge", "real"}},
+        {"integer", [&](const QString& k) { return PlistValue::integerValue(map, k).has_value(); }, {"integer"}},
+        {"boolean", [&](const QString& k) { return PlistValue::booleanValue(map, k).has_value(); }, {"true"}},
+        {"string", [&](const QString& k) { return PlistValue::stringValue(map, k).has_value(); }, {"text"}},
+        {"data", [&](const QString& k) { return PlistValue::dataValue(map, k).has_value(); }, {"data"}},
+        {"array", [&](const QString& k) { return PlistValue::arrayValue(map, k).has_value(); }, {"array"}},
+        {"dictionary", [&](const QString& k) { return PlistValue::dictionaryValue(map, k).has_value(); },
+         {"dict"}},
+    };
+    for (const auto& row : table) {
+        for (const QString& key : map.keys() + QStringList{"missing"}) {
+            SCOPED_TRACE(std::string(row.reader) + " of " + key.toStdString());
+            EXPECT_EQ(row.hasValue(key), row.accepted.contains(key));
+        }
+    }
+
+    EXPECT_EQ(PlistValue::realValue(map, "integer"), 7.0);
+    EXPECT_EQ(PlistValue::realValue(map, "huge"), 18446744073709551615.0);
+    EXPECT_EQ(PlistValue::integerValue(map, "integer"), 7);
+    EXPECT_EQ(PlistValue::booleanValue(map, "true"), true);
+    EXPECT_EQ(PlistValue::stringValue(map, "text"), QString("7"));
+    EXPECT_EQ(PlistValue::dataValue(map, "data"), QByteArray("7"));
+}
