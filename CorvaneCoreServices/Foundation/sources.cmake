@@ -1,0 +1,4 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Foundation/Security.cpp
+  Foundation/Security.h
+)
