@@ -1,4 +1,10 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Foundation/Constants.cpp
+  Foundation/Constants.h
+  Foundation/EmailMetaData.cpp
+  Foundation/EmailMetaData.h
+  Foundation/Enumerations.cpp
+  Foundation/Enumerations.h
   Foundation/ExtendDate.cpp
   Foundation/ExtendDate.h
   Foundation/ExtendDictionary.cpp
@@ -7,6 +13,13 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/ExtendStream.h
   Foundation/ExtendString.cpp
   Foundation/ExtendString.h
+  Foundation/Localization.cpp
+  Foundation/Localization.h
+  Foundation/ProfileAttributeID.cpp
+  Foundation/ProfileAttributeID.h
+  Foundation/RawValue.h
   Foundation/Security.cpp
   Foundation/Security.h
+  Foundation/SessionStateSource.cpp
+  Foundation/SessionStateSource.h
 )
