@@ -1,6 +1,10 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Foundation/AlertPresenter.cpp
+  Foundation/AlertPresenter.h
   Foundation/Constants.cpp
   Foundation/Constants.h
+  Foundation/CustomAlert.cpp
+  Foundation/CustomAlert.h
   Foundation/EmailMetaData.cpp
   Foundation/EmailMetaData.h
   Foundation/Enumerations.cpp
