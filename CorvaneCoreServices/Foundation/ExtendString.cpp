@@ -1,0 +1,59 @@
+#include "Foundation/ExtendString.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+
+namespace {
+
+QString lastPathComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf('/') + 1);
+}
+
+// Where the extension's dot stands in the component, or -1.
+qsizetype extensionDot(const QString& component)
+{
+    const qsizetype dot = component.lastIndexOf('.');
+    return (dot > 0 && dot < component.size() - 1) ? dot : -1;
+}
+
+}  // namespace
+
+QString ExtendString::fileName(const QString& path)
+{
+    const QString component = lastPathComponent(path);
+    if (component == "/")
+        return {};
+    const qsizetype dot = extensionDot(component);
+    return dot < 0 ? component : component.left(dot);
+}
+
+QString ExtendString::fileExtension(const QString& path)
+{
+    const QString component = lastPathComponent(path);
+    const qsizetype dot = extensionDot(component);
+    return dot < 0 ? QString() : component.mid(dot + 1);
+}
+
+QString ExtendString::toBase64(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64());
+}
+
+std::optional<QString> ExtendString::fromBase64(const QString& text)
+{
+    // Strict: only the canonical encoding counts, so whitespace, a missing pad
+    // or any character outside the alphabet fails.
+    const QByteArray encoded = text.toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.toBase64() != encoded)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString result = utf8(decoded.decoded);
+    if (utf8.hasError())
+        return std::nullopt;
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Text helpers: a path's base name and extension, and Base64 of UTF-8 text.
+class ExtendString {
+public:
+    ExtendString() = delete;
+
+    // The last path component without its last extension: "/a/b/report.final.docx"
+    // gives "report.final".
+    static QString fileName(const QString& path);
+    // The last extension of the last path component, "" when it has none. A
+    // leading dot (".profile") marks a hidden file, not an extension.
+    static QString fileExtension(const QString& path);
+
+    // Standard Base64 with padding and without line breaks.
+    static QString toBase64(const QString& text);
+    // Nothing when the text is not strict Base64 or its bytes are not UTF-8.
+    static std::optional<QString> fromBase64(const QString& text);
+};

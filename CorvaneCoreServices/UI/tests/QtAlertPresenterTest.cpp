@@ -1,0 +1,130 @@
+#include "UI/QtAlertPresenter.h"
+
+#include "Foundation/CustomAlert.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Answers the next modal window as a user would, once it is on screen.
+void whenModalAppears(std::function<void(QWidget*)> answer)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start(20);
+}
+
+QPushButton* buttonTitled(QWidget* window, const QString& title)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == title)
+            return button;
+    }
+    ADD_FAILURE() << "no button " << title.toStdString();
+    return nullptr;
+}
+
+QRadioButton* optionTitled(QWidget* window, const QString& title)
+{
+    for (QRadioButton* option : window->findChildren<QRadioButton*>()) {
+        if (option->text() == title)
+            return option;
+    }
+    ADD_FAILURE() << "no option " << title.toStdString();
+    return nullptr;
+}
+
+class QtAlertPresenterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("UnitTest");
+        AlertPresenter::install(std::make_shared<QtAlertPresenter>());
+    }
+    void TearDown() override { AlertPresenter::install(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(QtAlertPresenterTest, RadioAlertAnswersWhatTheUserChose)
+{
+    struct Case {
+        const char* option;  // clicked before the button; nullptr leaves the options as shown
+        const char* button;  // nullptr closes the window without a button
+        RadioAlertResult expected;
+    };
+    using enum AlertAction;
+    using enum RadioAlertAction;
+    const Case cases[] = {
+        {"Open the local file", "Ok", {FirstButton, SecondRadioButton}},
+        {nullptr, "Ok", {FirstButton, FirstRadioButton}},
+        {"Open the local file", "Cancel", {SecondButton, CancelButton}},
+        {"Open the local file", nullptr, {SecondButton, FirstRadioButton}},
+    };
+    for (const Case& c : cases) {
+        bool startedAsShown = false;
+        whenModalAppears([&](QWidget* window) {
+            startedAsShown = optionTitled(window, "Replace existing file")->isChecked()
+                          && !optionTitled(window, "Open the local file")->isChecked();
+            if (c.option) {
+                optionTitled(window, c.option)->click();
+                EXPECT_FALSE(optionTitled(window, "Replace existing file")->isChecked());
+            }
+            if (c.button)
+                buttonTitled(window, c.button)->click();
+            else
+                qobject_cast<QDialog*>(window)->reject();
+        });
+        const RadioAlertResult result = CorvaneAlert::showAlertWithRadioButton(
+            "The document exists locally with changes.", {"Ok", "Cancel"}, AlertStyle::Critical, "Corvane Vell",
+            AlertAction::FirstButton);
+        EXPECT_EQ(result, c.expected) << (c.option ? c.option : "-") << " / " << (c.button ? c.button : "closed");
+        EXPECT_TRUE(startedAsShown);
+    }
+}
+
+TEST_F(QtAlertPresenterTest, MessageBoxKeepsTheButtonOrderAndTheirResponses)
+{
+    QStringList leftToRight;
+    QString informative;
+    whenModalAppears([&](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_NE(box, nullptr);
+        informative = box->informativeText();
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* button : buttons)
+            leftToRight.append(button->text());
+        buttonTitled(window, "Maybe")->click();
+    });
+    EXPECT_EQ(CorvaneAlert::showAlert("Pick one", {"Yes", "No", "Maybe"}, AlertStyle::Informational, "Title",
+                                      AlertAction::SecondButton),
+              AlertAction::SecondButton);
+    EXPECT_EQ(leftToRight, (QStringList{"Yes", "No", "Maybe"}));
+    EXPECT_EQ(informative, "Pick one");
+
+    whenModalAppears([](QWidget* window) { buttonTitled(window, "Cancel")->click(); });
+    EXPECT_EQ(CorvaneAlert::showAlert("Report.docx", "1234", "2"), AlertPresenter::ThirdButtonResponse);
+
+    whenModalAppears([](QWidget* window) { buttonTitled(window, "No")->click(); });
+    EXPECT_EQ(CorvaneAlert::showAlert("Save?", {"Yes", "No"}, AlertStyle::Warning, "Title", AlertAction::FirstButton),
+              AlertAction::SecondButton);
+}
