@@ -1,0 +1,4 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Foundation/Log.cpp
+  Foundation/Log.h
+)
