@@ -44,10 +44,13 @@ QString readText(QString Texts::*member)
     return g_texts.*member;
 }
 
-void writeText(QString Texts::*member, const QString& value)
+void writeText(QString Texts::*member, QString value)
 {
-    const std::lock_guard lock(g_textsMutex);
-    g_texts.*member = value;
+    {
+        const std::lock_guard lock(g_textsMutex);
+        (g_texts.*member).swap(value);
+    }
+    // The old text is released here, outside the lock.
 }
 
 // The members that name the session's server and user are never emptied by a setter.
@@ -137,10 +140,8 @@ void Global::GetUserCredentials()
 
 void Global::clear()
 {
-    const std::lock_guard lock(g_textsMutex);
-    g_texts.userID.clear();
-    g_texts.password.clear();
-    g_texts.fullUserName.clear();
+    for (QString Texts::*member : {&Texts::userID, &Texts::password, &Texts::fullUserName})
+        writeText(member, QString());
 }
 
 QString Global::getTypeOfLoginDescription(LoginType index)
