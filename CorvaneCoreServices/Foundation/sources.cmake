@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/Constants.h
   Foundation/CustomAlert.cpp
   Foundation/CustomAlert.h
+  Foundation/DebugDescription.cpp
+  Foundation/DebugDescription.h
   Foundation/EmailMetaData.cpp
   Foundation/EmailMetaData.h
   Foundation/Enumerations.cpp
@@ -19,6 +21,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/ExtendString.h
   Foundation/Localization.cpp
   Foundation/Localization.h
+  Foundation/Log.cpp
+  Foundation/Log.h
   Foundation/ProfileAttributeID.cpp
   Foundation/ProfileAttributeID.h
   Foundation/RawValue.h

@@ -1,0 +1,203 @@
+#include "Foundation/Log.h"
+
+#include "Platform/Folders.h"
+#include "Platform/ProgramIdentity.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFrameworkName = QStringLiteral("CorvaneCoreServices");
+constexpr std::uint64_t kBytesPerKiB = 1024;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(nativePath(path).constData(), &info) == 0;
+}
+
+void writeWhole(int fd, const QByteArray& bytes)
+{
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+}
+
+// Never replaces what lies at the target: another instance of the program may
+// have put a generation there in the meantime, and its lines must survive.
+void moveWithoutReplacing(const QString& source, const QString& target)
+{
+    const QByteArray from = nativePath(source);
+    const QByteArray to = nativePath(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        return;
+    // File systems without the flag: a hard link fails on an existing target just the same.
+    if (::link(from.constData(), to.constData()) == 0)
+        ::unlink(from.constData());
+}
+
+bool sameFile(int fd, const QString& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(nativePath(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+Log::Log()
+    : m_directory(defaultDirectory())
+{
+}
+
+Log::~Log() = default;
+
+Log& Log::logger()
+{
+    // Never destroyed: threads may still log while the process exits.
+    static Log* const shared = new Log;
+    return *shared;
+}
+
+std::uint64_t Log::maxFileSize() const { return m_maxFileSize; }
+void Log::setMaxFileSize(std::uint64_t kibibytes) { m_maxFileSize = kibibytes; }
+std::int64_t Log::maxFileCount() const { return m_maxFileCount; }
+void Log::setMaxFileCount(std::int64_t count) { m_maxFileCount = count; }
+bool Log::printToConsole() const { return m_printToConsole; }
+void Log::setPrintToConsole(bool enabled) { m_printToConsole = enabled; }
+
+QString Log::directory() const
+{
+    std::lock_guard lock(m_directoryMutex);
+    return m_directory;
+}
+
+void Log::setDirectory(const QString& path)
+{
+    const QString expanded = path.startsWith(QLatin1Char('~')) ? Folders::home() + path.mid(1) : path;
+    if (!exists(expanded) && !QDir().mkpath(expanded)) {
+        const QByteArray message = "Couldn't create directory at " + nativePath(expanded) + '\n';
+        writeWhole(STDERR_FILENO, message);
+    }
+    std::lock_guard lock(m_directoryMutex);
+    m_directory = expanded;
+}
+
+QString Log::getBundleName() const
+{
+    const QString name = ProgramIdentity::bundleName();
+    return name.isEmpty() ? kFrameworkName : name;
+}
+
+QString Log::dateFormatter() const
+{
+    // Qt has no medium style; this is its form in the user's locale ("Mar 5, 2024 at 2:07:09 PM").
+    return QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP"));
+}
+
+void Log::write(const QString& text)
+{
+    std::lock_guard lock(m_writeMutex);
+    const QByteArray line = (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + text + QLatin1Char('\n')).toUtf8();
+    if (!appendLine(line))
+        return;
+    if (printToConsole())
+        writeWhole(STDOUT_FILENO, line);
+    cleanup();
+}
+
+bool Log::appendLine(const QByteArray& line)
+{
+    // Append mode puts each write at the end the file has at that moment, so
+    // another process appending to the same file never overwrites this line.
+    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    writeWhole(fd, line);
+    ::close(fd);
+    return true;
+}
+
+bool Log::rotationDue(std::uint64_t size) const
+{
+    const std::uint64_t kibibytes = maxFileSize();
+    const std::uint64_t limit = kibibytes > std::numeric_limits<std::uint64_t>::max() / kBytesPerKiB
+        ? std::numeric_limits<std::uint64_t>::max()
+        : kibibytes * kBytesPerKiB;
+    return size > 0 && size >= limit && limit > 0 && maxFileCount() > 0;
+}
+
+void Log::cleanup()
+{
+    const QString current = pathOf(0);
+    if (!rotationDue(fileSize(current)))
+        return;
+    // Another instance of the program may find the same full file; the one
+    // that waited looks again, so the chain is shifted once and no generation is lost.
+    const int fd = ::open(nativePath(current).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (sameFile(fd, current) && rotationDue(fileSize(current))) {
+        rename(0);
+        ::unlink(nativePath(pathOf(maxFileCount())).constData());
+    }
+    ::close(fd);
+}
+
+std::uint64_t Log::fileSize(const QString& path) const
+{
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) != 0)
+        return 0;
+    return std::uint64_t(info.st_size);
+}
+
+void Log::rename(std::int64_t index)
+{
+    // The chain moves from its far end, as long as consecutive generations exist.
+    std::int64_t top = index;
+    while (top < std::numeric_limits<std::int64_t>::max() && exists(pathOf(top + 1)))
+        ++top;
+    for (std::int64_t generation = top; generation >= index; --generation)
+        moveWithoutReplacing(pathOf(generation), pathOf(generation + 1));
+}
+
+QString Log::logName(std::int64_t index) const
+{
+    return getBundleName() + QLatin1Char('-') + QString::number(index) + QStringLiteral(".log");
+}
+
+QString Log::defaultDirectory()
+{
+    // A macOS home always has its Library folder; a Linux home gets it here.
+    const QString logs = Folders::userLogs();
+    QDir().mkpath(logs);
+    const QString folder = logs + QStringLiteral("/Corvane");
+    if (!exists(folder))
+        QDir().mkdir(folder);
+    return folder;
+}
+
+QString Log::pathOf(std::int64_t index) const { return directory() + QLatin1Char('/') + logName(index); }
+
+void DebugLog(const QString& text) { Log::logger().write(text); }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// The file logger of every program. Each call appends one time-stamped line to
+// "<bundle name>-0.log" in the log folder and rotates that file by size over
+// the older generations "-1.log", "-2.log" ... It knows nothing of levels or
+// filters and never reports a failure: a line that cannot be written is lost.
+//
+// Several instances of one program share their files, so a line goes to the
+// file in a single append-mode write and rotation is serialised between
+// processes as well as between threads.
+class Log {
+public:
+    Log();
+    virtual ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // The shared writer of the process, created on first use.
+    static Log& logger();
+
+    // Size limit of the current file in KiB; 0 never rotates.
+    std::uint64_t maxFileSize() const;
+    void setMaxFileSize(std::uint64_t kibibytes);
+    // The generation that rotation deletes; 0 or less never rotates.
+    std::int64_t maxFileCount() const;
+    void setMaxFileCount(std::int64_t count);
+    QString directory() const;
+    // A leading "~" stands for the home folder; missing folders are created.
+    void setDirectory(const QString& path);
+    bool printToConsole() const;
+    void setPrintToConsole(bool enabled);
+
+    // The program's bundle name, read afresh, or the framework's own name.
+    virtual QString getBundleName() const;
+    // The local date and time of this moment, in the medium date and time styles.
+    virtual QString dateFormatter() const;
+
+    void write(const QString& text);
+    // Rotates the current file when it has reached the size limit.
+    virtual void cleanup();
+    // Size in bytes of the file at `path`; 0 when there is none.
+    virtual std::uint64_t fileSize(const QString& path) const;
+    // Moves generation `index` one up, shifting the chain from its far end.
+    virtual void rename(std::int64_t index);
+    virtual QString logName(std::int64_t index) const;
+
+    // ~/Library/Logs/Corvane, created where missing.
+    static QString defaultDirectory();
+
+private:
+    QString pathOf(std::int64_t index) const;
+    bool appendLine(const QByteArray& line);
+    bool rotationDue(std::uint64_t size) const;
+
+    std::atomic<std::uint64_t> m_maxFileSize{1024};
+    std::atomic<std::int64_t> m_maxFileCount{4};
+    mutable std::mutex m_directoryMutex;
+    QString m_directory;
+    std::atomic<bool> m_printToConsole{true};
+    // One line together with the rotation after it at a time.
+    std::mutex m_writeMutex;
+};
+
+// Hands finished text to the shared writer.
+void DebugLog(const QString& text);

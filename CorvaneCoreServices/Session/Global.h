@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Foundation/DebugDescription.h"
+#include "Foundation/Enumerations.h"
+
+#include <QAnyStringView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// The session of the running program (server, user, tokens, login type and
+// default options), its logging switches and its names, held once per process.
+// Every member is read and written from several threads: the texts sit behind
+// one lock and the scalars are atomic, so no reader sees a torn value, though
+// it may see a session half-way through a load.
+class Global {
+public:
+    Global() = delete;
+
+    // ---- Session, as the shared credentials carry it ----
+    // Setting the empty text keeps the old server.
+    static QString ServerURL();
+    static void setServerURL(const QString& value);
+    static QString UserID();
+    static void setUserID(const QString& value);
+    static QString Password();
+    static void setPassword(const QString& value);
+    // The access token; any value is stored, the empty text too.
+    static QString SAMLToken();
+    static void setSAMLToken(const QString& value);
+    static QString RefreshToken();
+    static void setRefreshToken(const QString& value);
+    static LoginType TypeOfLogin();
+    static void setTypeOfLogin(LoginType value);
+    static CheckInOptions CheckInOptionsType();
+    static void setCheckInOptionsType(CheckInOptions value);
+    static MailClient DefaultMailClient();
+    static void setDefaultMailClient(MailClient value);
+    static bool SaveAndSync();
+    static void setSaveAndSync(bool value);
+
+    // ---- Further settings and names ----
+    static QString FullUserName();
+    static void setFullUserName(const QString& value);
+    static QString ServerName();
+    static void setServerName(const QString& value);
+    static bool PermanentlyDelete();
+    static void setPermanentlyDelete(bool value);
+    static bool DeleteOriginalMessageAfterFiling();
+    static void setDeleteOriginalMessageAfterFiling(bool value);
+
+    // ---- Logging switches, read at every message ----
+    static bool LoggingEnabled();
+    static void setLoggingEnabled(bool value);
+    static bool StressTestLogsEnabled();
+    static void setStressTestLogsEnabled(bool value);
+    static LogLevel logLevel();
+    static void setLogLevel(LogLevel value);
+
+    // ---- The program ----
+    // The program's own name once set, else the name its identity gives.
+    static QString ApplicationName();
+    static void setApplicationName(const QString& value);
+    static QString SubSystem();
+    static void setSubSystem(const QString& value);
+    static QString Category();
+    static void setCategory(const QString& value);
+
+    static inline const QString FILENAME_PREFIX = QStringLiteral(".corvCopy_");
+    static constexpr int FILENAME_PREFIX_LENGTH = 10;
+    static inline const QString Login_redirect_URL = QStringLiteral("http://127.0.0.1:17871/callback");
+
+    // ---- Operations ----
+    // Loads the session from the shared credentials.
+    static void GetUserCredentials();
+    // Empties the user id, the password and the full name; nothing else.
+    static void clear();
+
+    static QString getTypeOfLoginDescription(LoginType index);
+    static LoginType getTypeOfLogin(long long index);
+    static LoginType getTypeOfLogin(const QString& typeofLogin);
+    static QString getCheckInOptions(long long index);
+    static CheckInOptions getCheckInOptions(const QString& checkInOptions);
+    static QString getMailClient(long long index);
+    static MailClient getMailClient(const QString& mailClient);
+
+    // The login manager's server name, in the session's own letter case where they agree.
+    static QString getServerName();
+    static bool isCorvaneAgent();
+
+    // ---- Logging ----
+    // Logs the message that `message()` yields, in its debug form, when the
+    // switches let it through; a dropped message is never evaluated. `function`
+    // is the bare C++ name: the line shows it followed by "()". Use CORVANE_LOG.
+    template <typename Message>
+    static void loggingPrint(Message&& message, LogLevel level, QAnyStringView tag, const char* file,
+                             const char* function, std::int64_t line, bool stressTestLogs = false)
+    {
+        if (!passesFilter(level, stressTestLogs))
+            return;
+        writeLogText(level, tag, file, function, line, debugDescription(std::forward<Message>(message)()));
+    }
+
+    // Logs the plain form of the value that `value()` yields and writes a
+    // structured dump of it to standard output. Use CORVANE_DUMP.
+    template <typename Value>
+    static void loggingDump(Value&& value, LogLevel level, QAnyStringView tag, const std::optional<QString>& label,
+                            const char* file, const char* function, std::int64_t line)
+    {
+        if (!passesFilter(level, false))
+            return;
+        const auto evaluated = std::forward<Value>(value)();
+        writeDump(label, structuredDumpOf(evaluated));
+        writeLogText(level, tag, file, function, line,
+                     label.value_or(QStringLiteral("nil")) + QStringLiteral(" - ") + plainDescription(evaluated));
+    }
+
+    // The text with every password and token that the session holds masked.
+    static QString maskSecrets(QString text);
+
+private:
+    static bool passesFilter(LogLevel level, bool stressTestLogs);
+    static void writeLogText(LogLevel level, QAnyStringView tag, const char* file, const char* function,
+                             std::int64_t line, const QString& message);
+    static void writeDump(const std::optional<QString>& label, const QString& dump);
+
+    template <typename T>
+    static QString structuredDumpOf(const T& value)
+    {
+        if constexpr (std::is_convertible_v<const T&, QString>)
+            return structuredDump(QVariant(QString(value)));
+        else
+            return structuredDump(QVariant::fromValue(value));
+    }
+
+    template <typename T>
+    static QString structuredDumpOf(const std::optional<T>& value)
+    {
+        return value ? structuredDumpOf(*value) : QStringLiteral("- nil\n");
+    }
+};
+
+// The logging calls of the suite, in the order message, level, tag. They fill
+// in the caller's source position and evaluate the message only when it is logged.
+#define CORVANE_LOG(message, level, tag) \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__)
+// A high-volume diagnostic message, logged only while stress-test messages are on.
+#define CORVANE_STRESS_LOG(message, level, tag) \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__, true)
+#define CORVANE_DUMP(value, level, tag) \
+    Global::loggingDump([&] { return (value); }, (level), (tag), std::nullopt, __FILE__, __func__, __LINE__)

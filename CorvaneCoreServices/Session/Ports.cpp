@@ -1,0 +1,56 @@
+#include "Session/LoginManagerAccess.h"
+#include "Session/SharedCredentialsReader.h"
+
+#include <mutex>
+
+namespace {
+
+// One process-wide slot per port, read and replaced from any thread.
+template <typename Port>
+class Slot {
+public:
+    void install(std::shared_ptr<const Port> port)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_port = std::move(port);
+    }
+
+    std::shared_ptr<const Port> installed()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_port;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<const Port> m_port;
+};
+
+template <typename Port>
+Slot<Port>& slot()
+{
+    static Slot<Port> instance;
+    return instance;
+}
+
+}  // namespace
+
+void SharedCredentialsReader::install(std::shared_ptr<const SharedCredentialsReader> reader)
+{
+    slot<SharedCredentialsReader>().install(std::move(reader));
+}
+
+std::shared_ptr<const SharedCredentialsReader> SharedCredentialsReader::installed()
+{
+    return slot<SharedCredentialsReader>().installed();
+}
+
+void LoginManagerAccess::install(std::shared_ptr<const LoginManagerAccess> access)
+{
+    slot<LoginManagerAccess>().install(std::move(access));
+}
+
+std::shared_ptr<const LoginManagerAccess> LoginManagerAccess::installed()
+{
+    return slot<LoginManagerAccess>().installed();
+}

@@ -1,0 +1,174 @@
+#include "Session/Global.h"
+
+#include "Foundation/Log.h"
+#include "Platform/ProgramIdentity.h"
+#include "Support/TestHome.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Logging : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
+        Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
+        Log::logger().setPrintToConsole(false);
+        Global::setLoggingEnabled(true);
+        Global::setStressTestLogsEnabled(true);
+        Global::setLogLevel(LogLevel::Error);
+    }
+
+    // The texts of the log lines, without their time stamps.
+    static QStringList loggedTexts()
+    {
+        QFile file(Log::logger().directory() + "/Tester-0.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList texts;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype start = line.indexOf("]: ");
+            if (start >= 0)
+                texts << QString::fromUtf8(line.mid(start + 3));
+        }
+        return texts;
+    }
+
+    static QString logFileContent()
+    {
+        QFile file(Log::logger().directory() + "/Tester-0.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    template <typename Message>
+    static void print(Message message, LogLevel level = LogLevel::Info, const char* file = "/src/Engine/Worker.cpp",
+                      bool stress = false)
+    {
+        Global::loggingPrint(message, level, "T", file, "work", 7, stress);
+    }
+};
+
+}  // namespace
+
+TEST_F(Logging, TheConfiguredLevelLetsThroughItselfAndEveryLowerLevel)
+{
+    const LogLevel levels[] = {LogLevel::Info, LogLevel::Warning, LogLevel::Debug, LogLevel::Error};
+    // Rows: configured level; columns: message level.
+    const bool logged[4][4] = {
+        {true, false, false, false},
+        {true, true, false, false},
+        {true, true, true, false},
+        {true, true, true, true},
+    };
+    for (int configured = 0; configured < 4; ++configured) {
+        Global::setLogLevel(levels[configured]);
+        for (int message = 0; message < 4; ++message) {
+            int evaluated = 0;
+            print([&] { ++evaluated; return QStringLiteral("m"); }, levels[message]);
+            EXPECT_EQ(evaluated, logged[configured][message] ? 1 : 0) << configured << "/" << message;
+        }
+    }
+    EXPECT_EQ(loggedTexts(), QStringList({
+        R"(<INFO> <T> Worker work()[7]: "m")",
+        R"(<INFO> <T> Worker work()[7]: "m")", R"(<WARNING> <T> Worker work()[7]: "m")",
+        R"(<INFO> <T> Worker work()[7]: "m")", R"(<WARNING> <T> Worker work()[7]: "m")", R"(<DEBUG> <T> Worker work()[7]: "m")",
+        R"(<INFO> <T> Worker work()[7]: "m")", R"(<WARNING> <T> Worker work()[7]: "m")", R"(<DEBUG> <T> Worker work()[7]: "m")",
+        R"(<ERROR> <T> Worker work()[7]: "m")"}));
+}
+
+TEST_F(Logging, NothingIsLoggedOrEvaluatedWhileLoggingIsOff)
+{
+    Global::setLoggingEnabled(false);
+    int evaluated = 0;
+    print([&] { ++evaluated; return QStringLiteral("m"); }, LogLevel::Info);
+    Global::loggingDump([&] { ++evaluated; return QStringLiteral("m"); }, LogLevel::Info, "T", std::nullopt, "f", "g", 1);
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_FALSE(QFile::exists(Log::logger().directory() + "/Tester-0.log"));
+}
+
+TEST_F(Logging, StressTestMessagesObeyTheirSwitch)
+{
+    struct Case { bool switchOn; bool stressMessage; bool logged; };
+    for (const Case c : {Case{false, true, false}, Case{false, false, true}, Case{true, true, true}}) {
+        Global::setStressTestLogsEnabled(c.switchOn);
+        int evaluated = 0;
+        print([&] { ++evaluated; return QStringLiteral("s"); }, LogLevel::Info, "/f.cpp", c.stressMessage);
+        EXPECT_EQ(evaluated, c.logged ? 1 : 0) << c.switchOn << c.stressMessage;
+    }
+    EXPECT_EQ(loggedTexts().size(), 2);
+}
+
+TEST_F(Logging, TheWorkedExampleComesOutExactly)
+{
+    Global::setLogLevel(LogLevel::Debug);
+    Global::loggingPrint([] { return QStringLiteral("Begin refreshInvalidAccessToken"); }, LogLevel::Debug, "LM",
+                         "/build/CorvaneCoreServices/Session/Global.swift", "refreshInvalidAccessToken", 2964);
+    const QString content = logFileContent();
+    EXPECT_TRUE(content.startsWith('['));
+    EXPECT_TRUE(content.endsWith(
+        R"(]: <DEBUG> <LM> Global refreshInvalidAccessToken()[2964]: "Begin refreshInvalidAccessToken")" "\n"))
+        << content.toStdString();
+}
+
+TEST_F(Logging, TheMacroFillsTheSourcePositionAndKeepsAMessageOnOneLine)
+{
+    const QString detail = "line one\nsaid \"two\"";
+    const int line = __LINE__ + 1;
+    CORVANE_LOG("first: " + detail, LogLevel::Warning, "");
+    CORVANE_STRESS_LOG(QStringLiteral("stress"), LogLevel::Info, "UAW:EL");
+    EXPECT_EQ(loggedTexts(), QStringList({
+        QStringLiteral(R"(<WARNING> <> LoggingTest TestBody()[%1]: "first: line one\nsaid \"two\"")").arg(line),
+        QStringLiteral(R"(<INFO> <UAW:EL> LoggingTest TestBody()[%1]: "stress")").arg(line + 1)}));
+}
+
+TEST_F(Logging, TheFileBaseLosesOnlyTheLastExtension)
+{
+    print([] { return QString(); }, LogLevel::Info, "/a/b/Makefile");
+    print([] { return QString(); }, LogLevel::Info, "/a/b/archive.tar.gz");
+    print([] { return std::optional<QString>(); }, LogLevel::Info, "Plain.cpp");
+    EXPECT_EQ(loggedTexts(), QStringList({R"(<INFO> <T> Makefile work()[7]: "")", R"(<INFO> <T> archive.tar work()[7]: "")",
+                                          "<INFO> <T> Plain work()[7]: nil"}));
+}
+
+TEST_F(Logging, ADumpLogsThePlainFormAndDumpsOnStandardOutput)
+{
+    Global::setStressTestLogsEnabled(false);
+    Global::setLogLevel(LogLevel::Debug);
+    testing::internal::CaptureStdout();
+    Global::loggingDump([] { return QStringLiteral("abc"); }, LogLevel::Debug, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 12);
+    Global::loggingDump([] { return QVariantMap{{"id", 3}}; }, LogLevel::Debug, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 13);
+    Global::loggingDump([] { return QStringLiteral("dropped"); }, LogLevel::Error, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 14);
+    const QString dumped = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(loggedTexts(), QStringList({"<DEBUG> <REST:V1> Client fetch()[12]: nil - abc",
+                                          R"(<DEBUG> <REST:V1> Client fetch()[13]: nil - ["id": 3])"}));
+    EXPECT_TRUE(dumped.contains("- \"abc\"\n"));
+    EXPECT_TRUE(dumped.contains(QString::fromUtf8("▿ 1 key/value pairs\n  - id: 3\n")));
+    EXPECT_FALSE(dumped.contains("dropped"));
+}
+
+TEST_F(Logging, NoLineCarriesThePasswordOrATokenOfTheSession)
+{
+    Global::setPassword("pa\"ss word");
+    Global::setSAMLToken("eyJ.access.token");
+    Global::setRefreshToken("refresh-0123");
+    Log::logger().setPrintToConsole(true);
+    testing::internal::CaptureStdout();
+
+    CORVANE_LOG("login with " + Global::Password(), LogLevel::Info, "LM");
+    CORVANE_LOG(QVariantMap({{"access_token", Global::SAMLToken()}, {"refresh_token", Global::RefreshToken()}}),
+                LogLevel::Info, "LM");
+    CORVANE_DUMP(QVariantMap({{"token", Global::SAMLToken()}}), LogLevel::Info, "LM");
+    CORVANE_LOG("Bearer " + Global::SAMLToken() + " sent", LogLevel::Info, "REST");
+
+    const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString content = logFileContent();
+    for (const QString& written : {content, console}) {
+        for (const char* secret : {"pa\"ss word", R"(pa\"ss word)", "eyJ.access.token", "refresh-0123"})
+            EXPECT_FALSE(written.contains(QString::fromUtf8(secret))) << secret << " in " << written.toStdString();
+    }
+    EXPECT_EQ(content.count("********"), 5);
+    EXPECT_TRUE(content.contains(R"("Bearer ******** sent")"));
+}
