@@ -1,0 +1,3 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Foundation/Lock.h
+)
