@@ -54,9 +54,9 @@ private:
 }  // namespace LockDetail
 
 // Taken once at a time; the thread that holds it must not take it again.
-using Lock = LockDetail::TimedLock<std::timed_mutex>;
+class Lock : public LockDetail::TimedLock<std::timed_mutex> {};
 // May be taken again by the thread that holds it; freed after as many unlocks.
-using RecursiveLock = LockDetail::TimedLock<std::recursive_timed_mutex>;
+class RecursiveLock : public LockDetail::TimedLock<std::recursive_timed_mutex> {};
 
 template <Lockable L, std::invocable F>
 void synchronized(L& lockable, F&& criticalSection)
