@@ -204,7 +204,7 @@ private:
                 return failure(URLError::Code::Cancelled, QStringLiteral("cancelled"));
             const CurlTransfer::Outcome outcome = transfer.perform(withCookies(request), m_cancelled);
             if (outcome.code != CURLE_OK)
-                return failure(errorCode(outcome), outcome.idle ? QStringLiteral("no data for the time-out") : outcome.errorText);
+                return failure(errorCode(outcome), outcome.idle ? QStringLiteral("The request timed out.") : outcome.errorText);
             storeCookies(outcome);
             std::optional<URLRequest> next = redirected(request, outcome);
             if (!next)

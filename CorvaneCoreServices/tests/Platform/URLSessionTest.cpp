@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -28,30 +29,50 @@ struct Delivery {
 };
 
 // Waits for a task's handler the way the REST clients do: blocked on a semaphore,
-// with no event loop running on the waiting thread.
+// with no event loop running on the waiting thread. What the handler touches is
+// shared with it, so a late call after a failed wait stays harmless.
 class Waiter {
 public:
     SessionCompletionHandler handler()
     {
-        return [this](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
-                      std::optional<URLError> error) {
-            m_delivery = {std::move(data), std::move(response), std::move(error), std::this_thread::get_id(),
-                          Clock::now() - m_start};
-            ++m_calls;
-            m_done.release();
+        return [state = m_state](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+                                 std::optional<URLError> error) {
+            {
+                std::lock_guard guard(state->mutex);
+                state->delivery = {std::move(data), std::move(response), std::move(error),
+                                   std::this_thread::get_id(), Clock::now() - state->start};
+                ++state->calls;
+            }
+            state->done.release();
         };
     }
 
-    void started() { m_start = Clock::now(); }
-    bool wait(std::chrono::milliseconds deadline = 10s) { return m_done.try_acquire_for(deadline); }
-    const Delivery& delivery() const { return m_delivery; }
-    int calls() const { return m_calls; }
+    void started()
+    {
+        std::lock_guard guard(m_state->mutex);
+        m_state->start = Clock::now();
+    }
+    bool wait(std::chrono::milliseconds deadline = 10s) { return m_state->done.try_acquire_for(deadline); }
+    Delivery delivery() const
+    {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->delivery;
+    }
+    int calls() const
+    {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->calls;
+    }
 
 private:
-    std::binary_semaphore m_done{0};
-    std::atomic<int> m_calls{0};
-    Clock::time_point m_start = Clock::now();
-    Delivery m_delivery;
+    struct State {
+        std::mutex mutex;
+        std::counting_semaphore<> done{0};
+        int calls = 0;
+        Clock::time_point start = Clock::now();
+        Delivery delivery;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 class URLSessionTest : public testing::Test {
