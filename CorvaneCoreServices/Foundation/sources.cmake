@@ -21,6 +21,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/ExtendString.h
   Foundation/Localization.cpp
   Foundation/Localization.h
+  Foundation/Lock.h
   Foundation/Log.cpp
   Foundation/Log.h
   Foundation/ProfileAttributeID.cpp

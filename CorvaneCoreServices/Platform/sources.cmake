@@ -1,12 +1,20 @@
 target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
+  Platform/CookieJar.cpp
+  Platform/CookieJar.h
+  Platform/CurlTransfer.cpp
+  Platform/CurlTransfer.h
   Platform/DistributedNotifications.cpp
   Platform/DistributedNotifications.h
+  Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
   Platform/Folders.cpp
   Platform/Folders.h
+  Platform/HTTPHeaders.cpp
+  Platform/HTTPHeaders.h
+  Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
   Platform/Keychain.cpp
@@ -25,6 +33,11 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Reachability.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
+  Platform/SessionProtocol.h
+  Platform/URLError.h
+  Platform/URLRequest.h
+  Platform/URLSession.cpp
+  Platform/URLSession.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
   Platform/UrlSchemes.cpp

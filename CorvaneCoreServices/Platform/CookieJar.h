@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+class QNetworkCookieJar;
+
+// Cookies kept for the life of the process, shared by the URL sessions that use
+// the jar: a response's "Set-Cookie" lands here, and a request takes the cookies
+// that match its URL. Safe to use from any thread.
+class CookieJar {
+public:
+    CookieJar();
+    ~CookieJar();
+    CookieJar(const CookieJar&) = delete;
+    CookieJar& operator=(const CookieJar&) = delete;
+
+    // The jar of the process, used by the shared URL session.
+    static CookieJar& shared();
+
+    // The cookies to send with a request for `url`.
+    QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const;
+    // Stores cookies as if `url` had set them; cookies for another domain are refused.
+    // True when at least one was stored.
+    bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url);
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<QNetworkCookieJar> m_jar;
+};

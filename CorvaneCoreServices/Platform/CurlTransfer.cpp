@@ -1,0 +1,193 @@
+#include "Platform/CurlTransfer.h"
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the callbacks of one exchange share.
+struct Exchange {
+    CurlTransfer::Outcome& outcome;
+    const std::atomic<bool>& cancelled;
+    std::chrono::milliseconds idleLimit;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t bytesMoved = 0;
+
+    void noteActivity() { lastActivity = Clock::now(); }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    exchange->outcome.body.append(data, qsizetype(size * count));
+    exchange->noteActivity();
+    return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    exchange->noteActivity();
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new response begins (after "100 Continue", say): only the last one counts.
+        exchange->outcome.headers = HTTPHeaders();
+        return size * count;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        exchange->outcome.headers.add(QString::fromUtf8(line.left(colon).trimmed()),
+                                      QString::fromUtf8(line.mid(colon + 1).trimmed()));
+    return size * count;
+}
+
+// curl's own low-speed check averages over several seconds, so a stall after a
+// burst of data would be noticed late; this measures the time since the last byte.
+int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    if (exchange->cancelled)
+        return 1;
+    if (downloaded + uploaded != exchange->bytesMoved) {
+        exchange->bytesMoved = downloaded + uploaded;
+        exchange->noteActivity();
+    }
+    if (Clock::now() - exchange->lastActivity >= exchange->idleLimit) {
+        exchange->outcome.idle = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool isSafeHeaderText(const QByteArray& text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// A field whose name or value would break the request's framing is left out, so
+// text from outside cannot add header fields of its own.
+HeaderList headerList(const HTTPHeaders& headers)
+{
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : headers.fields()) {
+        const QByteArray rawName = name.toUtf8();
+        const QByteArray rawValue = value.toUtf8();
+        if (rawName.isEmpty() || rawName.contains(':') || !isSafeHeaderText(rawName) || !isSafeHeaderText(rawValue))
+            continue;
+        // curl drops "Name:" as "remove this field"; "Name;" sends it empty.
+        const QByteArray line = rawValue.isEmpty() ? rawName + ';' : rawName + ": " + rawValue;
+        list = curl_slist_append(list, line.constData());
+    }
+    if (!headers.contains(QStringLiteral("Expect")))
+        list = curl_slist_append(list, "Expect:");
+    return HeaderList(list);
+}
+
+void setMethodAndBody(CURL* handle, const URLRequest& request)
+{
+    const QByteArray& method = request.method;
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->constData());
+        if (method != "POST")
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
+    } else {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+}
+
+void setTimeouts(CURL* handle, std::chrono::milliseconds idleLimit)
+{
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(idleLimit.count()));
+    // Keeps curl waking up once a second while the line is silent, so the
+    // progress callback gets to measure the idle time.
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(idleLimit).count();
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max<decltype(seconds)>(seconds, 1)));
+}
+
+void setTls(CURL* handle)
+{
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Debian's libcurl does not read this variable by itself; OpenSSL's tools and
+    // the tests' own authority rely on it.
+    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer()
+    : m_handle(curl_easy_init())
+{
+}
+
+CurlTransfer::~CurlTransfer()
+{
+    curl_easy_cleanup(m_handle);
+}
+
+CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std::atomic<bool>& cancelled)
+{
+    Outcome outcome;
+    if (!m_handle) {
+        outcome.code = CURLE_OUT_OF_MEMORY;
+        return outcome;
+    }
+    const std::chrono::milliseconds idleLimit =
+        request.timeoutInterval.count() > 0 ? request.timeoutInterval : URLRequest().timeoutInterval;
+    Exchange exchange{outcome, cancelled, idleLimit};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray url = request.url.toEncoded();
+    const HeaderList headers = headerList(request.headers);
+
+    curl_easy_reset(m_handle);
+    curl_easy_setopt(m_handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, headers.get());
+    setMethodAndBody(m_handle, request);
+    setTimeouts(m_handle, idleLimit);
+    setTls(m_handle);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
+
+    outcome.code = curl_easy_perform(m_handle);
+    outcome.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+
+    long status = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+    outcome.statusCode = int(status);
+    const char* effectiveUrl = nullptr;
+    curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+    outcome.url = effectiveUrl ? QUrl::fromEncoded(effectiveUrl) : request.url;
+    // The options point into this call's buffers; none may outlive it.
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, nullptr);
+    return outcome;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/HTTPHeaders.h"
+#include "Platform/URLRequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+
+#include <curl/curl.h>
+
+// One exchange of a request and its response over libcurl, without following
+// redirects. A data task keeps one transfer for all its hops, so that a redirect
+// to the same server reuses the connection.
+class CurlTransfer {
+public:
+    struct Outcome {
+        CURLcode code = CURLE_OK;
+        // The transfer was stopped because no byte moved for the request's time-out.
+        bool idle = false;
+        QString errorText;
+        int statusCode = 0;
+        QUrl url;
+        HTTPHeaders headers;
+        QByteArray body;
+    };
+
+    CurlTransfer();
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Sends `request` as it is (the caller has added cookies); stops early when `cancelled` turns true.
+    Outcome perform(const URLRequest& request, const std::atomic<bool>& cancelled);
+
+private:
+    CURL* m_handle;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/HTTPHeaders.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+// What a data task sends.
+struct URLRequest {
+    URLRequest() = default;
+    explicit URLRequest(QUrl requestUrl, QByteArray requestMethod = "GET")
+        : url(std::move(requestUrl))
+        , method(std::move(requestMethod))
+    {
+    }
+
+    QUrl url;
+    QByteArray method = "GET";
+    HTTPHeaders headers;
+    // No body sends none; an empty one is sent as an empty body.
+    std::optional<QByteArray> body;
+    // The request fails when no byte moves for this long; a transfer that keeps
+    // moving may take as long as it needs.
+    std::chrono::milliseconds timeoutInterval = std::chrono::seconds(60);
+    // Header fields that carry a secret besides those the session always treats so
+    // ("Authorization", "X-Auth-Token" ...): never sent on to another host on a redirect.
+    QStringList credentialHeaders;
+};

@@ -1,0 +1,279 @@
+#include "Platform/URLSession.h"
+
+#include "Platform/CurlTransfer.h"
+
+#include <QNetworkCookie>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int kMaxRedirects = 16;
+
+const QStringList kCredentialHeaders = {
+    QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization"), QStringLiteral("X-Auth-Token"),
+    QStringLiteral("Cookie"), QStringLiteral("Set-Cookie"),
+};
+
+class DataTask;
+
+struct Completion {
+    std::optional<QByteArray> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<URLError> error;
+};
+
+Completion failure(URLError::Code code, const QString& description)
+{
+    return {std::nullopt, std::nullopt, URLError{code, description}};
+}
+
+URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
+{
+    if (outcome.idle)
+        return URLError::Code::TimedOut;
+    switch (outcome.code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return URLError::Code::Cancelled;
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::Code::TimedOut;
+    case CURLE_URL_MALFORMAT:
+        return URLError::Code::BadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::Code::UnsupportedURL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return URLError::Code::CannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return URLError::Code::CannotConnectToHost;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return URLError::Code::NetworkConnectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return URLError::Code::SecureConnectionFailed;
+    default:
+        return URLError::Code::Unknown;
+    }
+}
+
+// Only http and https go out, to a host.
+std::optional<Completion> refusal(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return failure(URLError::Code::BadURL, QStringLiteral("bad URL"));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return failure(URLError::Code::UnsupportedURL, QStringLiteral("unsupported URL scheme"));
+    return std::nullopt;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("http") ? 80 : 443; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The request that follows a redirect, or none when the response is final.
+std::optional<URLRequest> redirected(const URLRequest& request, const CurlTransfer::Outcome& outcome)
+{
+    const int status = outcome.statusCode;
+    const std::optional<QString> location = outcome.headers.value(QStringLiteral("Location"));
+    if (!location || (status != 301 && status != 302 && status != 303 && status != 307 && status != 308))
+        return std::nullopt;
+
+    URLRequest next = request;
+    next.url = outcome.url.resolved(QUrl(*location));
+    const bool becomesGet = (status == 303 && request.method != "HEAD") ||
+                            ((status == 301 || status == 302) && request.method == "POST");
+    if (becomesGet) {
+        next.method = "GET";
+        next.body.reset();
+        next.headers.remove(QStringLiteral("Content-Type"));
+        next.headers.remove(QStringLiteral("Content-Length"));
+    }
+    if (!sameOrigin(outcome.url, next.url)) {
+        for (const QString& name : kCredentialHeaders + request.credentialHeaders)
+            next.headers.remove(name);
+    }
+    return next;
+}
+
+}  // namespace
+
+struct URLSession::Core {
+    explicit Core(CookieJar& jar)
+        : cookies(jar)
+    {
+        static std::once_flag curlReady;
+        std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    // Registers a task that starts; false once the session is closing.
+    bool begin(DataTask* task)
+    {
+        std::lock_guard guard(mutex);
+        if (closing)
+            return false;
+        running.insert(task);
+        return true;
+    }
+
+    void end(DataTask* task)
+    {
+        std::lock_guard guard(mutex);
+        running.erase(task);
+        allEnded.notify_all();
+    }
+
+    void close();
+
+    CookieJar& cookies;
+    std::mutex mutex;
+    std::condition_variable allEnded;
+    bool closing = false;
+    std::set<DataTask*> running;
+};
+
+namespace {
+
+class DataTask : public SessionDataTaskProtocol, public std::enable_shared_from_this<DataTask> {
+public:
+    DataTask(std::shared_ptr<URLSession::Core> core, const URLRequest& request, SessionCompletionHandler handler)
+        : m_core(std::move(core))
+        , m_request(request)
+        , m_handler(std::move(handler))
+    {
+    }
+
+    void resume() override
+    {
+        if (m_started.exchange(true))
+            return;
+        if (!m_core->begin(this))
+            m_cancelled = true;
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    }
+
+    void cancel() { m_cancelled = true; }
+
+private:
+    void run()
+    {
+        // A peer that closes early must give this thread a write error, not end the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+        Completion completion = fetch();
+        {
+            // The handler and what it holds go before the session learns the task ended.
+            SessionCompletionHandler handler = std::move(m_handler);
+            if (handler)
+                handler(std::move(completion.data), std::move(completion.response), std::move(completion.error));
+        }
+        m_core->end(this);
+    }
+
+    Completion fetch()
+    {
+        URLRequest request = m_request;
+        if (std::optional<Completion> refused = refusal(request.url))
+            return *refused;
+        CurlTransfer transfer;
+        for (int redirects = 0;; ++redirects) {
+            if (m_cancelled)
+                return failure(URLError::Code::Cancelled, QStringLiteral("cancelled"));
+            const CurlTransfer::Outcome outcome = transfer.perform(withCookies(request), m_cancelled);
+            if (outcome.code != CURLE_OK)
+                return failure(errorCode(outcome), outcome.idle ? QStringLiteral("The request timed out.") : outcome.errorText);
+            storeCookies(outcome);
+            std::optional<URLRequest> next = redirected(request, outcome);
+            if (!next)
+                return {outcome.body, HTTPURLResponse{outcome.statusCode, outcome.url, outcome.headers}, std::nullopt};
+            if (redirects == kMaxRedirects)
+                return failure(URLError::Code::TooManyRedirects, QStringLiteral("too many redirects"));
+            if (std::optional<Completion> refused = refusal(next->url))
+                return *refused;
+            request = std::move(*next);
+        }
+    }
+
+    // The request as sent: the jar's cookies for its URL after any the caller gave.
+    URLRequest withCookies(const URLRequest& request) const
+    {
+        QStringList pairs;
+        if (const std::optional<QString> given = request.headers.value(QStringLiteral("Cookie")))
+            pairs.append(*given);
+        for (const QNetworkCookie& cookie : m_core->cookies.cookiesForUrl(request.url))
+            pairs.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::NameAndValueOnly)));
+        if (pairs.isEmpty())
+            return request;
+        URLRequest sent = request;
+        sent.headers.set(QStringLiteral("Cookie"), pairs.join(QStringLiteral("; ")));
+        return sent;
+    }
+
+    void storeCookies(const CurlTransfer::Outcome& outcome) const
+    {
+        for (const QString& header : outcome.headers.values(QStringLiteral("Set-Cookie")))
+            m_core->cookies.setCookiesFromUrl(QNetworkCookie::parseCookies(header.toUtf8()), outcome.url);
+    }
+
+    const std::shared_ptr<URLSession::Core> m_core;
+    const URLRequest m_request;
+    SessionCompletionHandler m_handler;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_cancelled{false};
+};
+
+}  // namespace
+
+void URLSession::Core::close()
+{
+    std::unique_lock lock(mutex);
+    closing = true;
+    for (DataTask* task : running)
+        task->cancel();
+    allEnded.wait(lock, [this] { return running.empty(); });
+}
+
+URLSession::URLSession(CookieJar& cookies)
+    : m_core(std::make_shared<Core>(cookies))
+{
+}
+
+URLSession::~URLSession()
+{
+    m_core->close();
+}
+
+URLSession& URLSession::shared()
+{
+    static URLSession session;
+    return session;
+}
+
+std::shared_ptr<SessionDataTaskProtocol> URLSession::dataTask(const URLRequest& request,
+                                                              SessionCompletionHandler completionHandler)
+{
+    return std::make_shared<DataTask>(m_core, request, std::move(completionHandler));
+}

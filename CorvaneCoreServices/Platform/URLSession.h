@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/CookieJar.h"
+#include "Platform/SessionProtocol.h"
+
+#include <memory>
+
+// The session that reaches servers over HTTPS. Each resumed task runs on a
+// thread of its own. TLS is always verified, against the system's authorities
+// or the file that SSL_CERT_FILE names. Redirects are followed, but header
+// fields that carry credentials go only to the origin they were meant for.
+class URLSession : public SessionProtocol {
+public:
+    // `cookies` must outlive the session.
+    explicit URLSession(CookieJar& cookies = CookieJar::shared());
+    // Cancels the tasks still running (their handlers get `Cancelled`) and waits
+    // for them; so it must not run inside one of this session's handlers.
+    ~URLSession() override;
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // The session of the process, with the process's cookie jar.
+    static URLSession& shared();
+
+    std::shared_ptr<SessionDataTaskProtocol> dataTask(const URLRequest& request,
+                                                      SessionCompletionHandler completionHandler) override;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+};

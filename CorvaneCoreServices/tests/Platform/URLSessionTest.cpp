@@ -1,0 +1,345 @@
+#include "Platform/URLSession.h"
+
+#include "LoopbackHttpsServer.h"
+#include "Support/TestCertificates.h"
+#include "Support/TestHome.h"
+#include "Support/Wait.h"
+
+#include <QNetworkCookie>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Delivery {
+    std::optional<QByteArray> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<URLError> error;
+    std::thread::id thread;
+    Clock::duration elapsed{};
+};
+
+// Waits for a task's handler the way the REST clients do: blocked on a semaphore,
+// with no event loop running on the waiting thread. What the handler touches is
+// shared with it, so a late call after a failed wait stays harmless.
+class Waiter {
+public:
+    SessionCompletionHandler handler()
+    {
+        return [state = m_state](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+                                 std::optional<URLError> error) {
+            {
+                std::lock_guard guard(state->mutex);
+                state->delivery = {std::move(data), std::move(response), std::move(error),
+                                   std::this_thread::get_id(), Clock::now() - state->start};
+                ++state->calls;
+            }
+            state->done.release();
+        };
+    }
+
+    void started()
+    {
+        std::lock_guard guard(m_state->mutex);
+        m_state->start = Clock::now();
+    }
+    bool wait(std::chrono::milliseconds deadline = 10s) { return m_state->done.try_acquire_for(deadline); }
+    Delivery delivery() const
+    {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->delivery;
+    }
+    int calls() const
+    {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->calls;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::counting_semaphore<> done{0};
+        int calls = 0;
+        Clock::time_point start = Clock::now();
+        Delivery delivery;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+class URLSessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_certificates = CorvaneTest::makeTestCertificates(CorvaneTest::currentHome().root() + "/certificates");
+        ASSERT_TRUE(m_certificates.ok);
+        qputenv("SSL_CERT_FILE", m_certificates.caFile.toUtf8());
+        server = std::make_unique<LoopbackHttpsServer>(m_certificates);
+        ASSERT_TRUE(server->isListening());
+        server->route("/hello", CannedReply::answer(200, "hello", {{"Content-Type", "text/plain"}, {"X-Served-By", "loopback"}}));
+        server->route("/landing", CannedReply::answer(200, "landed"));
+    }
+
+    void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
+
+    Delivery fetch(const URLRequest& request, URLSession& through)
+    {
+        Waiter waiter;
+        auto task = through.dataTask(request, waiter.handler());
+        waiter.started();
+        task->resume();
+        EXPECT_TRUE(waiter.wait()) << "no completion for " << request.url.toString().toStdString();
+        return waiter.delivery();
+    }
+    Delivery fetch(const URLRequest& request) { return fetch(request, session); }
+    Delivery fetch(const QUrl& url) { return fetch(URLRequest(url)); }
+
+    std::optional<ReceivedRequest> received(const QByteArray& path) const
+    {
+        for (const ReceivedRequest& request : server->requests()) {
+            if (request.path == path)
+                return request;
+        }
+        return std::nullopt;
+    }
+
+    CorvaneTest::TestCertificates m_certificates;
+    CookieJar jar;
+    URLSession session{jar};
+    std::unique_ptr<LoopbackHttpsServer> server;
+};
+
+TEST_F(URLSessionTest, FetchesFromAServerTrustedThroughSslCertFile)
+{
+    const Delivery result = fetch(server->url("/hello"));
+    ASSERT_FALSE(result.error) << result.error->description.toStdString();
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 200);
+    EXPECT_EQ(result.response->url, server->url("/hello"));
+    EXPECT_EQ(result.data, "hello");
+    EXPECT_EQ(result.response->value("x-served-BY"), "loopback");
+    EXPECT_EQ(result.response->value("content-type"), "text/plain");
+}
+
+TEST_F(URLSessionTest, RefusesTheServerWithoutItsAuthority)
+{
+    qunsetenv("SSL_CERT_FILE");
+    const Delivery result = fetch(server->url("/hello"));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::SecureConnectionFailed);
+    EXPECT_FALSE(result.data);
+    EXPECT_FALSE(result.response);
+    EXPECT_FALSE(received("/hello"));
+}
+
+TEST_F(URLSessionTest, AnErrorStatusIsAResponseWithItsBody)
+{
+    const Delivery result = fetch(server->url("/missing"));
+    EXPECT_FALSE(result.error);
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 404);
+    EXPECT_EQ(result.data, "not here");
+}
+
+TEST_F(URLSessionTest, FailuresWithoutAnAnswerAreTold)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl nobodyListens(QStringLiteral("https://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+
+    const struct {
+        QUrl url;
+        URLError::Code code;
+    } cases[] = {
+        {nobodyListens, URLError::Code::CannotConnectToHost},
+        {QUrl("ftp://127.0.0.1/file"), URLError::Code::UnsupportedURL},
+        {QUrl("no url at all"), URLError::Code::BadURL},
+    };
+    for (const auto& c : cases) {
+        const Delivery result = fetch(c.url);
+        ASSERT_TRUE(result.error) << c.url.toString().toStdString();
+        EXPECT_EQ(result.error->code, c.code) << c.url.toString().toStdString();
+        EXPECT_FALSE(result.response);
+    }
+}
+
+TEST_F(URLSessionTest, NothingIsSentBeforeResumeAndTheHandlerRunsOnceElsewhere)
+{
+    Waiter waiter;
+    auto task = session.dataTask(URLRequest(server->url("/hello")), waiter.handler());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(server->requests().isEmpty());
+
+    task->resume();
+    task->resume();
+    ASSERT_TRUE(waiter.wait());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(waiter.calls(), 1);
+    EXPECT_NE(waiter.delivery().thread, std::this_thread::get_id());
+    EXPECT_EQ(server->requests().size(), 1);
+}
+
+TEST_F(URLSessionTest, ASteadyTransferMayOutlastTheTimeOut)
+{
+    const QByteArray body(16, 'x');
+    CannedReply trickle = CannedReply::answer(200, body);
+    trickle.byteInterval = 250ms;
+    server->route("/trickle", trickle);
+
+    URLRequest request(server->url("/trickle"));
+    request.timeoutInterval = 2s;
+    const Delivery result = fetch(request);
+    ASSERT_FALSE(result.error) << result.error->description.toStdString();
+    EXPECT_EQ(result.data, body);
+    EXPECT_GT(result.elapsed, 3s);
+}
+
+TEST_F(URLSessionTest, ASilentTransferTimesOut)
+{
+    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
+    stall.stallAfter = 3;
+    server->route("/stall", stall);
+
+    URLRequest request(server->url("/stall"));
+    request.timeoutInterval = 2s;
+    const Delivery result = fetch(request);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
+    EXPECT_FALSE(result.data);
+    EXPECT_FALSE(result.response);
+    EXPECT_GE(result.elapsed, 2s);
+    EXPECT_LT(result.elapsed, 4s);
+}
+
+TEST_F(URLSessionTest, SendsHeaderFieldsOnceWhateverTheirCase)
+{
+    URLRequest request(server->url("/hello"));
+    request.headers.set("accept", "text/plain");
+    request.headers.set("Accept", "application/json");
+    request.headers.set("X-Note", "first\r\nX-Injected: yes");
+    fetch(request);
+
+    const std::optional<ReceivedRequest> sent = received("/hello");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->headers.values("accept"), QStringList{"application/json"});
+    EXPECT_FALSE(sent->headers.contains("X-Injected"));
+    EXPECT_FALSE(sent->headers.contains("X-Note"));
+}
+
+TEST_F(URLSessionTest, CredentialsFollowARedirectOnlyToTheSameOrigin)
+{
+    const struct {
+        QByteArray from;
+        QByteArray location;
+        QByteArray to;
+        bool credentialsKept;
+    } cases[] = {
+        {"/moved-here", "/landing-here", "/landing-here", true},
+        {"/moved-away", server->url("/landing-away", "localhost").toEncoded(), "/landing-away", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        server->route(c.from, CannedReply::redirect(302, c.location));
+        server->route(c.to, CannedReply::answer(200, "landed"));
+
+        URLRequest request(server->url(c.from));
+        request.headers.set("authorization", "Bearer secret");
+        request.headers.set("X-AUTH-TOKEN", "token");
+        request.headers.set("X-Signature", "signed");
+        request.headers.set("X-Plain", "plain");
+        request.credentialHeaders = {"x-signature"};
+        const Delivery result = fetch(request);
+
+        ASSERT_TRUE(result.response);
+        EXPECT_EQ(result.response->statusCode, 200);
+        EXPECT_EQ(result.response->url.path().toUtf8(), c.to);
+        EXPECT_EQ(result.data, "landed");
+        const std::optional<ReceivedRequest> moved = received(c.from);
+        const std::optional<ReceivedRequest> landed = received(c.to);
+        ASSERT_TRUE(moved && landed);
+        EXPECT_EQ(moved->headers.value("Authorization"), "Bearer secret");
+        for (const char* credential : {"Authorization", "X-Auth-Token", "X-Signature"})
+            EXPECT_EQ(landed->headers.contains(credential), c.credentialsKept) << credential;
+        EXPECT_EQ(landed->headers.value("X-Plain"), "plain");
+    }
+}
+
+TEST_F(URLSessionTest, RedirectKeepsOrDropsTheBodyByStatus)
+{
+    const struct {
+        int status;
+        QByteArray method;
+        bool bodyKept;
+    } cases[] = {
+        {303, "GET", false},
+        {302, "GET", false},
+        {307, "POST", true},
+        {308, "POST", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QByteArray from = "/post-" + QByteArray::number(c.status);
+        const QByteArray to = "/after-" + QByteArray::number(c.status);
+        server->route(from, CannedReply::redirect(c.status, to));
+        server->route(to, CannedReply::answer(200, "done"));
+
+        URLRequest request(server->url(from), "POST");
+        request.headers.set("Content-Type", "application/json");
+        request.body = QByteArray("{\"a\":1}");
+        const Delivery result = fetch(request);
+
+        ASSERT_TRUE(result.response);
+        const std::optional<ReceivedRequest> landed = received(to);
+        ASSERT_TRUE(landed);
+        EXPECT_EQ(landed->method, c.method);
+        EXPECT_EQ(landed->body, c.bodyKept ? "{\"a\":1}" : "");
+        EXPECT_EQ(landed->headers.contains("Content-Type"), c.bodyKept);
+    }
+}
+
+TEST_F(URLSessionTest, CookiesGoBackToTheHostThatSetThem)
+{
+    server->route("/sign-in", CannedReply::answer(200, "ok", {{"Set-Cookie", "session=abc; Path=/; Secure; HttpOnly"}}));
+    fetch(server->url("/sign-in"));
+    jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "token")}, server->url("/"));
+
+    fetch(server->url("/hello"));
+    fetch(server->url("/landing", "localhost"));
+
+    const std::optional<ReceivedRequest> sameHost = received("/hello");
+    const std::optional<ReceivedRequest> otherHost = received("/landing");
+    ASSERT_TRUE(sameHost && otherHost);
+    EXPECT_EQ(sameHost->headers.value("Cookie"), "session=abc; X-Auth-Token=token");
+    EXPECT_FALSE(otherHost->headers.contains("Cookie"));
+    EXPECT_EQ(jar.cookiesForUrl(server->url("/")).size(), 2);
+}
+
+TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
+{
+    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
+    stall.stallAfter = 1;
+    server->route("/stall", stall);
+    Waiter waiter;
+    {
+        URLSession shortLived(jar);
+        auto task = shortLived.dataTask(URLRequest(server->url("/stall")), waiter.handler());
+        task->resume();
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return received("/stall").has_value(); }, 5s));
+        waiter.started();
+    }
+    ASSERT_EQ(waiter.calls(), 1);
+    ASSERT_TRUE(waiter.delivery().error);
+    EXPECT_EQ(waiter.delivery().error->code, URLError::Code::Cancelled);
+    EXPECT_LT(waiter.delivery().elapsed, 2s);
+}
+
+}  // namespace
