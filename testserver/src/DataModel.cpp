@@ -36,14 +36,6 @@ std::optional<DocumentId> DocumentId::parse(const QString& text)
     return id;
 }
 
-QString DocumentId::text() const
-{
-    QString result = library + '!' + QString::number(number);
-    if (version > 0)
-        result += '.' + QString::number(version);
-    return result;
-}
-
 const User* DataModel::user(const QString& id) const
 {
     for (const User& candidate : users) {
@@ -72,12 +64,6 @@ Document* DataModel::document(const DocumentId& id)
 {
     const auto found = documents.find(id.library + '!' + QString::number(id.number));
     return found == documents.end() ? nullptr : &found.value();
-}
-
-const Version* DataModel::version(const DocumentId& id)
-{
-    const Document* found = document(id);
-    return found ? found->version(id.version) : nullptr;
 }
 
 int DataModel::nextDocumentNumber(const QString& library) const

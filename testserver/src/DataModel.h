@@ -70,7 +70,6 @@ struct DocumentId {
     int version = 0;
 
     static std::optional<DocumentId> parse(const QString& text);
-    QString text() const;
 };
 
 struct DataModel {
@@ -88,8 +87,6 @@ struct DataModel {
     const User* signIn(const QString& id, const QString& password) const;
     const Folder* folder(const QString& id) const;
     Document* document(const DocumentId& id);
-    // The version an id names (its latest when it names none), or null.
-    const Version* version(const DocumentId& id);
     int nextDocumentNumber(const QString& library) const;
     bool hasLibrary(const QString& library) const;
     // The chain from the workspace down to the document's folder.

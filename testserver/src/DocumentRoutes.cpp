@@ -84,6 +84,8 @@ void addDocumentRoutes(Router& router, ServerContext& context)
         return dataReply(documentJson(context.model, d, v));
     });
     addDocumentView(router, context, "/email/{document}", [&context](const User&, const Document& d, const Version& v) {
+        if (!d.isEmail)
+            return notFound("e-mail " + d.id());
         QJsonObject json = documentJson(context.model, d, v);
         QJsonArray attachments;
         for (const Attachment& attachment : d.attachments)

@@ -56,8 +56,6 @@ void TokenStore::revokeAccessToken(const QString& token)
     m_refresh.remove(m_refreshOfAccess.take(token));
 }
 
-void TokenStore::revokeRefreshToken(const QString& token) { m_refresh.remove(token); }
-
 QString TokenStore::issueCode(const AuthorizationCode& code)
 {
     const QString text = randomText(24);

@@ -34,7 +34,6 @@ public:
     std::optional<QString> userOfAccessToken(const QString& token) const;
     std::optional<QString> userOfRefreshToken(const QString& token) const;
     void revokeAccessToken(const QString& token);
-    void revokeRefreshToken(const QString& token);
 
     QString issueCode(const AuthorizationCode& code);
     // The code, marked used; nothing when unknown. A used or expired code comes back as it is.
