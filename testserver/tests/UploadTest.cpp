@@ -30,7 +30,8 @@ protected:
 };
 
 // Bytes with line ends and a boundary-like line, so a parser that trims or splits too eagerly shows.
-const QByteArray kBytes = QByteArray("PK\x03\x04\r\n--not-the-boundary\r\n\x00\xff tail\r\n", 38);
+const char kRawBytes[] = "PK\x03\x04\r\n--not-the-boundary\r\n\x00\xff tail\r\n";
+const QByteArray kBytes(kRawBytes, sizeof(kRawBytes) - 1);
 
 TEST_F(UploadTest, NewVersionAddsVersionNPlusOneWithTheBytesSent)
 {
