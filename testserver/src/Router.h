@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Exchange.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace TestServer {
+
+using Handler = std::function<Reply(const Request&)>;
+
+// Routes by method and path pattern. A pattern segment "{name}" captures one
+// whole segment, the empty one included, and ids keep their "!" and ".".
+// The first rule added that matches wins, so literals go before captures.
+class Router {
+public:
+    void add(const QByteArray& method, const QString& pattern, Handler handler);
+    // Fills `request.captures` and gives the handler, or null when no rule matches.
+    const Handler* match(Request& request) const;
+
+private:
+    struct Rule {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+    std::vector<Rule> m_rules;
+};
+
+}  // namespace TestServer

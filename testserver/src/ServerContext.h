@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DataModel.h"
+#include "Exchange.h"
+#include "RequestLog.h"
+#include "Switches.h"
+#include "TokenStore.h"
+
+#include <optional>
+
+namespace TestServer {
+
+// The state every route shares: the data model, the tokens, the switches and the log.
+struct ServerContext {
+    DataModel model;
+    DataModel initialModel;  // what /_test/reset goes back to
+    TokenStore tokens;
+    Switches switches;
+    RequestLog* log = nullptr;
+    QString origin;  // "https://127.0.0.1:<port>"
+
+    // The token from the X-Auth-Token header, else the "Set-Cookie: X-Auth-Token=<t>;"
+    // request header, else the X-Auth-Token cookie; empty text counts as none.
+    static QString tokenOf(const Request& request);
+    const User* authenticatedUser(const Request& request) const;
+    void reset();
+};
+
+// What a library-scoped route needs before it may act: a known user, customer and library.
+struct Scope {
+    const User* user = nullptr;
+    std::optional<Reply> refusal;
+};
+
+Scope checkScope(const ServerContext& context, const Request& request);
+Reply sessionExpired();
+Reply notFound(const QString& what);
+
+}  // namespace TestServer

@@ -1,0 +1,123 @@
+#include "TestServer.h"
+
+#include "Routes.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace TestServer {
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+void writeReply(QHttpServerResponder& responder, const Reply& reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+
+void applyFaultHeaders(Reply& reply, const FaultRule& rule)
+{
+    for (const QByteArray& name : rule.removeHeaders)
+        reply.removeHeader(name);
+    for (const auto& [name, value] : rule.addHeaders)
+        reply.setHeader(name, value);
+}
+
+}  // namespace
+
+Server::Server(DataModel model, const QString& requestLogFile)
+    : m_log(requestLogFile)
+{
+    m_context.model = model;
+    m_context.initialModel = std::move(model);
+    m_context.log = &m_log;
+    addTestControlRoutes(m_router, m_context);
+    addDiscoveryRoutes(m_router, m_context);
+    addOAuthRoutes(m_router, m_context);
+    addLockRoutes(m_router, m_context);
+    addUploadRoutes(m_router, m_context);
+    addDocumentRoutes(m_router, m_context);
+    addFolderRoutes(m_router, m_context);
+}
+
+quint16 Server::listenOnLoopback(quint16 port)
+{
+    const quint16 bound = listen(QHostAddress::LocalHost, port);
+    if (bound != 0)
+        m_context.origin = QStringLiteral("https://127.0.0.1:%1").arg(bound);
+    return bound;
+}
+
+Reply Server::dispatch(Request& request)
+{
+    const Handler* handler = m_router.match(request);
+    return handler ? (*handler)(request) : errorReply(404, "E404", "No such resource: " + request.path);
+}
+
+bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
+{
+    Request request;
+    request.method = methodName(raw.method());
+    request.path = raw.url().path();
+    const QByteArray query = raw.url().query(QUrl::FullyEncoded).toUtf8();
+    request.query = Form::parse(query);
+    request.headers = raw.headers();
+    request.body = raw.body();
+    const QByteArray target = request.path.toUtf8() + (query.isEmpty() ? QByteArray() : "?" + query);
+
+    // The test's own control requests stay out of the log and out of the fault rules.
+    const bool control = request.path.startsWith(QLatin1String("/_test/"));
+    const std::optional<FaultRule> fault = control ? std::nullopt : m_context.switches.takeFault(request);
+    if (fault && fault->closeConnection) {
+        m_log.record(request, target, 0);
+        socket->abort();
+        return true;
+    }
+
+    Reply reply = fault && fault->status != 0
+                      ? Reply{fault->status, fault->body, {{"Content-Type", fault->contentType}}}
+                      : dispatch(request);
+    if (fault)
+        applyFaultHeaders(reply, *fault);
+    reply.setHeader("Cache-Control", "no-store");
+    if (!control)
+        m_log.record(request, target, reply.status);
+
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(raw, socket));
+    if (fault && fault->delayMs > 0)
+        QTimer::singleShot(fault->delayMs, socket, [responder, reply] { writeReply(*responder, reply); });
+    else
+        writeReply(*responder, reply);
+    return true;
+}
+
+void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    auto responder = makeResponder(request, socket);
+    writeReply(responder, errorReply(404, "E404", "No such resource"));
+}
+
+}  // namespace TestServer

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "RequestLog.h"
+#include "Router.h"
+#include "ServerContext.h"
+
+#include <QAbstractHttpServer>
+
+namespace TestServer {
+
+// The HTTPS server: turns each request into a Request, applies the test's
+// fault rules, routes it, logs it and writes the reply.
+class Server : public QAbstractHttpServer {
+public:
+    Server(DataModel model, const QString& requestLogFile);
+
+    // Listens on 127.0.0.1 only; gives the port, 0 when that failed.
+    quint16 listenOnLoopback(quint16 port);
+    ServerContext& context() { return m_context; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Reply dispatch(Request& request);
+
+    RequestLog m_log;
+    ServerContext m_context;
+    Router m_router;
+};
+
+}  // namespace TestServer

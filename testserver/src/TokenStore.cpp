@@ -1,0 +1,84 @@
+#include "TokenStore.h"
+
+#include <QRandomGenerator>
+
+namespace TestServer {
+
+QString TokenStore::randomText(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), bytes / 4);
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TokenStore::issueAccessToken(const QString& userId, const QString& refreshToken)
+{
+    const QString token = randomText(32);
+    m_access.insert(token, userId);
+    m_refreshOfAccess.insert(token, refreshToken);
+    return token;
+}
+
+TokenPair TokenStore::issue(const QString& userId)
+{
+    const QString refreshToken = randomText(32);
+    m_refresh.insert(refreshToken, userId);
+    return TokenPair{issueAccessToken(userId, refreshToken), refreshToken};
+}
+
+std::optional<TokenPair> TokenStore::renew(const QString& refreshToken, bool rotate)
+{
+    const auto userId = userOfRefreshToken(refreshToken);
+    if (!userId)
+        return std::nullopt;
+    if (!rotate)
+        return TokenPair{issueAccessToken(*userId, refreshToken), refreshToken};
+    m_refresh.remove(refreshToken);
+    return issue(*userId);
+}
+
+std::optional<QString> TokenStore::userOfAccessToken(const QString& token) const
+{
+    const auto found = m_access.find(token);
+    return found == m_access.end() ? std::nullopt : std::optional<QString>(found.value());
+}
+
+std::optional<QString> TokenStore::userOfRefreshToken(const QString& token) const
+{
+    const auto found = m_refresh.find(token);
+    return found == m_refresh.end() ? std::nullopt : std::optional<QString>(found.value());
+}
+
+void TokenStore::revokeAccessToken(const QString& token)
+{
+    m_access.remove(token);
+    // A signed-out session must not come back through its refresh token.
+    m_refresh.remove(m_refreshOfAccess.take(token));
+}
+
+QString TokenStore::issueCode(const AuthorizationCode& code)
+{
+    const QString text = randomText(24);
+    m_codes.insert(text, code);
+    return text;
+}
+
+std::optional<AuthorizationCode> TokenStore::redeemCode(const QString& code)
+{
+    const auto found = m_codes.find(code);
+    if (found == m_codes.end())
+        return std::nullopt;
+    const AuthorizationCode before = found.value();
+    found->used = true;
+    return before;
+}
+
+void TokenStore::clear()
+{
+    m_access.clear();
+    m_refresh.clear();
+    m_refreshOfAccess.clear();
+    m_codes.clear();
+}
+
+}  // namespace TestServer

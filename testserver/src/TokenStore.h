@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace TestServer {
+
+struct TokenPair {
+    QString accessToken;
+    QString refreshToken;
+};
+
+// A one-time code of the authorization-code grant.
+struct AuthorizationCode {
+    QString clientId;
+    QString redirectUri;
+    QString challenge;
+    QString userId;
+    QDateTime expiry;
+    bool used = false;
+};
+
+// Access and refresh tokens, and the codes of the sign-in flow, of one server run.
+class TokenStore {
+public:
+    TokenPair issue(const QString& userId);
+    // A new access token for the session of `refreshToken`; with `rotate` that
+    // refresh token is replaced by a new one, else it stays valid.
+    std::optional<TokenPair> renew(const QString& refreshToken, bool rotate);
+    // The user of a live access token.
+    std::optional<QString> userOfAccessToken(const QString& token) const;
+    std::optional<QString> userOfRefreshToken(const QString& token) const;
+    void revokeAccessToken(const QString& token);
+
+    QString issueCode(const AuthorizationCode& code);
+    // The code, marked used; nothing when unknown. A used or expired code comes back as it is.
+    std::optional<AuthorizationCode> redeemCode(const QString& code);
+
+    void clear();
+
+private:
+    static QString randomText(int bytes);
+    QString issueAccessToken(const QString& userId, const QString& refreshToken);
+
+    QHash<QString, QString> m_access;   // token -> user
+    QHash<QString, QString> m_refresh;  // token -> user
+    QHash<QString, QString> m_refreshOfAccess;
+    QHash<QString, AuthorizationCode> m_codes;
+};
+
+}  // namespace TestServer

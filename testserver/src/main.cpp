@@ -1,0 +1,71 @@
+// corvane-testserver: the loopback HTTPS document server for tests and the demo.
+
+#include "DataSetLoader.h"
+#include "TestServer.h"
+#include "TlsSetup.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+
+int fail(const QString& problem)
+{
+    QTextStream(stderr) << "corvane-testserver: " << problem << Qt::endl;
+    return 1;
+}
+
+// Reused across runs, so a demo user trusts the CA once.
+QString defaultCaFolder() { return QDir::tempPath() + "/corvane-testserver-ca-" + QString::number(getuid()); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("corvane-testserver");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Loopback HTTPS document server for tests and the demo.");
+    parser.addHelpOption();
+    const QCommandLineOption port("port", "Port on 127.0.0.1; 0 picks a free one (default).", "port", "0");
+    const QCommandLineOption data("data", "JSON data set to serve.", "file",
+                                  QStringLiteral(CORVANE_TESTSERVER_DEFAULT_DATA));
+    const QCommandLineOption caDir("ca-dir", "Folder for the CA and server certificate (made when missing).",
+                                   "folder", defaultCaFolder());
+    const QCommandLineOption requestLog("request-log", "Also append every request to this JSON-lines file.", "file");
+    const QCommandLineOption authorizeMode("authorize-mode", "OAuth2 sign-in page: auto (approve at once) or form.",
+                                           "mode", "auto");
+    parser.addOptions({port, data, caDir, requestLog, authorizeMode});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint portNumber = parser.value(port).toUInt(&portOk);
+    if (!portOk || portNumber > 65535)
+        return fail("bad port " + parser.value(port));
+
+    QString problem;
+    auto model = TestServer::loadDataSet(parser.value(data), &problem);
+    if (!model)
+        return fail(problem);
+    const auto tls = TestServer::setUpTls(parser.value(caDir), &problem);
+    if (!tls)
+        return fail(problem);
+
+    TestServer::Server server(std::move(*model), parser.value(requestLog));
+    if (const QString bad = server.context().switches.apply({{"authorize_mode", parser.value(authorizeMode)}});
+        !bad.isEmpty())
+        return fail(bad);
+    server.sslSetup(tls->configuration);
+    const quint16 bound = server.listenOnLoopback(quint16(portNumber));
+    if (bound == 0)
+        return fail("cannot listen on 127.0.0.1:" + parser.value(port));
+
+    QTextStream out(stdout);
+    out << "ca " << tls->caFile << '\n' << "listening " << server.context().origin << Qt::endl;
+    return app.exec();
+}
