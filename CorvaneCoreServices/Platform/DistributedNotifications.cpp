@@ -1,6 +1,7 @@
 #include "Platform/DistributedNotifications.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 namespace {
@@ -34,7 +35,11 @@ bool DistributedNotifications::post(const QString& name, const QString& object)
         return false;
     QDBusMessage message = QDBusMessage::createSignal(kPath, kInterface, kMember);
     message << name << object;
-    return bus.send(message);
+    if (!bus.send(message))
+        return false;
+    // Sending only queues the signal; a program that posts and then quits would
+    // lose it. A round trip to the bus returns after the queue has been written.
+    return bus.interface() && bus.interface()->isServiceRegistered(bus.baseService()).isValid();
 }
 
 void DistributedNotifications::onSignal(const QString& name, const QString& object) { emit received(name, object); }
