@@ -10,13 +10,22 @@ const QString kPath = QStringLiteral("/com/corvane/DistributedNotifications");
 const QString kInterface = QStringLiteral("com.corvane.DistributedNotifications");
 const QString kMember = QStringLiteral("Posted");
 
+// The bus takes a connection's messages in order, so after a round trip every
+// message sent before it has arrived there: the match rule of a new observer,
+// or a signal of a program that quits right after posting.
+bool roundTrip(QDBusConnection& bus)
+{
+    return bus.interface() && bus.interface()->isServiceRegistered(bus.baseService()).isValid();
+}
+
 }  // namespace
 
 DistributedNotifications::DistributedNotifications(QObject* parent) : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     m_observing = bus.isConnected() &&
-                  bus.connect(QString(), kPath, kInterface, kMember, this, SLOT(onSignal(QString, QString)));
+                  bus.connect(QString(), kPath, kInterface, kMember, this, SLOT(onSignal(QString, QString))) &&
+                  roundTrip(bus);
 }
 
 DistributedNotifications::~DistributedNotifications()
@@ -35,11 +44,7 @@ bool DistributedNotifications::post(const QString& name, const QString& object)
         return false;
     QDBusMessage message = QDBusMessage::createSignal(kPath, kInterface, kMember);
     message << name << object;
-    if (!bus.send(message))
-        return false;
-    // Sending only queues the signal; a program that posts and then quits would
-    // lose it. A round trip to the bus returns after the queue has been written.
-    return bus.interface() && bus.interface()->isServiceRegistered(bus.baseService()).isValid();
+    return bus.send(message) && roundTrip(bus);
 }
 
 void DistributedNotifications::onSignal(const QString& name, const QString& object) { emit received(name, object); }
