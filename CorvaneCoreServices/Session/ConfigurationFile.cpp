@@ -125,6 +125,11 @@ QString ConfigurationFile::modify(const QString& path, const std::function<void(
     return PropertyList::writeXmlFile(path, contents.values);
 }
 
+bool ConfigurationFile::ensureUserFile()
+{
+    return Global::isUserSettingsAvailable() || Global::copyDefaultSettings() || Global::isUserSettingsAvailable();
+}
+
 QString ConfigurationFile::lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
 
 long long ConfigurationFile::logLevelValue(const QVariantMap& values)

@@ -34,6 +34,10 @@ public:
     // on success, else what went wrong.
     static QString modify(const QString& path, const std::function<void(QVariantMap&)>& change);
 
+    // The prelude of every reader and writer: true when the user file exists,
+    // made from the administrator's here or, at the same moment, by another program.
+    static bool ensureUserFile();
+
     // The lock file that every writer of `path` holds.
     static QString lockPath(const QString& path);
 

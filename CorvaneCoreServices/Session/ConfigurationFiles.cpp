@@ -125,7 +125,7 @@ RootlevelConfigurationFilePath Global::getRootlevelConfigurationFilePath()
 RootLevelConfigKeys Global::getRootLevelConfigKeys()
 {
     RootLevelConfigKeys keys = defaultRootLevelConfigKeys();
-    if (!isUserSettingsAvailable() && !copyDefaultSettings())
+    if (!ConfigurationFile::ensureUserFile())
         return keys;
     const ConfigurationFile::Contents contents =
         ConfigurationFile::read(getRootlevelConfigurationFilePath().rootConfigPath);

@@ -19,7 +19,7 @@ const QStringList kBuiltInIgnoreExtensions = {
 // The user file's dictionary, or none when it is missing and cannot be created.
 std::optional<QVariantMap> userConfiguration()
 {
-    if (!Global::isUserSettingsAvailable() && !Global::copyDefaultSettings())
+    if (!ConfigurationFile::ensureUserFile())
         return std::nullopt;
     return Global::getDataFromConfigurationFile();
 }
@@ -65,8 +65,7 @@ QStringList extensionList(const QString& key, QStringList list)
 void writeKeys(const std::function<void(QVariantMap&)>& change, const QString& successText,
                const QString& failureText)
 {
-    if (!Global::isUserSettingsAvailable())
-        Global::copyDefaultSettings();
+    ConfigurationFile::ensureUserFile();
     const QString error = ConfigurationFile::modify(Global::getConfigurationFilePath(), change);
     if (error.isEmpty())
         CORVANE_LOG(successText, LogLevel::Info, kTag);

@@ -225,7 +225,7 @@ void CorvaneConfiguration::replace(Settings settings)
 void CorvaneConfiguration::loadConfig()
 {
     CORVANE_LOG(QStringLiteral("Begin loadConfig"), LogLevel::Info, "");
-    if (!Global::isUserSettingsAvailable() && !Global::copyDefaultSettings())
+    if (!ConfigurationFile::ensureUserFile())
         return;
     setErrorCodePlist();
 

@@ -105,9 +105,9 @@ QString Global::getDownloadDirectory()
         return result;
     }
 
+    // Intermediate folders too: a Linux home need not have a Documents folder.
     const QString folder = checkoutBase() + QStringLiteral("/Corvane");
-    QDir().mkdir(folder);
-    QDir().mkdir(folder + QStringLiteral("/backup"));
+    QDir().mkpath(folder + QStringLiteral("/backup"));
     createLogFolder();
     return folder + '/';
 }
