@@ -1,6 +1,8 @@
 target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
+  Platform/BrowserLauncher.cpp
+  Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
   Platform/CookieJar.h
   Platform/CurlTransfer.cpp
@@ -10,6 +12,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
+  Platform/FolderChooser.cpp
+  Platform/FolderChooser.h
   Platform/Folders.cpp
   Platform/Folders.h
   Platform/HTTPHeaders.cpp
@@ -23,6 +27,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PlistValue.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h
+  Platform/ProcessProbe.cpp
+  Platform/ProcessProbe.h
   Platform/ProcessRunner.cpp
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
@@ -31,6 +37,10 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PropertyList.h
   Platform/Reachability.cpp
   Platform/Reachability.h
+  Platform/RunningPrograms.cpp
+  Platform/RunningPrograms.h
+  Platform/ScriptRunner.cpp
+  Platform/ScriptRunner.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h

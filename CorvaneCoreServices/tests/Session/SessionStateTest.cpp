@@ -41,6 +41,7 @@ public:
     {
     }
     QString getServerName() const override { return m_name; }
+    QString API_Version() const override { return {}; }
 
 private:
     QString m_name;
