@@ -13,8 +13,6 @@ public:
 
     // The host of the login manager's base URL, or the session's server when it has none.
     virtual QString getServerName() const = 0;
-    // The server's API version ("v2", "v1" ...); empty while it is not known yet.
-    virtual QString API_Version() const = 0;
 
     static void install(std::shared_ptr<const LoginManagerAccess> access);
     static std::shared_ptr<const LoginManagerAccess> installed();

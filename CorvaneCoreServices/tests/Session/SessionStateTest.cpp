@@ -41,7 +41,6 @@ public:
     {
     }
     QString getServerName() const override { return m_name; }
-    QString API_Version() const override { return {}; }
 
 private:
     QString m_name;
