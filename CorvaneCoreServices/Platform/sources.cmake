@@ -12,6 +12,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
+  Platform/FileTimes.cpp
+  Platform/FileTimes.h
   Platform/FolderChooser.cpp
   Platform/FolderChooser.h
   Platform/Folders.cpp

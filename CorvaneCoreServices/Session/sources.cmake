@@ -1,4 +1,11 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Session/ConfigurationFile.cpp
+  Session/ConfigurationFile.h
+  Session/ConfigurationFiles.cpp
+  Session/ConfigurationFlags.cpp
+  Session/CorvaneConfiguration.cpp
+  Session/CorvaneConfiguration.h
+  Session/DownloadDirectory.cpp
   Session/Global.cpp
   Session/Global.h
   Session/GlobalApplications.cpp
@@ -9,5 +16,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp
+  Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
 )
