@@ -1,5 +1,6 @@
 #include "Foundation/XCTestHelper.h"
 
+#include "Platform/Folders.h"
 #include "Session/Global.h"
 
 #include <QFileInfo>
@@ -7,6 +8,13 @@
 bool XCTestHelper::isRunningTests()
 {
     return qEnvironmentVariableIsSet("UnitTest");
+}
+
+QString XCTestHelper::getDocumentsDirectory()
+{
+    if (Global::getCheckoutDocumentsInHomeDirectory() && !Folders::home().isEmpty())
+        return Folders::home();
+    return Folders::documents();
 }
 
 QString XCTestHelper::getLibraryDirectory()

@@ -9,6 +9,8 @@ public:
 
     // True when the environment holds "UnitTest", whatever its value (also empty).
     static bool isRunningTests();
+    // The home folder when checked-out documents live there, else the Documents folder.
+    static QString getDocumentsDirectory();
     static QString getLibraryDirectory();
     // True only for a folder; false for a file or a missing path.
     static bool directoryExistsAtPath(const QString& path);

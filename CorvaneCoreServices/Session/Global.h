@@ -252,7 +252,11 @@ public:
     static bool closeDocument(const QString& processName, const QString& actionName);
     static bool insertHyperLink(const QString& action, const QString& docNum, const QString& version,
                                 const QString& cvlLink, const QString& cvlLinkDescr, const QString& displayText);
-    // Runs nothing and answers true while the script is not installed.
+    // Runs nothing and answers true while the setting RefreshFooter is off.
+    static bool insertActionHandler(const QString& action);
+    // Run nothing and answer true while the script is not installed (and, for
+    // the first, while the setting MarkEmailsAsFiled is off).
+    static bool markEmailAsFiled(const QString& filingLocation);
     static bool markAppleEmailAsFiled(const QString& filingLocation);
 
     // ---- Local folders and document texts ----
@@ -267,7 +271,6 @@ public:
     // The folder the user chose; the empty text when the user cancelled, none
     // when no panel can be shown.
     static std::optional<QString> chooseDownloadDirectory();
-    static QString getFolder(const QString& path);
     static bool checkIfApplicationInstalled(const QString& bundleIdentifier);
     static ApplicationType getFileType(const QString& fileext);
     static QString ConvertDateToDateString(const QDateTime& date);
@@ -283,6 +286,12 @@ public:
     static void appendFileIntoList1(const QString& docID, const QString& fullfilePath, const QString& database,
                                     const QString& author, double fileSize);
     static void removeFileFromList1(const QString& docID);
+    // "openfiles.json" in the checkout folder: a JSON array of texts.
+    static QString openFilesListPath();
+    static void saveOpenFilesListToJsonFile(const QStringList& openFilesList);
+    // The list that saveOpenFilesListToJsonFile wrote; none when the file is
+    // missing or holds anything but an array of texts.
+    static std::optional<QStringList> retrieveOpenFilesListFromJsonFile();
     static void ReadDLKFile(const QString& filePath, QString& fileContents);
     struct ReadOnlyAnswer {
         bool state = false;

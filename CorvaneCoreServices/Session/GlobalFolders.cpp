@@ -102,17 +102,6 @@ std::optional<QString> Global::chooseDownloadDirectory()
     return chooser->chooseFolder().value_or(QString());
 }
 
-QString Global::getFolder(const QString& path)
-{
-    if (path.contains(Folders::documents()))
-        return QStringLiteral("Documents");
-    if (path.contains(Folders::downloads()))
-        return QStringLiteral("Downloads");
-    if (path.contains(Folders::desktop()))
-        return QStringLiteral("Desktop");
-    return path;
-}
-
 bool Global::checkIfApplicationInstalled(const QString& bundleIdentifier)
 {
     return InstalledPrograms::isInstalled(bundleIdentifier);

@@ -1,6 +1,7 @@
 #include "Session/Global.h"
 
 #include "Platform/ScriptRunner.h"
+#include "Session/CorvaneConfiguration.h"
 
 namespace {
 
@@ -37,6 +38,21 @@ bool Global::insertHyperLink(const QString& action, const QString& docNum, const
 {
     return runScript(QStringLiteral("insert.scpt"), {action, docNum, version, cvlLink, cvlLinkDescr, displayText},
                      kTag);
+}
+
+bool Global::insertActionHandler(const QString& action)
+{
+    if (!Config().RefreshFooter())
+        return true;
+    return runScript(QStringLiteral("insert.scpt"), {action}, kTag);
+}
+
+bool Global::markEmailAsFiled(const QString& filingLocation)
+{
+    const QString script = QStringLiteral("CorvaneEmailFiling.scpt");
+    if (!Config().MarkEmailsAsFiled() || !ScriptRunner::scriptExists(script))
+        return true;
+    return runScript(script, {filingLocation}, kTag);
 }
 
 bool Global::markAppleEmailAsFiled(const QString& filingLocation)

@@ -4,17 +4,17 @@
 #include "Foundation/CustomAlert.h"
 #include "Foundation/ExtendString.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileTimes.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,19 +70,6 @@ std::optional<QString> readUtf8File(const QString& filePath, QString& error)
     return text;
 }
 
-std::optional<struct statx> statxOf(const QString& filePath, unsigned int mask)
-{
-    struct statx info {};
-    if (::statx(AT_FDCWD, QFile::encodeName(filePath).constData(), 0, mask, &info) != 0)
-        return std::nullopt;
-    return info;
-}
-
-QDateTime toDateTime(const statx_timestamp& stamp)
-{
-    return QDateTime::fromMSecsSinceEpoch(stamp.tv_sec * 1000 + stamp.tv_nsec / 1000000);
-}
-
 }  // namespace
 
 void Global::writeMetaData(const QString& filePath, const QVariantMap& fileContentsToWrite)
@@ -135,6 +122,36 @@ void Global::removeFileFromList1(const QString& docID)
         suite.removeObject(docID);
 }
 
+QString Global::openFilesListPath()
+{
+    return getDownloadDirectory() + "/openfiles.json";
+}
+
+void Global::saveOpenFilesListToJsonFile(const QStringList& openFilesList)
+{
+    const QByteArray data = QJsonDocument(QJsonArray::fromStringList(openFilesList)).toJson(QJsonDocument::Compact);
+    const QString error = AtomicFile::write(openFilesListPath(), data, 0644);
+    if (!error.isEmpty())
+        CORVANE_LOG(error, LogLevel::Error, kTag);
+}
+
+std::optional<QStringList> Global::retrieveOpenFilesListFromJsonFile()
+{
+    QFile file(openFilesListPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& entry : document.array()) {
+        if (!entry.isString())
+            return std::nullopt;
+        list.append(entry.toString());
+    }
+    return list;
+}
+
 void Global::ReadDLKFile(const QString& filePath, QString& fileContents)
 {
     QString error;
@@ -174,18 +191,15 @@ bool Global::isfileReadOnly(const QString& filePath)
 
 std::optional<QDateTime> Global::getCreationDate(const QString& filePath)
 {
-    const auto info = statxOf(filePath, STATX_BTIME);
-    if (!info || !(info->stx_mask & STATX_BTIME))
-        return std::nullopt;
-    return toDateTime(info->stx_btime);
+    const std::optional<FileTimes> times = FileTimes::of(filePath);
+    return times ? std::optional(times->creation) : std::nullopt;
 }
 
 std::optional<QDateTime> Global::getFileModifiedDate(const QString& filePath)
 {
-    const auto info = statxOf(filePath, STATX_MTIME);
-    if (!info || !(info->stx_mask & STATX_MTIME))
-        return std::nullopt;
-    return toDateTime(info->stx_mtime);
+    // Every file system keeps a modification time, also one without birth times.
+    const QFileInfo info(filePath);
+    return info.exists() ? std::optional(info.lastModified()) : std::nullopt;
 }
 
 QString Global::getExtension(const QString& filePath)
