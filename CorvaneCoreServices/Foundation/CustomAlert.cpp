@@ -1,13 +1,10 @@
 #include "Foundation/CustomAlert.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/ExtendString.h"
+#include "Foundation/XCTestHelper.h"
 
 namespace {
-
-bool isTestRun()
-{
-    return qEnvironmentVariableIsSet("UnitTest");
-}
 
 AlertDescription describe(AlertStyle style, const QString& messageText, const QString& informativeText,
                           const QStringList& buttons, bool bringToFront)
@@ -21,15 +18,6 @@ AlertDescription describe(AlertStyle style, const QString& messageText, const QS
     return alert;
 }
 
-QString withoutOuterFullStops(QString text)
-{
-    while (text.startsWith('.'))
-        text.remove(0, 1);
-    while (text.endsWith('.'))
-        text.chop(1);
-    return text;
-}
-
 QString titleWithSubtitle(const QString& subTitle)
 {
     return subTitle.isEmpty() ? Constants::CorvaneTitle() : Constants::CorvaneTitle() + " - " + subTitle;
@@ -37,7 +25,7 @@ QString titleWithSubtitle(const QString& subTitle)
 
 void showMessage(const QString& msg, const QString& subTitle, AlertStyle alertStyle, const QString& emptyMessage)
 {
-    if (isTestRun())
+    if (XCTestHelper::isRunningTests())
         return;
     AlertPresenter::presentOnMainThread(describe(alertStyle, titleWithSubtitle(subTitle),
                                                  msg.isEmpty() ? emptyMessage : msg,
@@ -48,11 +36,11 @@ void showMessage(const QString& msg, const QString& subTitle, AlertStyle alertSt
 
 void CorvaneAlert::showErrorMessage(const QString& errorDescription)
 {
-    if (isTestRun())
+    if (XCTestHelper::isRunningTests())
         return;
     AlertPresenter::presentOnMainThread(
         describe(AlertStyle::Critical, Constants::CorvaneTitle(),
-                 withoutOuterFullStops(errorDescription) + ". " + Constants::RetryMessage(),
+                 ExtendString::trimmingFullStops(errorDescription) + ". " + Constants::RetryMessage(),
                  {Constants::OKButtonCaption()}, true));
 }
 
@@ -69,7 +57,7 @@ void CorvaneAlert::showServerConnectionErrorMessage(const QString& msg, const QS
 AlertAction CorvaneAlert::showAlert(const QString& informativeText, const QStringList& alertButtons, AlertStyle style,
                                     const QString& messageText, AlertAction defaultAlertAction)
 {
-    if (isTestRun())
+    if (XCTestHelper::isRunningTests())
         return defaultAlertAction;
     const AlertAnswer answer =
         AlertPresenter::presentOnMainThread(describe(style, messageText, informativeText, alertButtons, false));
@@ -102,7 +90,7 @@ RadioAlertResult CorvaneAlert::showAlertWithRadioButton(const QString& informati
 
 long long CorvaneAlert::showAlert(const QString& fullFileName, const QString& docID, const QString& version)
 {
-    if (isTestRun())
+    if (XCTestHelper::isRunningTests())
         return 0;
     const QString question = Constants::NewVersionExistsMessage() + " - '" + fullFileName + " - #" + docID + " v."
                            + version + "'. " + Constants::OpenLatestVersionQuestion();

@@ -57,3 +57,12 @@ std::optional<QString> ExtendString::fromBase64(const QString& text)
         return std::nullopt;
     return result;
 }
+
+QString ExtendString::trimmingFullStops(QString text)
+{
+    while (text.startsWith('.'))
+        text.remove(0, 1);
+    while (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}

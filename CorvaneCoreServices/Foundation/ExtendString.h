@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Text helpers: a path's base name and extension, and Base64 of UTF-8 text.
+// Text helpers: a path's base name and extension, trimming, and Base64 of UTF-8 text.
 class ExtendString {
 public:
     ExtendString() = delete;
@@ -15,6 +15,9 @@ public:
     // The last extension of the last path component, "" when it has none. A
     // leading dot (".profile") marks a hidden file, not an extension.
     static QString fileExtension(const QString& path);
+
+    // The text without the full stops at its two ends.
+    static QString trimmingFullStops(QString text);
 
     // Standard Base64 with padding and without line breaks.
     static QString toBase64(const QString& text);

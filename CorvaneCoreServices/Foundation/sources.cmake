@@ -3,8 +3,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/AlertPresenter.h
   Foundation/Constants.cpp
   Foundation/Constants.h
+  Foundation/CorvaneReachability.cpp
+  Foundation/CorvaneReachability.h
   Foundation/CustomAlert.cpp
   Foundation/CustomAlert.h
+  Foundation/CustomAppOpener.cpp
+  Foundation/CustomAppOpener.h
   Foundation/DebugDescription.cpp
   Foundation/DebugDescription.h
   Foundation/EmailMetaData.cpp
@@ -31,4 +35,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/Security.h
   Foundation/SessionStateSource.cpp
   Foundation/SessionStateSource.h
+  Foundation/ShellHelper.cpp
+  Foundation/ShellHelper.h
+  Foundation/XCTestHelper.cpp
+  Foundation/XCTestHelper.h
 )

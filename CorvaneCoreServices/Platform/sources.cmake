@@ -1,6 +1,8 @@
 target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
+  Platform/BrowserLauncher.cpp
+  Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
   Platform/CookieJar.h
   Platform/CurlTransfer.cpp
@@ -12,6 +14,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/FileLock.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
+  Platform/FolderChooser.cpp
+  Platform/FolderChooser.h
   Platform/Folders.cpp
   Platform/Folders.h
   Platform/HTTPHeaders.cpp
@@ -25,6 +29,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PlistValue.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h
+  Platform/ProcessProbe.cpp
+  Platform/ProcessProbe.h
   Platform/ProcessRunner.cpp
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
@@ -33,6 +39,10 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PropertyList.h
   Platform/Reachability.cpp
   Platform/Reachability.h
+  Platform/RunningPrograms.cpp
+  Platform/RunningPrograms.h
+  Platform/ScriptRunner.cpp
+  Platform/ScriptRunner.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h

@@ -4,6 +4,10 @@
 #include "Foundation/Enumerations.h"
 
 #include <QAnyStringView>
+#include <QDateTime>
+#include <QMap>
+#include <QUrl>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -213,6 +217,95 @@ public:
 
     // The text with every password and token that the session holds masked.
     static QString maskSecrets(QString text);
+
+    // ---- Processes and their open files ----
+    // True when the process is judged no longer to hold the file: none of its
+    // open files has a name containing the file's name.
+    static bool isFileClosed(qint64 pid, const QString& filePath);
+    // True when no process holds the file open; a missing file counts as closed.
+    static bool isFileClosed(const QString& filePath);
+    // True when two or more processes show `processName` in the full process list.
+    static bool checkIfMultipleInstancesRunning(const QString& processName);
+    static QString getProcessorArchitecture();
+    // Whether a program of the suite with this exact name runs for this user.
+    static bool IsCorvaneAppsRunning(const QString& appName);
+
+    // ---- Other applications and the program's own place on the desktop ----
+    // Starts the web shell with the session's server (without bringing it to
+    // the front), else opens the server's web client in the browser.
+    static void openCorvaneVellVC();
+    // Asks the running web shells to end when `quit` is true; always true.
+    static bool quitCorvaneVellApps(bool quit);
+    // A Linux program has its window-list entry with its windows already: nothing to change.
+    static bool KeepInDock();
+    static bool RemoveFromDock();
+    // Opens an http or https address with the suite's program `appId`, else the
+    // browser; any other scheme is refused (false).
+    static bool openURLInBrowser(const QUrl& url, const QString& appId = {});
+    static void showErrorMessage(const QString& errorDescription);
+    // The web path of the web client for the login manager's API version.
+    static QString webShellPath();
+
+    // ---- Installed scripts: false when the script did not run to a good end ----
+    static bool SaveAndCloseDocument(const QString& processName);
+    static bool printFile(const QString& filePath, const QString& docType);
+    static bool closeDocument(const QString& processName, const QString& actionName);
+    static bool insertHyperLink(const QString& action, const QString& docNum, const QString& version,
+                                const QString& cvlLink, const QString& cvlLinkDescr, const QString& displayText);
+    // Runs nothing and answers true while the setting RefreshFooter is off.
+    static bool insertActionHandler(const QString& action);
+    // Run nothing and answer true while the script is not installed (and, for
+    // the first, while the setting MarkEmailsAsFiled is off).
+    static bool markEmailAsFiled(const QString& filingLocation);
+    static bool markAppleEmailAsFiled(const QString& filingLocation);
+
+    // ---- Local folders and document texts ----
+    // The user's Library folder with a final "/".
+    static QString getLibraryDirectory();
+    static QString getApplicationSupportDirectory();
+    // The folder "myTempFile.xxx" in the user's private folder, as a file URL
+    // text; none when it cannot be made.
+    static std::optional<QString> getTempDirectory();
+    // <home>/.<subDirName>/, made when missing.
+    static QString createTempDirectory(const QString& subDirName);
+    // The folder the user chose; the empty text when the user cancelled, none
+    // when no panel can be shown.
+    static std::optional<QString> chooseDownloadDirectory();
+    static bool checkIfApplicationInstalled(const QString& bundleIdentifier);
+    static ApplicationType getFileType(const QString& fileext);
+    static QString ConvertDateToDateString(const QDateTime& date);
+    // Library, number and version of an id "<library>!<number>.<version>"; left
+    // unchanged unless the id has exactly these three parts.
+    static void getDocumentInfo(const QString& documentID, QString& database, QString& docID, QString& version);
+    static QString getErrorMessage(const QString& documentID, const QString& filePath);
+    static QMap<QString, QString> convertToDictionary(const QString& text);
+
+    // ---- Side files and the open-files list ----
+    static void writeMetaData(const QString& filePath, const QVariantMap& fileContentsToWrite);
+    static QVariantMap readMetaData(const QString& filePath);
+    static void appendFileIntoList1(const QString& docID, const QString& fullfilePath, const QString& database,
+                                    const QString& author, double fileSize);
+    static void removeFileFromList1(const QString& docID);
+    // "openfiles.json" in the checkout folder: a JSON array of texts.
+    static QString openFilesListPath();
+    static void saveOpenFilesListToJsonFile(const QStringList& openFilesList);
+    // The list that saveOpenFilesListToJsonFile wrote; none when the file is
+    // missing or holds anything but an array of texts.
+    static std::optional<QStringList> retrieveOpenFilesListFromJsonFile();
+    static void ReadDLKFile(const QString& filePath, QString& fileContents);
+    struct ReadOnlyAnswer {
+        bool state = false;
+        bool readOnly = false;
+        bool operator==(const ReadOnlyAnswer&) const = default;
+    };
+    static ReadOnlyAnswer isReadOnly(const QString& documentID, const QString& fullFileName, const QString& InUseBy,
+                                     const QString& InUseByDescription);
+    static bool isFileExists(const QString& filePath);
+    static bool isfileReadOnly(const QString& filePath);
+    static std::optional<QDateTime> getCreationDate(const QString& filePath);
+    static std::optional<QDateTime> getFileModifiedDate(const QString& filePath);
+    static QString getExtension(const QString& filePath);
+    static QString ignoreFiles();
 
 private:
     static bool passesFilter(LogLevel level, bool stressTestLogs);

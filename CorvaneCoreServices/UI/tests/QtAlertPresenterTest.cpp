@@ -1,6 +1,7 @@
 #include "UI/QtAlertPresenter.h"
 
 #include "Foundation/CustomAlert.h"
+#include "Support/WhenModalAppears.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,22 +15,9 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+using CorvaneTest::whenModalAppears;
 
-// Answers the next modal window as a user would, once it is on screen.
-void whenModalAppears(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start(20);
-}
+namespace {
 
 QPushButton* buttonTitled(QWidget* window, const QString& title)
 {

@@ -57,6 +57,11 @@ QString TestProcess::waitForLine(const QString& marker, std::chrono::millisecond
     }
 }
 
+qint64 TestProcess::processId() const
+{
+    return m_process.processId();
+}
+
 void TestProcess::terminate()
 {
     if (m_process.state() == QProcess::NotRunning)

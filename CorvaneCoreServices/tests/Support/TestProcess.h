@@ -21,6 +21,7 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool started() const;
+    qint64 processId() const;
     // True when the process ended before the deadline; a late one is killed.
     bool waitForExit(std::chrono::milliseconds deadline);
     // Reads standard output until a line containing `marker` arrives; gives that line.

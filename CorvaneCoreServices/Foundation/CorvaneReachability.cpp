@@ -1,0 +1,8 @@
+#include "Foundation/CorvaneReachability.h"
+
+#include "Platform/Reachability.h"
+
+bool CorvaneReachability::isConnectedToNetwork()
+{
+    return Reachability::hasDefaultRoute();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Whether the process runs under unit tests, and folder lookups for tests.
+class XCTestHelper {
+public:
+    XCTestHelper() = delete;
+
+    // True when the environment holds "UnitTest", whatever its value (also empty).
+    static bool isRunningTests();
+    // The home folder when checked-out documents live there, else the Documents folder.
+    static QString getDocumentsDirectory();
+    static QString getLibraryDirectory();
+    // True only for a folder; false for a file or a missing path.
+    static bool directoryExistsAtPath(const QString& path);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Lets the user pick a folder. Each program with a user interface installs one
+// at start-up; without one no panel can be shown.
+class FolderChooser {
+public:
+    virtual ~FolderChooser() = default;
+
+    // Runs a modal panel that may choose and create folders, not files. Gives the
+    // chosen folder, or none when the user cancelled. Called on the main thread only.
+    virtual std::optional<QString> chooseFolder() = 0;
+
+    static void install(std::shared_ptr<FolderChooser> chooser);
+    static std::shared_ptr<FolderChooser> installed();
+};

@@ -1,0 +1,213 @@
+#include "Session/Global.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Foundation/ExtendString.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/FileTimes.h"
+#include "Platform/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kTag = QStringLiteral("CRE:GBL");
+const QString kListTag = QStringLiteral("GBL");
+const QString kOpenFilesSuite = QStringLiteral("com.corvane.checkoutfiles");
+
+// Whether the value has a JSON form of its own: texts, numbers, Booleans, null,
+// and arrays and dictionaries of these. Anything else (a date, data) has none.
+bool isJsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        return std::all_of(list.begin(), list.end(), isJsonValue);
+    }
+    case QMetaType::QStringList:
+        return true;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.begin(), map.end(), isJsonValue);
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> readUtf8File(const QString& filePath, QString& error)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString() + " (" + filePath + ")";
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        error = "The file " + filePath + " is not valid UTF-8 text";
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+void Global::writeMetaData(const QString& filePath, const QVariantMap& fileContentsToWrite)
+{
+    CORVANE_LOG(QStringLiteral("Begin writeMetaData"), LogLevel::Info, kListTag);
+    QString error;
+    if (!isJsonValue(fileContentsToWrite)) {
+        error = QStringLiteral("The dictionary holds a value that has no JSON form");
+    } else {
+        const QByteArray data = QJsonDocument(QJsonObject::fromVariantMap(fileContentsToWrite)).toJson(QJsonDocument::Compact);
+        CORVANE_LOG(QString::number(data.size()) + " bytes", LogLevel::Info, kListTag);
+        CORVANE_LOG(QString::fromUtf8(data), LogLevel::Info, kListTag);
+        error = AtomicFile::write(filePath, data, 0644);
+    }
+    if (!error.isEmpty())
+        CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
+    CORVANE_LOG(QStringLiteral("End writeMetaData"), LogLevel::Info, kListTag);
+}
+
+QVariantMap Global::readMetaData(const QString& filePath)
+{
+    CORVANE_LOG(QStringLiteral("Begin readMetaData"), LogLevel::Info, kListTag);
+    QVariantMap result;
+    QString error;
+    if (const std::optional<QString> text = readUtf8File(filePath, error)) {
+        const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+        if (document.isObject())
+            result = document.object().toVariantMap();
+    } else {
+        CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
+    }
+    CORVANE_LOG(QStringLiteral("End readMetaData"), LogLevel::Info, kListTag);
+    return result;
+}
+
+void Global::appendFileIntoList1(const QString& docID, const QString& fullfilePath, const QString& database,
+                                 const QString& author, double fileSize)
+{
+    UserDefaults(kOpenFilesSuite)
+        .setValue(docID, QVariantMap{{"filePath", fullfilePath},
+                                     {"database", database},
+                                     {"author", author},
+                                     {"filesize", fileSize}});
+}
+
+void Global::removeFileFromList1(const QString& docID)
+{
+    UserDefaults suite(kOpenFilesSuite);
+    if (suite.dictionary(docID))
+        suite.removeObject(docID);
+}
+
+QString Global::openFilesListPath()
+{
+    return getDownloadDirectory() + "/openfiles.json";
+}
+
+void Global::saveOpenFilesListToJsonFile(const QStringList& openFilesList)
+{
+    const QByteArray data = QJsonDocument(QJsonArray::fromStringList(openFilesList)).toJson(QJsonDocument::Compact);
+    const QString error = AtomicFile::write(openFilesListPath(), data, 0644);
+    if (!error.isEmpty())
+        CORVANE_LOG(error, LogLevel::Error, kTag);
+}
+
+std::optional<QStringList> Global::retrieveOpenFilesListFromJsonFile()
+{
+    QFile file(openFilesListPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& entry : document.array()) {
+        if (!entry.isString())
+            return std::nullopt;
+        list.append(entry.toString());
+    }
+    return list;
+}
+
+void Global::ReadDLKFile(const QString& filePath, QString& fileContents)
+{
+    QString error;
+    if (const std::optional<QString> text = readUtf8File(filePath, error)) {
+        CORVANE_LOG(*text, LogLevel::Debug, kTag);
+        fileContents = *text;
+    } else {
+        CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
+    }
+}
+
+Global::ReadOnlyAnswer Global::isReadOnly(const QString& documentID, const QString& fullFileName,
+                                          const QString& InUseBy, const QString& InUseByDescription)
+{
+    static const QRegularExpression separators(QStringLiteral("[!.]"));
+    const QStringList parts = documentID.split(separators);
+    const QString shownID = parts.size() == 3 ? parts[1] + ".v" + parts[2] : documentID;
+    const QString question = QString::fromUtf8("Document \u201C") + fullFileName + " (" + shownID +
+                             QString::fromUtf8(")\u201D has been checked out by ") + InUseBy + " (" +
+                             InUseByDescription + "). Would you like to open it as read-only?";
+    const AlertAction answer =
+        CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
+                                AlertStyle::Informational, Constants::CorvaneTitle(), AlertAction::FirstButton);
+    const bool yes = answer == AlertAction::FirstButton;
+    return {yes, yes};
+}
+
+bool Global::isFileExists(const QString& filePath)
+{
+    return QFileInfo::exists(filePath);
+}
+
+bool Global::isfileReadOnly(const QString& filePath)
+{
+    return isFileExists(filePath) && ::access(QFile::encodeName(filePath).constData(), W_OK) != 0;
+}
+
+std::optional<QDateTime> Global::getCreationDate(const QString& filePath)
+{
+    const std::optional<FileTimes> times = FileTimes::of(filePath);
+    return times ? std::optional(times->creation) : std::nullopt;
+}
+
+std::optional<QDateTime> Global::getFileModifiedDate(const QString& filePath)
+{
+    // Every file system keeps a modification time, also one without birth times.
+    const QFileInfo info(filePath);
+    return info.exists() ? std::optional(info.lastModified()) : std::nullopt;
+}
+
+QString Global::getExtension(const QString& filePath)
+{
+    return ExtendString::fileExtension(filePath);
+}
+
+QString Global::ignoreFiles()
+{
+    return QStringLiteral(".pdf");
+}

@@ -1,0 +1,172 @@
+#include "Session/Global.h"
+
+#include "Platform/ProcessProbe.h"
+#include "Platform/RunningPrograms.h"
+#include "Support/ChildMode.h"
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using CorvaneTest::TestProcess;
+
+// Holds the file named by the first argument open until it is ended.
+CORVANE_TEST_CHILD_MODE(holdFile)
+{
+    QFile file(QCoreApplication::arguments().value(1));
+    if (!file.open(QIODevice::ReadWrite))
+        return 2;
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+// Enters itself in the registry of running programs as <bundle id> <name>, then waits.
+CORVANE_TEST_CHILD_MODE(registeredProgram)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!RunningPrograms::registerCurrentProcess(arguments.value(1), arguments.value(2)))
+        return 2;
+    std::fputs("registered\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+// Waits with a marker text in its command line.
+CORVANE_TEST_CHILD_MODE(idle)
+{
+    std::fputs("idle\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+namespace {
+
+std::unique_ptr<TestProcess> startChild(const QString& mode, const QStringList& arguments, const char* marker)
+{
+    auto child = std::make_unique<TestProcess>(QCoreApplication::applicationFilePath(), arguments,
+                                               CorvaneTest::childEnvironment(mode));
+    EXPECT_FALSE(child->waitForLine(marker, 10s).isEmpty());
+    return child;
+}
+
+// Still running and not yet reaped (waiting would end it).
+bool isRunning(const TestProcess& process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
+
+}  // namespace
+
+TEST(FileClosed, AHolderOfAHostileNameKeepsTheFileOpenUntilItEnds)
+{
+    const QString path = CorvaneTest::currentHome().home() + "/Rep'ort [v2] $x;-a.docx";
+    auto holder = startChild("holdFile", {path}, "holding");
+    const qint64 pid = holder->processId();
+
+    EXPECT_FALSE(Global::isFileClosed(pid, path));
+    EXPECT_FALSE(Global::isFileClosed(path));
+    // Another process does not hold it.
+    EXPECT_TRUE(Global::isFileClosed(QCoreApplication::applicationPid(), path));
+
+    holder->terminate();
+    ASSERT_TRUE(holder->waitForExit(10s));
+    EXPECT_TRUE(Global::isFileClosed(pid, path));
+    EXPECT_TRUE(Global::isFileClosed(path));
+}
+
+TEST(FileClosed, ANameThatIsAPatternMatchesOnlyItself)
+{
+    const QString path = CorvaneTest::currentHome().home() + "/Contract [v2].docx";
+    auto holder = startChild("holdFile", {path}, "holding");
+    EXPECT_FALSE(Global::isFileClosed(holder->processId(), path));
+    // "[v2]" read as a pattern would match "Contract 2.docx"; as text it does not.
+    EXPECT_TRUE(Global::isFileClosed(holder->processId(), CorvaneTest::currentHome().home() + "/Contract 2.docx"));
+    // Any open file whose name contains the document's name counts, a lock file too.
+    auto lockHolder = startChild("holdFile", {CorvaneTest::currentHome().home() + "/.~lock.Contract [v2].docx#"},
+                                 "holding");
+    EXPECT_FALSE(Global::isFileClosed(lockHolder->processId(), path));
+}
+
+TEST(FileClosed, AMissingPathAndAnEndedProcessCountAsClosed)
+{
+    EXPECT_TRUE(Global::isFileClosed(CorvaneTest::currentHome().home() + "/missing.docx"));
+    EXPECT_TRUE(Global::isFileClosed(0, "/x/a.docx"));
+
+    // The id of a process that has ended and been reaped names nothing.
+    QProcess finished;
+    finished.start("true", {});
+    ASSERT_TRUE(finished.waitForStarted());
+    const qint64 pid = finished.processId();
+    ASSERT_TRUE(finished.waitForFinished());
+    EXPECT_TRUE(Global::isFileClosed(pid, "/x/a.docx"));
+}
+
+TEST(ProcessQueries, CountsInstancesByTheirCommandLine)
+{
+    const QString title = "Corvane Agent " + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_FALSE(Global::checkIfMultipleInstancesRunning(title));
+    auto first = startChild("idle", {title}, "idle");
+    EXPECT_FALSE(Global::checkIfMultipleInstancesRunning(title));
+    auto second = startChild("idle", {title}, "idle");
+    EXPECT_TRUE(Global::checkIfMultipleInstancesRunning(title));
+    EXPECT_EQ(ProcessProbe::countProcessesListedWith(title), 2);
+}
+
+TEST(ProcessQueries, ProcessorArchitectureNamesTheChipOrTheArchitecture)
+{
+    const QString architecture = ProcessProbe::machineArchitecture();
+    const QString answer = Global::getProcessorArchitecture();
+    if (architecture == "x86_64") {
+        const QString name = ProcessProbe::processorName();
+        EXPECT_EQ(answer, name.isEmpty() ? QString("Chip: Intel Core") : "Chip: " + name);
+    } else {
+        EXPECT_EQ(answer, architecture);
+    }
+}
+
+TEST(RunningPrograms, AnswersAndQuitsOnlyTheRegisteredProgramsNamed)
+{
+    EXPECT_FALSE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
+    auto integration =
+        startChild("registeredProgram", {"com.corvane.appintegration", "Corvane Application Integration"}, "registered");
+    auto webShell = startChild("registeredProgram", {"com.corvane.Corvane-Vell-2", "Corvane Vell"}, "registered");
+    auto helper = startChild("registeredProgram", {"com.Corvane.Corvane-Vell-Helper", "Corvane Vell Helper"}, "registered");
+    auto otherCase = startChild("registeredProgram", {"com.Corvane.Corvane-vell-2", "Corvane Vell"}, "registered");
+    // Not registered, though it carries the web shell's identifier in its command line.
+    auto unregistered = startChild("idle", {"com.corvane.Corvane-Vell-2"}, "idle");
+
+    EXPECT_TRUE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
+    EXPECT_FALSE(Global::IsCorvaneAppsRunning("corvane application integration"));
+
+    EXPECT_TRUE(Global::quitCorvaneVellApps(false));
+    QThread::msleep(300);
+    EXPECT_TRUE(isRunning(*webShell));
+
+    EXPECT_TRUE(Global::quitCorvaneVellApps(true));
+    EXPECT_TRUE(webShell->waitForExit(10s));
+    EXPECT_TRUE(helper->waitForExit(10s));
+    QThread::msleep(300);
+    EXPECT_TRUE(isRunning(*integration));
+    EXPECT_TRUE(isRunning(*otherCase));
+    EXPECT_TRUE(isRunning(*unregistered));
+
+    // Ended programs leave stale entries, which count as gone.
+    integration->terminate();
+    ASSERT_TRUE(integration->waitForExit(10s));
+    EXPECT_FALSE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
+    EXPECT_EQ(RunningPrograms::list().size(), 1);
+}
