@@ -2,6 +2,8 @@
 
 #include "Foundation/AlertPresenter.h"
 #include "Platform/Folders.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/ScriptRunner.h"
 #include "Session/SharedCredentialsPublisher.h"
 
 #include <QDir>
@@ -169,4 +171,16 @@ bool Global::showCorvaneAlert(const QString& message, const QString& senderApp, 
             .arg(senderApp, targetFolder, QString(noBreak));
     AlertPresenter::presentOnMainThread(privacyAlert(senderApp, secondText, {QStringLiteral("Close")}));
     return true;
+}
+
+bool Global::showWatcherAlert()
+{
+    const QString tag = QStringLiteral("MENULET:SHOW:WATCHERALERT");
+    CORVANE_LOG(QStringLiteral("Showing CorvaneWatcher Alert requesting access to Documents folder"), LogLevel::Info, tag);
+    const QString helper = ScriptRunner::scriptPath(QStringLiteral("Tobrin.app"));
+    const bool installed = QFileInfo(helper).isExecutable();
+    if (installed && !ProcessRunner::startDetached(helper, {QStringLiteral("alert")}))
+        CORVANE_LOG("Cannot start " + helper, LogLevel::Error, QStringLiteral("MENULET:START:ERROR"));
+    CORVANE_LOG(QStringLiteral("End showCorvaneWatcherAlert"), LogLevel::Info, tag);
+    return installed;
 }

@@ -167,6 +167,9 @@ public:
     static QString getFolder(const QString& path);
     // Tells the user that `senderApp` may not access the folder; true in every case.
     static bool showCorvaneAlert(const QString& message, const QString& senderApp, const QString& targetFolder);
+    // Starts the folder-privacy helper installed beside the product with the
+    // argument "alert"; whether the helper is installed.
+    static bool showWatcherAlert();
 
     // ---- Operations ----
     // Empties the password; the setter keeps an old one when given the empty text.

@@ -2,7 +2,13 @@
 
 #include "Session/SharedCredentialsPublisher.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Platform/Folders.h"
+#include "Support/TestHome.h"
 #include "Support/Unprivileged.h"
+#include "Support/Wait.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -102,3 +108,22 @@ TEST_F(DownloadDirectory, FolderNamesFollowTheUsersFolders)
 }
 
 }  // namespace
+
+TEST(WatcherAlert, StartsTheInstalledHelperWithItsOneArgument)
+{
+    EXPECT_FALSE(Global::showWatcherAlert());
+
+    const QString record = CorvaneTest::currentHome().root() + "/helper.args";
+    QDir().mkpath(Folders::scriptFolder());
+    QFile helper(Folders::scriptFolder() + "/Tobrin.app");
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+    helper.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
+    helper.close();
+    helper.setPermissions(helper.permissions() | QFile::ExeOwner);
+
+    EXPECT_TRUE(Global::showWatcherAlert());
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return QFile::exists(record); }, std::chrono::seconds(5)));
+    QFile arguments(record);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arguments.readAll(), "alert\n");
+}
