@@ -16,7 +16,8 @@ class NotificationController {
 public:
     NotificationController() = delete;
 
-    // Makes this the session state's source of the shared credentials.
+    // Makes these records the session state's source and destination of the
+    // shared credentials and the download directory.
     static void installPorts();
 
     // ---- Credentials record ----

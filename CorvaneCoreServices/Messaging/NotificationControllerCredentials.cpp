@@ -9,7 +9,6 @@
 
 #include <QVariantMap>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -96,17 +95,7 @@ bool keepSecret(const QString& account, const QString& secret)
     return keychain.add(account, secret);
 }
 
-class CredentialsRecordReader : public SharedCredentialsReader {
-public:
-    SharedCredentials GetUserCredentials2() const override { return NotificationController::GetUserCredentials2(); }
-};
-
 }  // namespace
-
-void NotificationController::installPorts()
-{
-    SharedCredentialsReader::install(std::make_shared<CredentialsRecordReader>());
-}
 
 bool NotificationController::NotifyUserCredentials(const QString& serverURL, const QString& userid,
                                                    const QString& pwd, const QString& logintype,

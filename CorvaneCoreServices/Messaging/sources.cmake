@@ -4,4 +4,5 @@ target_sources(CorvaneCoreServices PRIVATE
   Messaging/NotificationControllerCredentials.cpp
   Messaging/NotificationControllerFlags.cpp
   Messaging/NotificationControllerLinks.cpp
+  Messaging/NotificationControllerPorts.cpp
 )

@@ -4,6 +4,7 @@
 #include "Foundation/Log.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Session/SharedCredentialsPublisher.h"
 #include "Support/TestHome.h"
 #include "Platform/Keychain.h"
 #include "Platform/SecretServiceKeychainStore.h"
@@ -223,7 +224,7 @@ TEST_F(CredentialsRecord, TheAutomationResetChangesThreeEntriesOfAStoredRecordOn
     EXPECT_EQ(texts(NotificationController::GetUserCredentials2()), texts(expected));
 }
 
-TEST_F(CredentialsRecord, IsTheSessionStatesSourceOfTheSharedCredentials)
+TEST_F(CredentialsRecord, ServesTheSessionStatesPorts)
 {
     NotificationController::installPorts();
     ASSERT_TRUE(NotificationController::NotifyUserCredentials("https://dms/", " jdoe ", " pw ", "Explicit", "tok", "3",
@@ -238,6 +239,12 @@ TEST_F(CredentialsRecord, IsTheSessionStatesSourceOfTheSharedCredentials)
     EXPECT_EQ(Global::CheckInOptionsType(), CheckInOptions::NewDocument);
     EXPECT_EQ(Global::DefaultMailClient(), MailClient::MicrosoftOutlook);
     EXPECT_TRUE(Global::SaveAndSync());
+
+    const SharedCredentials session = awkwardSession();
+    ASSERT_TRUE(SharedCredentialsPublisher::installed()->NotifyUserCredentials(session, true));
+    EXPECT_EQ(texts(SharedCredentialsReader::installed()->GetUserCredentials2()), texts(session));
+    DownloadDirectoryPublisher::installed()->NotifyDownDirectory("/home/u/Corvane/");
+    EXPECT_EQ(NotificationController::GetDownloadDirectory(), "/home/u/Corvane/");
 }
 
 CORVANE_TEST_CHILD_MODE(printSharedPassword)
