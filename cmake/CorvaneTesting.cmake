@@ -1,24 +1,31 @@
 include(GoogleTest)
 
-# corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...])
+# corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [RESOURCE_LOCK <name>])
 # One test executable; every case becomes its own CTest test, so each runs in a
-# fresh process with a fresh temporary home.
+# fresh process with a fresh temporary home. Cases that share something outside
+# their home (the session's keyring) name it as a resource lock, so CTest runs
+# them one at a time.
 function(corvane_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock)
+  set(properties LABELS "${ARG_LABEL}" TIMEOUT 120)
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120
+    PROPERTIES ${properties}
   )
 endfunction()
 
 # Test sources of one folder make one executable, so each subsystem adds its
 # tests without touching a shared list.
 function(corvane_add_gtest_folder target folder)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
   if(sources)
-    corvane_add_gtest(${target} LABEL ${ARG_LABEL} SOURCES ${sources} LIBS ${ARG_LIBS})
+    corvane_add_gtest(${target} LABEL ${ARG_LABEL} SOURCES ${sources} LIBS ${ARG_LIBS}
+      RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
 endfunction()

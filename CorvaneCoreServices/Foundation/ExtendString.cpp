@@ -51,8 +51,14 @@ std::optional<QString> ExtendString::fromBase64(const QString& text)
     const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.toBase64() != encoded)
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString result = utf8(decoded.decoded);
+    return fromUtf8(decoded.decoded);
+}
+
+std::optional<QString> ExtendString::fromUtf8(const QByteArray& bytes)
+{
+    // A leading byte-order mark is part of the text, not a marker to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString result = utf8(bytes);
     if (utf8.hasError())
         return std::nullopt;
     return result;

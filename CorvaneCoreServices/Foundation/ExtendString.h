@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -23,4 +24,6 @@ public:
     static QString toBase64(const QString& text);
     // Nothing when the text is not strict Base64 or its bytes are not UTF-8.
     static std::optional<QString> fromBase64(const QString& text);
+    // The text of exactly these bytes; nothing when they are not valid UTF-8.
+    static std::optional<QString> fromUtf8(const QByteArray& bytes);
 };

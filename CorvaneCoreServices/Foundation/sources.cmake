@@ -23,6 +23,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/ExtendStream.h
   Foundation/ExtendString.cpp
   Foundation/ExtendString.h
+  Foundation/KeychainWrapper.cpp
+  Foundation/KeychainWrapper.h
   Foundation/Localization.cpp
   Foundation/Localization.h
   Foundation/Lock.h

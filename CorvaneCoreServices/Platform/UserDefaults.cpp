@@ -293,7 +293,10 @@ bool UserDefaults::change(const std::function<void(QVariantMap&)>& edit)
         return false;
     QVariantMap changed = *current;
     edit(changed);
-    if (changed == *current)
+    // Compared in the stored form: QVariant's own comparison calls the text "1"
+    // equal to the integer 1, which would drop a change of type.
+    const QByteArray bytes = encode(changed);
+    if (bytes == encode(*current))
         return true;
-    return AtomicFile::write(path, encode(changed), kSuiteFileMode).isEmpty();
+    return AtomicFile::write(path, bytes, kSuiteFileMode).isEmpty();
 }

@@ -1,4 +1,5 @@
 #include "Platform/Folders.h"
+#include "Platform/PlistValue.h"
 #include "Platform/UserDefaults.h"
 
 #include "helpers/VariantArgument.h"
@@ -272,6 +273,19 @@ TEST(UserDefaults, TypedGettersFollowThePropertyListRule)
     EXPECT_EQ(suite.array("list"), QVariantList{QString("a")});
     EXPECT_EQ(suite.dictionary("list"), std::nullopt);
     EXPECT_EQ(suite.value("int")->typeId(), QMetaType::LongLong);
+}
+
+TEST(UserDefaults, AValueOfAnotherTypeReplacesOneThatQtCallsEqual)
+{
+    UserDefaults suite(kSuite);
+    ASSERT_TRUE(suite.setValue("flag", QString("1")));
+    ASSERT_TRUE(suite.setValue("flag", 1));
+    EXPECT_EQ(suite.integer("flag"), 1);
+    ASSERT_TRUE(suite.setValue("flag", true));
+    EXPECT_EQ(suite.boolean("flag"), true);
+    ASSERT_TRUE(suite.setValue("record", QVariantMap{{"n", QString("2")}}));
+    ASSERT_TRUE(suite.setValue("record", QVariantMap{{"n", 2}}));
+    EXPECT_EQ(PlistValue::integerValue(*suite.dictionary("record"), "n"), 2);
 }
 
 TEST(UserDefaults, ValuesOfOtherTypesAreRefused)

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Session/SharedCredentialsReader.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+// What the separate programs of the suite hand each other through shared
+// user-defaults suites: the signed-in session, the document just opened and
+// the download directory, per-document and action flags, and the state of a
+// browser sign-in. It keeps no state of its own; every operation opens its
+// suite afresh and runs on the caller's thread.
+class NotificationController {
+public:
+    NotificationController() = delete;
+
+    // Makes these records the session state's source and destination of the
+    // shared credentials and the download directory.
+    static void installPorts();
+
+    // ---- Credentials record ----
+    // The password, the access token and the refresh token are kept in the
+    // keychain only; their entries in the record hold the empty text.
+    static inline const QString credentialsSuiteName = QStringLiteral("com.corvane.corvanevell");
+    static inline const QString credentialsKey = QStringLiteral("usercredentials");
+    static inline const QString keychainItemKeyPassword = QStringLiteral("Password");
+    static inline const QString keychainItemKeySessionID = QStringLiteral("SessionID");
+    static inline const QString keychainItemKeyRefreshToken = QStringLiteral("RefreshToken");
+
+    // False, and nothing changed, for an empty server; else whether the record was written.
+    static bool NotifyUserCredentials(const QString& serverURL, const QString& userid, const QString& pwd,
+                                      const QString& logintype, const QString& token, const QString& checkInOptions,
+                                      const QString& saveAndSync, const QString& defaultMailClient,
+                                      const QString& refreshTokenID, bool initial);
+    // Changes three entries of a stored record; writes nothing when there is none.
+    static void SetCredentialsForAutomation(const QString& checkInOptions, const QString& serverUrl,
+                                            const QString& defaultMailClient);
+    // Reads the record and leaves it stored.
+    static SharedCredentials GetUserCredentials2();
+    // Reads the record and removes it, with the keychain's items.
+    static SharedCredentials GetUserCredentials();
+
+    struct KeychainCredentials {
+        QString pwd;
+        QString token;
+        QString refreshTokenID;
+    };
+    // An empty secret removes its item. True when the keychain keeps every
+    // non-empty secret; false when it is only held in this program's memory.
+    static bool setUserCredentialsToKeyChain(const QString& pwd, const QString& token, const QString& refreshTokenID,
+                                             bool initial);
+    // A missing or unreadable item reads as the empty text.
+    static KeychainCredentials getUserCredentialsFromKeyChain();
+    // True when none of the three items is left.
+    static bool removeUserCredentialsFromKeyChain();
+
+    // ---- Link hand-over record and download directory ----
+    static inline const QString linkSuiteName = QStringLiteral("com.corvane.cvldlk");
+    static inline const QString linkKey = QStringLiteral("cvldata");
+    static inline const QString agentSuiteName = QStringLiteral("com.corvane.corvaneAgent");
+    static inline const QString downloadPathKey = QStringLiteral("downloadpath");
+
+    struct LinkNotification {
+        QString command;
+        QString filepath;
+        QString documentid;
+        std::uint64_t fileSize = 0;
+        QString operatorName;
+        QString authorName;
+        QString modifiedDate;
+        QString creationDate;
+    };
+    static void Notify(const QString& command, const QString& filePath, const QString& documentID,
+                       std::uint64_t fileSize, const QString& operatorName, const QString& authorName,
+                       const QString& modifiedDate, const QString& creationDate);
+    // Replaces the record only when one is stored.
+    static void Update(const QString& command, const QString& filePath, const QString& documentID,
+                       std::uint64_t fileSize, const QString& operatorName, const QString& authorName,
+                       const QString& modifiedDate, const QString& creationDate);
+    // Reads the record and removes it; the empty record when there is none.
+    static LinkNotification GetNotification();
+    // Reads the record and leaves it stored; the empty record when there is none.
+    static LinkNotification GetNotification2();
+    static void removecvldlkdata();
+    static void NotifyDownDirectory(const QString& filePath);
+    // Reads the published download directory and removes it; the empty text when there is none.
+    static QString GetDownloadDirectory();
+
+    // ---- Per-document entries and action flags ----
+    static inline const QString automatorActionsSuiteName = QStringLiteral("com.corvane.automatorActions");
+    static inline const QString appIntegrationSuiteName = QStringLiteral("com.corvane.appintegration");
+    static inline const QString saveAndSyncSuiteName = QStringLiteral("com.corvane.saveandsync");
+    static inline const QString loginWindowSuiteName = QStringLiteral("com.corvane.loginwindow");
+    static inline const QString serviceMenuActionSuiteName = QStringLiteral("com.corvane.servicemenuaction");
+    static inline const QString suiteServiceMenuActionSuiteName =
+        QStringLiteral("com.corvane.cvellsuiteservicemenuaction");
+
+    static QString read_Automator_ProcessID(const QString& documentName);
+    static QString read_cvAI_ProcessID(const QString& documentName);
+    static QString read_ApplicationName(const QString& documentName);
+    static bool set_cvAI_ProcessID(const QString& documentName, const QString& pid);
+    static bool remove_cvAI_ProcessID(const QString& documentName);
+
+    static bool setExecutionActionFlag(const QString& actionFlag, bool flagValue);
+    static bool setCurrentActionFlag(const QString& currentActionFlag, const QString& flagValue);
+    static bool removeExecutionActionFlag(const QString& actionFlag);
+    static bool removeCurrentActionFlag(const QString& currentActionFlag);
+
+    static bool setExplicitSaveSync(const QString& saveSync);
+    static bool setloginWindowState(const QString& login);
+    static bool setExplicitServiceMenuAction(const QString& serviceMenu);
+    static bool getExplicitSaveSync();
+    static bool getloginWindowState();
+    static bool getExplicitServiceMenuAction();
+    static bool getServiceMenuAction();
+    static bool removeExplicitSaveSync();
+    static bool removeloginWindowState();
+    static bool removeServiceMenuAction();
+    static void removeExplicitServiceMenuAction();
+
+    // ---- Browser-login authorization ----
+    static inline const QString appGroupID = QStringLiteral("group.com.corvane.vellformac");
+
+    // Stores any value a suite can hold under the key; an invalid value removes the key.
+    static void setAuthorizationInfo(const QVariant& value, const QString& key);
+    // Removes "Authorization", "verifier" and "appID"; "UserActionWatcherAuthorization" stays.
+    static void removeAuthorizationInfo();
+    // The integer under "Authorization", or -1 when there is none that fits 32 bits.
+    static std::int32_t getAuthoriizationInfo();
+    // The integer under "UserActionWatcherAuthorization", or -1 likewise.
+    static std::int32_t getUserActionWatcherAuthorizationInfo();
+    static QString getLoginIntiatedBundleIdentifier();
+    // The verifier of the browser sign-in in progress. It is a secret: never log it.
+    static QString getVerifier();
+    static void removeVerifier();
+};

@@ -1,0 +1,8 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Messaging/NotificationController.h
+  Messaging/NotificationControllerAuthorization.cpp
+  Messaging/NotificationControllerCredentials.cpp
+  Messaging/NotificationControllerFlags.cpp
+  Messaging/NotificationControllerLinks.cpp
+  Messaging/NotificationControllerPorts.cpp
+)
