@@ -31,4 +31,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/Security.h
   Foundation/SessionStateSource.cpp
   Foundation/SessionStateSource.h
+  Foundation/StandardOutput.cpp
+  Foundation/StandardOutput.h
 )
