@@ -1,11 +1,15 @@
 #include "Platform/AtomicFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode)
 {
@@ -27,4 +31,32 @@ QString AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t m
     if (!file.commit())
         return QStringLiteral("cannot replace %1: %2").arg(path, file.errorString());
     return {};
+}
+
+AtomicFile::CopyResult AtomicFile::copyWithoutReplacing(const QString& source, const QString& target, mode_t mode)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
+    const QByteArray bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
+
+    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
+                             QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return {CopyOutcome::Failed,
+                QStringLiteral("cannot create a temporary file for %1: %2").arg(target, temporary.errorString())};
+    if (::fchmod(temporary.handle(), mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
+        ::fsync(temporary.handle()) != 0)
+        return {CopyOutcome::Failed, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString())};
+
+    // link() fails when the target exists, where rename() would replace it.
+    if (::link(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        return {error == EEXIST ? CopyOutcome::TargetExists : CopyOutcome::Failed,
+                QStringLiteral("cannot create %1: %2").arg(target, reason)};
+    }
+    return {CopyOutcome::Copied, {}};
 }

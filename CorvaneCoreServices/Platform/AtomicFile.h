@@ -14,4 +14,15 @@ public:
 
     // The empty text on success, else what went wrong.
     static QString write(const QString& path, const QByteArray& bytes, mode_t mode);
+
+    enum class CopyOutcome { Copied, TargetExists, Failed };
+    struct CopyResult {
+        CopyOutcome outcome = CopyOutcome::Failed;
+        QString error;  // set unless Copied
+    };
+
+    // Copies a file byte for byte to a target that must not exist yet: the bytes
+    // go to a temporary file beside the target, which is then linked into place,
+    // so the target appears whole or not at all and an existing one is never replaced.
+    static CopyResult copyWithoutReplacing(const QString& source, const QString& target, mode_t mode);
 };

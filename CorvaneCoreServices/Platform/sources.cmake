@@ -10,6 +10,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
+  Platform/FileTimes.cpp
+  Platform/FileTimes.h
   Platform/Folders.cpp
   Platform/Folders.h
   Platform/HTTPHeaders.cpp

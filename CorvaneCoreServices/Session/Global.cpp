@@ -1,6 +1,7 @@
 #include "Session/Global.h"
 
 #include "Platform/ProgramIdentity.h"
+#include "Session/CorvaneConfiguration.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsReader.h"
 
@@ -137,6 +138,14 @@ void Global::GetUserCredentials()
     setDefaultMailClient(getMailClient(shared.mailClient));
     setSaveAndSync(shared.saveAndSync == QLatin1String("true"));
 }
+
+CorvaneConfiguration& Global::Config()
+{
+    static CorvaneConfiguration configuration;
+    return configuration;
+}
+
+void Global::clearPassword() { writeText(&Texts::password, QString()); }
 
 void Global::clear()
 {

@@ -5,11 +5,38 @@
 
 #include <QAnyStringView>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+class CorvaneConfiguration;
+
+// The administrator's configuration file and its backup.
+struct RootlevelConfigurationFilePath {
+    QString rootConfigPath;
+    QString rootConfigBackupPath;
+};
+
+// The keys that the administrator's file hands down into every user's file.
+struct RootLevelConfigKeys {
+    QString firmID;
+    bool enableMarkFiling = true;
+    QString filingStatusTag;
+    QString attachmentFilenameFormat;
+    QString chromeBrowserCallback;
+    bool fileConversation = true;
+};
+
+// The software-update settings of the user configuration file.
+struct AutoupdateConfiguration {
+    QString defaultFeedUrl;
+    double updateCheckInterval = 86400.0;
+    bool disableAutoUpdate = false;
+};
 
 // The session of the running program (server, user, tokens, login type and
 // default options), its logging switches and its names, held once per process.
@@ -73,7 +100,73 @@ public:
     static constexpr int FILENAME_PREFIX_LENGTH = 10;
     static inline const QString Login_redirect_URL = QStringLiteral("http://127.0.0.1:17871/callback");
 
+    // The process's one settings object, created and loaded at the first call.
+    // Its loading calls no operation that asks for it again.
+    static CorvaneConfiguration& Config();
+
+    // ---- Configuration files ----
+    // Every reader and writer first creates the user file from the
+    // administrator's when it is missing, and reads it afresh at each call.
+    static QString getConfigurationFilePath();
+    static bool isUserSettingsAvailable();
+    // Copies the administrator's file into place for the user; never replaces an existing user file.
+    static bool copyDefaultSettings();
+    static QVariantMap getDataFromConfigurationFile();
+    static QVariantMap getDataFromRootConfigFile(const QString& file);
+    static RootlevelConfigurationFilePath getRootlevelConfigurationFilePath();
+    static RootLevelConfigKeys getRootLevelConfigKeys();
+    static QString getManifestFilePath();
+    // False when the user's manifest copy is missing, or was older in both dates than the administrator's and was removed.
+    static bool isUserManifestSettingsAvailable();
+    static bool copy_EMM_Manifest();
+
+    // ---- Configuration flags, read from the user file at each call ----
+    static bool getDeleteOriginalMessageAfterFiling();
+    static bool getCrashlyticsFlag();
+    static bool getDeveloperModeFlag();
+    static bool getUseOriginalFilename();
+    static long long getBrowserType();
+    static bool getEnableLoggingFlag();
+    static long long getLogLevel();
+    static bool getPermanentlyDeleteFlag();
+    static bool getCheckoutDocumentsInHomeDirectory();
+    static bool getSyncOnce();
+    static double getSystemProfilerTimeOut();
+    static QString getDefaultDocumentClass();
+    static QString getDefaultEmailClass();
+    static AutoupdateConfiguration getDefaultAutoupdateConfiguration();
+    static QStringList getAllowExtensions();
+    static QStringList getIgnoreExtensions();
+    // Extensions compare without regard to letter case, so ".EXE" is refused like ".exe".
+    static bool isExtensionAllowed(const QString& fileExtension);
+
+    // ---- Configuration writers: read-modify-write of the user file under its lock ----
+    static void updateRunConfigurationMode(bool configuration);
+    static void updateDefaultAutoupdateUrl(const QString& url);
+    static void updateConfigSettings(const QString& url, long long checkinDefault, long long emailClientConfig,
+                                     bool deleteOriginalMessage);
+    // Fills keys of the administrator's file that the user's file lacks; the
+    // arguments are not used, the values come from the administrator's file.
+    static void syncConfigKeys(const QString& firmID, bool enableMarkFiling, const QString& filingStatusTag);
+
+    // ---- Checkout folder and folder permission ----
+    // An explicit checkout folder; setting it drops a leading "file://" and publishes it.
+    static QString DownloadDirectory();
+    static void setDownloadDirectory(const QString& value);
+    // The checkout folder, ending with "/", created with its "backup" folder and
+    // the log folder when computed. Applies the logging switches of the user file.
+    static QString getDownloadDirectory();
+    // False only when the folder (the checkout folder when `path` is empty)
+    // cannot be listed for lack of permission, after the user was told so.
+    static bool checkPermission(const QString& sendingApp, const QString& path);
+    // "Documents", "Downloads" or "Desktop" when the path lies in that folder, else the path.
+    static QString getFolder(const QString& path);
+    // Tells the user that `senderApp` may not access the folder; true in every case.
+    static bool showCorvaneAlert(const QString& message, const QString& senderApp, const QString& targetFolder);
+
     // ---- Operations ----
+    // Empties the password; the setter keeps an old one when given the empty text.
+    static void clearPassword();
     // Loads the session from the shared credentials.
     static void GetUserCredentials();
     // Empties the user id, the password and the full name; nothing else.

@@ -1,4 +1,5 @@
 #include "Session/LoginManagerAccess.h"
+#include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
 
 #include <mutex>
@@ -53,4 +54,24 @@ void LoginManagerAccess::install(std::shared_ptr<const LoginManagerAccess> acces
 std::shared_ptr<const LoginManagerAccess> LoginManagerAccess::installed()
 {
     return slot<LoginManagerAccess>().installed();
+}
+
+void SharedCredentialsPublisher::install(std::shared_ptr<const SharedCredentialsPublisher> publisher)
+{
+    slot<SharedCredentialsPublisher>().install(std::move(publisher));
+}
+
+std::shared_ptr<const SharedCredentialsPublisher> SharedCredentialsPublisher::installed()
+{
+    return slot<SharedCredentialsPublisher>().installed();
+}
+
+void DownloadDirectoryPublisher::install(std::shared_ptr<const DownloadDirectoryPublisher> publisher)
+{
+    slot<DownloadDirectoryPublisher>().install(std::move(publisher));
+}
+
+std::shared_ptr<const DownloadDirectoryPublisher> DownloadDirectoryPublisher::installed()
+{
+    return slot<DownloadDirectoryPublisher>().installed();
 }

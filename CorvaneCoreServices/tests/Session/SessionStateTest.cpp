@@ -41,6 +41,7 @@ public:
     {
     }
     QString getServerName() const override { return m_name; }
+    std::optional<QString> API_Version() const override { return std::nullopt; }
 
 private:
     QString m_name;

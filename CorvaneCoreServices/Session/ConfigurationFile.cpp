@@ -1,0 +1,161 @@
+#include "Session/ConfigurationFile.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Platform/FileLock.h"
+#include "Platform/PlistValue.h"
+#include "Platform/PropertyList.h"
+#include "Session/Global.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+#include <limits>
+#include <mutex>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kReadErrorText = QStringLiteral("Error while retriving data from configuration plist file ::- ");
+
+// Identifies what a file holds at the moment: a rewrite, a replacement or a
+// change of its mode makes a new state, which may alert again.
+QString fileState(const QString& path)
+{
+    struct stat attributes {};
+    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
+        return path + QStringLiteral("|gone");
+    return QStringLiteral("%1|%2:%3|%4|%5.%6|%7")
+        .arg(path)
+        .arg(attributes.st_dev)
+        .arg(attributes.st_ino)
+        .arg(attributes.st_size)
+        .arg(attributes.st_mtim.tv_sec)
+        .arg(attributes.st_mtim.tv_nsec)
+        .arg(attributes.st_mode);
+}
+
+bool firstAlertFor(const QString& state)
+{
+    static std::mutex mutex;
+    static std::set<QString> alerted;
+    const std::lock_guard lock(mutex);
+    return alerted.insert(state).second;
+}
+
+void showAccessAlert(const QString& path)
+{
+    CorvaneAlert::showAlert(QStringLiteral("Unable to access the Configuration file at %1. Document is not publicly "
+                                           "accessible or you do not have permission to perform this action.")
+                                .arg(path),
+                            {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneTitle(),
+                            AlertAction::FirstButton);
+}
+
+// A reader on another thread must not wait for the user: the alert is queued
+// for the main thread and the reader goes on with the empty dictionary.
+void alertOnce(const QString& path)
+{
+    if (!firstAlertFor(fileState(path)))
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        showAccessAlert(path);
+        return;
+    }
+    QMetaObject::invokeMethod(application, [path] { showAccessAlert(path); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+ConfigurationFile::Contents ConfigurationFile::read(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return {State::Missing, {}, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {State::Unreadable, {}, file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {State::Unreadable, {}, file.errorString()};
+    const PropertyList::ReadResult parsed = PropertyList::fromBytes(bytes);
+    if (!parsed.value)
+        return {State::NotPropertyList, {}, parsed.error};
+    const std::optional<QVariantMap> root = PlistValue::asDictionary(*parsed.value);
+    if (!root)
+        return {State::NotDictionary, {}, {}};
+    return {State::Read, *root, {}};
+}
+
+QVariantMap ConfigurationFile::readWithAlert(const QString& path)
+{
+    const Contents contents = read(path);
+    switch (contents.state) {
+    case State::Read:
+        return contents.values;
+    case State::NotPropertyList:
+        CORVANE_LOG(kReadErrorText + contents.error, LogLevel::Error, "CRE:GBL");
+        alertOnce(path);
+        break;
+    case State::Unreadable:
+        alertOnce(path);
+        break;
+    case State::Missing:
+    case State::NotDictionary:
+        break;
+    }
+    return {};
+}
+
+QString ConfigurationFile::modify(const QString& path, const std::function<void(QVariantMap&)>& change)
+{
+    const FileLock lock(lockPath(path));
+    if (!lock.held())
+        return QStringLiteral("cannot lock %1").arg(path);
+    Contents contents = read(path);
+    if (contents.state != State::Read && contents.state != State::Missing)
+        return QStringLiteral("%1 cannot be read as a configuration: %2")
+            .arg(path, contents.error.isEmpty() ? QStringLiteral("its root is not a dictionary") : contents.error);
+    change(contents.values);
+    return PropertyList::writeXmlFile(path, contents.values);
+}
+
+bool ConfigurationFile::ensureUserFile()
+{
+    return Global::isUserSettingsAvailable() || Global::copyDefaultSettings() || Global::isUserSettingsAvailable();
+}
+
+QString ConfigurationFile::lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
+
+long long ConfigurationFile::logLevelValue(const QVariantMap& values)
+{
+    const std::optional<QString> text = PlistValue::stringValue(values, QStringLiteral("Log Level"));
+    return text ? leadingInteger(*text) : 0;
+}
+
+long long ConfigurationFile::leadingInteger(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text.at(at) == u'+' || text.at(at) == u'-')) {
+        negative = text.at(at) == u'-';
+        ++at;
+    }
+    // Saturates like the platform's conversion instead of wrapping.
+    constexpr long long limit = std::numeric_limits<long long>::max();
+    long long value = 0;
+    for (; at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9'; ++at) {
+        const int digit = text.at(at).unicode() - u'0';
+        if (value > (limit - digit) / 10)
+            return negative ? std::numeric_limits<long long>::min() : limit;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// One configuration property list as the suite reads and writes it: read fresh
+// at each call, written whole and atomically, and every read-modify-write done
+// under the file's lock so two programs never interleave theirs.
+class ConfigurationFile {
+public:
+    ConfigurationFile() = delete;
+
+    enum class State { Missing, Unreadable, NotPropertyList, NotDictionary, Read };
+    struct Contents {
+        State state = State::Missing;
+        QVariantMap values;  // empty unless Read
+        QString error;       // what went wrong for Unreadable and NotPropertyList
+    };
+
+    static Contents read(const QString& path);
+
+    // The dictionary of the file, empty on any failure. An unreadable or broken
+    // file logs and raises the configuration-access alert, on the main thread
+    // and at most once per state of the file, so a reader that runs often or in
+    // the background never floods the user.
+    static QVariantMap readWithAlert(const QString& path);
+
+    // Reads the file, lets `change` set its keys and writes it back as XML, all
+    // under the file's lock. A file that exists but cannot be read or is broken
+    // is left alone, since writing would throw away every other setting in it; a
+    // missing one is written with the keys that `change` sets. The empty text
+    // on success, else what went wrong.
+    static QString modify(const QString& path, const std::function<void(QVariantMap&)>& change);
+
+    // The prelude of every reader and writer: true when the user file exists,
+    // made from the administrator's here or, at the same moment, by another program.
+    static bool ensureUserFile();
+
+    // The lock file that every writer of `path` holds.
+    static QString lockPath(const QString& path);
+
+    // "Log Level" is read only as text, converted as the platform's text-to-integer
+    // conversion does: leading blanks, an optional sign, the leading digits; 0 without any.
+    static long long logLevelValue(const QVariantMap& values);
+    static long long leadingInteger(const QString& text);
+};

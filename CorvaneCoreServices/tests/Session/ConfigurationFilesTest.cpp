@@ -1,0 +1,252 @@
+#include "ConfigurationFixtures.h"
+
+#include "Support/ChildMode.h"
+#include "Support/RecordingAlertPresenter.h"
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace ConfigurationFixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FirstUse : public testing::TestWithParam<Format> {};
+
+TEST_P(FirstUse, FirstReadCopiesTheAdministratorsFileByteForByte)
+{
+    writeAdministrators({{"Developer Mode", true}, {"Open Gmail In Browser", 2}}, GetParam());
+    ASSERT_FALSE(QFileInfo::exists(userFile()));
+
+    EXPECT_TRUE(Global::getDeveloperModeFlag());
+    EXPECT_EQ(bytesOf(userFile()), bytesOf(administratorsFile()));
+    EXPECT_EQ(Global::getBrowserType(), 2);
+}
+
+TEST_P(FirstUse, AnExistingUserFileIsNeverReplaced)
+{
+    writeUser({{"Developer Mode", false}});
+    const QByteArray before = bytesOf(userFile());
+    writeAdministrators({{"Developer Mode", true}}, GetParam());
+
+    EXPECT_FALSE(Global::copyDefaultSettings());
+    EXPECT_FALSE(Global::getDeveloperModeFlag());
+    EXPECT_EQ(bytesOf(userFile()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FirstUse, testing::Values(Format::Xml, Format::Binary),
+                         [](const auto& info) { return info.param == Format::Xml ? "Xml" : "Binary"; });
+
+TEST(ConfigurationFiles, WithoutAdministratorsFileNothingIsCreated)
+{
+    EXPECT_FALSE(Global::copyDefaultSettings());
+    EXPECT_FALSE(Global::getUseOriginalFilename());
+    EXPECT_TRUE(Global::getIgnoreExtensions().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(userFile()));
+}
+
+// The alert is raised only outside unit-test runs; these tests switch that off.
+class ReadAlerts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("UnitTest");
+        presenter = CorvaneTest::RecordingAlertPresenter::install();
+    }
+    void TearDown() override
+    {
+        AlertPresenter::install(nullptr);
+        qputenv("UnitTest", "1");
+    }
+    std::shared_ptr<CorvaneTest::RecordingAlertPresenter> presenter;
+};
+
+TEST_F(ReadAlerts, ABrokenFileAlertsOncePerStateOfTheFile)
+{
+    writeBytes(userFile(), "not a property list");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Global::getDataFromConfigurationFile().isEmpty());
+    // The settings' own reads go through the same reader.
+    EXPECT_TRUE(Global::getEnableLoggingFlag());
+    ASSERT_EQ(presenter->shown().size(), 1);
+    const AlertDescription alert = presenter->shown().first();
+    EXPECT_EQ(alert.buttons, QStringList{"OK"});
+    EXPECT_EQ(alert.style, AlertStyle::Warning);
+    EXPECT_EQ(alert.messageText, "Corvane Vell");
+    EXPECT_EQ(alert.informativeText, "Unable to access the Configuration file at " + userFile() +
+                                         ". Document is not publicly accessible or you do not have permission to "
+                                         "perform this action.");
+
+    writeBytes(userFile(), "still not a property list, but another one");
+    Global::getDataFromConfigurationFile();
+    EXPECT_EQ(presenter->shown().size(), 2);
+}
+
+TEST_F(ReadAlerts, AReadOnAnotherThreadLeavesTheAlertToTheMainThread)
+{
+    writeBytes(userFile(), "garbage");
+    QVariantMap read{{"x", 1}};
+    std::thread reader([&] { read = Global::getDataFromConfigurationFile(); });
+    reader.join();
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_TRUE(presenter->shown().isEmpty());
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(presenter->threads().first(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ReadAlerts, ARootThatIsNoDictionaryReadsAsEmptyWithoutAlert)
+{
+    writePlist(userFile(), QVariantList{"a", "b"});
+    EXPECT_TRUE(Global::getDataFromConfigurationFile().isEmpty());
+    EXPECT_TRUE(Global::getDataFromRootConfigFile(Folders::home() + "/missing.plist").isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter->shown().isEmpty());
+}
+
+// ---- Several programs starting at once on a fresh home ----
+
+CORVANE_TEST_CHILD_MODE(readSettingsOnFirstUse)
+{
+    const bool developerMode = Global::getDeveloperModeFlag();
+    const long long browser = Global::getBrowserType();
+    const ConfigurationFile::Contents contents = ConfigurationFile::read(userFile());
+    if (contents.state != ConfigurationFile::State::Read)
+        return 3;
+    return developerMode && browser == 2 ? 0 : 4;
+}
+
+TEST(ConfigurationFiles, ProgramsStartingTogetherAllReadTheAdministratorsValues)
+{
+    // A large file widens the window in which a plain copy would be seen half-written.
+    writeAdministrators({{"Developer Mode", true},
+                         {"Open Gmail In Browser", 2},
+                         {"Padding", QString(512 * 1024, QLatin1Char('x'))}});
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(userFile());
+        std::vector<std::unique_ptr<CorvaneTest::TestProcess>> programs;
+        for (int i = 0; i < 8; ++i)
+            programs.push_back(std::make_unique<CorvaneTest::TestProcess>(
+                QCoreApplication::applicationFilePath(), QStringList{},
+                CorvaneTest::childEnvironment("readSettingsOnFirstUse")));
+        for (auto& program : programs) {
+            ASSERT_TRUE(program->waitForExit(30s));
+            EXPECT_EQ(program->exitCode(), 0) << program->standardError().toStdString();
+        }
+        EXPECT_EQ(bytesOf(userFile()), bytesOf(administratorsFile()));
+    }
+}
+
+// ---- Root keys of the administrator's file ----
+
+TEST(RootLevelConfigKeys, TakeTheAdministratorsValuesOfTheRightType)
+{
+    writeAdministrators({{"FirmID", "ACME"},
+                         {"Mark Emails as Filed", "no"},
+                         {"Filing Status", "Filed"},
+                         {"Chrome Browser Authentication Callback", 5},
+                         {"File all emails in conversation", false}});
+    const RootLevelConfigKeys keys = Global::getRootLevelConfigKeys();
+    EXPECT_EQ(keys.firmID, "ACME");
+    EXPECT_TRUE(keys.enableMarkFiling);
+    EXPECT_EQ(keys.filingStatusTag, "Filed");
+    EXPECT_EQ(keys.attachmentFilenameFormat,
+              "{cvProfileDescription}({cvProfileDocNum}.{cvProfileVersion}).{cvProfileExtension}");
+    EXPECT_EQ(keys.chromeBrowserCallback, "http://127.0.0.1:17871/callback");
+    EXPECT_FALSE(keys.fileConversation);
+}
+
+void expectDefaults(const RootLevelConfigKeys& keys)
+{
+    EXPECT_EQ(keys.firmID, "CORV");
+    EXPECT_TRUE(keys.enableMarkFiling);
+    EXPECT_EQ(keys.filingStatusTag, "Filed to Corvane");
+    EXPECT_EQ(keys.attachmentFilenameFormat.size(), 81);
+    EXPECT_EQ(keys.chromeBrowserCallback, "http://127.0.0.1:17871/callback");
+    EXPECT_TRUE(keys.fileConversation);
+}
+
+TEST(RootLevelConfigKeys, FallBackToDefaultsOnADamagedAdministratorsFile)
+{
+    writeUser({{"FirmID", "USER"}});
+    writeBytes(administratorsFile(), "<?xml version=\"1.0\"?><plist><dict><key>FirmID</key>");
+    expectDefaults(Global::getRootLevelConfigKeys());
+    writePlist(administratorsFile(), QVariantList{"FirmID"});
+    expectDefaults(Global::getRootLevelConfigKeys());
+}
+
+TEST(RootLevelConfigKeys, FallBackToDefaultsWithoutAnyConfiguration)
+{
+    expectDefaults(Global::getRootLevelConfigKeys());
+}
+
+// ---- The managed manifest ----
+
+QString administratorsManifest() { return Folders::scriptFolder() + "/VellforMac_EMM.xml"; }
+QString userManifest() { return Folders::userApplicationSupport() + "/Corvane/Add-in Configuration/VellforMac_EMM.xml"; }
+
+void setModificationTime(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+struct ManifestCase {
+    const char* name;
+    bool userCreatedFirst;     // the earlier birth time
+    int userModifiedShiftDays;  // moves the user copy's modification time
+    bool current;
+};
+
+class ManifestCurrency : public testing::TestWithParam<ManifestCase> {};
+
+TEST_P(ManifestCurrency, RemovesACopyOnlyWhenBothDatesAreOlder)
+{
+    const ManifestCase& c = GetParam();
+    const auto create = [](const QString& path, const QByteArray& bytes) {
+        writeBytes(path, bytes);
+        std::this_thread::sleep_for(20ms);
+    };
+    if (c.userCreatedFirst) {
+        create(userManifest(), "old");
+        create(administratorsManifest(), "new");
+    } else {
+        create(administratorsManifest(), "new");
+        create(userManifest(), "old");
+    }
+    if (c.userModifiedShiftDays != 0)
+        setModificationTime(userManifest(), QDateTime::currentDateTimeUtc().addDays(c.userModifiedShiftDays));
+
+    EXPECT_EQ(Global::isUserManifestSettingsAvailable(), c.current);
+    EXPECT_EQ(QFileInfo::exists(userManifest()), c.current);
+    EXPECT_TRUE(Global::copy_EMM_Manifest());
+    EXPECT_EQ(bytesOf(userManifest()), c.current ? QByteArray("old") : QByteArray("new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, ManifestCurrency,
+                         testing::Values(ManifestCase{"OlderInBoth", true, 0, false},
+                                         ManifestCase{"OlderOnlyInModification", false, -1, true},
+                                         ManifestCase{"OlderOnlyInCreation", true, 1, true},
+                                         ManifestCase{"Newer", false, 0, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Manifest, AMissingCopyIsCopiedAndAMissingSourceFails)
+{
+    EXPECT_FALSE(Global::isUserManifestSettingsAvailable());
+    EXPECT_FALSE(Global::copy_EMM_Manifest());
+    writeBytes(administratorsManifest(), "<manifest/>");
+    EXPECT_TRUE(Global::copy_EMM_Manifest());
+    EXPECT_EQ(bytesOf(userManifest()), "<manifest/>");
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "ConfigurationFixtures.h"
+
+#include "Session/CorvaneConfiguration.h"
+#include "Session/LoginManagerAccess.h"
+#include "Session/SharedCredentialsPublisher.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <mutex>
+
+using namespace ConfigurationFixtures;
+
+namespace {
+
+// The shared credentials of the suite in memory: what is published is what the next load reads.
+class SharedCredentialsStore : public SharedCredentialsReader, public SharedCredentialsPublisher {
+public:
+    SharedCredentials GetUserCredentials2() const override
+    {
+        const std::lock_guard lock(mutex);
+        return current;
+    }
+    bool NotifyUserCredentials(const SharedCredentials& credentials, bool) const override
+    {
+        const std::lock_guard lock(mutex);
+        published.push_back(credentials);
+        current = credentials;
+        return true;
+    }
+    mutable std::mutex mutex;
+    mutable SharedCredentials current;
+    mutable std::vector<SharedCredentials> published;
+};
+
+class VersionedLoginManager : public LoginManagerAccess {
+public:
+    QString getServerName() const override { return {}; }
+    std::optional<QString> API_Version() const override
+    {
+        ++asked;
+        return version;
+    }
+    std::optional<QString> version;
+    mutable std::atomic<int> asked{0};
+};
+
+class Configuration : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        publisher = std::make_shared<SharedCredentialsStore>();
+        SharedCredentialsPublisher::install(publisher);
+        SharedCredentialsReader::install(publisher);
+    }
+    void TearDown() override
+    {
+        SharedCredentialsPublisher::install(nullptr);
+        SharedCredentialsReader::install(nullptr);
+        LoginManagerAccess::install(nullptr);
+    }
+    // The session as the shared credentials hold it, which every load reads first.
+    void signIn(const QString& server)
+    {
+        publisher->current = {server, "jdoe", "secret", "Explicit", "access", "1", "false", "2", "refresh"};
+        Global::GetUserCredentials();
+    }
+
+    std::shared_ptr<SharedCredentialsStore> publisher;
+};
+
+TEST_F(Configuration, AnEmptyDictionaryGivesTheAbsentValues)
+{
+    writeUser({});
+    const CorvaneConfiguration config;
+    EXPECT_EQ(config.MaximumRetryAttempts(), 30);
+    EXPECT_EQ(config.IntervalBetweenRetryAttempts(), 180.0);
+    EXPECT_TRUE(config.EnableLogging());
+    EXPECT_EQ(config.FirmID(), "CORV");
+    EXPECT_EQ(config.DefaultDocumentClass(), "DOC");
+    EXPECT_EQ(config.DefaultEmailClass(), "E-MAIL");
+    EXPECT_EQ(config.ClientID(), "VellforMac");
+    EXPECT_TRUE(config.CustomFooter().isEmpty());
+    EXPECT_EQ(config.FontName(), "");
+    EXPECT_EQ(config.LoginTimeOutInterval(), 300.0);
+    EXPECT_TRUE(config.MarkEmailsAsFiled());
+    EXPECT_EQ(config.ServerURL(), "");
+    EXPECT_TRUE(publisher->published.empty());
+}
+
+TEST_F(Configuration, AnUnreadableFileKeepsTheFreshValues)
+{
+    writeBytes(userFile(), "\x01\x02 not a plist");
+    const CorvaneConfiguration config;
+    EXPECT_EQ(config.MaximumRetryAttempts(), 20);
+    EXPECT_EQ(config.IntervalBetweenRetryAttempts(), 300.0);
+    EXPECT_FALSE(config.EnableLogging());
+    EXPECT_EQ(config.FirmID(), "");
+    EXPECT_EQ(config.SupportedOfficeTypes(), (QStringList{"docx", "docm", "doc", "xlsm", "xlsx", "pptx", "pptm"}));
+}
+
+TEST_F(Configuration, AMissingUserFileIsCopiedAndLoadedInOneGo)
+{
+    writeAdministrators({{"FirmID", "ACME"}, {"Maximum Retry Attempts", 5}}, Format::Binary);
+    const CorvaneConfiguration config;
+    EXPECT_EQ(config.FirmID(), "ACME");
+    EXPECT_EQ(config.MaximumRetryAttempts(), 5);
+    EXPECT_EQ(bytesOf(userFile()), bytesOf(administratorsFile()));
+}
+
+TEST_F(Configuration, RealKeysAcceptIntegersAndIntegerKeysRefuseOtherTypes)
+{
+    writeUser({{"Polling Interval", 2},
+               {"Maximum Retry Attempts", "12"},
+               {"Maximum Retry Count", 1.5},
+               {"Enable Retry", 1},
+               {"Log Level", 2},
+               {"updateCheckInterval", 60}});
+    const CorvaneConfiguration config;
+    EXPECT_EQ(config.PollingInterval(), 2.0);
+    EXPECT_EQ(config.MaximumRetryAttempts(), 30);
+    EXPECT_EQ(config.MaxRetryCount(), 30);
+    EXPECT_FALSE(config.EnableRetry());
+    EXPECT_EQ(config.ZuvEruviroLogLevel(), 0);
+    EXPECT_EQ(config.UpdateCheckInterval(), 60);
+}
+
+TEST_F(Configuration, LogLevelIsReadFromText)
+{
+    writeUser({{"Log Level", "2"}});
+    EXPECT_EQ(CorvaneConfiguration().ZuvEruviroLogLevel(), 2);
+}
+
+TEST_F(Configuration, AFooterWithOnlyAFontGetsTheOtherDefaults)
+{
+    writeUser({{"Custom Footer", QVariantMap{{"Font", "Arial"}}}});
+    const CorvaneConfiguration config;
+    EXPECT_EQ(config.FontName(), "Arial");
+    EXPECT_EQ(config.FontSize(), "11");
+    EXPECT_EQ(config.Alignment(), "Left");
+    EXPECT_EQ(config.Format(), "docname:docnum.version");
+}
+
+TEST_F(Configuration, ReInitializeReturnsARemovedKeyToItsAbsentValue)
+{
+    writeUser({{"Enable Retry", true}});
+    CorvaneConfiguration config;
+    EXPECT_TRUE(config.EnableRetry());
+    writeUser({});
+    config.reInitialize();
+    EXPECT_FALSE(config.EnableRetry());
+}
+
+TEST_F(Configuration, TrimsProtocolsOfTheServer)
+{
+    EXPECT_EQ(CorvaneConfiguration::trimProtocols("HTTPS:// docs.example.com "), "docs.example.com");
+    EXPECT_EQ(CorvaneConfiguration::trimProtocols("https://http://docs.example.com"), "docs.example.com");
+    EXPECT_EQ(CorvaneConfiguration::trimProtocols(" docs.example.com "), " docs.example.com ");
+}
+
+TEST_F(Configuration, ANewServerClearsTokensAndPasswordAndPublishesOnce)
+{
+    signIn("old.example.com");
+    writeUser({{"ServerURL", "https://new.example.com"}, {"CheckIn Default", 3}, {"Email Client Configuration", 9}});
+    const CorvaneConfiguration config;
+
+    EXPECT_EQ(config.ServerURL(), "new.example.com");
+    EXPECT_EQ(Global::ServerURL(), "new.example.com");
+    EXPECT_EQ(Global::SAMLToken(), "");
+    EXPECT_EQ(Global::RefreshToken(), "");
+    EXPECT_EQ(Global::Password(), "");
+    EXPECT_EQ(Global::UserID(), "jdoe");
+    EXPECT_EQ(Global::CheckInOptionsType(), CheckInOptions::NewDocument);
+    EXPECT_EQ(Global::DefaultMailClient(), MailClient::DefaultMailClient);
+    ASSERT_EQ(publisher->published.size(), 1u);
+    const SharedCredentials& sent = publisher->published.front();
+    EXPECT_EQ(sent.server, "new.example.com");
+    EXPECT_EQ(sent.userID, "jdoe");
+    EXPECT_EQ(sent.password, "");
+    EXPECT_EQ(sent.loginType, "Explicit");
+    EXPECT_EQ(sent.token, "");
+    EXPECT_EQ(sent.checkInOption, "3");
+    EXPECT_EQ(sent.saveAndSync, "false");
+    EXPECT_EQ(sent.mailClient, "1");
+    EXPECT_EQ(sent.refreshToken, "");
+
+    const CorvaneConfiguration again;
+    EXPECT_EQ(publisher->published.size(), 1u);
+}
+
+TEST_F(Configuration, TheSameOrTheDefaultServerKeepsTheSession)
+{
+    for (const QString& server : {QString("same.example.com"), CorvaneConfiguration::DefaultServerURL.toUpper()}) {
+        signIn("same.example.com");
+        writeUser({{"ServerURL", server}});
+        const CorvaneConfiguration config;
+        EXPECT_EQ(Global::SAMLToken(), "access");
+        EXPECT_EQ(Global::Password(), "secret");
+    }
+    EXPECT_TRUE(publisher->published.empty());
+}
+
+TEST_F(Configuration, TheApiVersionComesFromTheLoginManagerOnlyWhenAsked)
+{
+    auto loginManager = std::make_shared<VersionedLoginManager>();
+    LoginManagerAccess::install(loginManager);
+    writeUser({});
+    const CorvaneConfiguration config;
+    EXPECT_EQ(loginManager->asked, 0);
+    EXPECT_EQ(config.ApiVersion(), "");
+    loginManager->version = "v2";
+    EXPECT_EQ(config.ApiVersion(), "v2");
+    loginManager->version = "v1";
+    EXPECT_EQ(config.ApiVersion(), "v2");
+
+    writeUser({{"Api Version", "v1"}});
+    const CorvaneConfiguration configured;
+    const int askedBefore = loginManager->asked;
+    EXPECT_EQ(configured.ApiVersion(), "v1");
+    EXPECT_EQ(loginManager->asked, askedBefore);
+}
+
+TEST_F(Configuration, TheErrorCodeMapIsKeptWhenTheFileIsNoDictionary)
+{
+    const QString errorCodes = CorvaneConfiguration::getErrorCodeMapPlistPath();
+    const QVariantMap entry{{"Mapping code", 3000}, {"Notification message", "Locked"}};
+    writePlist(errorCodes, QVariantMap{{"423", entry}}, Format::Binary);
+    writeUser({});
+    CorvaneConfiguration config;
+    EXPECT_EQ(config.ErrorCodeMap().value("423").toMap().value("Notification message"), "Locked");
+    writePlist(errorCodes, QVariantList{"423"});
+    config.reInitialize();
+    EXPECT_EQ(config.ErrorCodeMap().size(), 1);
+}
+
+TEST_F(Configuration, GlobalConfigIsOneObjectPerProcess)
+{
+    writeUser({{"FirmID", "ONCE"}});
+    EXPECT_EQ(&Global::Config(), &Global::Config());
+}
+
+}  // namespace
