@@ -39,6 +39,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/SessionStateSource.h
   Foundation/ShellHelper.cpp
   Foundation/ShellHelper.h
+  Foundation/StandardOutput.cpp
+  Foundation/StandardOutput.h
   Foundation/XCTestHelper.cpp
   Foundation/XCTestHelper.h
 )

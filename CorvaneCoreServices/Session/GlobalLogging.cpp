@@ -1,12 +1,7 @@
 #include "Session/Global.h"
 
 #include "Foundation/Log.h"
-
-#include <QByteArray>
-
-#include <cerrno>
-
-#include <unistd.h>
+#include "Foundation/StandardOutput.h"
 
 namespace {
 
@@ -19,15 +14,6 @@ QString fileBase(const char* file)
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
-}
-
-void writeToStandardOutput(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    ssize_t written = 0;
-    do {
-        written = ::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size()));
-    } while (written < 0 && errno == EINTR);
 }
 
 }  // namespace

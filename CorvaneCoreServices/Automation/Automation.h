@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+#include <sys/types.h>
+
+// One row of the local store of checked-out documents as the check-in writers
+// get it: a key per attribute, an attribute without a value as no value.
+using CacheRecord = QMap<QString, std::optional<QVariant>>;
+
+struct DocProfileAndFolderID {
+    QVariantMap docprofile;
+    QString folderID;
+};
+
+struct DocProfileAndDocumentID {
+    QString action;
+    QVariantMap docprofile;
+    QString documentID;
+};
+
+// How an outside test harness drives the programs. The harness puts the input
+// plist into the automation data folder, starts a program and later reads the
+// result plist beside it. The input plist is read anew on every question, so
+// the answers follow the file as the harness changes it; the result plist is
+// merged by every writer, so one file gathers the results of a whole run.
+//
+// The class holds no state: any instance serves. A subclass may redirect the
+// input plist of the switch, cache and token questions by overriding
+// getisAutomationPlistPath(), and the result plist by overriding
+// getAutomationPlistPath().
+class Automation {
+public:
+    static inline const QString InputPlistName = QStringLiteral("python.configuration.plist");
+    static inline const QString ResultPlistName = QStringLiteral("python.result.plist");
+    // The result plist can hold the signed-in user's tokens.
+    static constexpr mode_t ResultFileMode = 0600;
+
+    Automation() = default;
+    virtual ~Automation() = default;
+    Automation(const Automation&) = default;
+    Automation& operator=(const Automation&) = default;
+
+    // "<user Application Support>/Corvane/Data/", built anew on every call.
+    static QString automationDataFolder();
+
+    // ---- The input plist and its switches ----
+    virtual QString getisAutomationPlistPath();
+    // The "token" handed to automation runs; the empty text when there is none.
+    virtual QString getToken();
+    // The automation switch: "isAutomation" is the text "YES", exactly.
+    virtual bool CheckIfAutomationServiceMenuAction();
+    // "EnableLoadCache" as a Boolean; false otherwise.
+    virtual bool CheckIfLoadCacheEnabled();
+    // "doc_profile" and "FolderID" of a driven upload; not redirected by a subclass.
+    virtual DocProfileAndFolderID CheckIfDocProfileAndFolderID();
+    // "InsertLinkAction", "doc_profile" and "DocumentID" of a driven link; not redirected by a subclass.
+    virtual DocProfileAndDocumentID CheckIfDocProfileAndDocumentID();
+    // The component-test switch: "isComponentTesting" is the text "YES", exactly.
+    // Always reads the input plist of the data folder.
+    static bool CheckIfComponentTesting();
+
+    // ---- The integration application's launch arguments ----
+    // Entry 0 is the program, entry 1 the action, entry 3 a process name or "pdf".
+    virtual bool isPDFAction(const QStringList& arguments);
+    virtual QString getProcessName(const QStringList& arguments);
+    virtual QString getActionName(const QStringList& arguments);
+
+    // A JSON object whose every value is an object; no value for anything else.
+    virtual std::optional<QMap<QString, QVariantMap>> convertToDictionary(const QString& text);
+
+    // ---- The result plist ----
+    virtual QString getAutomationPlistPath();
+
+    // Each writer below but the component-test one sets only its own keys of the
+    // dictionary form and keeps the others, then prints "true" or "false" on
+    // standard output for the harness. Writers in different programs take turns.
+    virtual void writeCheckinResultInPlist(bool status, const QString& filePath, const QString& Docid,
+                                           const QString& message, const QList<CacheRecord>& cacheData);
+    // Appends one entry to "uploadDocuments"; `message` and `cacheData` are not written.
+    virtual void writeCheckinResultInPlistForUpload(bool status, const QString& filePath, const QString& Docid,
+                                                    const QString& message, const QList<CacheRecord>& cacheData);
+    virtual void writeCheckinResultInPlistForPrefrenceSetting(const QString& serverurl,
+                                                              const QString& defaultMailClient,
+                                                              const QString& checkinoption);
+    virtual void writeEmailfilingResultInPlist(const QStringList& failedDocs, const QStringList& successDoc);
+    virtual void writeSelectandSaveResultInPlist(const QStringList& successDocs, const QStringList& failedDocs,
+                                                 const QMap<QString, QString>& errorMessage);
+    virtual void writePrintResultInPlist(const QList<bool>& State, const QStringList& docID,
+                                         const QStringList& errorMessage);
+    // Writes the tokens only while the automation switch is on: a request to an
+    // agent cannot make it put them into a file otherwise.
+    virtual void writeLoginCredentials(bool status, const QString& accessToken, const QString& refreshToken,
+                                       const QString& errMsg);
+    virtual void writeDownloadedFilesResultInPlist(const QList<bool>& status, const QStringList& message,
+                                                   const QStringList& errorDescription,
+                                                   const QStringList& downloadDocumentsPath,
+                                                   const QList<bool>& readOnly);
+    // Keeps the nine attributes a result names, without the ones that have no
+    // value: a property list cannot hold a null. One dictionary per record.
+    virtual QList<QVariantMap> removeNullValuesFromDictionary(const QList<CacheRecord>& cacheData);
+    virtual void writeTempPathInPlist(const QString& filePath);
+    // The array form: appends one entry per call, oldest first.
+    virtual void writeComponentTestingResultInPlist(bool status, const QString& filePath, const QString& Docid,
+                                                    const QString& message);
+    // Copies the file into the automation data folder and records the copy's path.
+    virtual void CreateCopyForFileForAutomation(const QString& filePath);
+
+private:
+    static QString inputPlistPath();
+    static std::optional<QVariantMap> readInputPlist(const QString& path);
+    static bool switchIsOn(const QString& path, const QString& key);
+
+    // Reads the result plist as a dictionary, lets `change` set the writer's keys
+    // and replaces the file with the result, all under the result plist's lock.
+    bool mergeResults(const std::function<void(QVariantMap& results)>& change);
+    static void reportOutcome(bool written);
+};

@@ -1,0 +1,70 @@
+#include "Doubles/MockURLSession.h"
+
+namespace {
+
+HTTPURLResponse responseFor(const URLRequest& request, int statusCode)
+{
+    HTTPURLResponse response;
+    response.statusCode = statusCode;
+    response.url = request.url;
+    return response;
+}
+
+}  // namespace
+
+HTTPURLResponse MockURLSession::successHttpURLResponse(const URLRequest& request)
+{
+    return responseFor(request, 200);
+}
+
+HTTPURLResponse MockURLSession::successHttpURLResponse201(const URLRequest& request)
+{
+    return responseFor(request, 201);
+}
+
+HTTPURLResponse MockURLSession::successHttpURLResponse(const URLRequest& request,
+                                                       const std::optional<QMap<QString, QString>>& headerFields)
+{
+    HTTPURLResponse response = responseFor(request, 200);
+    if (headerFields) {
+        for (auto it = headerFields->cbegin(); it != headerFields->cend(); ++it)
+            response.headers.add(it.key(), it.value());
+    }
+    return response;
+}
+
+HTTPURLResponse MockURLSession::failureHttpURLResponse(const URLRequest& request)
+{
+    return responseFor(request, 404);
+}
+
+HTTPURLResponse MockURLSession::ordinaryResponse(const URLRequest& request) const
+{
+    switch (responseCode.value_or(0)) {
+    case 200:
+        if (httpHeaderFields && !httpHeaderFields->isEmpty())
+            return successHttpURLResponse(request, httpHeaderFields);
+        return successHttpURLResponse(request);
+    case 201:
+        return successHttpURLResponse201(request);
+    default:
+        return failureHttpURLResponse(request);
+    }
+}
+
+std::shared_ptr<SessionDataTaskProtocol> MockURLSession::dataTask(const URLRequest& request,
+                                                                  SessionCompletionHandler completionHandler)
+{
+    m_lastURL = request.url;
+    if (request.url.isEmpty()) {
+        completionHandler(std::nullopt, std::nullopt, URLError{URLError::Code::BadURL, QStringLiteral("no URL")});
+    } else if (skipInternalAPICalls.value_or(false)) {
+        const HTTPURLResponse internal = internalAPICallResponseCode == 201 ? successHttpURLResponse201(request)
+                                                                            : successHttpURLResponse(request);
+        completionHandler(internalAPIData, internal, nextError);
+        skipInternalAPICalls = false;
+    } else {
+        completionHandler(nextData, ordinaryResponse(request), nextError);
+    }
+    return nextDataTask;
+}
