@@ -12,6 +12,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
+  Platform/FileMagic.cpp
+  Platform/FileMagic.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
   Platform/FolderChooser.cpp
@@ -41,11 +43,15 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Reachability.h
   Platform/RunningPrograms.cpp
   Platform/RunningPrograms.h
+  Platform/SafeFileName.cpp
+  Platform/SafeFileName.h
   Platform/ScriptRunner.cpp
   Platform/ScriptRunner.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
+  Platform/Trash.cpp
+  Platform/Trash.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp

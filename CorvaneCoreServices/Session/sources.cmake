@@ -9,6 +9,9 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/Global.cpp
   Session/Global.h
   Session/GlobalApplications.cpp
+  Session/GlobalAttachmentName.cpp
+  Session/GlobalCleanup.cpp
+  Session/GlobalFileTypes.cpp
   Session/GlobalFolders.cpp
   Session/GlobalLogging.cpp
   Session/GlobalProcesses.cpp
@@ -16,6 +19,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp
+  Session/SessionStatePorts.cpp
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
 )
