@@ -1,4 +1,7 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Session/ApiHelper.cpp
+  Session/ApiHelper.h
+  Session/ApiHelperMultipart.cpp
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp
