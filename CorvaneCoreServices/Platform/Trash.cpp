@@ -142,3 +142,8 @@ QString Trash::deletePermanently(const QString& path)
         return QStringLiteral("cannot remove %1: %2").arg(path, errorText(errno));
     return {};
 }
+
+QString Trash::remove(const QString& path, bool permanently)
+{
+    return permanently ? deletePermanently(path) : moveToTrash(path);
+}

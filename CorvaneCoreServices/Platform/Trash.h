@@ -18,4 +18,7 @@ public:
     // The other way out: removes the item for good (a folder with all it
     // holds). The empty text on success, else what went wrong.
     static QString deletePermanently(const QString& path);
+
+    // One of the two, as the caller's setting says.
+    static QString remove(const QString& path, bool permanently);
 };

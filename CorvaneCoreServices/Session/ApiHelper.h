@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -75,6 +76,34 @@ public:
     virtual QByteArray createBody(const QVariantMap& parameters, const QString& boundaryDelimiter,
                                   const std::optional<QByteArray>& profileData,
                                   const std::optional<QByteArray>& data, const QString& filename) const;
+
+    // ---- Local files: backups, owner files, a command's output (ApiHelperLocalFiles.cpp) ----
+    // Whether the file system has an item at the path.
+    virtual bool isFileExists(const QString& filePath) const;
+    // Copies the document, then its profile side file when it has one, into
+    // "<download directory>backup/" (made when missing) as
+    // "<name>_backup - <time>.<ext>" and ".<name>_backup - <time>.prf"; a name
+    // already taken gets " (2)", " (3)" ... before the extension, so no backup
+    // is ever replaced. A read-only document is made normal after its copy.
+    // False when nothing is at the path or a copy failed (logged).
+    virtual bool takeBackupCopy(const QString& filePath) const;
+    // What a download asks before it writes over a local document: true when
+    // nothing is there to lose or its backup was taken. On false the caller
+    // must not overwrite the file.
+    virtual bool backupBeforeOverwrite(const QString& filePath) const;
+    // The owner file that an Office application keeps beside an open document
+    // ("~$..."), or the document's own path for types that have none.
+    virtual QString getTemporaryFile(const QString& filePath) const;
+    // LibreOffice's lock file beside a document: ".~lock.<file name>#".
+    virtual QString getLibreOfficeLockFile(const QString& filePath) const;
+    // Removes the Office owner file and the LibreOffice lock file of a
+    // document when they are older than the document (left behind by a
+    // session that ended), into the Trash or for good as the setting says.
+    // True when one was removed.
+    virtual bool deleteOwnerFile(const QString& filePath) const;
+    // Runs the program (no shell) and gives its standard output without its
+    // last character; the empty text when it cannot be started.
+    virtual QString shell(const QString& launchPath, const QStringList& arguments) const;
 
 protected:
     // This moment as "yyyy-MM-dd HH.mm.ss" in local time, for backup file names.

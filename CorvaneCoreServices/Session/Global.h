@@ -330,8 +330,9 @@ public:
     // The profile side file, UTF-16 with a byte-order mark.
     static void WritePRF(const QString& filePath, const QString& fileContentsToWrite);
     static void ReadPRF(const QString& filePath, QString& fileContents);
-    // "<download directory>.<name without extension>.prf" of a document.
-    static QString profileSideFilePath(const QString& documentPath);
+    // "<download directory>.<name without extension>.prf" of a document; the
+    // directory ends with "/". Documents that differ only in their extension share it.
+    static QString profileSideFilePath(const QString& downloadDirectory, const QString& documentPath);
     // Removes a checked-in document (and its side file when `deletePRF`), for
     // good or into the Trash as the setting "Permanently Delete" says. The
     // caller calls it only once the document's changes are on the server.

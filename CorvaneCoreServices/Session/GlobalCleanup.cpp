@@ -18,14 +18,11 @@ QString fileURL(const QString& path)
 bool removeItem(const QString& path, const QString& label, const QString& failure)
 {
     const bool permanently = Global::PermanentlyDelete();
-    QString error;
-    if (permanently) {
+    if (permanently)
         CORVANE_LOG("remove file " + label + " " + path, LogLevel::Info, kTag);
-        error = Trash::deletePermanently(path);
-    } else {
+    else
         CORVANE_LOG("move to trash " + label + " " + fileURL(path), LogLevel::Info, kTag);
-        error = Trash::moveToTrash(path);
-    }
+    const QString error = Trash::remove(path, permanently);
     if (!error.isEmpty())
         CORVANE_LOG(failure + error, LogLevel::Error, kTag);
     return error.isEmpty();
@@ -42,7 +39,7 @@ void Global::cleanup(const QString& filePath, bool deletePRF)
 {
     CORVANE_LOG("***Begin cleanup " + filePath, LogLevel::Info, kTag);
     // Asking for the download directory also refreshes PermanentlyDelete.
-    const QString sideFile = profileSideFilePath(filePath);
+    const QString sideFile = profileSideFilePath(getDownloadDirectory(), filePath);
     const bool fileRemoved = isFileExists(filePath) &&
                              removeItem(filePath, QStringLiteral("cleanup"),
                                         QStringLiteral("Failed to delete file after checkin: "));

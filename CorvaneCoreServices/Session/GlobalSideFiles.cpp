@@ -276,7 +276,7 @@ void Global::ReadPRF(const QString& filePath, QString& fileContents)
     fileContents = text;
 }
 
-QString Global::profileSideFilePath(const QString& documentPath)
+QString Global::profileSideFilePath(const QString& downloadDirectory, const QString& documentPath)
 {
-    return getDownloadDirectory() + '.' + ExtendString::fileName(documentPath) + QStringLiteral(".prf");
+    return downloadDirectory + '.' + ExtendString::fileName(documentPath) + QStringLiteral(".prf");
 }

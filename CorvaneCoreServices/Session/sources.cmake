@@ -1,6 +1,7 @@
 target_sources(CorvaneCoreServices PRIVATE
   Session/ApiHelper.cpp
   Session/ApiHelper.h
+  Session/ApiHelperLocalFiles.cpp
   Session/ApiHelperMultipart.cpp
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
