@@ -268,7 +268,7 @@ void Global::ReadPRF(const QString& filePath, QString& fileContents)
     // The byte-order mark decides the order; a file without one is read in the machine's.
     QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || bytes.size() % 2 != 0) {
+    if (decoder.hasError() || bytes.size() % 2 != 0 || !QStringView(text).isValidUtf16()) {
         CORVANE_LOG("An error took place: the file " + filePath + " is not UTF-16 text", LogLevel::Error, kTag);
         return;
     }
