@@ -2,6 +2,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/ApiHelper.cpp
   Session/ApiHelper.h
   Session/ApiHelperMultipart.cpp
+  Session/ApiHelperNotifications.cpp
+  Session/BadgePorts.h
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp
