@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/RawValue.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -77,6 +79,26 @@ public:
                                   const std::optional<QByteArray>& profileData,
                                   const std::optional<QByteArray>& data, const QString& filename) const;
 
+    // ---- User notifications, badge and application launch (ApiHelperNotifications.cpp) ----
+    // What the watcher posts to have the agent refresh its badge; the object is
+    // the raw value of CorvaneNotifications::UpdateBadgeCount.
+    static inline const QString updateBadgeCountNotificationName = QStringLiteral("UpdateBadgeCount");
+    enum class CorvaneNotifications { UpdateBadgeCount };
+
+    // A result notice with the image of success or failure; `action` is its subtitle.
+    virtual void showDetailedNotificationAlert(bool success, const QString& action, const QString& msg) const;
+    // `msg` as the subtitle and `detailedErrorMsg` as the text; the first two change nothing.
+    virtual void showDetailedNotificationAlertWithoutIcon(bool success, const QString& action, const QString& msg,
+                                                          const QString& detailedErrorMsg) const;
+    virtual void showNotificationMessage(const QString& action, const QString& msg) const;
+    // A silent notice that carries only the failed count, in every program.
+    virtual void setBadgeCount() const;
+    // A silent notice with the count 0; none of the values is used.
+    virtual void resetBadgeCount(bool success, const QString& action, const QString& msg,
+                                 const QString& detailedErrorMsg) const;
+    // Starts the program at `appPath` without waiting for it; the outcome is logged.
+    virtual void openZuvEruviroApp(const QString& appPath) const;
+
     // ---- Local files: backups, owner files, a command's output (ApiHelperLocalFiles.cpp) ----
     // Whether the file system has an item at the path.
     virtual bool isFileExists(const QString& filePath) const;
@@ -101,11 +123,16 @@ public:
     // session that ended), into the Trash or for good as the setting says.
     // True when one was removed.
     virtual bool deleteOwnerFile(const QString& filePath) const;
-    // Runs the program (no shell) and gives its standard output without its
-    // last character; the empty text when it cannot be started.
+    // The same as Global::shell().
     virtual QString shell(const QString& launchPath, const QStringList& arguments) const;
 
 protected:
     // This moment as "yyyy-MM-dd HH.mm.ss" in local time, for backup file names.
     virtual QString currentTime() const;
+};
+
+template <> struct RawValueTable<ApiHelper::CorvaneNotifications> {
+    static constexpr auto entries = std::to_array<TextEntry<ApiHelper::CorvaneNotifications>>({
+        {ApiHelper::CorvaneNotifications::UpdateBadgeCount, u"Update"},
+    });
 };

@@ -2,7 +2,6 @@
 
 #include "Foundation/ExtendString.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/ProcessRunner.h"
 #include "Platform/Trash.h"
 #include "Session/Global.h"
 
@@ -188,15 +187,5 @@ bool ApiHelper::deleteOwnerFile(const QString& filePath) const
 
 QString ApiHelper::shell(const QString& launchPath, const QStringList& arguments) const
 {
-    const ProcessResult result = ProcessRunner::run(launchPath, arguments);
-    if (!result.started)
-        return {};
-    QString text = QString::fromUtf8(result.standardOutput);
-    if (text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
-    else if (text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate())
-        text.chop(2);
-    else
-        text.chop(1);
-    return text;
+    return Global::shell(launchPath, arguments);
 }

@@ -3,6 +3,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/ApiHelper.h
   Session/ApiHelperLocalFiles.cpp
   Session/ApiHelperMultipart.cpp
+  Session/ApiHelperNotifications.cpp
+  Session/BadgePorts.h
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp

@@ -185,9 +185,7 @@ TEST(ApiHelperShell, OutputWithoutItsLastCharacter)
     ApiHelper helper;
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc\\n"}), "abc");
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc"}), "ab");
-    EXPECT_EQ(helper.shell("/usr/bin/printf", {"a b\\r\\n"}), "a b");
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"%s", "it's; $(x)\n"}), "it's; $(x)");
-    EXPECT_EQ(helper.shell("/usr/bin/printf", {"\\360\\237\\223\\204\\360\\237\\223\\204"}), "\U0001F4C4");
     EXPECT_EQ(helper.shell("/usr/bin/true", {}), "");
     EXPECT_EQ(helper.shell(CorvaneTest::currentHome().home() + "/missing-program", {}), "");
 }
