@@ -135,4 +135,31 @@ public:
     // The verifier of the browser sign-in in progress. It is a secret: never log it.
     static QString getVerifier();
     static void removeVerifier();
+
+    // ---- URL-scheme notices to the agent and the watcher ----
+    // Each is true when a program of the suite took the URL: the running one,
+    // or the one started with it.
+    static inline const QString corvaneURLScheme = QStringLiteral("corvApp://com.corvane.vellagent");
+    static inline const QString corvaneOpenURLScheme = QStringLiteral("corvOpen://com.corvane.useractionwatcher");
+    static inline const QString corvaneNotifyURLScheme =
+        QStringLiteral("corvNotify://com.corvane.useractionwatcher");
+
+    struct QueryItem {
+        QString name;
+        QString value;
+    };
+    // The base followed by the items in their order, names and values
+    // percent-encoded so that a URL parser gives each back as it was.
+    static QString noticeURL(const QString& base, const QList<QueryItem>& items);
+
+    static bool notifyAgentforRefreshingBadgeCount();
+    // Asks the agent to sign in; `bundleID` names the asking program and is not sent.
+    static bool notifyAgentforLoginView(const QString& bundleID);
+    static bool openCustomOpenURLScheme(const QString& customURLScheme, const QString& fileName, qint32 processID);
+    static bool openCustomURLScheme(const QString& customURLScheme, const QString& fileName, qint32 processID);
+    // The open notice to the watcher; tells the user when no watcher took it.
+    // Sends nothing while a component test runs.
+    static bool openCustomApp(const QString& fileName, qint32 processID);
+    static bool notifyWatcherforTrackingcvAI(qint32 pid, const QString& executionActionFlag,
+                                             const QString& currentActionFlag, const QString& filename);
 };

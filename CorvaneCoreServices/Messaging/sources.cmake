@@ -4,5 +4,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Messaging/NotificationControllerCredentials.cpp
   Messaging/NotificationControllerFlags.cpp
   Messaging/NotificationControllerLinks.cpp
+  Messaging/NotificationControllerNotices.cpp
   Messaging/NotificationControllerPorts.cpp
 )

@@ -12,6 +12,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ExtendedError.h
   Platform/FileLock.cpp
   Platform/FileLock.h
+  Platform/FileMagic.cpp
+  Platform/FileMagic.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
   Platform/FolderChooser.cpp
@@ -43,11 +45,15 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Reachability.h
   Platform/RunningPrograms.cpp
   Platform/RunningPrograms.h
+  Platform/SafeFileName.cpp
+  Platform/SafeFileName.h
   Platform/ScriptRunner.cpp
   Platform/ScriptRunner.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
+  Platform/Trash.cpp
+  Platform/Trash.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp
@@ -58,4 +64,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
   Platform/UserDefaults.h
+  Platform/UserNotifications.cpp
+  Platform/UserNotifications.h
 )

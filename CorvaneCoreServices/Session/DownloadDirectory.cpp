@@ -184,3 +184,13 @@ bool Global::showWatcherAlert()
     CORVANE_LOG(QStringLiteral("End showCorvaneWatcherAlert"), LogLevel::Info, tag);
     return installed;
 }
+
+QString Global::createsubDirectory(const QString& subDirName)
+{
+    QString path = checkoutBase() + "/Corvane/" + subDirName;
+    // Only the last folder is made: a missing checkout folder is not created here.
+    QDir().mkdir(path);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path;
+}

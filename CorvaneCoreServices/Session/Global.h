@@ -239,6 +239,14 @@ public:
     static QString getProcessorArchitecture();
     // Whether a program of the suite with this exact name runs for this user.
     static bool IsCorvaneAppsRunning(const QString& appName);
+    // The standard output of the program, less its last character; the empty
+    // text (and an Error line) when it cannot be started or writes no UTF-8.
+    static QString shell(const QString& launchPath, const QStringList& arguments);
+    // Runs the command found on the search path with exactly these arguments, as shell() does.
+    static QString bash(const QString& command, const QStringList& arguments);
+    // Starts the agent when it does not run and waits until it has come up,
+    // 10 seconds at most.
+    static void launchAgentIfNotRunning();
 
     // ---- Other applications and the program's own place on the desktop ----
     // Starts the web shell with the session's server (without bringing it to
@@ -289,6 +297,71 @@ public:
     static void getDocumentInfo(const QString& documentID, QString& database, QString& docID, QString& version);
     static QString getErrorMessage(const QString& documentID, const QString& filePath);
     static QMap<QString, QString> convertToDictionary(const QString& text);
+
+    // ---- Document file names, types and sizes ----
+    // What a download and an upload say of a local file.
+    struct DocumentClassType {
+        QString documentClass;
+        QString documentType;
+        bool operator==(const DocumentClassType&) const = default;
+    };
+    struct FileNameAndExtension {
+        QString fileName;
+        QString fileExtension;
+        bool operator==(const FileNameAndExtension&) const = default;
+    };
+    // The empty text when nothing is at the path; "application/octet-stream"
+    // when the type cannot be told.
+    static QString mimeTypeForPath(const QString& path);
+    static DocumentClassType getDocumentClassType(const QString& filePath);
+    // The file name that the parts of a Content-Disposition value (split at
+    // ";") announce, the last naming part winning; made safe to be one entry
+    // of a folder. Both empty when no part names a file.
+    static FileNameAndExtension getFileNameAndFileExtension(const QStringList& items);
+    // Whether the name holds anything but ASCII letters and digits.
+    static bool hasSpecialCharacters(const QString& originalFilename);
+    // Each character that may not stand in a file name becomes "_"; the result
+    // is never "." or "..".
+    static QString stripSpecialCharacters(const QString& originalFilename);
+    // Bytes; 0 when the attributes cannot be read.
+    static quint64 getFileSize(const QString& filePath);
+    static double sizeForLocalFilePath(const QString& filePath);
+    // "%4.1f <unit>" in steps of 1024, from "bytes" to "YB".
+    static QString covertToFileString(double size);
+
+    // ---- Checkout side files, locks and clean-up ----
+    // <checkout location>/Corvane/<subDirName>/, made when its parent exists.
+    static QString createsubDirectory(const QString& subDirName);
+    // <user Application Support>/Corvane/cache/, made when missing; the empty
+    // text when there is no Application Support folder.
+    static QString getCacheDirectory();
+    // Writes the four lines of a link file, without a final line feed.
+    static bool CreateDLKFile(const QString& dlkfileName, const QString& sessionName, const QString& moniker,
+                              bool latest);
+    // Mode 0644 and 0444. There is no user-settable immutable flag on Linux:
+    // the read-only state rests on the permissions alone.
+    static bool SetFileAsNormal(const QString& filePath);
+    static bool SetFileAsReadOnly(const QString& filePath);
+    // The profile side file, UTF-16 with a byte-order mark.
+    static void WritePRF(const QString& filePath, const QString& fileContentsToWrite);
+    static void ReadPRF(const QString& filePath, QString& fileContents);
+    // "<download directory>.<name without extension>.prf" of a document; the
+    // directory ends with "/". Documents that differ only in their extension share it.
+    static QString profileSideFilePath(const QString& downloadDirectory, const QString& documentPath);
+    // Removes a checked-in document (and its side file when `deletePRF`), for
+    // good or into the Trash as the setting "Permanently Delete" says. The
+    // caller calls it only once the document's changes are on the server.
+    static void cleanup(const QString& filePath, bool deletePRF);
+
+    // ---- Attachment file names ----
+    // The configured "Attachment Filename Format" filled from a profile; with
+    // `dlk` the extension placeholder becomes "dlk". The empty text when the
+    // format names no field.
+    static QString getAttachmentFilename(const QVariantMap& data, bool dlk);
+
+    // ---- Ports of the session state for the layers below it ----
+    // Installs the shared constants' view of the session (server, cache folder).
+    static void installPorts();
 
     // ---- Side files and the open-files list ----
     static void writeMetaData(const QString& filePath, const QVariantMap& fileContentsToWrite);

@@ -1,5 +1,6 @@
 #include "Session/Global.h"
 
+#include "Foundation/StandardOutput.h"
 #include "Platform/FolderChooser.h"
 #include "Platform/Folders.h"
 #include "Platform/InstalledPrograms.h"
@@ -10,6 +11,10 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,4 +172,18 @@ QMap<QString, QString> Global::convertToDictionary(const QString& text)
             values["Password"] = trimmed(parts[1], QStringLiteral("\" ]"));
     }
     return values;
+}
+
+QString Global::getCacheDirectory()
+{
+    const QString support = Folders::userApplicationSupport();
+    if (support.isEmpty())
+        return {};
+    const QString product = support + "/Corvane";
+    if (!QDir().mkpath(product))
+        printLine("Cannot create the folder " + product);
+    const QString cache = product + "/cache";
+    if (::mkdir(QFile::encodeName(cache).constData(), 0755) != 0)
+        printLine("Cannot create the folder " + cache + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    return cache + '/';
 }

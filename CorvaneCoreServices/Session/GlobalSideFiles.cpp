@@ -14,7 +14,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -210,4 +215,68 @@ QString Global::getExtension(const QString& filePath)
 QString Global::ignoreFiles()
 {
     return QStringLiteral(".pdf");
+}
+
+bool Global::CreateDLKFile(const QString& dlkfileName, const QString& sessionName, const QString& moniker,
+                           bool latest)
+{
+    const QString text = sessionName + '\n' + moniker + QStringLiteral("\n[Version]\nLatest=") +
+                         (latest ? QStringLiteral("Y") : QStringLiteral("N"));
+    return AtomicFile::write(dlkfileName, text.toUtf8(), 0644).isEmpty();
+}
+
+namespace {
+
+bool setPermissions(const QString& filePath, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(filePath).constData(), mode) == 0)
+        return true;
+    CORVANE_LOG("Error: " + QString::fromLocal8Bit(std::strerror(errno)) + " (" + filePath + ")", LogLevel::Error,
+                kTag);
+    return false;
+}
+
+}  // namespace
+
+bool Global::SetFileAsNormal(const QString& filePath)
+{
+    return setPermissions(filePath, 0644);
+}
+
+bool Global::SetFileAsReadOnly(const QString& filePath)
+{
+    return setPermissions(filePath, 0444);
+}
+
+void Global::WritePRF(const QString& filePath, const QString& fileContentsToWrite)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
+    const QByteArray bytes = encoder.encode(fileContentsToWrite);
+    const QString error = AtomicFile::write(filePath, bytes, 0644);
+    if (!error.isEmpty())
+        CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
+}
+
+void Global::ReadPRF(const QString& filePath, QString& fileContents)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CORVANE_LOG("An error took place: " + file.errorString() + " (" + filePath + ")", LogLevel::Error, kTag);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    // The byte-order mark decides the order; a file without one is read in the machine's.
+    QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError() || bytes.size() % 2 != 0 || !QStringView(text).isValidUtf16()) {
+        CORVANE_LOG("An error took place: the file " + filePath + " is not UTF-16 text", LogLevel::Error, kTag);
+        return;
+    }
+    CORVANE_LOG(text, LogLevel::Debug, kTag);
+    fileContents = text;
+}
+
+QString Global::profileSideFilePath(const QString& downloadDirectory, const QString& documentPath)
+{
+    return downloadDirectory + '.' + ExtendString::fileName(documentPath) + QStringLiteral(".prf");
 }

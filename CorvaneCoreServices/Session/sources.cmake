@@ -1,4 +1,10 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Session/ApiHelper.cpp
+  Session/ApiHelper.h
+  Session/ApiHelperLocalFiles.cpp
+  Session/ApiHelperMultipart.cpp
+  Session/ApiHelperNotifications.cpp
+  Session/BadgePorts.h
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp
@@ -9,6 +15,9 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/Global.cpp
   Session/Global.h
   Session/GlobalApplications.cpp
+  Session/GlobalAttachmentName.cpp
+  Session/GlobalCleanup.cpp
+  Session/GlobalFileTypes.cpp
   Session/GlobalFolders.cpp
   Session/GlobalLogging.cpp
   Session/GlobalProcesses.cpp
@@ -16,6 +25,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp
+  Session/SessionStatePorts.cpp
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
 )

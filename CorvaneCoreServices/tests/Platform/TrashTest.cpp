@@ -1,0 +1,128 @@
+#include "Platform/FileMagic.h"
+#include "Platform/Folders.h"
+#include "Platform/SafeFileName.h"
+#include "Platform/Trash.h"
+#include "Support/TestHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString homePath(const QString& name)
+{
+    return CorvaneTest::currentHome().home() + '/' + name;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of an info file, which must be a "[Trash Info]" group of Path and DeletionDate.
+QStringList infoLines(const QString& name)
+{
+    return QString::fromUtf8(readFile(Folders::trashInfo() + '/' + name + ".trashinfo")).split('\n');
+}
+
+}  // namespace
+
+TEST(Trash, MovesTheItemAndWritesItsInfo)
+{
+    const QString original = homePath("Work folder/Q3 Report%.docx");
+    writeFile(original, "report");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    ASSERT_EQ(Trash::moveToTrash(original), QString());
+
+    EXPECT_FALSE(QFileInfo::exists(original));
+    EXPECT_EQ(readFile(Folders::trashFiles() + "/Q3 Report%.docx"), "report");
+    const QStringList lines = infoLines("Q3 Report%.docx");
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + QString::fromLatin1(QFile::encodeName(original).toPercentEncoding("/")));
+    EXPECT_TRUE(lines[1].contains("Work%20folder/Q3%20Report%25.docx"));
+    ASSERT_TRUE(lines[2].startsWith("DeletionDate="));
+    const QDateTime deleted = QDateTime::fromString(lines[2].mid(13), "yyyy-MM-ddTHH:mm:ss");
+    ASSERT_TRUE(deleted.isValid()) << lines[2].toStdString();
+    EXPECT_GE(deleted, before);
+    EXPECT_LE(deleted, QDateTime::currentDateTime());
+    EXPECT_EQ(lines[3], "");
+}
+
+TEST(Trash, ATakenNameGetsANumberAndNothingIsReplaced)
+{
+    for (const QByteArray& contents : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
+        writeFile(homePath("a/Budget.xlsx"), contents);
+        ASSERT_EQ(Trash::moveToTrash(homePath("a/Budget.xlsx")), QString());
+    }
+    writeFile(homePath(".Budget"), "hidden");
+    ASSERT_EQ(Trash::moveToTrash(homePath(".Budget")), QString());
+
+    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.xlsx"), "first");
+    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.2.xlsx"), "second");
+    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.3.xlsx"), "third");
+    EXPECT_EQ(readFile(Folders::trashFiles() + "/.Budget"), "hidden");
+    for (const char* name : {"Budget.xlsx", "Budget.2.xlsx", "Budget.3.xlsx"})
+        EXPECT_TRUE(infoLines(name).value(1).endsWith("/a/Budget.xlsx")) << name;
+}
+
+TEST(Trash, AMissingItemFailsAndPermanentDeletionRemovesFoldersToo)
+{
+    EXPECT_NE(Trash::moveToTrash(homePath("missing.docx")), QString());
+    EXPECT_FALSE(QFileInfo::exists(Folders::trashInfo() + "/missing.docx.trashinfo"));
+
+    writeFile(homePath("tree/inner/a.txt"), "a");
+    EXPECT_EQ(Trash::remove(homePath("tree"), true), QString());
+    EXPECT_FALSE(QFileInfo::exists(homePath("tree")));
+    EXPECT_NE(Trash::deletePermanently(homePath("tree")), QString());
+}
+
+TEST(SafeFileName, NamesNeverLeaveTheirFolder)
+{
+    struct Case {
+        QString name;
+        QString safe;
+    };
+    const Case cases[] = {
+        {"Report.docx", "Report.docx"},
+        {"../../x", ".._.._x"},
+        {"a/b.doc", "a_b.doc"},
+        {"/etc/passwd", "_etc_passwd"},
+        {QString("a") + QChar(0) + "b", "a_b"},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "..."},
+        {"", ""},
+    };
+    const QString folder = homePath("export");
+    for (const Case& c : cases) {
+        EXPECT_EQ(SafeFileName::of(c.name), c.safe) << c.name.toStdString();
+        const QString path = SafeFileName::pathIn(folder, c.name);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), folder) << c.name.toStdString();
+        EXPECT_EQ(QDir::cleanPath(path).section('/', 0, -2), folder) << c.name.toStdString();
+    }
+    EXPECT_EQ(SafeFileName::pathIn(folder + '/', ".."), folder + "/__");
+}
+
+TEST(FileMagic, TellsTypesByContent)
+{
+    writeFile(homePath("readme"), "plain words\n");
+    writeFile(homePath("picture"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
+    EXPECT_EQ(FileMagic::mimeType(homePath("readme")), "text/plain");
+    EXPECT_EQ(FileMagic::mimeType(homePath("picture")), "image/png");
+    EXPECT_EQ(FileMagic::mimeType(homePath("missing")), std::nullopt);
+}
