@@ -42,7 +42,8 @@ TEST(MultipartUpload, TheServerReceivesTheProfileAndTheFileIntact)
     ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
     qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
 
-    const QByteArray file("PK\x03\x04\r\n--not-the-boundary\r\n\x00\xff tail\r\n", 38);
+    static constexpr char kBytes[] = "PK\x03\x04\r\n--not-the-boundary\r\n\x00\xff tail\r\n";
+    const QByteArray file(kBytes, sizeof kBytes - 1);
     const QJsonObject profile{{"doc_profile", QJsonObject{{"name", "Memo"}, {"extension", "bin"}, {"class", "DOC"}}}};
     ApiHelper helper;
     const QString boundary = helper.generateBoundary();
