@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Foundation/Enumerations.h"
 #include "Session/SharedCredentialsReader.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 
 // What the separate programs of the suite hand each other through shared
 // user-defaults suites: the signed-in session, the document just opened and
@@ -162,4 +164,34 @@ public:
     static bool openCustomApp(const QString& fileName, qint32 processID);
     static bool notifyWatcherforTrackingcvAI(qint32 pid, const QString& executionActionFlag,
                                              const QString& currentActionFlag, const QString& filename);
+
+    // ---- Mail composition ----
+    // Composes a message with the files through the user's mail client, or
+    // adds them to the message being written. False when no mail client could
+    // take them or its script failed.
+    static bool OpenMailClient(SendOptions sendOptions, const QString& userName, const QStringList& fileNames,
+                               const QStringList& originalfileNames,
+                               const std::optional<QStringList>& originalfileNameExtensions,
+                               const std::optional<QList<double>>& originalfilesize,
+                               const QStringList& linkToDocuments, bool insertAttachmentAction,
+                               const QString& mailClient, const QString& mailAction);
+    // The filled body template of the user's last composition, in the user's private folder.
+    static QString mailTemplatePath();
+    // What a mail script is given.
+    struct MailMessage {
+        QString userName;
+        QString subject;
+        QStringList paths;
+        QString insertFlag;
+        QString mailAction;
+    };
+
+private:
+    static void UpdateMailTemplate(const QString& userName, const QString& messageSubject, qsizetype attachmentCount,
+                                   const QStringList& params, const QStringList& attachmentEntries,
+                                   const QStringList& linkToDocuments);
+    static bool openAppleMail(const MailMessage& message);
+    static bool openOutlook(const MailMessage& message);
+    static bool openDefaultMailClient(const MailMessage& message);
+    static bool openFallbackMailClient(const MailMessage& message);
 };

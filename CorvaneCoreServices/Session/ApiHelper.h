@@ -84,6 +84,8 @@ public:
     // the raw value of CorvaneNotifications::UpdateBadgeCount.
     static inline const QString updateBadgeCountNotificationName = QStringLiteral("UpdateBadgeCount");
     enum class CorvaneNotifications { UpdateBadgeCount };
+    // Posts that notification to the user's other programs; false when the session bus cannot take it.
+    static bool postUpdateBadgeCount();
 
     // A result notice with the image of success or failure; `action` is its subtitle.
     virtual void showDetailedNotificationAlert(bool success, const QString& action, const QString& msg) const;

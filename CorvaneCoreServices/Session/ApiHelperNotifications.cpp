@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/Enumerations.h"
+#include "Platform/DistributedNotifications.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ProgramIdentity.h"
 #include "Platform/UserNotifications.h"
@@ -80,6 +81,12 @@ void deliverBadge(std::int64_t count)
 }
 
 }  // namespace
+
+bool ApiHelper::postUpdateBadgeCount()
+{
+    return DistributedNotifications::post(updateBadgeCountNotificationName,
+                                          rawValue(CorvaneNotifications::UpdateBadgeCount));
+}
 
 void ApiHelper::showDetailedNotificationAlert(bool success, const QString& action, const QString& msg) const
 {

@@ -1,4 +1,5 @@
 #include "Session/BadgePorts.h"
+#include "Session/FileSizeDescriber.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
@@ -101,4 +102,14 @@ void AgentBadgeNotifier::install(std::shared_ptr<const AgentBadgeNotifier> notif
 std::shared_ptr<const AgentBadgeNotifier> AgentBadgeNotifier::installed()
 {
     return slot<AgentBadgeNotifier>().installed();
+}
+
+void FileSizeDescriber::install(std::shared_ptr<const FileSizeDescriber> describer)
+{
+    slot<FileSizeDescriber>().install(std::move(describer));
+}
+
+std::shared_ptr<const FileSizeDescriber> FileSizeDescriber::installed()
+{
+    return slot<FileSizeDescriber>().installed();
 }

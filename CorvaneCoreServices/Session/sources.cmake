@@ -12,6 +12,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/CorvaneConfiguration.cpp
   Session/CorvaneConfiguration.h
   Session/DownloadDirectory.cpp
+  Session/FileSizeDescriber.h
   Session/Global.cpp
   Session/Global.h
   Session/GlobalApplications.cpp

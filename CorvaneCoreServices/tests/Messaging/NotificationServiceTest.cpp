@@ -1,5 +1,6 @@
 #include "Messaging/NotificationController.h"
 
+#include "Platform/DistributedNotifications.h"
 #include "Platform/ProgramIdentity.h"
 #include "Platform/UrlChannel.h"
 #include "Platform/UserNotifications.h"
@@ -155,6 +156,19 @@ TEST_F(NotificationService, TheWatchersNoticeLeavesTheBadgeToTheAgent)
     EXPECT_FALSE(calls[0]["hints"].toObject().contains("x-corvane-badge-count"));
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return agentUrls.size() == 1; }, 5s));
     EXPECT_EQ(agentUrls[0], "corvApp://com.corvane.vellagent?update_badgecount=true");
+}
+
+TEST(BadgeCountNotification, ReachesAnObserverWithTheShortObject)
+{
+    DistributedNotifications observer;
+    if (!observer.isObserving())
+        GTEST_SKIP() << "needs a session bus";
+    QList<QPair<QString, QString>> received;
+    QObject::connect(&observer, &DistributedNotifications::received,
+                     [&](const QString& name, const QString& object) { received.append({name, object}); });
+    ASSERT_TRUE(ApiHelper::postUpdateBadgeCount());
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !received.isEmpty(); }, 5s));
+    EXPECT_EQ(received[0], (QPair<QString, QString>{"UpdateBadgeCount", "Update"}));
 }
 
 TEST(NotificationServiceAbsent, DeliveryReportsThatNoServiceTookTheNotice)
