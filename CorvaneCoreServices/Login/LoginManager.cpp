@@ -408,7 +408,8 @@ void LoginManager::buildCodeFlowURL()
         Global::isChromeBrowserAuthenticationEnabled() && !callback.isEmpty() ? callback : loopbackRedirect;
     m_randomSTR = Pkce::generateRandomString(Pkce::kVerifierLength);
     m_base64STR = Pkce::codeChallenge(m_randomSTR);
-    const QString state = Pkce::makeState();
+    m_state = Pkce::makeState();
+    const QString& state = m_state;
     m_responseType = QStringLiteral("code");
     m_loginURL = m_oauthAuthorizeUrl + QStringLiteral("?client_id=") + m_clientID + QStringLiteral("&scope=") + scope +
                  QStringLiteral("&code_challenge=") + m_base64STR + QStringLiteral("&code_challenge_method=") +
@@ -431,6 +432,13 @@ Value locked(std::mutex& mutex, const Value& value)
 }  // namespace
 
 QString LoginManager::getCodeVerifier() const { return locked(m_mutex, m_randomSTR); }
+QString LoginManager::getSignInState() const { return locked(m_mutex, m_state); }
+std::chrono::milliseconds LoginManager::requestTimeout() const { return locked(m_mutex, m_requestTimeout); }
+void LoginManager::setRequestTimeout(std::chrono::milliseconds value)
+{
+    const std::lock_guard lock(m_mutex);
+    m_requestTimeout = value;
+}
 QString LoginManager::ServerName() const { return locked(m_mutex, m_serverName); }
 void LoginManager::setServerName(const QString& value)
 {

@@ -7,10 +7,13 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 class SessionProtocol;
+class QUrl;
+struct URLRequest;
 
 // The one object of each program that knows the server: the REST version it
 // offers and its base address, whether it signs users in by OAuth2, and the
@@ -36,11 +39,30 @@ public:
         QString urlString;
     };
 
+    // What the code exchange and the password grant give back. An empty error
+    // text means nothing failed in a way worth telling the user.
+    struct TokenResult {
+        QString accessToken;
+        QString refreshToken;
+        QString errMessage;
+    };
+
+    // What a renewal gives back: the new access token, or empty. A rejected
+    // grant (the server answered 400 or 401) means the refresh token is no good;
+    // any other failure may pass, so the tokens are worth keeping.
+    struct Renewal {
+        QString accessToken;
+        bool grantRejected = false;
+    };
+
     static inline const QString notificationName = QStringLiteral("ServerURLChanged");
     static inline const QString scope = QStringLiteral("user");
     static inline const QString encryptionMethod = QStringLiteral("S256");
     static inline const QString grantType = QStringLiteral("authorization_code");
     static inline const QString loopbackRedirect = QStringLiteral("http://127.0.0.1:17871/callback");
+    static inline const QString formContentType =
+        QStringLiteral("application/x-www-form-urlencoded; charset=utf-8");
+    static constexpr std::chrono::milliseconds defaultRequestTimeout = std::chrono::seconds(60);
 
     ~LoginManager();
     LoginManager(const LoginManager&) = delete;
@@ -75,6 +97,32 @@ public:
     QString getServerName();
     // The code verifier of the last code-flow address; empty before the first one.
     QString getCodeVerifier() const;
+    // The OAuth2 state the last code-flow address carried; empty before the first one.
+    QString getSignInState() const;
+
+    // ---- The token endpoint ----
+    // Takes the query items of a sign-in redirect, exchanges its code, tells the
+    // user of a failure and returns the access token (empty: not signed in).
+    virtual QString getOAuth2Token(const QMap<QString, QString>& paramsDictionary);
+    // The callback of a browser sign-in, which any local program could forge:
+    // exchanged only while a browser sign-in is pending and only when it carries
+    // the state that sign-in was started with. The hand-over keys are cleared
+    // first, so a callback is taken once. Empty when it was not taken.
+    QString takeBrowserSignInCallback(const QMap<QString, QString>& paramsDictionary);
+    // Hands a browser sign-in over to whichever program will receive its
+    // callback: "Authorization" 0, this instance's verifier and state, and the
+    // identifier of the running program.
+    void beginBrowserSignIn();
+    // Signs in with a user name and password; neither is trimmed.
+    virtual TokenResult postOAuth2TokenRequest_ExplicitLogin(const QString& userid, const QString& password);
+    // A new access token from the session's refresh token; empty when none came.
+    virtual QString renewAccessToken();
+    // The same, telling a rejected grant apart from a failure that may pass.
+    Renewal renewAccessTokenReportingRejection();
+
+    // Bounds each token request (no byte moving for this long); 60 s unless a test changes it.
+    std::chrono::milliseconds requestTimeout() const;
+    void setRequestTimeout(std::chrono::milliseconds value);
 
     QString ServerName() const;
     void setServerName(const QString& value);
@@ -104,6 +152,9 @@ private:
     void buildLoginURL(bool discoveredOAuth);
     void buildTokenFlowURL();
     void buildCodeFlowURL();
+    virtual TokenResult postOAuth2TokenRequest(const QString& code);
+    void adoptHandedOverVerifier();
+    URLRequest tokenRequest(const QUrl& url, const QByteArray& body) const;
 
     SessionProtocol& m_session;
     NotificationCenter::Token m_observer = 0;
@@ -119,6 +170,8 @@ private:
     QString m_loginAuthorizeUrl;
     QString m_redirectUri = loopbackRedirect;
     QString m_randomSTR;
+    QString m_state;
+    std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
     QString m_base64STR;
     QString m_clientID = QStringLiteral("VellforMac");
     QString m_responseType = QStringLiteral("token");

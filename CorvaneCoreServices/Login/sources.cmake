@@ -3,6 +3,9 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/ApiHelperAccess.h
   Login/LoginManager.cpp
   Login/LoginManager.h
+  Login/LoginManagerTokens.cpp
   Login/Pkce.cpp
   Login/Pkce.h
+  Login/TokenReply.cpp
+  Login/TokenReply.h
 )

@@ -124,10 +124,15 @@ public:
 
     // ---- Browser-login authorization ----
     static inline const QString appGroupID = QStringLiteral("group.com.corvane.vellformac");
+    static inline const QString authorizationKey = QStringLiteral("Authorization");
+    static inline const QString verifierKey = QStringLiteral("verifier");
+    static inline const QString appIDKey = QStringLiteral("appID");
+    // The OAuth2 state a browser sign-in was started with; its callback must carry it.
+    static inline const QString stateKey = QStringLiteral("state");
 
     // Stores any value a suite can hold under the key; an invalid value removes the key.
     static void setAuthorizationInfo(const QVariant& value, const QString& key);
-    // Removes "Authorization", "verifier" and "appID"; "UserActionWatcherAuthorization" stays.
+    // Removes "Authorization", "verifier", "appID" and "state"; "UserActionWatcherAuthorization" stays.
     static void removeAuthorizationInfo();
     // The integer under "Authorization", or -1 when there is none that fits 32 bits.
     static std::int32_t getAuthoriizationInfo();
@@ -137,6 +142,9 @@ public:
     // The verifier of the browser sign-in in progress. It is a secret: never log it.
     static QString getVerifier();
     static void removeVerifier();
+    // The state of the browser sign-in in progress; empty when none is stored.
+    static QString getSignInState();
+    static void removeSignInState();
 
     // ---- URL-scheme notices to the agent and the watcher ----
     // Each is true when a program of the suite took the URL: the running one,

@@ -10,10 +10,11 @@ namespace {
 
 const char* kTag = "CRE:NTC";
 
-const QString kAuthorization = QStringLiteral("Authorization");
+const QString& kAuthorization = NotificationController::authorizationKey;
 const QString kUserActionWatcherAuthorization = QStringLiteral("UserActionWatcherAuthorization");
-const QString kVerifier = QStringLiteral("verifier");
-const QString kAppID = QStringLiteral("appID");
+const QString& kVerifier = NotificationController::verifierKey;
+const QString& kAppID = NotificationController::appIDKey;
+const QString& kState = NotificationController::stateKey;
 
 UserDefaults appGroupSuite()
 {
@@ -47,7 +48,7 @@ void NotificationController::removeAuthorizationInfo()
     CORVANE_LOG(QStringLiteral("**Begin removeAuthorizationInfo"), LogLevel::Info, kTag);
     UserDefaults suite = appGroupSuite();
     if (suite.isOpen()) {
-        for (const QString& key : {kAuthorization, kVerifier, kAppID})
+        for (const QString& key : {kAuthorization, kVerifier, kAppID, kState})
             suite.removeObject(key);
         CORVANE_LOG(QStringLiteral("Remove AuthorizationInfo successfully"), LogLevel::Info, kTag);
     }
@@ -93,4 +94,16 @@ void NotificationController::removeVerifier()
         CORVANE_LOG(QStringLiteral("Remove Verifier successfully"), LogLevel::Info, kTag);
     }
     CORVANE_LOG(QStringLiteral("**End removeVerifier"), LogLevel::Info, kTag);
+}
+
+QString NotificationController::getSignInState()
+{
+    return appGroupSuite().string(kState).value_or(QString());
+}
+
+void NotificationController::removeSignInState()
+{
+    UserDefaults suite = appGroupSuite();
+    if (suite.isOpen())
+        suite.removeObject(kState);
 }

@@ -10,6 +10,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/DistributedNotifications.cpp
   Platform/DistributedNotifications.h
   Platform/ExtendedError.h
+  Platform/FormEncoding.cpp
+  Platform/FormEncoding.h
   Platform/FileLock.cpp
   Platform/FileLock.h
   Platform/FileMagic.cpp

@@ -1,0 +1,242 @@
+#include "Login/LoginManager.h"
+
+#include "Foundation/Constants.h"
+#include "Login/ApiHelperAccess.h"
+#include "Login/TokenReply.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/FormEncoding.h"
+#include "Platform/ProgramIdentity.h"
+#include "Platform/SessionProtocol.h"
+#include "Session/Global.h"
+
+#include <QStringList>
+
+#include <semaphore>
+
+namespace {
+
+const QString kTag = QStringLiteral("LM");
+const QString kCode = QStringLiteral("code");
+const QString kMask = QStringLiteral("********");
+
+// A token-endpoint address worth sending to.
+std::optional<QUrl> endpoint(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString shownParameters(const QMap<QString, QString>& parameters)
+{
+    QStringList entries;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        entries << it.key() + QStringLiteral(": ") + (it.key() == kCode ? kMask : it.value());
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void notifyLoginFailure(const QString& detail)
+{
+    if (const auto helper = ApiHelperAccess::installed())
+        helper->showDetailedNotificationAlertWithoutIcon(false, Constants::CorvaneTitle(), Constants::LoginFailed(),
+                                                         detail);
+}
+
+}  // namespace
+
+URLRequest LoginManager::tokenRequest(const QUrl& url, const QByteArray& body) const
+{
+    URLRequest request(url, "POST");
+    request.headers.add(QStringLiteral("Content-Type"), formContentType);
+    request.body = body;
+    request.timeoutInterval = requestTimeout();
+    return request;
+}
+
+namespace {
+
+// Sends one token request and waits for its reply to be read.
+TokenReply::Outcome exchange(SessionProtocol& session, const URLRequest& request, TokenReply::Grant grant)
+{
+    // Shared with the handler, which keeps it until it has signalled.
+    struct Exchange {
+        TokenReply::Outcome outcome;
+        std::binary_semaphore done{0};
+    };
+    const auto state = std::make_shared<Exchange>();
+    session
+        .dataTask(request,
+                  [state, grant](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+                                 std::optional<URLError> error) {
+                      TokenReply::handle(grant, data, response, error, state->outcome);
+                      state->done.release();
+                  })
+        ->resume();
+    state->done.acquire();
+    return state->outcome;
+}
+
+}  // namespace
+
+// ---- Authorization code ----
+
+QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDictionary)
+{
+    CORVANE_LOG(QStringLiteral("Begin GetOAuth2Token"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("Dumping paramters - ") + shownParameters(paramsDictionary), LogLevel::Info, kTag);
+    QString token;
+    if (paramsDictionary.contains(kCode)) {
+        const QString code = paramsDictionary.value(kCode).trimmed();
+        if (!code.isEmpty()) {
+            CORVANE_LOG(QStringLiteral("Found code. Posting OAuth2 token request"), LogLevel::Info, kTag);
+            const TokenResult result = postOAuth2TokenRequest(code);
+            if (result.accessToken.isEmpty() && !result.errMessage.isEmpty()) {
+                CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Info, kTag);
+                notifyLoginFailure(result.errMessage);
+            }
+            token = result.accessToken;
+        }
+    } else if (const QString description = paramsDictionary.value(QStringLiteral("error_description"));
+               !description.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Info, kTag);
+        notifyLoginFailure(description);
+    }
+    CORVANE_LOG(QStringLiteral("End GetOAuth2Token"), LogLevel::Info, kTag);
+    return token;
+}
+
+void LoginManager::adoptHandedOverVerifier()
+{
+    const QString initiator = NotificationController::getLoginIntiatedBundleIdentifier();
+    CORVANE_LOG(QStringLiteral("LoginInitiated AppID : ") + initiator, LogLevel::Debug, kTag);
+    if (initiator.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("AppID empty"), LogLevel::Debug, kTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("AppID non-empty"), LogLevel::Debug, kTag);
+    const QString current = ProgramIdentity::bundleIdentifier();
+    if (!current.isEmpty() && current.compare(initiator, Qt::CaseInsensitive) != 0) {
+        CORVANE_LOG(QStringLiteral("Login initiated AppID - ") + initiator + QStringLiteral(" Current AppID - ") +
+                        current,
+                    LogLevel::Debug, kTag);
+        CORVANE_LOG(QStringLiteral("Not initiated by Corvane Agent app"), LogLevel::Debug, kTag);
+        const QString verifier = NotificationController::getVerifier();
+        const std::lock_guard lock(m_mutex);
+        m_randomSTR = verifier;
+    } else {
+        CORVANE_LOG(QStringLiteral("AppID matches : ") + initiator + QStringLiteral(" == ") + current,
+                    LogLevel::Debug, kTag);
+    }
+    NotificationController::removeVerifier();
+}
+
+LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& code)
+{
+    CORVANE_LOG(QStringLiteral("Begin postOAuth2TokenRequest"), LogLevel::Debug, kTag);
+    if (Global::isChromeBrowserAuthenticationEnabled())
+        adoptHandedOverVerifier();
+    // A program waiting for a browser sign-in ends its wait on either value.
+    const auto reportOutcome = [](bool signedIn) {
+        NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, NotificationController::authorizationKey);
+    };
+    const auto url = endpoint(access_token_url());
+    if (!url) {
+        reportOutcome(false);
+        return {};
+    }
+
+    const FormEncoding::Fields fields = {{QStringLiteral("grant_type"), grantType},
+                                         {QStringLiteral("client_id"), clientID()},
+                                         {kCode, code.trimmed()},
+                                         {QStringLiteral("code_verifier"), getCodeVerifier()},
+                                         {QStringLiteral("redirect_uri"), redirect_uri()},
+                                         {QStringLiteral("scope"), scope}};
+    CORVANE_LOG(FormEncoding::masked(fields, {kCode, QStringLiteral("code_verifier")}), LogLevel::Info, "");
+    const TokenReply::Outcome outcome = exchange(
+        m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::AuthorizationCode);
+    reportOutcome(outcome.accessTokenStored);
+    CORVANE_LOG(QStringLiteral("End postOAuth2TokenRequest"), LogLevel::Debug, kTag);
+    return outcome.result;
+}
+
+void LoginManager::beginBrowserSignIn()
+{
+    NotificationController::setAuthorizationInfo(0, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(getCodeVerifier(), NotificationController::verifierKey);
+    NotificationController::setAuthorizationInfo(ProgramIdentity::bundleIdentifier(),
+                                                 NotificationController::appIDKey);
+    NotificationController::setAuthorizationInfo(getSignInState(), NotificationController::stateKey);
+}
+
+QString LoginManager::takeBrowserSignInCallback(const QMap<QString, QString>& paramsDictionary)
+{
+    const QString expected = NotificationController::getSignInState();
+    const bool pending = NotificationController::getAuthoriizationInfo() == 0 && !expected.isEmpty();
+    const bool matches = pending && paramsDictionary.value(QStringLiteral("state")) == expected;
+    if (!matches) {
+        CORVANE_LOG(pending ? QStringLiteral("Sign-in callback ignored: its state does not match")
+                            : QStringLiteral("Sign-in callback ignored: no sign-in is pending"),
+                    LogLevel::Info, kTag);
+        return {};
+    }
+    // Taken once: a second callback finds no state. The verifier stays for the exchange.
+    NotificationController::removeSignInState();
+    return getOAuth2Token(paramsDictionary);
+}
+
+// ---- Password ----
+
+LoginManager::TokenResult LoginManager::postOAuth2TokenRequest_ExplicitLogin(const QString& userid,
+                                                                            const QString& password)
+{
+    const QString tag = TokenReply::tag(TokenReply::Grant::Password);
+    CORVANE_LOG(QStringLiteral("***Begin postOAuth2TokenRequest_ExplicitLogin"), LogLevel::Debug, tag);
+    const auto url = endpoint(access_token_url());
+    if (!url)
+        return {};
+    const FormEncoding::Fields fields = {{QStringLiteral("username"), userid},
+                                         {QStringLiteral("password"), password},
+                                         {QStringLiteral("grant_type"), QStringLiteral("password")},
+                                         {QStringLiteral("client_id"), clientID()},
+                                         {QStringLiteral("scope"), scope}};
+    CORVANE_LOG(QStringLiteral("**POST Data -") + FormEncoding::masked(fields, {QStringLiteral("password")}),
+                LogLevel::Debug, tag);
+    const TokenReply::Outcome outcome =
+        exchange(m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::Password);
+    CORVANE_LOG(QStringLiteral("End postOAuth2TokenRequest_ExplicitLogin"), LogLevel::Debug, tag);
+    return outcome.result;
+}
+
+// ---- Renewal ----
+
+QString LoginManager::renewAccessToken() { return renewAccessTokenReportingRejection().accessToken; }
+
+LoginManager::Renewal LoginManager::renewAccessTokenReportingRejection()
+{
+    CORVANE_LOG(QStringLiteral("Begin renewAccessToken"), LogLevel::Debug, kTag);
+    const QString refreshToken = Global::RefreshToken();
+    const auto emptyText = [](const QString& text) { return text.isEmpty() ? "true" : "false"; };
+    CORVANE_LOG(QStringLiteral("**REFRESH Token - [") + emptyText(refreshToken) + QLatin1Char(']'), LogLevel::Debug,
+                kTag);
+    CORVANE_LOG(QStringLiteral("**ACCESS Token -  [") + emptyText(Global::SAMLToken()) + QLatin1Char(']'),
+                LogLevel::Debug, kTag);
+    Renewal renewal;
+    if (!refreshToken.isEmpty()) {
+        const auto url = endpoint(access_token_url());
+        if (!url)
+            return renewal;
+        const FormEncoding::Fields fields = {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                             {QStringLiteral("refresh_token"), refreshToken},
+                                             {QStringLiteral("client_id"), clientID()},
+                                             {QStringLiteral("scope"), scope}};
+        CORVANE_LOG(QStringLiteral("**POST Data -") + FormEncoding::masked(fields, {QStringLiteral("refresh_token")}),
+                    LogLevel::Debug, kTag);
+        const TokenReply::Outcome outcome =
+            exchange(m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::RefreshToken);
+        renewal.accessToken = outcome.result.accessToken;
+        renewal.grantRejected = outcome.status == 400 || outcome.status == 401;
+    }
+    CORVANE_LOG(QStringLiteral("End renewAccessToken"), LogLevel::Debug, kTag);
+    return renewal;
+}
