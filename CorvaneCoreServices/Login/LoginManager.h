@@ -2,10 +2,12 @@
 
 #include "Foundation/Enumerations.h"
 #include "Foundation/RawValue.h"
+#include "Login/SignInPorts.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <mutex>
@@ -29,6 +31,14 @@ public:
         QMap<QString, QString> apiVersions;  // version name -> base address
         QString errorCode;
         QString errorDescription;
+    };
+
+    // What a program needs before a server operation: go on only with a token.
+    struct ConnectionResult {
+        bool connected = false;
+        QString token;
+        // stop unless a sign-in ran; else the answer of the last one.
+        ModalResponse response = ModalResponse::stop;
     };
 
     struct VersionChoice {
@@ -75,6 +85,17 @@ public:
     QString getServerName();
     // The code verifier of the last code-flow address; empty before the first one.
     QString getCodeVerifier() const;
+
+    // Makes sure the program holds a session the server accepts, renewing the
+    // token or bringing up a sign-in when it does not, and hands the session
+    // over. Blocks while it asks the server; call it on the main thread.
+    ConnectionResult isConnectedtoVell();
+    // Logs the session out at the server; whether the server confirmed it. The
+    // session's tokens stay: emptying them is the caller's step.
+    bool disconnect();
+    // Takes "access_token" and "refresh_token" from the address's fragment into
+    // the session, handing it over after each; whether an access token was found.
+    bool findToken(const QUrl& changedURL);
 
     QString ServerName() const;
     void setServerName(const QString& value);

@@ -3,6 +3,11 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/ApiHelperAccess.h
   Login/LoginManager.cpp
   Login/LoginManager.h
+  Login/LoginManagerConnection.cpp
+  Login/SessionHandOver.cpp
+  Login/SessionHandOver.h
+  Login/SignInPorts.cpp
+  Login/SignInPorts.h
   Login/Pkce.cpp
   Login/Pkce.h
 )
