@@ -2,10 +2,12 @@
 
 #include "Foundation/Enumerations.h"
 #include "Foundation/RawValue.h"
+#include "Login/SignInPorts.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
@@ -32,6 +34,14 @@ public:
         QMap<QString, QString> apiVersions;  // version name -> base address
         QString errorCode;
         QString errorDescription;
+    };
+
+    // What a program needs before a server operation: go on only with a token.
+    struct ConnectionResult {
+        bool connected = false;
+        QString token;
+        // stop unless a sign-in ran; else the answer of the last one.
+        ModalResponse response = ModalResponse::stop;
     };
 
     struct VersionChoice {
@@ -123,6 +133,17 @@ public:
     // Bounds each token request (no byte moving for this long); 60 s unless a test changes it.
     std::chrono::milliseconds requestTimeout() const;
     void setRequestTimeout(std::chrono::milliseconds value);
+
+    // Makes sure the program holds a session the server accepts, renewing the
+    // token or bringing up a sign-in when it does not, and hands the session
+    // over. Blocks while it asks the server; call it on the main thread.
+    ConnectionResult isConnectedtoVell();
+    // Logs the session out at the server; whether the server confirmed it. The
+    // session's tokens stay: emptying them is the caller's step.
+    bool disconnect();
+    // Takes "access_token" and "refresh_token" from the address's fragment into
+    // the session, handing it over after each; whether an access token was found.
+    bool findToken(const QUrl& changedURL);
 
     QString ServerName() const;
     void setServerName(const QString& value);

@@ -3,9 +3,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/ApiHelperAccess.h
   Login/LoginManager.cpp
   Login/LoginManager.h
+  Login/LoginManagerConnection.cpp
   Login/LoginManagerTokens.cpp
   Login/Pkce.cpp
   Login/Pkce.h
+  Login/SessionHandOver.cpp
+  Login/SessionHandOver.h
+  Login/SignInPorts.cpp
+  Login/SignInPorts.h
   Login/TokenReply.cpp
   Login/TokenReply.h
 )

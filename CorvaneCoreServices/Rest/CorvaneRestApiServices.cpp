@@ -1,0 +1,79 @@
+#include "Rest/CorvaneRestApiServices.h"
+
+#include "Platform/SessionProtocol.h"
+#include "Session/Global.h"
+
+void CorvaneRestApiServices::log(const char* function, const QString& message, LogLevel level)
+{
+    if (!message.isEmpty())
+        Global::loggingPrint([&] { return message; }, level, "REST", __FILE__, function, __LINE__);
+}
+
+CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)
+    : SERVER_NAME(Global::ServerURL())
+    , USERID(Global::UserID())
+    , PASSWORD(Global::Password())
+    , DOWNLOAD_PATH(Global::getDownloadDirectory())
+    , AUTHOR(Global::UserID())
+    , OPERATOR(Global::UserID())
+    , UserFullName(Global::UserID())
+    , m_session(&session)
+{
+    // The fields above keep the session as it was before this load.
+    Global::GetUserCredentials();
+    BASE_URL = (QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/api/v1/")).toLower();
+}
+
+void CorvaneRestApiServices::initSession(SessionProtocol& session) { m_session = &session; }
+
+void CorvaneRestApiServices::get(const URLRequest& url, GetCompletion completion)
+{
+    const auto task = m_session->dataTask(
+        url, [completion = std::move(completion)](std::optional<QByteArray> data,
+                                                  std::optional<HTTPURLResponse> response,
+                                                  std::optional<URLError> error) {
+            const bool succeeded = !error && response && response->statusCode >= 200 && response->statusCode < 300;
+            if (succeeded)
+                completion(std::move(data), std::move(response), std::nullopt);
+            else
+                completion(std::nullopt, std::move(response), ExtendedError::NetworkError);
+        });
+    task->resume();
+}
+
+UserTitleResult CorvaneRestApiServices::getUser()
+{
+    log("getUser", QStringLiteral("Enter getUser "));
+    const UserTitleResult result = forward("getUser", {}, {}, [](RestApiProtocol& client) {
+        return client.getCurrentUserInformation();
+    });
+    setAuthorAndOperator(result.userTitle);
+    log("getUser", QStringLiteral("End getUser "));
+    return result;
+}
+
+bool CorvaneRestApiServices::domainUser()
+{
+    if (const QStringList parts = USERID.split(QLatin1Char('\\')); parts.size() == 2) {
+        setAuthorAndOperator(parts[1].trimmed());
+        return true;
+    }
+    if (const QStringList parts = USERID.split(QLatin1Char('@')); parts.size() == 2) {
+        const QString user = parts[0].trimmed();
+        QString domain = parts[1].trimmed();
+        // A domain of two labels is named by its first.
+        if (const QStringList labels = domain.split(QLatin1Char('.')); labels.size() == 2)
+            domain = labels[0];
+        Global::setUserID(domain + QLatin1Char('\\') + user);
+        setAuthorAndOperator(user);
+        return true;
+    }
+    setAuthorAndOperator(Global::UserID());
+    return false;
+}
+
+void CorvaneRestApiServices::setAuthorAndOperator(const QString& user)
+{
+    AUTHOR = user;
+    OPERATOR = user;
+}
