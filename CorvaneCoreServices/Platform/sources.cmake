@@ -23,6 +23,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/NotificationCenter.cpp
+  Platform/NotificationCenter.h
   Platform/Keychain.cpp
   Platform/Keychain.h
   Platform/PlistValue.cpp

@@ -225,3 +225,26 @@ void Global::syncConfigKeys(const QString& firmID, bool enableMarkFiling, const 
         QStringLiteral("Successfully updated Email Filing keys in the com.corvane.configuration.plist file"),
         QStringLiteral("Unable to update Email Filing keys"));
 }
+
+QString Global::getClientID()
+{
+    const QString fallback = QStringLiteral("VellforMac");
+    return readFlag<QString>(&PlistValue::stringValue, QStringLiteral("ClientID"), fallback, fallback);
+}
+
+QString Global::getApiVersion()
+{
+    return readFlag<QString>(&PlistValue::stringValue, QStringLiteral("Api Version"), QString(), QString());
+}
+
+bool Global::isChromeBrowserAuthenticationEnabled()
+{
+    return booleanFlag(QStringLiteral("Enable Chrome Browser Authentication"), false, false);
+}
+
+QString Global::getChromeBrowserAuthenticationCallbackURL()
+{
+    const QString fallback = QStringLiteral("vfmApp://oauth2-callback");
+    return readFlag<QString>(&PlistValue::stringValue, QStringLiteral("Chrome Browser Authentication Callback"),
+                             fallback, fallback);
+}

@@ -144,6 +144,13 @@ public:
     // Extensions compare without regard to letter case, so ".EXE" is refused like ".exe".
     static bool isExtensionAllowed(const QString& fileExtension);
 
+    // ---- Sign-in settings, read from the user file at each call ----
+    static QString getClientID();
+    // The REST version the administrator wants; the empty text lets the server's offer decide.
+    static QString getApiVersion();
+    static bool isChromeBrowserAuthenticationEnabled();
+    static QString getChromeBrowserAuthenticationCallbackURL();
+
     // ---- Configuration writers: read-modify-write of the user file under its lock ----
     static void updateRunConfigurationMode(bool configuration);
     static void updateDefaultAutoupdateUrl(const QString& url);

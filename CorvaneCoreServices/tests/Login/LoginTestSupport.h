@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Login/ApiHelperAccess.h"
+#include "Login/LoginManager.h"
+#include "Platform/PropertyList.h"
+#include "Session/Global.h"
+#include "Session/LoginManagerAccess.h"
+#include "TestServerFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace LoginTestSupport {
+
+// Remembers the notifications the login manager delivers.
+class RecordingHelper : public ApiHelperAccess {
+public:
+    struct Notice {
+        bool success;
+        QString action;
+        QString msg;
+        QString detailedErrorMsg;
+    };
+
+    ErrorInfo getErrorInfo(const QJsonValue&) const override { return {}; }
+    void showDetailedNotificationAlertWithoutIcon(bool success, const QString& action, const QString& msg,
+                                                  const QString& detailedErrorMsg) const override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_notices.push_back({success, action, msg, detailedErrorMsg});
+    }
+    std::vector<Notice> notices() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_notices;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::vector<Notice> m_notices;
+};
+
+// The user's configuration file with these keys.
+inline void writeUserConfiguration(const QVariantMap& values)
+{
+    const QString path = Global::getConfigurationFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(PropertyList::writeXmlFile(path, values), QString());
+}
+
+// A test server the session points at, its CA trusted by the URL session.
+class LoginServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+        qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+        Global::setServerURL(server.serverName());
+        ApiHelperAccess::install(helper);
+    }
+
+    void TearDown() override
+    {
+        LoginManager::dispose();
+        ApiHelperAccess::install(nullptr);
+        LoginManagerAccess::install(nullptr);
+    }
+
+    QString origin() const { return server.baseUrl(); }
+
+    // Discovery requests the server has seen.
+    int discoveryRequests() const
+    {
+        int count = 0;
+        for (const QJsonValue& entry : server.requestLog()) {
+            const QJsonObject request = entry.toObject();
+            if (request.value("method").toString() == "GET" && request.value("path").toString() == "/api")
+                ++count;
+        }
+        return count;
+    }
+
+    CorvaneTest::TestServerFixture server;
+    std::shared_ptr<RecordingHelper> helper = std::make_shared<RecordingHelper>();
+};
+
+}  // namespace LoginTestSupport
