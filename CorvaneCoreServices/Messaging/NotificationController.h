@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Foundation/Enumerations.h"
 #include "Session/SharedCredentialsReader.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 
 // What the separate programs of the suite hand each other through shared
 // user-defaults suites: the signed-in session, the document just opened and
@@ -135,4 +137,61 @@ public:
     // The verifier of the browser sign-in in progress. It is a secret: never log it.
     static QString getVerifier();
     static void removeVerifier();
+
+    // ---- URL-scheme notices to the agent and the watcher ----
+    // Each is true when a program of the suite took the URL: the running one,
+    // or the one started with it.
+    static inline const QString corvaneURLScheme = QStringLiteral("corvApp://com.corvane.vellagent");
+    static inline const QString corvaneOpenURLScheme = QStringLiteral("corvOpen://com.corvane.useractionwatcher");
+    static inline const QString corvaneNotifyURLScheme =
+        QStringLiteral("corvNotify://com.corvane.useractionwatcher");
+
+    struct QueryItem {
+        QString name;
+        QString value;
+    };
+    // The base followed by the items in their order, names and values
+    // percent-encoded so that a URL parser gives each back as it was.
+    static QString noticeURL(const QString& base, const QList<QueryItem>& items);
+
+    static bool notifyAgentforRefreshingBadgeCount();
+    // Asks the agent to sign in; `bundleID` names the asking program and is not sent.
+    static bool notifyAgentforLoginView(const QString& bundleID);
+    static bool openCustomOpenURLScheme(const QString& customURLScheme, const QString& fileName, qint32 processID);
+    static bool openCustomURLScheme(const QString& customURLScheme, const QString& fileName, qint32 processID);
+    // The open notice to the watcher; tells the user when no watcher took it.
+    // Sends nothing while a component test runs.
+    static bool openCustomApp(const QString& fileName, qint32 processID);
+    static bool notifyWatcherforTrackingcvAI(qint32 pid, const QString& executionActionFlag,
+                                             const QString& currentActionFlag, const QString& filename);
+
+    // ---- Mail composition ----
+    // Composes a message with the files through the user's mail client, or
+    // adds them to the message being written. False when no mail client could
+    // take them or its script failed.
+    static bool OpenMailClient(SendOptions sendOptions, const QString& userName, const QStringList& fileNames,
+                               const QStringList& originalfileNames,
+                               const std::optional<QStringList>& originalfileNameExtensions,
+                               const std::optional<QList<double>>& originalfilesize,
+                               const QStringList& linkToDocuments, bool insertAttachmentAction,
+                               const QString& mailClient, const QString& mailAction);
+    // The filled body template of the user's last composition, in the user's private folder.
+    static QString mailTemplatePath();
+    // What a mail script is given.
+    struct MailMessage {
+        QString userName;
+        QString subject;
+        QStringList paths;
+        QString insertFlag;
+        QString mailAction;
+    };
+
+private:
+    static void UpdateMailTemplate(const QString& userName, const QString& messageSubject, qsizetype attachmentCount,
+                                   const QStringList& params, const QStringList& attachmentEntries,
+                                   const QStringList& linkToDocuments);
+    static bool openAppleMail(const MailMessage& message);
+    static bool openOutlook(const MailMessage& message);
+    static bool openDefaultMailClient(const MailMessage& message);
+    static bool openFallbackMailClient(const MailMessage& message);
 };

@@ -1,5 +1,7 @@
 #include "Messaging/NotificationController.h"
 
+#include "Foundation/CustomAppOpener.h"
+#include "Session/BadgePorts.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
 
@@ -28,6 +30,21 @@ public:
     }
 };
 
+// The URL notices, for Foundation and Session code that hands a document to
+// the watcher or has the agent refresh its badge.
+class Notices : public CustomAppOpener, public AgentBadgeNotifier {
+public:
+    bool openCustomApp(const QString& fileName, qint32 processID) override
+    {
+        return NotificationController::openCustomApp(fileName, processID);
+    }
+
+    bool notifyAgentforRefreshingBadgeCount() const override
+    {
+        return NotificationController::notifyAgentforRefreshingBadgeCount();
+    }
+};
+
 }  // namespace
 
 void NotificationController::installPorts()
@@ -36,4 +53,7 @@ void NotificationController::installPorts()
     SharedCredentialsReader::install(records);
     SharedCredentialsPublisher::install(records);
     DownloadDirectoryPublisher::install(records);
+    const auto notices = std::make_shared<Notices>();
+    CustomAppOpener::install(notices);
+    AgentBadgeNotifier::install(notices);
 }

@@ -4,5 +4,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Messaging/NotificationControllerCredentials.cpp
   Messaging/NotificationControllerFlags.cpp
   Messaging/NotificationControllerLinks.cpp
+  Messaging/NotificationControllerMail.cpp
+  Messaging/NotificationControllerNotices.cpp
   Messaging/NotificationControllerPorts.cpp
 )

@@ -58,4 +58,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
   Platform/UserDefaults.h
+  Platform/UserNotifications.cpp
+  Platform/UserNotifications.h
 )

@@ -239,6 +239,14 @@ public:
     static QString getProcessorArchitecture();
     // Whether a program of the suite with this exact name runs for this user.
     static bool IsCorvaneAppsRunning(const QString& appName);
+    // The standard output of the program, less its last character; the empty
+    // text (and an Error line) when it cannot be started or writes no UTF-8.
+    static QString shell(const QString& launchPath, const QStringList& arguments);
+    // Runs the command found on the search path with exactly these arguments, as shell() does.
+    static QString bash(const QString& command, const QStringList& arguments);
+    // Starts the agent when it does not run and waits until it has come up,
+    // 10 seconds at most.
+    static void launchAgentIfNotRunning();
 
     // ---- Other applications and the program's own place on the desktop ----
     // Starts the web shell with the session's server (without bringing it to

@@ -1,9 +1,18 @@
 #include "Session/Global.h"
 
+#include "Platform/InstalledPrograms.h"
 #include "Platform/ProcessProbe.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/RunningPrograms.h"
+#include "Session/ApiHelper.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -80,4 +89,65 @@ bool Global::IsCorvaneAppsRunning(const QString& appName)
     const QList<RunningProgram> programs = RunningPrograms::list();
     return std::any_of(programs.begin(), programs.end(),
                        [&](const RunningProgram& program) { return program.name == appName; });
+}
+
+QString Global::shell(const QString& launchPath, const QStringList& arguments)
+{
+    const ProcessResult result = ProcessRunner::run(launchPath, arguments);
+    if (!result.started) {
+        CORVANE_LOG(launchPath + " could not be started", LogLevel::Error, kTag);
+        return {};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString output = decoder.decode(result.standardOutput);
+    if (decoder.hasError()) {
+        CORVANE_LOG(launchPath + " wrote output that is not UTF-8", LogLevel::Error, kTag);
+        return {};
+    }
+    // Commands end their output with a line end.
+    output.chop(1);
+    return output;
+}
+
+QString Global::bash(const QString& command, const QStringList& arguments)
+{
+    const QString path = QStandardPaths::findExecutable(command);
+    CORVANE_LOG(path, LogLevel::Debug, kTag);
+    if (path.isEmpty()) {
+        CORVANE_LOG(command + " is not on the search path", LogLevel::Error, kTag);
+        return {};
+    }
+    return shell(path, arguments);
+}
+
+void Global::launchAgentIfNotRunning()
+{
+    static const QString agent = QStringLiteral("com.corvane.vellagent");
+    static constexpr std::chrono::seconds startCap(10);
+    static constexpr std::chrono::milliseconds pollInterval(100);
+    const auto agentRuns = [] {
+        const QList<RunningProgram> programs = RunningPrograms::list();
+        return std::any_of(programs.begin(), programs.end(),
+                           [](const RunningProgram& program) { return program.bundleIdentifier == agent; });
+    };
+
+    CORVANE_LOG(QStringLiteral("**Begin launchAgentIfNotRunning"), LogLevel::Info, "CRE");
+    if (agentRuns()) {
+        CORVANE_LOG(QStringLiteral("***Corvane Agent ALREADY running"), LogLevel::Info, "CRE");
+    } else {
+        CORVANE_LOG(QStringLiteral("***Corvane Agent not running"), LogLevel::Info, "CRE");
+        ApiHelper().openZuvEruviroApp(InstalledPrograms::executablePath(agent));
+        CORVANE_LOG(QStringLiteral("Waiting for NodeJS local servers...."), LogLevel::Info, "CVV");
+        QDeadlineTimer deadline(startCap);
+        bool started = agentRuns();
+        while (!started && !deadline.hasExpired()) {
+            QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
+            started = agentRuns();
+        }
+        if (started)
+            CORVANE_LOG(QStringLiteral("***Corvane Agent launched successfully"), LogLevel::Info, "CRE");
+        else
+            CORVANE_LOG(QStringLiteral("***Corvane Agent did not come up within 10 seconds"), LogLevel::Error, "CRE");
+    }
+    CORVANE_LOG(QStringLiteral("**End launchAgentIfNotRunning"), LogLevel::Info, "CRE");
 }

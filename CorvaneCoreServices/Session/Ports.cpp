@@ -1,3 +1,5 @@
+#include "Session/BadgePorts.h"
+#include "Session/FileSizeDescriber.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
@@ -74,4 +76,40 @@ void DownloadDirectoryPublisher::install(std::shared_ptr<const DownloadDirectory
 std::shared_ptr<const DownloadDirectoryPublisher> DownloadDirectoryPublisher::installed()
 {
     return slot<DownloadDirectoryPublisher>().installed();
+}
+
+void FailedFilesCounter::install(std::shared_ptr<const FailedFilesCounter> counter)
+{
+    slot<FailedFilesCounter>().install(std::move(counter));
+}
+
+std::shared_ptr<const FailedFilesCounter> FailedFilesCounter::installed()
+{
+    return slot<FailedFilesCounter>().installed();
+}
+
+std::int64_t FailedFilesCounter::currentCount()
+{
+    const auto counter = installed();
+    return counter ? counter->fetchFailedFilesCount() : 0;
+}
+
+void AgentBadgeNotifier::install(std::shared_ptr<const AgentBadgeNotifier> notifier)
+{
+    slot<AgentBadgeNotifier>().install(std::move(notifier));
+}
+
+std::shared_ptr<const AgentBadgeNotifier> AgentBadgeNotifier::installed()
+{
+    return slot<AgentBadgeNotifier>().installed();
+}
+
+void FileSizeDescriber::install(std::shared_ptr<const FileSizeDescriber> describer)
+{
+    slot<FileSizeDescriber>().install(std::move(describer));
+}
+
+std::shared_ptr<const FileSizeDescriber> FileSizeDescriber::installed()
+{
+    return slot<FileSizeDescriber>().installed();
 }

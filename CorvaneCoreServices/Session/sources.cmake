@@ -1,4 +1,9 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Session/ApiHelper.cpp
+  Session/ApiHelper.h
+  Session/ApiHelperMultipart.cpp
+  Session/ApiHelperNotifications.cpp
+  Session/BadgePorts.h
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp
@@ -6,6 +11,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/CorvaneConfiguration.cpp
   Session/CorvaneConfiguration.h
   Session/DownloadDirectory.cpp
+  Session/FileSizeDescriber.h
   Session/Global.cpp
   Session/Global.h
   Session/GlobalApplications.cpp

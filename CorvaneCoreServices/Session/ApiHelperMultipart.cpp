@@ -1,0 +1,60 @@
+#include "Session/ApiHelper.h"
+
+#include <QUuid>
+
+namespace {
+
+const QByteArray CRLF = QByteArrayLiteral("\r\n");
+
+// A quote or line break in the announced name would end the header or the
+// parameter early; they are written the way browsers write them in form data.
+QByteArray announcedName(const QString& filename)
+{
+    QByteArray name = filename.toUtf8();
+    name.replace('"', "%22");
+    name.replace('\r', "%0D");
+    name.replace('\n', "%0A");
+    return name;
+}
+
+QByteArray delimiter(const QByteArray& boundary)
+{
+    return CRLF + "--" + boundary + CRLF;
+}
+
+// Every header line of the body ends in one blank before its line end.
+QByteArray headerLine(const QByteArray& text)
+{
+    return text + " " + CRLF;
+}
+
+}  // namespace
+
+QString ApiHelper::generateBoundary() const
+{
+    return QStringLiteral("----------") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray ApiHelper::createBody(const QVariantMap& /*parameters*/, const QString& boundaryDelimiter,
+                                 const std::optional<QByteArray>& profileData,
+                                 const std::optional<QByteArray>& data, const QString& filename) const
+{
+    if (!profileData || !data)
+        return {};
+    const QByteArray boundary = boundaryDelimiter.toUtf8();
+    QByteArray body;
+    body.reserve(profileData->size() + data->size() + 512);
+    body += delimiter(boundary);
+    body += headerLine(R"(Content-Disposition: form-data;name="profile";Content-Type="application/json")");
+    body += headerLine("charset=utf-8");
+    body += headerLine("Content-Transfer-Encoding: 8bit");
+    body += CRLF;
+    body += *profileData;
+    body += delimiter(boundary);
+    body += headerLine(R"(Content-Disposition: form-data;name ="myFile";filename=")" + announcedName(filename) + '"');
+    body += headerLine("Content-Type: application/octet-stream;charset=ISO-8859-1");
+    body += CRLF;
+    body += *data;
+    body += CRLF + "--" + boundary + "--" + CRLF;
+    return body;
+}

@@ -1,0 +1,172 @@
+#include "Messaging/NotificationController.h"
+
+#include "Platform/ProgramIdentity.h"
+#include "Platform/UrlChannel.h"
+#include "Platform/UserNotifications.h"
+#include "Session/ApiHelper.h"
+#include "Session/BadgePorts.h"
+#include "Session/Global.h"
+#include "Support/ChildMode.h"
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+#include "Support/Wait.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
+
+// Plays the desktop's notification service: each Notify call becomes one JSON line of the record.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotificationServer(QString record) : m_record(std::move(record)) {}
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
+    {
+        QJsonObject call{{"app_name", appName},       {"replaces_id", qint64(replacesId)},
+                         {"app_icon", appIcon},       {"summary", summary},
+                         {"body", body},              {"actions", QJsonArray::fromStringList(actions)},
+                         {"hints", QJsonObject::fromVariantMap(hints)}, {"expire_timeout", expireTimeout}};
+        QFile file(m_record);
+        if (file.open(QIODevice::Append))
+            file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+        return ++m_lastId;
+    }
+
+private:
+    QString m_record;
+    uint m_lastId = 0;
+};
+
+class FixedCounter : public FailedFilesCounter {
+public:
+    std::int64_t fetchFailedFilesCount() const override { return 3; }
+};
+
+QList<QJsonObject> recordedCalls(const QString& record)
+{
+    QFile file(record);
+    QList<QJsonObject> calls;
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            calls << QJsonDocument::fromJson(line).object();
+    return calls;
+}
+
+}  // namespace
+
+CORVANE_TEST_CHILD_MODE(FakeNotificationService)
+{
+    FakeNotificationServer server(qEnvironmentVariable(kRecordVariable));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots) ||
+        !bus.registerService("org.freedesktop.Notifications"))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+class NotificationService : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs a session bus";
+        QProcessEnvironment environment = CorvaneTest::childEnvironment("FakeNotificationService");
+        environment.insert(kRecordVariable, record);
+        server = std::make_unique<CorvaneTest::TestProcess>(QCoreApplication::applicationFilePath(), QStringList(),
+                                                            environment);
+        ASSERT_FALSE(server->waitForLine("ready", 10s).isEmpty()) << server->standardError().toStdString();
+        FailedFilesCounter::install(std::make_shared<FixedCounter>());
+        NotificationController::installPorts();
+        Global::setServerURL("srv1");
+    }
+    void TearDown() override
+    {
+        FailedFilesCounter::install(nullptr);
+        ProgramIdentity::set({}, {}, {});
+    }
+
+    const QString record = CorvaneTest::currentHome().root() + "/notify.jsonl";
+    std::unique_ptr<CorvaneTest::TestProcess> server;
+};
+
+TEST_F(NotificationService, TheAgentsNoticeCarriesTheBadgeAsAHint)
+{
+    ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent");
+    ApiHelper().showDetailedNotificationAlert(false, "Check in failed", "Report.docx");
+
+    const auto calls = recordedCalls(record);
+    ASSERT_EQ(calls.size(), 1);
+    const QJsonObject call = calls[0];
+    EXPECT_EQ(call["app_name"].toString(), "Corvane Agent");
+    EXPECT_EQ(call["summary"].toString(), "Corvane Vell - [srv1]");
+    EXPECT_EQ(call["body"].toString(), "Check in failed\nReport.docx");
+    EXPECT_EQ(call["app_icon"].toString(), "corvane-vell");
+    EXPECT_TRUE(call["actions"].toArray().isEmpty());
+    const QJsonObject hints = call["hints"].toObject();
+    EXPECT_EQ(hints["x-corvane-badge-count"].toInteger(), 3);
+    EXPECT_EQ(hints["x-corvane-clearable"], false);
+    EXPECT_EQ(hints["x-corvane-ignores-do-not-disturb"], true);
+    EXPECT_EQ(hints["x-corvane-identity-image-has-border"], true);
+    EXPECT_EQ(hints["x-corvane-lockscreen-only"], false);
+    EXPECT_EQ(hints["x-corvane-poofs-on-cancel"], true);
+    EXPECT_FALSE(hints["x-corvane-identifier"].toString().isEmpty());
+    EXPECT_EQ(hints["image-path"].toString(), "dialog-error");
+    EXPECT_EQ(hints["suppress-sound"], false);
+}
+
+TEST_F(NotificationService, TheWatchersNoticeLeavesTheBadgeToTheAgent)
+{
+    ProgramIdentity::set("com.corvane.useractionwatcher", "Corvane Watcher", "Corvane Watcher");
+    UrlReceiver agent;
+    ASSERT_TRUE(agent.listen("com.corvane.vellagent"));
+    QStringList agentUrls;
+    QObject::connect(&agent, &UrlReceiver::urlReceived, [&](const QString& url) { agentUrls << url; });
+
+    auto shown = std::async(std::launch::async,
+                            [] { ApiHelper().showDetailedNotificationAlert(true, "Checked in", "Report.docx"); });
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return shown.wait_for(0s) == std::future_status::ready; }, 10s));
+
+    const auto calls = recordedCalls(record);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0]["summary"].toString(), "Corvane Vell - [srv1]");
+    EXPECT_FALSE(calls[0]["hints"].toObject().contains("x-corvane-badge-count"));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return agentUrls.size() == 1; }, 5s));
+    EXPECT_EQ(agentUrls[0], "corvApp://com.corvane.vellagent?update_badgecount=true");
+}
+
+TEST(NotificationServiceAbsent, DeliveryReportsThatNoServiceTookTheNotice)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs a session bus";
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"))
+        GTEST_SKIP() << "a notification service runs on this bus";
+    UserNotification notification;
+    notification.title = "t";
+    UserNotifications desktop;
+    EXPECT_FALSE(desktop.deliver(notification));
+}
+
+#include "NotificationServiceTest.moc"
