@@ -19,9 +19,13 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalLogging.cpp
   Session/GlobalProcesses.cpp
   Session/GlobalScripts.cpp
+  Session/GlobalServerCheck.cpp
+  Session/GlobalSignIn.cpp
+  Session/GlobalSignInWaits.cpp
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
+  Session/SignInPorts.h
 )
