@@ -4,6 +4,7 @@
 #include "Session/BadgePorts.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
+#include "Session/SignInPorts.h"
 
 #include <memory>
 
@@ -45,6 +46,30 @@ public:
     }
 };
 
+// The hand-over records of the sign-in, for the session state's login dialogs.
+class SignInHandOver : public SignInRecords {
+public:
+    void removeAuthorizationInfo() const override { NotificationController::removeAuthorizationInfo(); }
+    void setAuthorizationInfo(std::int32_t value, const QString& key) const override
+    {
+        NotificationController::setAuthorizationInfo(value, key);
+    }
+    std::int32_t getAuthoriizationInfo() const override { return NotificationController::getAuthoriizationInfo(); }
+    std::int32_t getUserActionWatcherAuthorizationInfo() const override
+    {
+        return NotificationController::getUserActionWatcherAuthorizationInfo();
+    }
+    bool notifyAgentforLoginView(const QString& bundleID) const override
+    {
+        return NotificationController::notifyAgentforLoginView(bundleID);
+    }
+    bool setloginWindowState(const QString& login) const override
+    {
+        return NotificationController::setloginWindowState(login);
+    }
+    bool getloginWindowState() const override { return NotificationController::getloginWindowState(); }
+};
+
 }  // namespace
 
 void NotificationController::installPorts()
@@ -56,4 +81,5 @@ void NotificationController::installPorts()
     const auto notices = std::make_shared<Notices>();
     CustomAppOpener::install(notices);
     AgentBadgeNotifier::install(notices);
+    SignInRecords::install(std::make_shared<SignInHandOver>());
 }

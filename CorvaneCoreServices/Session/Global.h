@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 class CorvaneConfiguration;
+class SessionProtocol;
 
 // The administrator's configuration file and its backup.
 struct RootlevelConfigurationFilePath {
@@ -228,6 +230,51 @@ public:
     // The text with every password and token that the session holds masked.
     static QString maskSecrets(QString text);
 
+    // ---- Sign-in: modal responses 1 (signed in), 0 and -1000 (not signed in) ----
+    using ModalResponse = long long;
+    static constexpr ModalResponse ModalResponseOK = 1;
+    static constexpr ModalResponse ModalResponseCancel = 0;
+    static constexpr ModalResponse ModalResponseStop = -1000;
+    enum class AuthorizationWaitStatus { Success, TimedOut };
+    static constexpr std::chrono::seconds AuthorizationTick{2};
+    static constexpr std::chrono::seconds AuthorizationWaitCap{480};
+
+    // Silent renewal, else a sign-in: through the agent in the watcher and the
+    // helper program, in a window of this process elsewhere. Reloads the
+    // session after a sign-in. 1 only when the sign-in was reported a success.
+    static ModalResponse showLoginDialog();
+    // Silent renewal, else the embedded or the browser sign-in window of this process.
+    static ModalResponse showSAMLLogin();
+    // Asks the agent again and again to show its sign-in window until it has
+    // gone (1) or the login time-out has passed (0, told to the user).
+    static ModalResponse runloginLoop(const QString& bundleID);
+    struct NTLMLoginAnswer {
+        ModalResponse response = ModalResponseCancel;
+        bool action = false;
+        QString userName;
+        QString password;
+        bool operator==(const NTLMLoginAnswer&) const = default;
+    };
+    // The network-login prompt. The user name comes back trimmed, the password as typed.
+    static NTLMLoginAnswer showNTLMLogin(const QString& host, const QString& port);
+    // After the browser sign-in window ended with `resp`: waits, outside the
+    // agent, until the token exchange was granted, the login time-out passed
+    // or the wait cap was reached.
+    static AuthorizationWaitStatus waitforAuthorization(ModalResponse resp);
+    // Waits for the agent's answer to a hand-over, the login time-out or the wait cap.
+    static AuthorizationWaitStatus waitforUAWAuthorization();
+    // Renews the access token with the refresh token and publishes the
+    // credentials: 1, else 0. Only a refused grant clears both tokens.
+    static ModalResponse refreshInvalidAccessToken();
+    // Whether the text is a URL whose server sends any reply at all.
+    static bool isValidURL(const QString& serverURL, SessionProtocol& session);
+    // The alert that the session's server could not be reached.
+    static void showWarningMessage();
+    // The browser script: open an address, reload it, close the old sign-in tabs.
+    static bool openWebBrowser(const QString& url);
+    static void refreshChromeBrowser(const QString& url, const QString& server);
+    static void closeOldADFSTabs(const QString& url, const QString& server);
+
     // ---- Processes and their open files ----
     // True when the process is judged no longer to hold the file: none of its
     // open files has a name containing the file's name.
@@ -383,6 +430,9 @@ public:
     };
     static ReadOnlyAnswer isReadOnly(const QString& documentID, const QString& fullFileName, const QString& InUseBy,
                                      const QString& InUseByDescription);
+    // Whether to open a document that the user may only read read-only.
+    static ReadOnlyAnswer showReadOnlyAlert(const QString& documentID, const QString& fullFileName,
+                                            const QString& InUseBy, const QString& InUseByDescription);
     static bool isFileExists(const QString& filePath);
     static bool isfileReadOnly(const QString& filePath);
     static std::optional<QDateTime> getCreationDate(const QString& filePath);

@@ -3,8 +3,10 @@
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
+#include "Session/SignInPorts.h"
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -112,4 +114,57 @@ void FileSizeDescriber::install(std::shared_ptr<const FileSizeDescriber> describ
 std::shared_ptr<const FileSizeDescriber> FileSizeDescriber::installed()
 {
     return slot<FileSizeDescriber>().installed();
+}
+
+void SignInRecords::install(std::shared_ptr<const SignInRecords> port)
+{
+    slot<SignInRecords>().install(std::move(port));
+}
+
+std::shared_ptr<const SignInRecords> SignInRecords::installed()
+{
+    return slot<SignInRecords>().installed();
+}
+
+void SignInWindows::install(std::shared_ptr<const SignInWindows> port)
+{
+    slot<SignInWindows>().install(std::move(port));
+}
+
+std::shared_ptr<const SignInWindows> SignInWindows::installed()
+{
+    return slot<SignInWindows>().installed();
+}
+
+void AccessTokenRenewer::install(std::shared_ptr<const AccessTokenRenewer> port)
+{
+    slot<AccessTokenRenewer>().install(std::move(port));
+}
+
+std::shared_ptr<const AccessTokenRenewer> AccessTokenRenewer::installed()
+{
+    return slot<AccessTokenRenewer>().installed();
+}
+
+namespace {
+
+class SteadyClock : public SignInClock {
+public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    void sleepUntil(TimePoint moment) const override { std::this_thread::sleep_until(moment); }
+};
+
+}  // namespace
+
+void SignInClock::install(std::shared_ptr<const SignInClock> clock)
+{
+    slot<SignInClock>().install(std::move(clock));
+}
+
+std::shared_ptr<const SignInClock> SignInClock::installed()
+{
+    if (auto clock = slot<SignInClock>().installed())
+        return clock;
+    static const auto steady = std::make_shared<const SteadyClock>();
+    return steady;
 }

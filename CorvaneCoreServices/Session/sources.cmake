@@ -23,10 +23,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalLogging.cpp
   Session/GlobalProcesses.cpp
   Session/GlobalScripts.cpp
+  Session/GlobalServerCheck.cpp
+  Session/GlobalSignIn.cpp
+  Session/GlobalSignInWaits.cpp
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp
   Session/SessionStatePorts.cpp
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
+  Session/SignInPorts.h
 )

@@ -1,8 +1,12 @@
 target_sources(CorvaneCoreServicesUI PRIVATE
+  NotificationMessageHandler.cpp
+  NotificationMessageHandler.h
   QtAlertPresenter.cpp
   QtAlertPresenter.h
   QtFolderChooser.cpp
   QtFolderChooser.h
+  UserContentController.cpp
+  UserContentController.h
   WebEngineEnvironment.cpp
   WebEngineEnvironment.h
 )

@@ -1,0 +1,193 @@
+#include "Session/Global.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Platform/ProgramIdentity.h"
+#include "Session/ApiHelper.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/SignInPorts.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kTag = QStringLiteral("CRE:GBL");
+const QString kLoginTag = QStringLiteral("LM");
+const QString kWatcherBundleIdentifier = QStringLiteral("com.corvane.useractionwatcher");
+const QString kHelperBundleIdentifier = QStringLiteral("com.Corvane.Corvane-Vell-Helper");
+const QString kUserActionWatcherAuthorization = QStringLiteral("UserActionWatcherAuthorization");
+const QString kAuthorization = QStringLiteral("Authorization");
+
+bool sameIdentifier(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The watcher and the helper program cannot show a sign-in window: the agent signs in for them.
+bool signsInThroughAgent(const QString& bundleIdentifier)
+{
+    return sameIdentifier(bundleIdentifier, kWatcherBundleIdentifier) ||
+           sameIdentifier(bundleIdentifier, kHelperBundleIdentifier);
+}
+
+// Whole non-negative seconds.
+long long wholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+}
+
+// The agent's answer decides: only its reported success signs in; a time-out
+// with the answer still pending does not.
+Global::ModalResponse signInThroughAgent(const SignInRecords& records, const QString& bundleIdentifier)
+{
+    records.removeAuthorizationInfo();
+    records.setAuthorizationInfo(0, kUserActionWatcherAuthorization);
+    records.notifyAgentforLoginView(bundleIdentifier);
+    Global::waitforUAWAuthorization();
+    const std::int32_t answer = records.getUserActionWatcherAuthorizationInfo();
+    records.removeAuthorizationInfo();
+    if (answer == 1)
+        return Global::ModalResponseOK;
+    return answer == -1 ? Global::ModalResponseStop : Global::ModalResponseCancel;
+}
+
+Global::ModalResponse runBrowserSignIn(const SignInRecords& records, const SignInWindows* windows,
+                                       Global::ModalResponse result)
+{
+    CORVANE_LOG(QStringLiteral("##Enabled WebBrowser Authentication.   Opening Google Chrome Browser..."),
+                LogLevel::Info, kTag);
+    records.setloginWindowState(QStringLiteral("1"));
+    records.removeAuthorizationInfo();
+    records.setAuthorizationInfo(0, kAuthorization);
+    if (const std::optional<long long> response = windows ? windows->runWebLoginWindow() : std::nullopt) {
+        CORVANE_LOG(QStringLiteral("WebLoginWindow"), LogLevel::Info, kTag);
+        result = *response;
+        Global::waitforAuthorization(result);
+        // Outside the agent the sign-in counts only once the token exchange was granted.
+        if (result == Global::ModalResponseOK && !Global::isCorvaneAgent() && records.getAuthoriizationInfo() != 1)
+            result = Global::ModalResponseCancel;
+    }
+    records.setloginWindowState(QStringLiteral("0"));
+    records.removeAuthorizationInfo();
+    return result;
+}
+
+Global::ModalResponse runEmbeddedSignIn(const SignInRecords& records, const SignInWindows* windows,
+                                        Global::ModalResponse result)
+{
+    records.setloginWindowState(QStringLiteral("1"));
+    if (const std::optional<long long> response = windows ? windows->runCommonLoginWindow() : std::nullopt) {
+        CORVANE_LOG(QStringLiteral("commonLoginWindow"), LogLevel::Info, kTag);
+        result = *response;
+    }
+    records.setloginWindowState(QStringLiteral("0"));
+    return result;
+}
+
+void reportLoginTimeout(const QString& bundleID)
+{
+    const QString name = ProgramIdentity::bundleName();
+    const QString message = name.isEmpty() ? Constants::loginTimeOutErrorMessage()
+                                           : name + QStringLiteral(".app - ") + Constants::loginTimeOutErrorMessage();
+    if (sameIdentifier(bundleID, kWatcherBundleIdentifier)) {
+        ApiHelper().showDetailedNotificationAlert(
+            false, QStringLiteral("Login timeout error"),
+            QStringLiteral("Unable to complete login process due to delay in prelogin response."));
+        return;
+    }
+    CorvaneAlert::showWarningMessage(message, QString(), AlertStyle::Critical);
+}
+
+}  // namespace
+
+Global::ModalResponse Global::showLoginDialog()
+{
+    CORVANE_LOG(QStringLiteral("Begin showLoginDialog"), LogLevel::Debug, kLoginTag);
+    if (refreshInvalidAccessToken() == ModalResponseOK) {
+        CORVANE_LOG(QStringLiteral("***RENEWED Access Token"), LogLevel::Debug, kLoginTag);
+        return ModalResponseOK;
+    }
+    const QString bundleIdentifier = ProgramIdentity::bundleIdentifier();
+    ModalResponse result = ModalResponseCancel;
+    if (signsInThroughAgent(bundleIdentifier)) {
+        if (const auto records = SignInRecords::installed())
+            result = signInThroughAgent(*records, bundleIdentifier);
+    } else {
+        result = showSAMLLogin();
+    }
+    GetUserCredentials();
+    CORVANE_LOG(QStringLiteral("End showLoginDialog"), LogLevel::Debug, kLoginTag);
+    return result;
+}
+
+Global::ModalResponse Global::showSAMLLogin()
+{
+    CORVANE_LOG(QStringLiteral("**Begin showSAMLLogin"), LogLevel::Info, kTag);
+    const ModalResponse renewal = refreshInvalidAccessToken();
+    if (renewal == ModalResponseOK) {
+        CORVANE_LOG(QStringLiteral("***RENEWED Access Token"), LogLevel::Debug, kLoginTag);
+        return ModalResponseOK;
+    }
+    ModalResponse result = renewal;
+    if (const auto records = SignInRecords::installed()) {
+        const auto windows = SignInWindows::installed();
+        result = Config().ChromeBrowserAuthentication() ? runBrowserSignIn(*records, windows.get(), result)
+                                                        : runEmbeddedSignIn(*records, windows.get(), result);
+    }
+    CORVANE_LOG(QStringLiteral("**End showSAMLLogin"), LogLevel::Info, kTag);
+    return result;
+}
+
+Global::ModalResponse Global::runloginLoop(const QString& bundleID)
+{
+    CORVANE_LOG(QStringLiteral("Begin runloginLoop"), LogLevel::Info, kTag);
+    const auto clock = SignInClock::installed();
+    const auto records = SignInRecords::installed();
+    const SignInClock::TimePoint start = clock->now();
+    CORVANE_LOG(QStringLiteral("Waiting for login to complete..."), LogLevel::Debug, kTag);
+    clock->sleepUntil(start + std::chrono::seconds(2));
+    ModalResponse result = ModalResponseCancel;
+    for (;;) {
+        bool visible = false;
+        if (records) {
+            records->notifyAgentforLoginView(bundleID);
+            visible = records->getloginWindowState();
+        }
+        CORVANE_LOG(QStringLiteral("Checking login Screen Visible or not: %1.")
+                        .arg(visible ? QStringLiteral("true") : QStringLiteral("false")),
+                    LogLevel::Debug, kTag);
+        clock->sleepUntil(clock->now() + std::chrono::seconds(1));
+        const long long elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock->now() - start).count();
+        CORVANE_LOG(QStringLiteral("Waiting for login to complete...Elapsed time - [%1] seconds").arg(elapsed),
+                    LogLevel::Debug, kTag);
+        const long long limit = wholeSeconds(Config().LoginTimeOutInterval());
+        if (elapsed >= limit) {
+            CORVANE_LOG(QStringLiteral("**Login timeout expired. [%1] >= [%2] Quitting login wait.")
+                            .arg(elapsed)
+                            .arg(limit),
+                        LogLevel::Debug, kTag);
+            CORVANE_LOG(QStringLiteral("Login timed out. Show timeout warning message to end user and continue."),
+                        LogLevel::Debug, kTag);
+            reportLoginTimeout(bundleID);
+            break;
+        }
+        if (!visible) {
+            result = ModalResponseOK;
+            break;
+        }
+    }
+    CORVANE_LOG(QStringLiteral("End runloginLoop"), LogLevel::Info, kTag);
+    return result;
+}
+
+Global::NTLMLoginAnswer Global::showNTLMLogin(const QString& host, const QString& port)
+{
+    const auto windows = SignInWindows::installed();
+    const std::optional<NTLMWindowAnswer> answer = windows ? windows->runNTLMLoginWindow(host, port) : std::nullopt;
+    if (!answer)
+        return {};
+    if (!answer->logIn)
+        return {answer->response, false, QString(), QString()};
+    // Blanks around a user name are typing slips; a password is taken as typed.
+    return {answer->response, true, answer->userName.trimmed(), answer->password};
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "UI/NotificationMessageHandler.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QWebChannel;
+class QWebEnginePage;
+
+// Gives the pages of a web view the script-message handlers they know from
+// other browsers: a script injected into every page defines
+// window.webkit.messageHandlers.<name>.postMessage(body) over a web channel,
+// and each message reaches the handler registered under that name. Only pages
+// of the allowed origin are answered; the messages of any other page are dropped.
+// Registered handlers live as long as the controller.
+class UserContentController : public QObject {
+    Q_OBJECT
+public:
+    UserContentController(QWebEnginePage* page, const QUrl& allowedOrigin);
+    ~UserContentController() override;
+
+    void add(std::shared_ptr<ScriptMessageHandler> handler, const QString& name);
+    void removeScriptMessageHandler(const QString& name);
+
+    QUrl allowedOrigin() const { return m_allowedOrigin; }
+    // The origin of the configured server ("https://<server>").
+    static QUrl configuredServerOrigin();
+    static bool sameOrigin(const QUrl& a, const QUrl& b);
+
+    // Called by the page's script through the web channel.
+    Q_INVOKABLE void postMessage(const QString& name, const QVariant& body);
+
+private:
+    void installScript();
+
+    QPointer<QWebEnginePage> m_page;
+    QUrl m_allowedOrigin;
+    QWebChannel* m_channel = nullptr;
+    QMap<QString, std::shared_ptr<ScriptMessageHandler>> m_handlers;
+};

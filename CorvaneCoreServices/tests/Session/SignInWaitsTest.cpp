@@ -1,0 +1,294 @@
+#include "Session/Global.h"
+
+#include "ConfigurationFixtures.h"
+#include "Foundation/Log.h"
+#include "Platform/ProgramIdentity.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/SharedCredentialsPublisher.h"
+#include "Session/SignInPorts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Virtual time: every sleep returns at once with the clock moved on, and a
+// hook lets the test change the records at a chosen moment.
+class DrivenClock : public SignInClock {
+public:
+    TimePoint now() const override { return m_now; }
+    void sleepUntil(TimePoint moment) const override
+    {
+        if (moment > m_now)
+            m_now = moment;
+        if (onSleep)
+            onSleep(elapsed());
+    }
+    std::chrono::seconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(m_now - TimePoint());
+    }
+    std::function<void(std::chrono::seconds)> onSleep;
+
+private:
+    mutable TimePoint m_now;
+};
+
+class RecordedAnswers : public SignInRecords {
+public:
+    void removeAuthorizationInfo() const override { authorization = -1; }
+    void setAuthorizationInfo(std::int32_t value, const QString& key) const override
+    {
+        (key == "Authorization" ? authorization : watcherAuthorization) = value;
+    }
+    std::int32_t getAuthoriizationInfo() const override { return authorization; }
+    std::int32_t getUserActionWatcherAuthorizationInfo() const override { return watcherAuthorization; }
+    bool notifyAgentforLoginView(const QString&) const override { return true; }
+    bool setloginWindowState(const QString&) const override { return true; }
+    bool getloginWindowState() const override { return true; }
+
+    mutable std::int32_t authorization = -1;
+    mutable std::int32_t watcherAuthorization = -1;
+};
+
+class SignInWaits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SignInClock::install(clock);
+        SignInRecords::install(records);
+        Global::setLoggingEnabled(true);
+        Global::setLogLevel(LogLevel::Error);
+    }
+    void TearDown() override
+    {
+        SignInClock::install(nullptr);
+        SignInRecords::install(nullptr);
+    }
+    static void useLoginTimeout(double seconds)
+    {
+        ConfigurationFixtures::writeUser({{"Login Timeout Interval", seconds}});
+        Global::Config().loadConfig();
+    }
+
+    std::shared_ptr<DrivenClock> clock = std::make_shared<DrivenClock>();
+    std::shared_ptr<RecordedAnswers> records = std::make_shared<RecordedAnswers>();
+};
+
+TEST_F(SignInWaits, BrowserWaitEndsAtTheTickAfterTheGrant)
+{
+    useLoginTimeout(300);
+    clock->onSleep = [&](std::chrono::seconds at) {
+        if (at >= 5s)
+            records->authorization = 1;
+    };
+    EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseOK), Global::AuthorizationWaitStatus::Success);
+    // Ticks at 0, 2, 4 find nothing; the grant at 5 is seen at 6.
+    EXPECT_EQ(clock->elapsed(), 6s);
+}
+
+TEST_F(SignInWaits, BrowserWaitAfterACancelledWindowReturnsAtOnce)
+{
+    useLoginTimeout(300);
+    EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseStop), Global::AuthorizationWaitStatus::Success);
+    EXPECT_EQ(clock->elapsed(), 0s);
+}
+
+TEST_F(SignInWaits, LoginTimeoutEndsTheWaitWithoutAnAnswer)
+{
+    useLoginTimeout(7);
+    records->watcherAuthorization = 0;
+    EXPECT_EQ(Global::waitforUAWAuthorization(), Global::AuthorizationWaitStatus::Success);
+    // Ticks at 0, 2, 4, 6 are within the time-out; the one at 8 is past it.
+    EXPECT_EQ(clock->elapsed(), 8s);
+}
+
+TEST_F(SignInWaits, TheWaitGivesUpAtItsCapWhenTheLoginTimeoutLiesBeyond)
+{
+    useLoginTimeout(600);
+    records->watcherAuthorization = 0;
+    EXPECT_EQ(Global::waitforUAWAuthorization(), Global::AuthorizationWaitStatus::TimedOut);
+    EXPECT_EQ(clock->elapsed(), Global::AuthorizationWaitCap);
+}
+
+TEST_F(SignInWaits, AHandOverAnswerOfEitherKindEndsTheWait)
+{
+    useLoginTimeout(300);
+    for (const std::int32_t answer : {1, -1}) {
+        records->watcherAuthorization = 0;
+        const auto begin = clock->elapsed();
+        clock->onSleep = [this, begin, answer](std::chrono::seconds at) {
+            if (at >= begin + 3s)
+                records->watcherAuthorization = answer;
+        };
+        EXPECT_EQ(Global::waitforUAWAuthorization(), Global::AuthorizationWaitStatus::Success);
+        EXPECT_EQ(clock->elapsed() - begin, 4s) << answer;
+    }
+}
+
+TEST_F(SignInWaits, AgentAnswersDecideTheWatchersSignIn)
+{
+    useLoginTimeout(10);
+    ProgramIdentity::set("COM.CORVANE.USERACTIONWATCHER", "Watcher", "Watcher");
+    struct Case {
+        std::int32_t answer;
+        Global::ModalResponse expected;
+    };
+    for (const Case c : {Case{1, Global::ModalResponseOK}, Case{-1, Global::ModalResponseStop},
+                         Case{0, Global::ModalResponseCancel}}) {
+        const auto begin = clock->elapsed();
+        clock->onSleep = [this, begin, c](std::chrono::seconds at) {
+            if (at >= begin + 4s)
+                records->watcherAuthorization = c.answer;
+        };
+        EXPECT_EQ(Global::showLoginDialog(), c.expected) << c.answer;
+    }
+}
+
+TEST_F(SignInWaits, TheLoginLoopTimesOutBeforeLookingAtTheWindow)
+{
+    useLoginTimeout(0);
+    EXPECT_EQ(Global::runloginLoop("com.corvane.other"), Global::ModalResponseCancel);
+    EXPECT_EQ(clock->elapsed(), 3s);
+}
+
+class FixedRenewal : public AccessTokenRenewer {
+public:
+    explicit FixedRenewal(AccessTokenRenewal renewal)
+        : m_renewal(std::move(renewal))
+    {
+    }
+    AccessTokenRenewal renewAccessToken() const override
+    {
+        ++calls;
+        return m_renewal;
+    }
+    mutable int calls = 0;
+
+private:
+    AccessTokenRenewal m_renewal;
+};
+
+class RecordingPublisher : public SharedCredentialsPublisher {
+public:
+    bool NotifyUserCredentials(const SharedCredentials& credentials, bool) const override
+    {
+        published.push_back(credentials);
+        return true;
+    }
+    mutable std::vector<SharedCredentials> published;
+};
+
+class TokenRenewal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global::setLoggingEnabled(true);
+        Global::setLogLevel(LogLevel::Debug);
+        Global::setServerURL("dms.example.test");
+        Global::setUserID("alice");
+        Global::setSAMLToken("old-access-9f2");
+        Global::setRefreshToken("refresh-77c");
+        SharedCredentialsPublisher::install(publisher);
+    }
+    void TearDown() override
+    {
+        AccessTokenRenewer::install(nullptr);
+        SharedCredentialsPublisher::install(nullptr);
+    }
+    std::shared_ptr<FixedRenewal> renewWith(AccessTokenRenewal::Outcome outcome, const QString& token = {})
+    {
+        auto renewer = std::make_shared<FixedRenewal>(AccessTokenRenewal{outcome, token});
+        AccessTokenRenewer::install(renewer);
+        return renewer;
+    }
+    static QString logContent()
+    {
+        QString content;
+        const QDir folder(Log::logger().directory());
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                content += QString::fromUtf8(file.readAll());
+        }
+        return content;
+    }
+
+    std::shared_ptr<RecordingPublisher> publisher = std::make_shared<RecordingPublisher>();
+};
+
+TEST_F(TokenRenewal, ANewTokenIsPublishedAndNeverLogged)
+{
+    renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh-access-51d");
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+    EXPECT_EQ(Global::SAMLToken(), "fresh-access-51d");
+    ASSERT_EQ(publisher->published.size(), 1u);
+    EXPECT_EQ(publisher->published[0].token, "fresh-access-51d");
+    EXPECT_EQ(publisher->published[0].refreshToken, "refresh-77c");
+    EXPECT_EQ(publisher->published[0].server, "dms.example.test");
+    const QString log = logContent();
+    EXPECT_TRUE(log.contains("End refreshInvalidAccessToken(OK)")) << log.toStdString();
+    EXPECT_FALSE(log.contains("fresh-access-51d"));
+    EXPECT_FALSE(log.contains("refresh-77c"));
+}
+
+TEST_F(TokenRenewal, OnlyARefusedGrantClearsBothTokens)
+{
+    struct Case {
+        AccessTokenRenewal::Outcome outcome;
+        QString token;
+        bool cleared;
+    };
+    for (const Case& c : {Case{AccessTokenRenewal::Outcome::Rejected, {}, true},
+                          Case{AccessTokenRenewal::Outcome::Renewed, {}, true},
+                          Case{AccessTokenRenewal::Outcome::Unreachable, {}, false}}) {
+        Global::setSAMLToken("old-access-9f2");
+        Global::setRefreshToken("refresh-77c");
+        renewWith(c.outcome, c.token);
+        EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
+        EXPECT_EQ(Global::SAMLToken().isEmpty(), c.cleared);
+        EXPECT_EQ(Global::RefreshToken().isEmpty(), c.cleared);
+    }
+    EXPECT_TRUE(publisher->published.empty());
+}
+
+TEST_F(TokenRenewal, NoRefreshTokenMakesNoRequest)
+{
+    Global::setRefreshToken(QString());
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh");
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
+    EXPECT_EQ(renewer->calls, 0);
+}
+
+class ScriptedWindows : public SignInWindows {
+public:
+    std::optional<long long> runCommonLoginWindow() const override { return std::nullopt; }
+    std::optional<long long> runWebLoginWindow() const override { return std::nullopt; }
+    std::optional<NTLMWindowAnswer> runNTLMLoginWindow(const QString&, const QString&) const override
+    {
+        return answer;
+    }
+    std::optional<NTLMWindowAnswer> answer;
+};
+
+TEST(NetworkLogin, TheUserNameIsTrimmedAndThePasswordKeptAsTyped)
+{
+    const auto windows = std::make_shared<ScriptedWindows>();
+    SignInWindows::install(windows);
+    EXPECT_EQ(Global::showNTLMLogin("host", "443"), Global::NTLMLoginAnswer{});
+    windows->answer = NTLMWindowAnswer{1, true, " DOM\\al ice \n", "  pass word \n"};
+    EXPECT_EQ(Global::showNTLMLogin("host", "443"),
+              (Global::NTLMLoginAnswer{1, true, "DOM\\al ice", "  pass word \n"}));
+    windows->answer = NTLMWindowAnswer{-1001, false, "alice", "secret"};
+    EXPECT_EQ(Global::showNTLMLogin("host", "443"), (Global::NTLMLoginAnswer{-1001, false, "", ""}));
+    SignInWindows::install(nullptr);
+}
+
+}  // namespace
