@@ -1,6 +1,7 @@
 #include "Session/Global.h"
 
 #include "Foundation/SessionStateSource.h"
+#include "Session/FileSizeDescriber.h"
 
 #include <memory>
 
@@ -13,9 +14,17 @@ public:
     QString cacheDirectory() const override { return Global::getCacheDirectory(); }
 };
 
+// The mail composition sizes its attachments with the document-file operations.
+class GlobalFileSizes : public FileSizeDescriber {
+public:
+    double sizeForLocalFilePath(const QString& filePath) const override { return Global::sizeForLocalFilePath(filePath); }
+    QString covertToFileString(double size) const override { return Global::covertToFileString(size); }
+};
+
 }  // namespace
 
 void Global::installPorts()
 {
     SessionStateSource::install(std::make_shared<GlobalSessionState>());
+    FileSizeDescriber::install(std::make_shared<GlobalFileSizes>());
 }
