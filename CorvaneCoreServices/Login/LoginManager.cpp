@@ -7,6 +7,7 @@
 #include "Platform/URLSession.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
+#include "Session/SignInPorts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,6 +81,19 @@ public:
     }
 };
 
+// The session's silent renewal goes through the shared instance.
+class SharedInstanceRenewer : public AccessTokenRenewer {
+public:
+    AccessTokenRenewal renewAccessToken() const override
+    {
+        const LoginManager::Renewal renewal = LoginManager::shared()->renewAccessTokenReportingRejection();
+        if (!renewal.accessToken.isEmpty())
+            return {AccessTokenRenewal::Outcome::Renewed, renewal.accessToken};
+        return {renewal.grantRejected ? AccessTokenRenewal::Outcome::Rejected : AccessTokenRenewal::Outcome::Unreachable,
+                QString()};
+    }
+};
+
 }  // namespace
 
 // ---- The instance of the process ----
@@ -106,7 +120,11 @@ void LoginManager::dispose()
     // `old` may be the last holder: it goes here, outside the lock.
 }
 
-void LoginManager::installSessionAccess() { LoginManagerAccess::install(std::make_shared<SessionAccess>()); }
+void LoginManager::installSessionAccess()
+{
+    LoginManagerAccess::install(std::make_shared<SessionAccess>());
+    AccessTokenRenewer::install(std::make_shared<SharedInstanceRenewer>());
+}
 
 bool LoginManager::isBeingMadeOnThisThread() { return t_makingInstance; }
 

@@ -2,7 +2,7 @@
 
 #include "Foundation/Enumerations.h"
 #include "Foundation/RawValue.h"
-#include "Login/SignInPorts.h"
+#include "Session/Global.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QMap>
@@ -41,7 +41,7 @@ public:
         bool connected = false;
         QString token;
         // stop unless a sign-in ran; else the answer of the last one.
-        ModalResponse response = ModalResponse::stop;
+        Global::ModalResponse response = Global::ModalResponseStop;
     };
 
     struct VersionChoice {
@@ -85,7 +85,8 @@ public:
     // Forgets the instance; holders of the old one keep using it.
     static void dispose();
     // Lets the session state reach the shared instance (Global::getServerName,
-    // the settings' API version). Each program calls it once at start-up.
+    // the settings' API version, the silent renewal of the access token).
+    // Each program calls it once at start-up.
     static void installSessionAccess();
     // True on the thread that is making the shared instance: what that making
     // asks of the session state must not come back here.

@@ -1,6 +1,5 @@
 #include "Login/LoginManager.h"
 
-#include "Login/SessionHandOver.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
@@ -11,13 +10,13 @@ constexpr auto kTag = "LM";
 
 void logDebug(const QString& message) { CORVANE_LOG(message, LogLevel::Debug, kTag); }
 
-LoginManager::ConnectionResult notConnected(ModalResponse response) { return {false, QString(), response}; }
+LoginManager::ConnectionResult notConnected(Global::ModalResponse response) { return {false, QString(), response}; }
 
 // The token is dropped everywhere, so the other programs do not use it either.
 void dropToken()
 {
     Global::setSAMLToken(QString());
-    handOverSession();
+    Global::handOverSession();
 }
 
 bool refusesToken(ApiReturnState state)
@@ -52,16 +51,16 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
 {
     logDebug(QStringLiteral("**Begin isConnectedtoVell"));
     if (API_Version().isEmpty() && !initialize())
-        return notConnected(ModalResponse::stop);
+        return notConnected(Global::ModalResponseStop);
 
     Global::GetUserCredentials();
     CorvaneRestApiServices services(URLSession::shared());
-    ModalResponse response = ModalResponse::stop;
+    Global::ModalResponse response = Global::ModalResponseStop;
 
     const LoginType loginType = Global::TypeOfLogin();
     if (loginType == LoginType::SAML || loginType == LoginType::None) {
         if (Global::SAMLToken().isEmpty()) {
-            response = SignInPrompt::showLoginDialog();
+            response = Global::showLoginDialog();
             if (Global::SAMLToken().isEmpty()) {
                 logDebug(QStringLiteral("**Return isConnectedtoVell(1)"));
                 return notConnected(response);
@@ -75,7 +74,7 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
         }
         if (refusesToken(state)) {
             dropToken();
-            response = SignInPrompt::showLoginDialog();
+            response = Global::showLoginDialog();
             if (Global::SAMLToken().isEmpty()) {
                 logDebug(QStringLiteral("**Return isConnectedtoVell(2)"));
                 return notConnected(response);
@@ -83,12 +82,12 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
         }
         if (!Global::SAMLToken().isEmpty()) {
             services.SetUserID(Global::UserID());
-            handOverSession();
+            Global::handOverSession();
             logDebug(QStringLiteral("**Return isConnectedtoVell(4)"));
             return {true, Global::SAMLToken(), response};
         }
     }
-    handOverSession();
+    Global::handOverSession();
     logDebug(QStringLiteral("**End isConnectedtoVell"));
     return {true, Global::SAMLToken(), response};
 }
@@ -115,12 +114,12 @@ bool LoginManager::findToken(const QUrl& changedURL)
         for (const QString& piece : pieces) {
             if (const auto token = fragmentValue(piece, QLatin1StringView("access_token"))) {
                 Global::setSAMLToken(*token);
-                handOverSession();
+                Global::handOverSession();
                 logDebug(QStringLiteral("**Found Access token"));
                 found = true;
             } else if (const auto refresh = fragmentValue(piece, QLatin1StringView("refresh_token"))) {
                 Global::setRefreshToken(*refresh);
-                handOverSession();
+                Global::handOverSession();
                 logDebug(QStringLiteral("**Found Refresh token"));
             }
         }

@@ -152,7 +152,7 @@ private:
             log(accessStoredLine(), LogLevel::Debug);
         }
         m_outcome.accessTokenStored = true;
-        handOverSession();
+        Global::handOverSession();
 
         if (!reply.contains(kRefreshToken))
             return;
@@ -162,7 +162,7 @@ private:
             if (!refresh.isString())
                 return;
             Global::setRefreshToken(trimmed(refresh.toString()));
-            handOverSession();
+            Global::handOverSession();
             return;
         }
         m_result.refreshToken = refresh.isString() ? refresh.toString() : QString();
@@ -170,7 +170,7 @@ private:
             return;
         Global::setRefreshToken(trimmed(m_result.refreshToken));
         log(refreshStoredLine(), LogLevel::Debug);
-        handOverSession();
+        Global::handOverSession();
     }
 
     QString accessStoredLine() const
@@ -260,16 +260,6 @@ void handle(Grant grant, const std::optional<QByteArray>& data, const std::optio
             const std::optional<URLError>& error, Outcome& outcome)
 {
     Reading(grant, error, outcome).run(data, response);
-}
-
-void handOverSession()
-{
-    NotificationController::NotifyUserCredentials(
-        Global::ServerURL(), Global::UserID(), Global::Password(),
-        Global::getTypeOfLoginDescription(Global::TypeOfLogin()), Global::SAMLToken(),
-        Global::getCheckInOptions(rawValue(Global::CheckInOptionsType())),
-        Global::SaveAndSync() ? QStringLiteral("true") : QStringLiteral("false"),
-        Global::getMailClient(rawValue(Global::DefaultMailClient())), Global::RefreshToken(), false);
 }
 
 QString tag(Grant grant) { return profileOf(grant).tag; }

@@ -23,9 +23,6 @@ struct Outcome {
 void handle(Grant grant, const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response,
             const std::optional<URLError>& error, Outcome& outcome);
 
-// Hands the session state's sign-in to the other programs.
-void handOverSession();
-
 // The log tag of a grant.
 QString tag(Grant grant);
 

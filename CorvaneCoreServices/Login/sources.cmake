@@ -7,10 +7,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/LoginManagerTokens.cpp
   Login/Pkce.cpp
   Login/Pkce.h
-  Login/SessionHandOver.cpp
-  Login/SessionHandOver.h
-  Login/SignInPorts.cpp
-  Login/SignInPorts.h
   Login/TokenReply.cpp
   Login/TokenReply.h
 )

@@ -235,6 +235,7 @@ public:
     static constexpr ModalResponse ModalResponseOK = 1;
     static constexpr ModalResponse ModalResponseCancel = 0;
     static constexpr ModalResponse ModalResponseStop = -1000;
+    static constexpr ModalResponse ModalResponseAbort = -1001;
     enum class AuthorizationWaitStatus { Success, TimedOut };
     static constexpr std::chrono::seconds AuthorizationTick{2};
     static constexpr std::chrono::seconds AuthorizationWaitCap{480};
@@ -263,6 +264,9 @@ public:
     static AuthorizationWaitStatus waitforAuthorization(ModalResponse resp);
     // Waits for the agent's answer to a hand-over, the login time-out or the wait cap.
     static AuthorizationWaitStatus waitforUAWAuthorization();
+    // Publishes the session as it stands (server, user, password, login type,
+    // tokens and default options) to the other programs of the suite.
+    static void handOverSession();
     // Renews the access token with the refresh token and publishes the
     // credentials: 1, else 0. Only a refused grant clears both tokens.
     static ModalResponse refreshInvalidAccessToken();

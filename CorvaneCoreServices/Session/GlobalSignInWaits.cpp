@@ -111,6 +111,25 @@ Global::AuthorizationWaitStatus Global::waitforUAWAuthorization()
     return status;
 }
 
+void Global::handOverSession()
+{
+    const auto publisher = SharedCredentialsPublisher::installed();
+    if (!publisher)
+        return;
+    const SharedCredentials credentials{
+        .server = ServerURL(),
+        .userID = UserID(),
+        .password = Password(),
+        .loginType = getTypeOfLoginDescription(TypeOfLogin()),
+        .token = SAMLToken(),
+        .checkInOption = getCheckInOptions(rawValue(CheckInOptionsType())),
+        .saveAndSync = SaveAndSync() ? QStringLiteral("true") : QStringLiteral("false"),
+        .mailClient = getMailClient(rawValue(DefaultMailClient())),
+        .refreshToken = RefreshToken(),
+    };
+    publisher->NotifyUserCredentials(credentials, false);
+}
+
 Global::ModalResponse Global::refreshInvalidAccessToken()
 {
     CORVANE_LOG(QStringLiteral("Begin refreshInvalidAccessToken"), LogLevel::Debug, kRenewalTag);
@@ -125,14 +144,7 @@ Global::ModalResponse Global::refreshInvalidAccessToken()
         if (renewed) {
             setSAMLToken(renewal.accessToken);
             CORVANE_LOG(QStringLiteral("Updating new access token"), LogLevel::Debug, kRenewalTag);
-            if (const auto publisher = SharedCredentialsPublisher::installed()) {
-                publisher->NotifyUserCredentials(
-                    {ServerURL(), UserID(), Password(), getTypeOfLoginDescription(TypeOfLogin()),
-                     renewal.accessToken, getCheckInOptions(rawValue(CheckInOptionsType())),
-                     SaveAndSync() ? QStringLiteral("true") : QStringLiteral("false"),
-                     getMailClient(rawValue(DefaultMailClient())), RefreshToken()},
-                    false);
-            }
+            handOverSession();
             CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(OK)"), LogLevel::Debug, kRenewalTag);
             return ModalResponseOK;
         }

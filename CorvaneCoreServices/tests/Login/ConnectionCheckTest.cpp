@@ -13,7 +13,7 @@ struct Scenario {
     QString storedToken;
     ApiReturnState profileState;
     QString renewedToken;  // empty: the renewal fails
-    ModalResponse windowResponse;
+    Global::ModalResponse windowResponse;
     QString windowToken;  // empty: the user closes the window
     LoginManager::ConnectionResult expected;
     int profileRequests;
@@ -45,9 +45,13 @@ protected:
     std::shared_ptr<RestCallRecorder> recorder = std::make_shared<RestCallRecorder>();
 };
 
+namespace R {
+constexpr Global::ModalResponse OK = Global::ModalResponseOK;
+constexpr Global::ModalResponse stop = Global::ModalResponseStop;
+}  // namespace R
+
 TEST_F(ConnectionCheck, SignInScenarios)
 {
-    using R = ModalResponse;
     const Scenario scenarios[] = {
         {"accepted token", "tok-1", ApiReturnState::Success, "", R::stop, "", {true, "tok-1", R::stop}, 1, 0, 0, 1},
         {"a failing answer still accepts", "tok-1", ApiReturnState::Failure, "", R::stop, "",
@@ -95,7 +99,7 @@ TEST_F(ConnectionCheck, LoginTypeNoneIsCheckedLikeSAML)
 {
     const auto store = std::make_shared<CredentialsStore>(stored("None", "tok-1"));
     const InstalledSession installed(store, std::make_shared<CountingRenewal>(""),
-                                     std::make_shared<CountingWindow>(store, ModalResponse::stop, ""));
+                                     std::make_shared<CountingWindow>(store, Global::ModalResponseStop, ""));
     recorder->states["getCurrentUserInformation"] = ApiReturnState::Success;
     const auto result = LoginManager::shared()->isConnectedtoVell();
     EXPECT_TRUE(result.connected);
@@ -107,7 +111,7 @@ TEST_F(ConnectionCheck, NetworkLoginMakesNoRequestAndShowsNoWindow)
 {
     const auto store = std::make_shared<CredentialsStore>(stored("Network", ""));
     const auto renewal = std::make_shared<CountingRenewal>("tok-2");
-    const auto window = std::make_shared<CountingWindow>(store, ModalResponse::OK, "tok-3");
+    const auto window = std::make_shared<CountingWindow>(store, Global::ModalResponseOK, "tok-3");
     const InstalledSession installed(store, renewal, window);
     const auto manager = LoginManager::shared();
     const int discoveries = discoveryRequests();
@@ -116,7 +120,7 @@ TEST_F(ConnectionCheck, NetworkLoginMakesNoRequestAndShowsNoWindow)
 
     EXPECT_TRUE(result.connected);
     EXPECT_EQ(result.token, "");
-    EXPECT_EQ(result.response, ModalResponse::stop);
+    EXPECT_EQ(result.response, Global::ModalResponseStop);
     EXPECT_EQ(recorder->clientsMade(), 0);
     EXPECT_EQ(renewal->calls, 0);
     EXPECT_EQ(window->calls, 0);
@@ -129,7 +133,7 @@ TEST_F(ConnectionCheck, AFailedDiscoveryEndsAtOnce)
     ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "^/api$"}, {"status", 401}, {"body", "{}"}}));
     const auto store = std::make_shared<CredentialsStore>(stored("SAML", "tok-1"));
     const auto renewal = std::make_shared<CountingRenewal>("tok-2");
-    const auto window = std::make_shared<CountingWindow>(store, ModalResponse::OK, "tok-3");
+    const auto window = std::make_shared<CountingWindow>(store, Global::ModalResponseOK, "tok-3");
     const InstalledSession installed(store, renewal, window);
     const auto manager = LoginManager::shared();
     ASSERT_EQ(manager->API_Version(), "");
@@ -138,7 +142,7 @@ TEST_F(ConnectionCheck, AFailedDiscoveryEndsAtOnce)
 
     EXPECT_FALSE(result.connected);
     EXPECT_EQ(result.token, "");
-    EXPECT_EQ(result.response, ModalResponse::stop);
+    EXPECT_EQ(result.response, Global::ModalResponseStop);
     EXPECT_EQ(recorder->clientsMade(), 0);
     EXPECT_EQ(renewal->calls + window->calls, 0);
     EXPECT_TRUE(store->published().empty());

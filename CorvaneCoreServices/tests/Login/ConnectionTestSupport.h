@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Login/SignInPorts.h"
 #include "Rest/RestApiFactory.h"
 #include "Session/Global.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Session/SharedCredentialsReader.h"
+#include "Session/SignInPorts.h"
+
+#include <QMap>
 
 #include <mutex>
 #include <vector>
@@ -52,53 +54,77 @@ private:
     mutable std::vector<SharedCredentials> m_published;
 };
 
-// A renewal that gives `token` (none when empty), storing and handing it over as the real one does.
-class CountingRenewal : public TokenRenewalPort {
+// A renewal that gives `token`, or a refusal when it is empty.
+class CountingRenewal : public AccessTokenRenewer {
 public:
     explicit CountingRenewal(QString token)
         : token(std::move(token))
     {
     }
 
-    QString renewAccessToken() const override
+    AccessTokenRenewal renewAccessToken() const override
     {
         ++calls;
-        if (!token.isEmpty()) {
-            Global::setSAMLToken(token);
-            const auto publisher = SharedCredentialsPublisher::installed();
-            SharedCredentials credentials = SharedCredentialsReader::installed()->GetUserCredentials2();
-            credentials.token = token;
-            publisher->NotifyUserCredentials(credentials, false);
-        }
-        return token;
+        if (token.isEmpty())
+            return {AccessTokenRenewal::Outcome::Rejected, QString()};
+        return {AccessTokenRenewal::Outcome::Renewed, token};
     }
 
     QString token;
     mutable int calls = 0;
 };
 
-// A sign-in window that ends at once with `response`, leaving `token` in the store when it is not empty.
-class CountingWindow : public SignInWindowPort {
+// An embedded sign-in window that ends at once with `response`, leaving
+// `token` in the store when it is not empty.
+class CountingWindow : public SignInWindows {
 public:
-    CountingWindow(std::shared_ptr<CredentialsStore> store, ModalResponse response, QString token)
+    CountingWindow(std::shared_ptr<CredentialsStore> store, Global::ModalResponse response, QString token)
         : store(std::move(store))
         , response(response)
         , token(std::move(token))
     {
     }
 
-    ModalResponse showSignIn() const override
+    std::optional<long long> runCommonLoginWindow() const override
     {
         ++calls;
         if (!token.isEmpty())
             store->setToken(token);
         return response;
     }
+    std::optional<long long> runWebLoginWindow() const override { return std::nullopt; }
+    std::optional<NTLMWindowAnswer> runNTLMLoginWindow(const QString&, const QString&) const override
+    {
+        return std::nullopt;
+    }
 
     std::shared_ptr<CredentialsStore> store;
-    ModalResponse response;
+    Global::ModalResponse response;
     QString token;
     mutable int calls = 0;
+};
+
+// The hand-over records of one process, kept in memory.
+class MemorySignInRecords : public SignInRecords {
+public:
+    void removeAuthorizationInfo() const override { m_values.clear(); }
+    void setAuthorizationInfo(std::int32_t value, const QString& key) const override { m_values[key] = value; }
+    std::int32_t getAuthoriizationInfo() const override { return m_values.value(QStringLiteral("Authorization"), -1); }
+    std::int32_t getUserActionWatcherAuthorizationInfo() const override
+    {
+        return m_values.value(QStringLiteral("UserActionWatcherAuthorization"), -1);
+    }
+    bool notifyAgentforLoginView(const QString&) const override { return true; }
+    bool setloginWindowState(const QString& login) const override
+    {
+        m_loginWindow = login == QStringLiteral("1");
+        return true;
+    }
+    bool getloginWindowState() const override { return m_loginWindow; }
+
+private:
+    mutable QMap<QString, std::int32_t> m_values;
+    mutable bool m_loginWindow = false;
 };
 
 // Installs the store and the ports for one test and removes them again.
@@ -108,15 +134,17 @@ struct InstalledSession {
     {
         SharedCredentialsReader::install(store);
         SharedCredentialsPublisher::install(store);
-        TokenRenewalPort::install(std::move(renewal));
-        SignInWindowPort::install(std::move(window));
+        AccessTokenRenewer::install(std::move(renewal));
+        SignInWindows::install(std::move(window));
+        SignInRecords::install(std::make_shared<MemorySignInRecords>());
     }
     ~InstalledSession()
     {
         SharedCredentialsReader::install(nullptr);
         SharedCredentialsPublisher::install(nullptr);
-        TokenRenewalPort::install(nullptr);
-        SignInWindowPort::install(nullptr);
+        AccessTokenRenewer::install(nullptr);
+        SignInWindows::install(nullptr);
+        SignInRecords::install(nullptr);
     }
     InstalledSession(const InstalledSession&) = delete;
     InstalledSession& operator=(const InstalledSession&) = delete;

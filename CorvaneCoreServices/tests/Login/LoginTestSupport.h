@@ -2,6 +2,7 @@
 
 #include "Login/ApiHelperAccess.h"
 #include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
@@ -61,6 +62,8 @@ protected:
     {
         ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
         qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+        // Sign-ins hand the session to the other programs as a program does.
+        NotificationController::installPorts();
         Global::setServerURL(server.serverName());
         ApiHelperAccess::install(helper);
     }

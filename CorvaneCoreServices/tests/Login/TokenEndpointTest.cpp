@@ -336,6 +336,24 @@ TEST_F(TokenEndpointTest, ARealRefreshTokenRenews)
     EXPECT_EQ(Global::SAMLToken(), renewed);
 }
 
+// The session's silent renewal reaches the server through the installed renewer.
+TEST_F(TokenEndpointTest, TheSessionRenewsThroughTheLoginManager)
+{
+    LoginManager::installSessionAccess();
+    const QJsonObject pair = server.control("POST", "/_test/tokens", {{"user", "JDOE"}}).value("data").toObject();
+    Global::setSAMLToken("stale");
+    Global::setRefreshToken(pair.value("refresh_token").toString());
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+    EXPECT_NE(Global::SAMLToken(), "stale");
+    EXPECT_FALSE(Global::SAMLToken().isEmpty());
+
+    // A refresh token the server refuses is worthless: both tokens go.
+    Global::setRefreshToken("unknown");
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
+    EXPECT_EQ(Global::SAMLToken(), "");
+    EXPECT_EQ(Global::RefreshToken(), "");
+}
+
 // ---- Values that need encoding ----
 
 TEST_F(TokenEndpointTest, EveryFormValueReachesTheServerIntact)
