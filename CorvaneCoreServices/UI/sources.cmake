@@ -5,8 +5,12 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   QtAlertPresenter.h
   QtFolderChooser.cpp
   QtFolderChooser.h
+  SignInDialog.cpp
+  SignInDialog.h
   UserContentController.cpp
   UserContentController.h
   WebEngineEnvironment.cpp
   WebEngineEnvironment.h
+  WebLoginViewController.cpp
+  WebLoginViewController.h
 )
