@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServicesUI PRIVATE
+  NTLMLoginView.cpp
+  NTLMLoginView.h
   NotificationMessageHandler.cpp
   NotificationMessageHandler.h
   QtAlertPresenter.cpp
