@@ -1,0 +1,24 @@
+#include "UI/SignInDialog.h"
+
+#include <QCloseEvent>
+
+SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent) {}
+
+void SignInDialog::endWindow(ModalResponse response)
+{
+    if (m_modalWindow) {
+        done(static_cast<int>(response));
+        return;
+    }
+    // Our own close is not the user's close request.
+    m_closingItself = true;
+    close();
+    m_closingItself = false;
+}
+
+void SignInDialog::closeEvent(QCloseEvent* event)
+{
+    if (!m_closingItself && isVisible())
+        windowShouldClose();
+    event->accept();
+}

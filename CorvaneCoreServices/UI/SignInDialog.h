@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Login/SignInPorts.h"
+
+#include <QDialog>
+
+class QCloseEvent;
+
+// What the sign-in windows share: their caller either runs them
+// application-modal (exec(), with ModalWindow set) or shows them as plain
+// windows, and every way a window ends either ends the modal run with its
+// response or just closes the window.
+class SignInDialog : public QDialog {
+    Q_OBJECT
+public:
+    bool ModalWindow() const { return m_modalWindow; }
+    void setModalWindow(bool modal) { m_modalWindow = modal; }
+
+protected:
+    explicit SignInDialog(QWidget* parent);
+
+    // Modal: ends the modal run with `response`; plain: closes the window.
+    void endWindow(ModalResponse response);
+    // The window's own close button, or the desktop asking the window to close.
+    virtual void windowShouldClose() = 0;
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_modalWindow = false;
+    bool m_closingItself = false;
+};
