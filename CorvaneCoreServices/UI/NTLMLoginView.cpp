@@ -58,12 +58,12 @@ void NTLMLoginView::okButtonClicked()
     m_action = NTLMAction::LogIn;
     if (m_userName.isEmpty() || m_password.isEmpty())
         return;
-    endWindow(ModalResponse::OK);
+    endWindow(Global::ModalResponseOK);
 }
 
 void NTLMLoginView::cancelButtonClicked()
 {
-    endWindow(ModalResponse::abort);
+    endWindow(Global::ModalResponseAbort);
 }
 
 void NTLMLoginView::reject()
@@ -73,7 +73,7 @@ void NTLMLoginView::reject()
 
 void NTLMLoginView::closeModalWindow()
 {
-    done(static_cast<int>(ModalResponse::stop));
+    done(static_cast<int>(Global::ModalResponseStop));
 }
 
 void NTLMLoginView::windowShouldClose()

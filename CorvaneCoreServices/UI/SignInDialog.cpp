@@ -4,7 +4,7 @@
 
 SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent) {}
 
-void SignInDialog::endWindow(ModalResponse response)
+void SignInDialog::endWindow(Global::ModalResponse response)
 {
     if (m_modalWindow) {
         done(static_cast<int>(response));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Login/SignInPorts.h"
+#include "Session/Global.h"
 
 #include <QDialog>
 
@@ -20,7 +20,7 @@ protected:
     explicit SignInDialog(QWidget* parent);
 
     // Modal: ends the modal run with `response`; plain: closes the window.
-    void endWindow(ModalResponse response);
+    void endWindow(Global::ModalResponse response);
     // The window's own close button, or the desktop asking the window to close.
     virtual void windowShouldClose() = 0;
 

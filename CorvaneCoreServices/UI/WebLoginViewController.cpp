@@ -95,13 +95,13 @@ void WebLoginViewController::signInButtonHandler()
     if (ModalWindow())
         closeModalWindow();
     else
-        endWindow(ModalResponse::OK);
+        endWindow(Global::ModalResponseOK);
     CORVANE_LOG(QStringLiteral("End signInButtonHandler"), LogLevel::Info, kTag);
 }
 
 void WebLoginViewController::cancelButtonHandler()
 {
-    endWindow(ModalResponse::stop);
+    endWindow(Global::ModalResponseStop);
 }
 
 void WebLoginViewController::reject()
@@ -158,7 +158,7 @@ void WebLoginViewController::appCompletionHandler(const QString& program, std::o
 void WebLoginViewController::closeModalWindow()
 {
     CORVANE_LOG(QStringLiteral("***CloseModalWindow"), LogLevel::Info, "LM");
-    done(static_cast<int>(ModalResponse::OK));
+    done(static_cast<int>(Global::ModalResponseOK));
 }
 
 void WebLoginViewController::keyPressEvent(QKeyEvent* event)
@@ -174,6 +174,6 @@ void WebLoginViewController::keyPressEvent(QKeyEvent* event)
 void WebLoginViewController::windowShouldClose()
 {
     CORVANE_LOG(QStringLiteral("Begin windowShouldClose"), LogLevel::Info, kTag);
-    endWindow(ModalResponse::stop);
+    endWindow(Global::ModalResponseStop);
     CORVANE_LOG(QStringLiteral("End windowShouldClose"), LogLevel::Info, kTag);
 }

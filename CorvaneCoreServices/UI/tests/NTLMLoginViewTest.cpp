@@ -33,7 +33,7 @@ struct Ending {
     QString userName;  // typed into the entries before the steps
     QString password;
     std::vector<Step> steps;  // the sheet stays open until the last one
-    ModalResponse response;
+    Global::ModalResponse response;
     NTLMAction action;
     QString userNameAfter;
     QString passwordAfter;
@@ -46,14 +46,14 @@ TEST_F(NetworkLoginSheet, EndsWithTheResponseAndTheEntriesOfHowTheUserLeftIt)
     using enum Step;
     using enum NTLMAction;
     const Ending endings[] = {
-        {"OK with both entries, kept as typed", " CORP\\alice ", " secret word ", {PressOK}, ModalResponse::OK, LogIn,
+        {"OK with both entries, kept as typed", " CORP\\alice ", " secret word ", {PressOK}, Global::ModalResponseOK, LogIn,
          " CORP\\alice ", " secret word "},
-        {"OK with no password, then Cancel", "alice", "", {PressOK, PressCancel}, ModalResponse::abort, LogIn, "alice", ""},
-        {"OK with no user name, then the close button", "", "pw", {PressOK, PressCloseButton}, ModalResponse::stop, LogIn, "",
+        {"OK with no password, then Cancel", "alice", "", {PressOK, PressCancel}, Global::ModalResponseAbort, LogIn, "alice", ""},
+        {"OK with no user name, then the close button", "", "pw", {PressOK, PressCloseButton}, Global::ModalResponseStop, LogIn, "",
          "pw"},
-        {"Cancel", "alice", "pw", {PressCancel}, ModalResponse::abort, Cancel, "", ""},
-        {"Escape", "alice", "pw", {PressEscape}, ModalResponse::abort, Cancel, "", ""},
-        {"the close button", "alice", "pw", {PressCloseButton}, ModalResponse::stop, Cancel, "", ""},
+        {"Cancel", "alice", "pw", {PressCancel}, Global::ModalResponseAbort, Cancel, "", ""},
+        {"Escape", "alice", "pw", {PressEscape}, Global::ModalResponseAbort, Cancel, "", ""},
+        {"the close button", "alice", "pw", {PressCloseButton}, Global::ModalResponseStop, Cancel, "", ""},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);

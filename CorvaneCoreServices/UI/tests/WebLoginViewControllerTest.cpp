@@ -102,7 +102,7 @@ TEST_F(BrowserSignInWindow, SignInHandsOverAndStartsTheBrowserWithTheSignInAddre
         CorvaneTest::saveScreenshot(&window, "browser-sign-in");
         window.signInButton()->click();
     });
-    EXPECT_EQ(window.exec(), static_cast<int>(ModalResponse::OK));
+    EXPECT_EQ(window.exec(), static_cast<int>(Global::ModalResponseOK));
     EXPECT_EQ(title, "Sign In [" + server.serverName() + "]");
 
     const QString verifier = loginManager->getCodeVerifier();
@@ -141,7 +141,7 @@ TEST_F(BrowserSignInWindow, AMissingBrowserAlertsOnceAndKeepsTheWindowOpen)
         authorizationAfterSignIn = NotificationController::getAuthoriizationInfo();
         window.cancelButton()->click();
     });
-    EXPECT_EQ(window.exec(), static_cast<int>(ModalResponse::stop));
+    EXPECT_EQ(window.exec(), static_cast<int>(Global::ModalResponseStop));
     qputenv("UnitTest", "1");
 
     EXPECT_TRUE(stayedOpen);
@@ -180,7 +180,7 @@ TEST_F(BrowserSignInWindow, EscapeCloseAndCancelEndItWithoutASignIn)
             };
             if (modal) {
                 whenModalAppears([&](QWidget*) { answer(); });
-                EXPECT_EQ(window.exec(), static_cast<int>(ModalResponse::stop));
+                EXPECT_EQ(window.exec(), static_cast<int>(Global::ModalResponseStop));
             } else {
                 window.show();
                 answer();
