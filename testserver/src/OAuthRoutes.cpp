@@ -199,7 +199,14 @@ private:
         code.userId = user->id;
         code.expiry = QDateTime::currentDateTimeUtc().addSecs(600);
         const QString text = m_context.tokens.issueCode(code);
-        return redirectReply(redirectWith(code.redirectUri, {{"code", text}, {"state", flow.value("state")}}));
+        return redirectReply(redirectWith(code.redirectUri, {{"code", text}, {"state", approvedState(flow)}}));
+    }
+
+    // With "wrong" the redirect carries another state than the request, which a careful client refuses.
+    QString approvedState(const Form& flow) const
+    {
+        const QString state = flow.value("state");
+        return m_context.switches.authorizeState == "wrong" ? state + "x" : state;
     }
 
     static Reply invalidGrant(const QString& error, const QString& description)

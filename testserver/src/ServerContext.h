@@ -23,7 +23,12 @@ struct ServerContext {
     // request header, else the X-Auth-Token cookie; empty text counts as none.
     static QString tokenOf(const Request& request);
     const User* authenticatedUser(const Request& request) const;
+    // Switches::apply, with the switches that other parts hold copies of passed on to them.
+    QString applySwitches(const QJsonObject& changes);
     void reset();
+
+private:
+    void passSwitchesOn();
 };
 
 // What a library-scoped route needs before it may act: a known user, customer and library.
