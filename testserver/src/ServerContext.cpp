@@ -56,6 +56,7 @@ void ServerContext::reset()
 {
     model = initialModel;
     tokens.clear();
+    ntlm.clear();
     switches = Switches();
     passSwitchesOn();
     if (log)
