@@ -74,9 +74,9 @@ QByteArray targetInfo(const QString& domain, const QDateTime& time)
            avPair(kAvTimestamp, le64(fileTime)) + avPair(kAvEol, {});
 }
 
-quint16 readLe16(const QByteArray& message, int at) { return qFromLittleEndian<quint16>(message.constData() + at); }
+quint16 readLe16(const QByteArray& message, int at) { return quint16(littleEndian(message, at, 2)); }
 
-quint32 readLe32(const QByteArray& message, int at) { return qFromLittleEndian<quint32>(message.constData() + at); }
+quint32 readLe32(const QByteArray& message, int at) { return littleEndian(message, at, 4); }
 
 // The field whose security buffer starts at `at`; nothing when it reaches past the message.
 std::optional<QByteArray> field(const QByteArray& message, int at)
@@ -94,6 +94,14 @@ QString text(const QByteArray& bytes, bool unicode)
 }
 
 }  // namespace
+
+quint32 littleEndian(const QByteArray& message, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(message.at(at + i));
+    return value;
+}
 
 int messageType(const QByteArray& message)
 {

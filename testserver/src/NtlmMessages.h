@@ -16,6 +16,10 @@ struct Authenticate {
     QByteArray ntResponse;
 };
 
+// The unsigned number of `size` (at most 4) bytes at `at`, least significant first;
+// the caller has checked that they lie inside the message.
+quint32 littleEndian(const QByteArray& message, qsizetype at, int size);
+
 // 1, 2 or 3 for a message with the NTLMSSP signature; 0 for anything else.
 int messageType(const QByteArray& message);
 

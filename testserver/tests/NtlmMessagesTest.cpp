@@ -128,11 +128,11 @@ TEST(NtlmMessages, ChallengeCarriesTheDomainAndTheTime)
     const QByteArray message = Ntlm::challengeMessage(kExampleChallenge, "CORP", time);
     EXPECT_EQ(Ntlm::messageType(message), 2);
     EXPECT_EQ(message.mid(24, 8), kExampleChallenge);
-    const qsizetype nameOffset = qFromLittleEndian<quint32>(message.constData() + 16);
-    EXPECT_EQ(message.mid(nameOffset, qFromLittleEndian<quint16>(message.constData() + 12)), utf16le("CORP"));
+    const qsizetype nameOffset = Ntlm::littleEndian(message, 16, 4);
+    EXPECT_EQ(message.mid(nameOffset, quint16(Ntlm::littleEndian(message, 12, 2))), utf16le("CORP"));
 
-    const QByteArray info = message.mid(qFromLittleEndian<quint32>(message.constData() + 44));
-    EXPECT_EQ(info.size(), qFromLittleEndian<quint16>(message.constData() + 40));
+    const QByteArray info = message.mid(Ntlm::littleEndian(message, 44, 4));
+    EXPECT_EQ(info.size(), quint16(Ntlm::littleEndian(message, 40, 2)));
     const QByteArray domainPair = QByteArray::fromHex("02000800") + utf16le("CORP");
     EXPECT_TRUE(info.startsWith(domainPair));
     // 133537680000000000: 100-nanosecond steps since 1601.

@@ -1,9 +1,11 @@
+#include "NtlmMessages.h"
 #include "ServerTest.h"
 
 #include <QJsonArray>
-#include <QtEndian>
 
 namespace {
+
+using TestServer::Ntlm::littleEndian;
 
 const QString kCodeFlowPath = QStringLiteral(
     "/auth/oauth2/authorize?client_id=VellforMac&scope=user&code_challenge=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ"
@@ -22,12 +24,12 @@ QByteArray type2Of(const HttpResponse& reply)
 // The AV pairs of a Type 2 message's target info, by id.
 QMap<quint16, QByteArray> targetInfoOf(const QByteArray& type2)
 {
-    const quint16 length = qFromLittleEndian<quint16>(type2.constData() + 40);
-    const QByteArray info = type2.mid(qFromLittleEndian<quint32>(type2.constData() + 44), length);
+    const quint16 length = quint16(littleEndian(type2, 40, 2));
+    const QByteArray info = type2.mid(littleEndian(type2, 44, 4), length);
     QMap<quint16, QByteArray> pairs;
     for (qsizetype at = 0; at + 4 <= info.size();) {
-        const quint16 id = qFromLittleEndian<quint16>(info.constData() + at);
-        const quint16 size = qFromLittleEndian<quint16>(info.constData() + at + 2);
+        const quint16 id = quint16(littleEndian(info, at, 2));
+        const quint16 size = quint16(littleEndian(info, at + 2, 2));
         pairs.insert(id, info.mid(at + 4, size));
         at += 4 + size;
     }
@@ -106,7 +108,7 @@ TEST_F(NtlmTest, ChallengesWithoutAndAfterANegotiateMessage)
     const QByteArray second = type2Of(withAuthorization(kTokenFlowPath, kNegotiate));
     ASSERT_GE(first.size(), 56);
     EXPECT_TRUE(first.startsWith(QByteArray("NTLMSSP\0\2\0\0\0", 12)));
-    const quint32 flags = qFromLittleEndian<quint32>(first.constData() + 20);
+    const quint32 flags = littleEndian(first, 20, 4);
     for (const quint32 flag : {0x1u, 0x80000u, 0x800000u})  // Unicode, extended session security, target info
         EXPECT_TRUE(flags & flag) << std::hex << flag;
     EXPECT_NE(first.mid(24, 8), second.mid(24, 8));
