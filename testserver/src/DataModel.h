@@ -76,6 +76,8 @@ struct DataModel {
     int customerId = 42;
     QString preferredLibrary;
     QString clientId = QStringLiteral("VellforMac");
+    // The domain of the users when a page demands NTLM; their passwords are the same.
+    QString ntlmDomain = QStringLiteral("CORP");
     QStringList redirectUris;
     QList<QString> libraries;
     QList<User> users;

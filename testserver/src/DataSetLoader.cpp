@@ -80,6 +80,7 @@ std::optional<DataModel> loadDataSet(const QString& path, QString* problem)
     DataModel model;
     model.customerId = root.value("customer_id").toInt(model.customerId);
     model.clientId = root.value("client_id").toString(model.clientId);
+    model.ntlmDomain = root.value("ntlm_domain").toString(model.ntlmDomain);
     for (const QJsonValue& value : root.value("redirect_uris").toArray())
         model.redirectUris.append(value.toString());
     for (const QJsonValue& value : root.value("libraries").toArray())

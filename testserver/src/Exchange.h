@@ -30,6 +30,7 @@ struct Request {
     HeaderList headers;
     QByteArray body;
     QHash<QString, QString> captures;
+    quint64 connection = 0;  // the server's number of the connection it came on, from 1
 
     // The first header of that name, compared without regard to case.
     std::optional<QByteArray> header(const QByteArray& name) const;

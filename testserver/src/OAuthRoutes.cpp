@@ -68,6 +68,8 @@ public:
 
     Reply authorizeCode(const Request& request)
     {
+        if (const auto refusal = ntlmRefusal(request))
+            return *refusal;
         Form query = request.query;
         const QString redirectUri = query.value("redirect_uri");
         if (!allowedRedirect(m_context.model, redirectUri))
@@ -84,6 +86,8 @@ public:
 
     Reply authorizeToken(const Request& request)
     {
+        if (const auto refusal = ntlmRefusal(request))
+            return *refusal;
         Form query = request.query;
         if (query.value("client_id") != m_context.model.clientId || query.value("scope") != "user" ||
             query.value("response_type") != "token")
@@ -155,6 +159,13 @@ public:
     }
 
 private:
+    std::optional<Reply> ntlmRefusal(const Request& request)
+    {
+        if (m_context.switches.ntlm != "on")
+            return std::nullopt;
+        return m_context.ntlm.refusal(request, m_context.model);
+    }
+
     const User* autoApprovedUser() const
     {
         const QString& wanted = m_context.switches.autoApproveUser;
@@ -199,7 +210,14 @@ private:
         code.userId = user->id;
         code.expiry = QDateTime::currentDateTimeUtc().addSecs(600);
         const QString text = m_context.tokens.issueCode(code);
-        return redirectReply(redirectWith(code.redirectUri, {{"code", text}, {"state", flow.value("state")}}));
+        return redirectReply(redirectWith(code.redirectUri, {{"code", text}, {"state", approvedState(flow)}}));
+    }
+
+    // With "wrong" the redirect carries another state than the request, which a careful client refuses.
+    QString approvedState(const Form& flow) const
+    {
+        const QString state = flow.value("state");
+        return m_context.switches.authorizeState == "wrong" ? state + "x" : state;
     }
 
     static Reply invalidGrant(const QString& error, const QString& description)

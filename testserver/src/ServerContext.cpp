@@ -40,11 +40,25 @@ const User* ServerContext::authenticatedUser(const Request& request) const
     return userId ? model.user(*userId) : nullptr;
 }
 
+QString ServerContext::applySwitches(const QJsonObject& changes)
+{
+    const QString problem = switches.apply(changes);
+    passSwitchesOn();
+    return problem;
+}
+
+void ServerContext::passSwitchesOn()
+{
+    tokens.setAlphabet(switches.tokenAlphabet == "special" ? TokenAlphabet::Special : TokenAlphabet::Plain);
+}
+
 void ServerContext::reset()
 {
     model = initialModel;
     tokens.clear();
+    ntlm.clear();
     switches = Switches();
+    passSwitchesOn();
     if (log)
         log->clear();
 }

@@ -2,6 +2,7 @@
 
 #include "DataModel.h"
 #include "Exchange.h"
+#include "NtlmAuthentication.h"
 #include "RequestLog.h"
 #include "Switches.h"
 #include "TokenStore.h"
@@ -10,12 +11,13 @@
 
 namespace TestServer {
 
-// The state every route shares: the data model, the tokens, the switches and the log.
+// The state every route shares: the data model, the tokens, the switches, the NTLM handshakes and the log.
 struct ServerContext {
     DataModel model;
     DataModel initialModel;  // what /_test/reset goes back to
     TokenStore tokens;
     Switches switches;
+    NtlmAuthentication ntlm;  // in front of the sign-in pages while the switch "ntlm" is "on"
     RequestLog* log = nullptr;
     QString origin;  // "https://127.0.0.1:<port>"
 
@@ -23,7 +25,12 @@ struct ServerContext {
     // request header, else the X-Auth-Token cookie; empty text counts as none.
     static QString tokenOf(const Request& request);
     const User* authenticatedUser(const Request& request) const;
+    // Switches::apply, with the switches that other parts hold copies of passed on to them.
+    QString applySwitches(const QJsonObject& changes);
     void reset();
+
+private:
+    void passSwitchesOn();
 };
 
 // What a library-scoped route needs before it may act: a known user, customer and library.

@@ -30,6 +30,9 @@ struct Switches {
     QString discoveryV2Url;                         // replaces the offered v2 address
     QString authorizeMode = QStringLiteral("auto"); // auto, form
     QString autoApproveUser;                        // empty: the first user of the data set
+    QString authorizeState = QStringLiteral("echo");// echo, wrong (the approval's state is not the request's)
+    QString tokenAlphabet = QStringLiteral("plain");// plain (base64url), special (base64 with "+", "/" and "=")
+    QString ntlm = QStringLiteral("off");           // off, on (the sign-in pages demand NTLM first)
     QString tokenReply = QStringLiteral("normal");  // normal, no-refresh-token, 400-description, 400-bare, 401, 500, non-json
     QString refreshToken = QStringLiteral("rotate");// rotate, keep, omit, empty
     QString revokeReply = QStringLiteral("normal"); // normal, error

@@ -57,9 +57,10 @@ void addTestControlRoutes(Router& router, ServerContext& context)
         context.reset();
         return dataReply(QJsonObject());
     });
+    router.add("GET", "/_test/ntlm", [&context](const Request&) { return dataReply(context.ntlm.attempts()); });
     router.add("GET", "/_test/switches", [&context](const Request&) { return dataReply(context.switches.toJson()); });
     router.add("POST", "/_test/switches", [&context](const Request& request) {
-        const QString problem = context.switches.apply(request.jsonBody());
+        const QString problem = context.applySwitches(request.jsonBody());
         return problemOr(problem, context.switches.toJson());
     });
     router.add("POST", "/_test/faults", [&context](const Request& request) {

@@ -77,6 +77,17 @@ Reply Server::dispatch(Request& request)
     return handler ? (*handler)(request) : errorReply(404, "E404", "No such resource: " + request.path);
 }
 
+// Numbers the connections in the order of their first request, for the handshakes that authenticate a connection.
+quint64 Server::connectionNumber(QTcpSocket* socket)
+{
+    QVariant number = socket->property("testServerConnection");
+    if (!number.isValid()) {
+        number = ++m_connections;
+        socket->setProperty("testServerConnection", number);
+    }
+    return number.toULongLong();
+}
+
 bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
 {
     Request request;
@@ -86,6 +97,7 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
     request.query = Form::parse(query);
     request.headers = raw.headers();
     request.body = raw.body();
+    request.connection = connectionNumber(socket);
     const QByteArray target = request.path.toUtf8() + (query.isEmpty() ? QByteArray() : "?" + query);
 
     // The test's own control requests stay out of the log and out of the fault rules.

@@ -24,10 +24,12 @@ protected:
 
 private:
     Reply dispatch(Request& request);
+    quint64 connectionNumber(QTcpSocket* socket);
 
     RequestLog m_log;
     ServerContext m_context;
     Router m_router;
+    quint64 m_connections = 0;
 };
 
 }  // namespace TestServer

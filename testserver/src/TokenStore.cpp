@@ -4,16 +4,31 @@
 
 namespace TestServer {
 
-QString TokenStore::randomText(int bytes)
+// `bytes` is a multiple of 4.
+QByteArray TokenStore::randomBytes(int bytes)
 {
     QByteArray random(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), bytes / 4);
-    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return random;
+}
+
+QString TokenStore::randomText(int bytes)
+{
+    return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString TokenStore::newToken() const
+{
+    if (m_alphabet == TokenAlphabet::Plain)
+        return randomText(32);
+    // 30 random bytes fill whole groups; the two fixed ones after them always end the text in "+/8=".
+    const QByteArray bytes = randomBytes(32).left(30) + QByteArray("\xFB\xFF", 2);
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 QString TokenStore::issueAccessToken(const QString& userId, const QString& refreshToken)
 {
-    const QString token = randomText(32);
+    const QString token = newToken();
     m_access.insert(token, userId);
     m_refreshOfAccess.insert(token, refreshToken);
     return token;
@@ -21,7 +36,7 @@ QString TokenStore::issueAccessToken(const QString& userId, const QString& refre
 
 TokenPair TokenStore::issue(const QString& userId)
 {
-    const QString refreshToken = randomText(32);
+    const QString refreshToken = newToken();
     m_refresh.insert(refreshToken, userId);
     return TokenPair{issueAccessToken(userId, refreshToken), refreshToken};
 }

@@ -23,6 +23,10 @@ struct AuthorizationCode {
     bool used = false;
 };
 
+// How new access and refresh tokens are written: base64url, or standard base64
+// whose "+", "/" and "=" a client must encode and decode on their way.
+enum class TokenAlphabet { Plain, Special };
+
 // Access and refresh tokens, and the codes of the sign-in flow, of one server run.
 class TokenStore {
 public:
@@ -39,12 +43,17 @@ public:
     // The code, marked used; nothing when unknown. A used or expired code comes back as it is.
     std::optional<AuthorizationCode> redeemCode(const QString& code);
 
+    // Forgets every token and code; the alphabet stays.
     void clear();
+    void setAlphabet(TokenAlphabet alphabet) { m_alphabet = alphabet; }
 
 private:
+    static QByteArray randomBytes(int bytes);
     static QString randomText(int bytes);
+    QString newToken() const;
     QString issueAccessToken(const QString& userId, const QString& refreshToken);
 
+    TokenAlphabet m_alphabet = TokenAlphabet::Plain;
     QHash<QString, QString> m_access;   // token -> user
     QHash<QString, QString> m_refresh;  // token -> user
     QHash<QString, QString> m_refreshOfAccess;

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         return fail(problem);
 
     TestServer::Server server(std::move(*model), parser.value(requestLog));
-    if (const QString bad = server.context().switches.apply({{"authorize_mode", parser.value(authorizeMode)}});
+    if (const QString bad = server.context().applySwitches({{"authorize_mode", parser.value(authorizeMode)}});
         !bad.isEmpty())
         return fail(bad);
     server.sslSetup(tls->configuration);

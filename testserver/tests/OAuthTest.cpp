@@ -225,3 +225,81 @@ TEST_F(OAuthTest, TokenFlowRedirectsWithTokensInTheFragment)
 }
 
 }  // namespace
+
+TEST_F(OAuthTest, WrongStateSwitchChangesTheApprovedStateOnly)
+{
+    ASSERT_TRUE(server.setSwitches({{"authorize_state", "wrong"}}));
+    const HttpResponse automatic = client.get(authorizePath("vfm9auto"));
+    ASSERT_EQ(automatic.status, 302);
+    EXPECT_EQ(redirectQuery(automatic).queryItemValue("state"), "vfm9autox");
+    EXPECT_EQ(exchange(redirectQuery(automatic).queryItemValue("code"), kVerifier).status, 200);
+
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
+    const HttpResponse signedIn = client.postForm("/auth/oauth2/authorize/submit",
+        formEncoded({{"flow", "code"}, {"client_id", "VellforMac"}, {"redirect_uri", kRedirect},
+                     {"code_challenge", challengeOf(kVerifier)}, {"state", "vfm9form"},
+                     {"username", "JDOE"}, {"password", "jane-secret"}, {"action", "signin"}}));
+    ASSERT_EQ(signedIn.status, 302);
+    EXPECT_EQ(redirectQuery(signedIn).queryItemValue("state"), "vfm9formx");
+
+    ASSERT_TRUE(server.setSwitches({{"authorize_state", "echo"}, {"authorize_mode", "auto"}}));
+    EXPECT_EQ(redirectQuery(client.get(authorizePath("vfm9echo"))).queryItemValue("state"), "vfm9echo");
+}
+
+class SpecialTokenTest : public OAuthTest {
+protected:
+    void SetUp() override
+    {
+        OAuthTest::SetUp();
+        ASSERT_TRUE(server.setSwitches({{"token_alphabet", "special"}}));
+    }
+
+    static void expectSpecial(const QString& token)
+    {
+        for (const char* character : {"+", "/", "="})
+            EXPECT_TRUE(token.contains(QLatin1String(character))) << character << " missing in " << token.toStdString();
+    }
+};
+
+TEST_F(SpecialTokenTest, TokenEndpointGivesThemAsTheyAreAndTheyWorkInEveryHeader)
+{
+    const QJsonObject tokens = exchange(authorize(), kVerifier).json();
+    const QString access = tokens.value("access_token").toString();
+    expectSpecial(access);
+    expectSpecial(tokens.value("refresh_token").toString());
+
+    const QString path = libraryPath("/users/me");
+    EXPECT_EQ(client.send("GET", path, {"X-Auth-Token: " + access.toUtf8()}).status, 200);
+    EXPECT_EQ(client.send("GET", path, {"Cookie: X-Auth-Token=" + access.toUtf8()}).status, 200);
+    EXPECT_EQ(client.send("GET", path, {"Set-Cookie: X-Auth-Token=" + access.toUtf8() + ";"}).status, 200);
+    EXPECT_EQ(client.send("GET", path, {"X-Auth-Token: " + access.chopped(1).toUtf8()}).status, 401);
+
+    const HttpResponse renewed = refresh(tokens.value("refresh_token").toString());
+    ASSERT_EQ(renewed.status, 200);
+    expectSpecial(renewed.json().value("access_token").toString());
+    EXPECT_EQ(userStatus(renewed.json().value("access_token").toString()), 200);
+}
+
+TEST_F(SpecialTokenTest, TokenFlowCarriesThemPercentEncodedInTheFragment)
+{
+    const HttpResponse reply = client.get("/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token");
+    ASSERT_EQ(reply.status, 302);
+    const QByteArray fragment = reply.header("Location").split('#').value(1);
+    for (const char* encoded : {"%2B", "%2F", "%3D"})
+        EXPECT_TRUE(fragment.contains(encoded)) << encoded;
+    EXPECT_FALSE(fragment.contains('+') || fragment.contains('/'));
+
+    const QUrlQuery items(QString::fromLatin1(fragment));
+    const QString access = items.queryItemValue("access_token", QUrl::FullyDecoded);
+    expectSpecial(access);
+    expectSpecial(items.queryItemValue("refresh_token", QUrl::FullyDecoded));
+    EXPECT_EQ(userStatus(access), 200);
+}
+
+TEST_F(SpecialTokenTest, ResetGoesBackToPlainTokens)
+{
+    server.control("POST", "/_test/reset");
+    const QString access = exchange(authorize(), kVerifier).json().value("access_token").toString();
+    ASSERT_FALSE(access.isEmpty());
+    EXPECT_FALSE(access.contains('+') || access.contains('/') || access.contains('='));
+}

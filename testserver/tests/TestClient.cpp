@@ -49,6 +49,17 @@ TestClient::TestClient(QString baseUrl, QString caFile)
 HttpResponse TestClient::send(const QByteArray& method, const QString& path, const QList<QByteArray>& headers,
                               const QByteArray& body) const
 {
+    return perform(method, path, headers, body, {});
+}
+
+HttpResponse TestClient::ntlmGet(const QString& path, const QString& credentials) const
+{
+    return perform("GET", path, {}, {}, credentials);
+}
+
+HttpResponse TestClient::perform(const QByteArray& method, const QString& path, const QList<QByteArray>& headers,
+                                 const QByteArray& body, const QString& ntlmCredentials) const
+{
     HttpResponse response;
     CURL* curl = curl_easy_init();
     if (!curl)
@@ -65,6 +76,11 @@ HttpResponse TestClient::send(const QByteArray& method, const QString& path, con
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    const QByteArray userAndPassword = ntlmCredentials.toUtf8();
+    if (!userAndPassword.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_NTLM));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, userAndPassword.constData());
+    }
     if (!body.isEmpty() || method == "POST" || method == "PUT") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));

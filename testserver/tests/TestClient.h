@@ -26,8 +26,13 @@ public:
                       const QByteArray& body = {}) const;
     HttpResponse get(const QString& path, const QString& token = {}) const;
     HttpResponse postForm(const QString& path, const QByteArray& form) const;
+    // A GET through libcurl's own NTLM handshake with "DOMAIN\\user:password"; the headers are those of every leg.
+    HttpResponse ntlmGet(const QString& path, const QString& credentials) const;
 
 private:
+    HttpResponse perform(const QByteArray& method, const QString& path, const QList<QByteArray>& headers,
+                         const QByteArray& body, const QString& ntlmCredentials) const;
+
     QString m_baseUrl;
     QString m_caFile;
 };
