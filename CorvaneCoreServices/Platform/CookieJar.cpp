@@ -26,3 +26,9 @@ bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QU
     std::lock_guard guard(m_mutex);
     return m_jar->setCookiesFromUrl(cookies, url);
 }
+
+void CookieJar::removeAll()
+{
+    std::lock_guard guard(m_mutex);
+    m_jar = std::make_unique<QNetworkCookieJar>();
+}

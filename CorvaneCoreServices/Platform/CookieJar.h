@@ -27,6 +27,8 @@ public:
     // Stores cookies as if `url` had set them; cookies for another domain are refused.
     // True when at least one was stored.
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url);
+    // Forgets every cookie, of every server.
+    void removeAll();
 
 private:
     mutable std::mutex m_mutex;

@@ -5,8 +5,10 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 4> kSchemes{{
+constexpr std::array<std::pair<const char*, const char*>, 5> kSchemes{{
     {"corvApp", "com.corvane.vellagent"},
+    // The callback of a sign-in in the browser, which the agent completes.
+    {"vfmApp", "com.corvane.vellagent"},
     {"corvOpen", "com.corvane.useractionwatcher"},
     {"corvNotify", "com.corvane.useractionwatcher"},
     {"cvl", "com.corvane.appintegration"},

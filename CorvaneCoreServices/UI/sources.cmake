@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServicesUI PRIVATE
+  CommonLoginViewController.cpp
+  CommonLoginViewController.h
   NTLMLoginView.cpp
   NTLMLoginView.h
   NotificationMessageHandler.cpp
@@ -9,6 +11,8 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   QtFolderChooser.h
   SignInDialog.cpp
   SignInDialog.h
+  SignInWebPage.cpp
+  SignInWebPage.h
   UserContentController.cpp
   UserContentController.h
   WebEngineEnvironment.cpp

@@ -1,0 +1,258 @@
+#include "UI/CommonLoginViewController.h"
+
+#include "Foundation/CustomAlert.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/CookieJar.h"
+#include "Session/Global.h"
+#include "UI/SignInWebPage.h"
+#include "UI/WebEngineEnvironment.h"
+
+#include <QAuthenticator>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace {
+
+// Chromium hands navigations to the callback scheme to the page's policy only
+// when the profile has a handler for it. The policy takes every such
+// navigation; what else asks for the scheme (an image, a frame) is refused.
+class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+const char* const kTag = "LM";
+
+// The failures of loading itself, which the user is told of; the others (a
+// load the policy stopped, an aborted one) end the window without a word.
+bool isLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CommonLoginViewController::CommonLoginViewController(std::shared_ptr<LoginManager> loginManager, QWidget* parent)
+    : QDialog(parent)
+    , m_loginManager(std::move(loginManager))
+    , m_webView(new QWebEngineView(this))
+{
+    CORVANE_LOG(QStringLiteral("Begin viewDidLoad"), LogLevel::Info, kTag);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_webView);
+    resize(820, 720);
+
+    Global::launchAgentIfNotRunning();
+    initialize();
+    CORVANE_LOG(QStringLiteral("**Version - [") + m_loginManager->API_Version() + QStringLiteral("] OAuth - [") +
+                    (m_loginManager->OAUTH() ? QStringLiteral("true") : QStringLiteral("false")) +
+                    QStringLiteral("] BaseUrl - [") + m_loginManager->BASE_URL() + QStringLiteral("]  ServerName - [") +
+                    m_loginManager->ServerName() + QStringLiteral("]"),
+                LogLevel::Debug, kTag);
+    setWindowTitle(viewTitle + QStringLiteral(" [") + m_serverName + QStringLiteral("]"));
+    CORVANE_LOG(QStringLiteral("End viewDidLoad"), LogLevel::Info, kTag);
+}
+
+CommonLoginViewController::~CommonLoginViewController()
+{
+    CORVANE_LOG(QStringLiteral("Begin deinit"), LogLevel::Info, kTag);
+    m_webView->stop();
+    // The view goes before its page, and the page before its profile.
+    delete m_webView;
+    delete m_page;
+    delete m_profile;
+    CORVANE_LOG(QStringLiteral("End deinit"), LogLevel::Info, kTag);
+}
+
+void CommonLoginViewController::clean()
+{
+    CookieJar::shared().removeAll();
+}
+
+void CommonLoginViewController::initialize()
+{
+    CORVANE_LOG(QStringLiteral("Begin initialize"), LogLevel::Info, kTag);
+    NotificationController::setloginWindowState(QStringLiteral("1"));
+    m_serverName = m_loginManager->ServerName();
+    m_loginURL = m_loginManager->LoginURL();
+    const QUrl address(m_loginURL, QUrl::StrictMode);
+    CORVANE_LOG(QStringLiteral("Server - ") + m_serverName + QStringLiteral(" LOGIN_URL - ") +
+                    SignInWebPage::loggable(address),
+                LogLevel::Debug, kTag);
+    if (m_loginURL.isEmpty() || !address.isValid() || address.scheme().isEmpty()) {
+        CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("***Cleaning cache of webview..."), LogLevel::Info, kTag);
+    clean();
+    m_profile = makeProfile();
+    m_page = new SignInWebPage(m_loginManager, m_profile);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &CommonLoginViewController::loadingChanged);
+    connect(m_page, &QWebEnginePage::authenticationRequired, this, &CommonLoginViewController::answerAuthentication);
+    // Left unanswered, a certificate error is refused: trust comes from the
+    // system's certificate database only.
+    connect(m_page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+        CORVANE_LOG(QStringLiteral("Certificate error : ") + error.description(), LogLevel::Debug, kTag);
+    });
+    m_webView->setPage(m_page);
+    if (m_loginManager->usesTokenFlow()) {
+        CORVANE_LOG(QStringLiteral("V1 API version. Adding observer"), LogLevel::Debug, kTag);
+        connect(m_webView, &QWebEngineView::urlChanged, this, &CommonLoginViewController::observeAddress);
+    }
+    m_webView->load(address);
+    CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
+}
+
+QWebEngineProfile* CommonLoginViewController::makeProfile()
+{
+    // A profile without a storage name is off the record: cookies, cache and
+    // site data live in memory and go with it.
+    auto* profile = new QWebEngineProfile();
+    profile->setHttpUserAgent(userAgent);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->installUrlSchemeHandler(WebEngineEnvironment::callbackScheme, new RefusingSchemeHandler(profile));
+    return profile;
+}
+
+void CommonLoginViewController::observeAddress(const QUrl& url)
+{
+    CORVANE_LOG(QStringLiteral("KeyPath - URL"), LogLevel::Debug, kTag);
+    if (url.isEmpty())
+        return;
+    CORVANE_LOG(QStringLiteral("URL change - ") + SignInWebPage::loggable(url), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("Get Access Tokens and Permissions..."), LogLevel::Debug, kTag);
+    if (m_loginManager->findToken(url)) {
+        CORVANE_LOG(QStringLiteral("**Authorization is successful"), LogLevel::Debug, kTag);
+        closeModalWindow();
+    }
+    CORVANE_LOG(QStringLiteral("Operation completed successfully"), LogLevel::Debug, kTag);
+}
+
+void CommonLoginViewController::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // A page that loaded is no failure, whatever its HTTP status: the status
+    // comes first, a loaded page can carry a stray error text.
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        CORVANE_LOG(QStringLiteral("***Main frame navigation starts now : ") + SignInWebPage::loggable(info.url()),
+                    LogLevel::Debug, kTag);
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        CORVANE_LOG(QStringLiteral("***Finish Navigation : ") + SignInWebPage::loggable(info.url()), LogLevel::Debug,
+                    kTag);
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        failedLoad(info.errorString(), false);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        failedLoad(info.errorString(), isLoadingError(info.errorDomain()));
+        return;
+    }
+}
+
+void CommonLoginViewController::failedLoad(const QString& error, bool alert)
+{
+    CORVANE_LOG(QStringLiteral("Begin didFailProvisionalNavigation-navigationAction"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("Error : ") + error, LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("***URL: ") + SignInWebPage::loggable(m_webView->url()), LogLevel::Debug, kTag);
+    if (alert)
+        CorvaneAlert::showErrorMessage(error);
+    closeModalWindow();
+    CORVANE_LOG(QStringLiteral("End didFailProvisionalNavigation-navigationAction"), LogLevel::Info, kTag);
+}
+
+void CommonLoginViewController::answerAuthentication(const QUrl& requestUrl, QAuthenticator* authenticator)
+{
+    const QString host = requestUrl.host();
+    const int port = requestUrl.port(requestUrl.scheme() == QLatin1String("http") ? 80 : 443);
+    const int previousFailures = m_challenges[host + QLatin1Char(':') + QString::number(port)]++;
+    const bool ntlm = authenticator->realm().isEmpty();
+    CORVANE_LOG(QStringLiteral("Begin didReceive-challenge"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("Host : ") + host, LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("Port : ") + QString::number(port), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("Previous Failure Count : ") + QString::number(previousFailures), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("Authentication Method : ") + (ntlm ? QStringLiteral("NTLM") : QStringLiteral("HTTP")),
+                LogLevel::Debug, kTag);
+    // A second challenge means the credentials given were refused; they are not asked again.
+    if (previousFailures != 0) {
+        refuseChallenge(authenticator);
+        CORVANE_LOG(QStringLiteral("End didReceive-challenge (challenge.previousFailureCount == 0 else)"),
+                    LogLevel::Debug, kTag);
+        return;
+    }
+    if (!ntlm) {
+        CORVANE_LOG(QStringLiteral("End didReceive-challenge"), LogLevel::Info, kTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("End didReceive-challenge (NSURLAuthenticationMethodNTLM)"), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("show NTLMLogin"), LogLevel::Info, kTag);
+    const Global::NTLMLoginAnswer answer = Global::showNTLMLogin(host, QString::number(port));
+    if (answer.response != Global::ModalResponseOK) {
+        refuseChallenge(authenticator);
+        CORVANE_LOG(QStringLiteral("End didReceive-challenge (CANCEL authentication challenge)"), LogLevel::Debug,
+                    kTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("get User Credential"), LogLevel::Debug, kTag);
+    authenticator->setUser(answer.userName);
+    authenticator->setPassword(answer.password);
+    CORVANE_LOG(QStringLiteral("End didReceive-challenge (OK authentication challenge)"), LogLevel::Debug, kTag);
+}
+
+void CommonLoginViewController::refuseChallenge(QAuthenticator* authenticator)
+{
+    *authenticator = QAuthenticator();
+    // The web engine would go on to show the server's refusal page; the sign-in
+    // instead ends as after a failed load, once the engine has its answer.
+    QTimer::singleShot(0, this, [this] { failedLoad(tr("The network login was cancelled."), true); });
+}
+
+void CommonLoginViewController::closeModalWindow()
+{
+    if (m_modalWindow)
+        CORVANE_LOG(QStringLiteral("***CloseModalWindow"), LogLevel::Info, kTag);
+    endWindow(static_cast<int>(Global::ModalResponseOK));
+}
+
+void CommonLoginViewController::endWindow(int response)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_modalWindow) {
+        done(response);
+        return;
+    }
+    setResult(response);
+    close();
+}
+
+void CommonLoginViewController::reject()
+{
+    endWindow(static_cast<int>(Global::ModalResponseStop));
+}
+
+void CommonLoginViewController::closeEvent(QCloseEvent* event)
+{
+    endWindow(static_cast<int>(Global::ModalResponseStop));
+    event->accept();
+}

@@ -1,0 +1,110 @@
+#include "UI/SignInWebPage.h"
+
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/UrlChannel.h"
+#include "Session/Global.h"
+#include "UI/WebEngineEnvironment.h"
+
+namespace {
+
+const char* const kTag = "LM";
+const char* const kCaptureTag = "VUD:URL:OPEN";
+
+void logSchemeMismatch(const QString& scheme)
+{
+    CORVANE_LOG(QStringLiteral("**URL Scheme mismatch: ") + scheme, LogLevel::Info, kTag);
+}
+
+void logEnd()
+{
+    CORVANE_LOG(QStringLiteral("End decidePolicyFor-navigationAction"), LogLevel::Info, kTag);
+}
+
+}  // namespace
+
+SignInWebPage::SignInWebPage(std::shared_ptr<LoginManager> loginManager, QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_loginManager(std::move(loginManager))
+{
+}
+
+QString SignInWebPage::loggable(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QMap<QString, QString> SignInWebPage::redirectParameters(const QUrl& url)
+{
+    QMap<QString, QString> parameters;
+    if (!url.isValid() || !url.hasQuery())
+        return parameters;
+    // Read from the encoded query: only there does "name" differ from "name=".
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+        if (equals < 0)
+            parameters.remove(name);
+        else
+            parameters.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+    }
+    return parameters;
+}
+
+bool SignInWebPage::isLoopbackRedirect(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == QUrl(LoginManager::loopbackRedirect);
+}
+
+bool SignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
+{
+    CORVANE_LOG(QStringLiteral("Begin decidePolicyFor-navigationAction"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("**Navigation Request URL: ") + loggable(url), LogLevel::Info, kTag);
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty()) {
+        logSchemeMismatch(scheme);
+        logEnd();
+        return true;
+    }
+    if (scheme == QLatin1String(WebEngineEnvironment::callbackScheme)) {
+        CORVANE_LOG(QStringLiteral("urlScheme - ") + scheme, LogLevel::Debug, kTag);
+        CORVANE_LOG(QStringLiteral("Opening app URL"), LogLevel::Debug, kTag);
+        UrlChannel::open(url.toString(QUrl::FullyEncoded));
+        CORVANE_LOG(QStringLiteral("End decidePolicyFor-navigationAction (CANCEL)"), LogLevel::Debug, kTag);
+        return false;
+    }
+    if (scheme != QLatin1String("http")) {
+        logSchemeMismatch(scheme);
+        logEnd();
+        return true;
+    }
+    // Every navigation to the redirect address ends the sign-in here, also one
+    // that carries only the server's error: nothing serves that address.
+    if (isLoopbackRedirect(url)) {
+        captureRedirect(url);
+        return false;
+    }
+    logEnd();
+    return true;
+}
+
+void SignInWebPage::captureRedirect(const QUrl& url)
+{
+    const QMap<QString, QString> parameters = redirectParameters(url);
+    CORVANE_LOG(QStringLiteral("Opening app URL - ") + loggable(url), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("URL schema - ") + LoginManager::loopbackRedirect + QStringLiteral(". Dumping url - ") +
+                    loggable(url),
+                LogLevel::Debug, kCaptureTag);
+    CORVANE_LOG(QStringLiteral("**Get OAuth2Token..."), LogLevel::Info, kCaptureTag);
+    // A redirect that does not carry the state of this sign-in was not started
+    // by it: another page may have forged it, so nothing of it is taken.
+    const QString expectedState = m_loginManager->getSignInState();
+    const auto state = parameters.constFind(QStringLiteral("state"));
+    const bool stateMatches = !expectedState.isEmpty() && state != parameters.cend() && *state == expectedState;
+    const QString token = stateMatches ? m_loginManager->getOAuth2Token(parameters) : QString();
+    CORVANE_LOG(QStringLiteral("**Found OAuth2Token - [") + (token.isEmpty() ? QStringLiteral("NO") : QStringLiteral("YES")) +
+                    QStringLiteral("].Resetting login window state..."),
+                LogLevel::Info, kCaptureTag);
+    NotificationController::setloginWindowState(QStringLiteral("0"));
+}
