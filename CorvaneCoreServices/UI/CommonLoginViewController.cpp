@@ -9,7 +9,6 @@
 #include "UI/WebEngineEnvironment.h"
 
 #include <QAuthenticator>
-#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -50,7 +49,7 @@ bool isLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
 }  // namespace
 
 CommonLoginViewController::CommonLoginViewController(std::shared_ptr<LoginManager> loginManager, QWidget* parent)
-    : QDialog(parent)
+    : SignInDialog(parent)
     , m_loginManager(std::move(loginManager))
     , m_webView(new QWebEngineView(this))
 {
@@ -228,31 +227,20 @@ void CommonLoginViewController::refuseChallenge(QAuthenticator* authenticator)
 
 void CommonLoginViewController::closeModalWindow()
 {
-    if (m_modalWindow)
+    if (ModalWindow())
         CORVANE_LOG(QStringLiteral("***CloseModalWindow"), LogLevel::Info, kTag);
-    endWindow(static_cast<int>(Global::ModalResponseOK));
+    endOnce(Global::ModalResponseOK);
 }
 
-void CommonLoginViewController::endWindow(int response)
+// A failed load may follow the end of the sign-in; the first end counts.
+void CommonLoginViewController::endOnce(Global::ModalResponse response)
 {
     if (m_ended)
         return;
     m_ended = true;
-    if (m_modalWindow) {
-        done(response);
-        return;
-    }
-    setResult(response);
-    close();
+    endWindow(response);
 }
 
-void CommonLoginViewController::reject()
-{
-    endWindow(static_cast<int>(Global::ModalResponseStop));
-}
+void CommonLoginViewController::reject() { endOnce(Global::ModalResponseStop); }
 
-void CommonLoginViewController::closeEvent(QCloseEvent* event)
-{
-    endWindow(static_cast<int>(Global::ModalResponseStop));
-    event->accept();
-}
+void CommonLoginViewController::windowShouldClose() { endOnce(Global::ModalResponseStop); }

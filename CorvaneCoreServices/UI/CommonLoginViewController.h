@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "UI/SignInDialog.h"
+
 #include <QHash>
 #include <QString>
 #include <QUrl>
@@ -26,7 +27,7 @@ class SignInWebPage;
 //
 // Every window has a web profile of its own that keeps nothing on disk, so a
 // sign-in never finds cookies or pages of an earlier one.
-class CommonLoginViewController : public QDialog {
+class CommonLoginViewController : public SignInDialog {
     Q_OBJECT
 public:
     static inline const QString viewTitle = QStringLiteral("Sign In ");
@@ -37,9 +38,6 @@ public:
 
     explicit CommonLoginViewController(std::shared_ptr<LoginManager> loginManager, QWidget* parent = nullptr);
     ~CommonLoginViewController() override;
-
-    bool ModalWindow() const { return m_modalWindow; }
-    void setModalWindow(bool modal) { m_modalWindow = modal; }
 
     QWebEngineView* webView() const { return m_webView; }
     QString serverName() const { return m_serverName; }
@@ -57,7 +55,7 @@ public:
 
 protected:
     void reject() override;
-    void closeEvent(QCloseEvent* event) override;
+    void windowShouldClose() override;
 
 private:
     void initialize();
@@ -67,12 +65,11 @@ private:
     void failedLoad(const QString& error, bool alert);
     void refuseChallenge(QAuthenticator* authenticator);
     void closeModalWindow();
-    void endWindow(int response);
+    void endOnce(Global::ModalResponse response);
 
     std::shared_ptr<LoginManager> m_loginManager;
     QString m_serverName;
     QString m_loginURL;
-    bool m_modalWindow = false;
     bool m_ended = false;
     QHash<QString, int> m_challenges;  // "host:port" -> challenges so far
     QWebEngineView* m_webView = nullptr;

@@ -10,7 +10,9 @@ void SignInDialog::endWindow(Global::ModalResponse response)
         done(static_cast<int>(response));
         return;
     }
-    // Our own close is not the user's close request.
+    // A plain window keeps its answer for whoever asks it afterwards; our own
+    // close is not the user's close request.
+    setResult(static_cast<int>(response));
     m_closingItself = true;
     close();
     m_closingItself = false;

@@ -9,6 +9,8 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   QtAlertPresenter.h
   QtFolderChooser.cpp
   QtFolderChooser.h
+  QtSignInWindows.cpp
+  QtSignInWindows.h
   SignInDialog.cpp
   SignInDialog.h
   SignInWebPage.cpp

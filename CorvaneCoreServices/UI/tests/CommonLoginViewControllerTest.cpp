@@ -9,8 +9,11 @@
 #include "Support/Wait.h"
 #include "Support/WebViewTrust.h"
 #include "UI/CommonLoginViewController.h"
+#include "UI/NTLMLoginView.h"
+#include "UI/QtSignInWindows.h"
 #include "UI/SignInWebPage.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,8 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -249,9 +255,24 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Location", "http://127.0.0.1:17871/callback?code=x&state=wrong"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EmbeddedSignIn, AServerEchoingAnotherStateGetsNoExchange)
+{
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}, {"authorize_state", "wrong"}}));
+
+    const int response = runWindow([](CommonLoginViewController& window) {
+        signInAs(window, "JDOE", "jane-secret", "signin", "wrong-state-form");
+    });
+
+    EXPECT_EQ(response, 1);
+    EXPECT_TRUE(requestsTo("/auth/oauth2/token").isEmpty());
+    EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+}
+
 TEST_F(EmbeddedSignIn, TheTokenFlowStoresTheTokensOfTheAddressAsIssued)
 {
-    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}, {"discovery", "v1-only"}}));
+    // Tokens holding "+", "/" and "=" travel percent-encoded in the fragment.
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}, {"discovery", "v1-only"}, {"token_alphabet", "special"}}));
     ASSERT_TRUE(LoginManager::shared()->usesTokenFlow());
 
     const int response = runWindow([](CommonLoginViewController& window) {
@@ -260,9 +281,10 @@ TEST_F(EmbeddedSignIn, TheTokenFlowStoresTheTokensOfTheAddressAsIssued)
 
     EXPECT_EQ(response, 1);
     EXPECT_EQ(userOfToken(Global::SAMLToken()), "RROE");
+    EXPECT_TRUE(Global::SAMLToken().endsWith("+/8=")) << Global::SAMLToken().toStdString();
     // The refresh token as issued is the one the server renews.
     const QString refreshToken = Global::RefreshToken();
-    ASSERT_FALSE(refreshToken.isEmpty());
+    EXPECT_TRUE(refreshToken.endsWith("+/8=")) << refreshToken.toStdString();
     EXPECT_FALSE(LoginManager::shared()->renewAccessToken().isEmpty()) << "refresh token " << refreshToken.toStdString();
     EXPECT_TRUE(alerts->shown().isEmpty());
 }
@@ -387,6 +409,104 @@ TEST_F(EmbeddedSignIn, ASecondChallengeOfTheSameServerIsRefusedWithoutASheet)
     window.answerAuthentication(QUrl("https://127.0.0.1:8443/y"), &second);
     EXPECT_TRUE(second.user().isEmpty());
     EXPECT_EQ(sheet->asked, (QStringList{"127.0.0.1:8443", "127.0.0.1:9443"}));
+}
+
+// Answers every network-login sheet that comes up: the first with the
+// credentials given, any later one with Cancel.
+class SheetUser {
+public:
+    SheetUser(QString userName, QString password)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, userName, password] {
+            auto* sheet = qobject_cast<NTLMLoginView*>(QApplication::activeModalWidget());
+            if (!sheet || !sheet->isVisible() || sheet == m_answered)
+                return;
+            m_answered = sheet;
+            titles.append(sheet->windowTitle());
+            if (titles.size() > 1) {
+                sheet->cancelButton()->click();
+                return;
+            }
+            CorvaneTest::saveScreenshot(sheet, "network-login-sheet");
+            sheet->textFieldUserName()->setText(userName);
+            sheet->passwordTextField()->setText(password);
+            sheet->OKbutton()->click();
+        });
+        m_poll.start(20);
+    }
+
+    QStringList titles;
+
+private:
+    QTimer m_poll;
+    QPointer<NTLMLoginView> m_answered;
+};
+
+// Signs in with the form of the sign-in window once it shows one.
+void whenTheSignInFormShows(const QString& user, const QString& password)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, user, password] {
+        auto* window = qobject_cast<CommonLoginViewController*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!pageHolds(window->webView(), "document.getElementById('username') !== null"))
+            return;
+        CorvaneTest::saveScreenshot(window, "form-after-network-login");
+        window->webView()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('username').value = '%1';"
+                           "document.getElementById('password').value = '%2';"
+                           "document.getElementById('signin').click();")
+                .arg(user, password));
+    });
+    poll->start(20);
+}
+
+// The sign-in as a program runs it: the real windows, the server's NTLM handshake.
+class NetworkLogin : public EmbeddedSignIn {
+protected:
+    void SetUp() override
+    {
+        EmbeddedSignIn::SetUp();
+        ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}, {"ntlm", "on"}}));
+        QtSignInWindows::install();
+    }
+
+    QString sheetTitle() const { return "Log in to [127.0.0.1:" + QString::number(server.port()) + "]"; }
+};
+
+TEST_F(NetworkLogin, TheCredentialsTypedReachTheServersHandshake)
+{
+    SheetUser user("CORP\\JDOE", "jane-secret");
+    whenTheSignInFormShows("JDOE", "jane-secret");
+
+    EXPECT_EQ(Global::showSAMLLogin(), Global::ModalResponseOK);
+
+    EXPECT_EQ(user.titles, QStringList{sheetTitle()});
+    const QJsonArray attempts = server.ntlmAttempts();
+    ASSERT_EQ(attempts.size(), 1);
+    EXPECT_EQ(attempts[0].toObject().value("domain").toString(), "CORP");
+    EXPECT_EQ(attempts[0].toObject().value("user").toString(), "JDOE");
+    EXPECT_TRUE(attempts[0].toObject().value("accepted").toBool());
+    EXPECT_EQ(userOfToken(Global::SAMLToken()), "JDOE");
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
+TEST_F(NetworkLogin, AWrongPasswordIsNotAskedAgain)
+{
+    SheetUser user("CORP\\JDOE", "wrong");
+
+    EXPECT_EQ(Global::showSAMLLogin(), Global::ModalResponseOK);
+
+    EXPECT_EQ(user.titles, QStringList{sheetTitle()});
+    const QJsonArray attempts = server.ntlmAttempts();
+    ASSERT_EQ(attempts.size(), 1);
+    EXPECT_FALSE(attempts[0].toObject().value("accepted").toBool());
+    EXPECT_EQ(alerts->shown().size(), 1);
+    EXPECT_TRUE(requestsTo("/auth/oauth2/token").isEmpty());
+    EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
 }
 
 class AnUntrustedServer : public EmbeddedSignIn {
