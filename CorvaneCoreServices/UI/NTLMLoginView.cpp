@@ -13,22 +13,16 @@ NTLMLoginView::NTLMLoginView(QWidget* parent) : SignInDialog(parent)
     m_passwordTextField = new QLineEdit(this);
     m_passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
     m_passwordTextField->setEchoMode(QLineEdit::Password);
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setObjectName(QStringLiteral("OKbutton"));
-    m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    const ButtonRow buttons = makeButtonRow(QStringLiteral("OK"), QStringLiteral("OKbutton"));
+    m_okButton = buttons.confirm;
+    m_cancelButton = buttons.cancel;
 
     auto* entries = new QFormLayout;
     entries->addRow(QStringLiteral("User name:"), m_textFieldUserName);
     entries->addRow(QStringLiteral("Password:"), m_passwordTextField);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(entries);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     setMinimumWidth(360);
     m_textFieldUserName->setFocus();
 

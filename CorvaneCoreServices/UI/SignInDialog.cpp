@@ -1,8 +1,24 @@
 #include "UI/SignInDialog.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent) {}
+
+SignInDialog::ButtonRow SignInDialog::makeButtonRow(const QString& confirmText, const QString& confirmObjectName)
+{
+    auto* confirm = new QPushButton(confirmText, this);
+    confirm->setObjectName(confirmObjectName);
+    confirm->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* layout = new QHBoxLayout;
+    layout->addStretch();
+    layout->addWidget(cancel);
+    layout->addWidget(confirm);
+    return {layout, cancel, confirm};
+}
 
 void SignInDialog::endWindow(Global::ModalResponse response)
 {

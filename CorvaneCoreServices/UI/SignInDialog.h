@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QCloseEvent;
+class QHBoxLayout;
+class QPushButton;
 
 // What the sign-in windows share: their caller either runs them
 // application-modal (exec(), with ModalWindow set) or shows them as plain
@@ -18,6 +20,14 @@ public:
 
 protected:
     explicit SignInDialog(QWidget* parent);
+
+    // The window's last row: Cancel, then the default button, at the right.
+    struct ButtonRow {
+        QHBoxLayout* layout;
+        QPushButton* cancel;
+        QPushButton* confirm;
+    };
+    ButtonRow makeButtonRow(const QString& confirmText, const QString& confirmObjectName);
 
     // Modal: ends the modal run with `response`; plain: closes the window.
     void endWindow(Global::ModalResponse response);

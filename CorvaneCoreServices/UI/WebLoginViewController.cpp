@@ -41,21 +41,15 @@ WebLoginViewController::WebLoginViewController(std::shared_ptr<LoginManager> log
     m_versionLabel = new QLabel(versionText(), this);
     m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
     m_versionLabel->setAlignment(Qt::AlignCenter);
-    m_signInButton = new QPushButton(QStringLiteral("Sign In"), this);
-    m_signInButton->setObjectName(QStringLiteral("signInButton"));
-    m_signInButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    const ButtonRow buttons = makeButtonRow(QStringLiteral("Sign In"), QStringLiteral("signInButton"));
+    m_signInButton = buttons.confirm;
+    m_cancelButton = buttons.cancel;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_signInButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_welcomeLabel);
     layout->addWidget(m_versionLabel);
     layout->addSpacing(12);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     setMinimumWidth(420);
 
     connect(m_signInButton, &QPushButton::clicked, this, &WebLoginViewController::signInButtonHandler);
