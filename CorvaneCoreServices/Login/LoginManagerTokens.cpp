@@ -4,6 +4,7 @@
 #include "Login/ApiHelperAccess.h"
 #include "Login/TokenReply.h"
 #include "Messaging/NotificationController.h"
+#include "Session/SignInPorts.h"
 #include "Platform/FormEncoding.h"
 #include "Platform/ProgramIdentity.h"
 #include "Platform/SessionProtocol.h"
@@ -138,7 +139,7 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
         adoptHandedOverVerifier();
     // A program waiting for a browser sign-in ends its wait on either value.
     const auto reportOutcome = [](bool signedIn) {
-        NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, NotificationController::authorizationKey);
+        NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
     };
     const auto url = endpoint(access_token_url());
     if (!url) {
@@ -162,7 +163,7 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
 
 void LoginManager::beginBrowserSignIn()
 {
-    NotificationController::setAuthorizationInfo(0, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
     NotificationController::setAuthorizationInfo(getCodeVerifier(), NotificationController::verifierKey);
     NotificationController::setAuthorizationInfo(ProgramIdentity::bundleIdentifier(),
                                                  NotificationController::appIDKey);

@@ -124,7 +124,6 @@ public:
 
     // ---- Browser-login authorization ----
     static inline const QString appGroupID = QStringLiteral("group.com.corvane.vellformac");
-    static inline const QString authorizationKey = QStringLiteral("Authorization");
     static inline const QString verifierKey = QStringLiteral("verifier");
     static inline const QString appIDKey = QStringLiteral("appID");
     // The OAuth2 state a browser sign-in was started with; its callback must carry it.

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
+#include "Session/SignInPorts.h"
 
 #include <limits>
 #include <optional>
@@ -10,8 +11,8 @@ namespace {
 
 const char* kTag = "CRE:NTC";
 
-const QString& kAuthorization = NotificationController::authorizationKey;
-const QString kUserActionWatcherAuthorization = QStringLiteral("UserActionWatcherAuthorization");
+const QString& kAuthorization = SignInRecords::authorizationKey;
+const QString& kUserActionWatcherAuthorization = SignInRecords::userActionWatcherAuthorizationKey;
 const QString& kVerifier = NotificationController::verifierKey;
 const QString& kAppID = NotificationController::appIDKey;
 const QString& kState = NotificationController::stateKey;

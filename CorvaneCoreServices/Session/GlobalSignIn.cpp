@@ -15,8 +15,6 @@ const QString kTag = QStringLiteral("CRE:GBL");
 const QString kLoginTag = QStringLiteral("LM");
 const QString kWatcherBundleIdentifier = QStringLiteral("com.corvane.useractionwatcher");
 const QString kHelperBundleIdentifier = QStringLiteral("com.Corvane.Corvane-Vell-Helper");
-const QString kUserActionWatcherAuthorization = QStringLiteral("UserActionWatcherAuthorization");
-const QString kAuthorization = QStringLiteral("Authorization");
 
 bool sameIdentifier(const QString& a, const QString& b)
 {
@@ -41,7 +39,7 @@ long long wholeSeconds(double seconds)
 Global::ModalResponse signInThroughAgent(const SignInRecords& records, const QString& bundleIdentifier)
 {
     records.removeAuthorizationInfo();
-    records.setAuthorizationInfo(0, kUserActionWatcherAuthorization);
+    records.setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
     records.notifyAgentforLoginView(bundleIdentifier);
     Global::waitforUAWAuthorization();
     const std::int32_t answer = records.getUserActionWatcherAuthorizationInfo();
@@ -58,7 +56,7 @@ Global::ModalResponse runBrowserSignIn(const SignInRecords& records, const SignI
                 LogLevel::Info, kTag);
     records.setloginWindowState(QStringLiteral("1"));
     records.removeAuthorizationInfo();
-    records.setAuthorizationInfo(0, kAuthorization);
+    records.setAuthorizationInfo(0, SignInRecords::authorizationKey);
     if (const std::optional<long long> response = windows ? windows->runWebLoginWindow() : std::nullopt) {
         CORVANE_LOG(QStringLiteral("WebLoginWindow"), LogLevel::Info, kTag);
         result = *response;

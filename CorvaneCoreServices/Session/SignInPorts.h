@@ -14,6 +14,9 @@
 // reads as missing.
 class SignInRecords {
 public:
+    static inline const QString authorizationKey = QStringLiteral("Authorization");
+    static inline const QString userActionWatcherAuthorizationKey = QStringLiteral("UserActionWatcherAuthorization");
+
     virtual ~SignInRecords() = default;
 
     virtual void removeAuthorizationInfo() const = 0;

@@ -4,6 +4,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
+#include "Session/SignInPorts.h"
 #include "Platform/BrowserLauncher.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ProgramIdentity.h"
@@ -83,7 +84,7 @@ void WebLoginViewController::signInButtonHandler()
     CORVANE_LOG(QStringLiteral("Begin signInButtonHandler"), LogLevel::Info, kTag);
     // An earlier sign-in's result must not count for this one, even when the
     // browser turns out to be missing.
-    NotificationController::setAuthorizationInfo(0, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
     if (!openBrowser())
         return;
     if (ModalWindow())

@@ -3,6 +3,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Messaging/NotificationController.h"
+#include "Session/SignInPorts.h"
 #include "Platform/ProgramIdentity.h"
 #include "Platform/RunningPrograms.h"
 #include "Support/PressKey.h"
@@ -89,7 +90,7 @@ protected:
 TEST_F(BrowserSignInWindow, SignInHandsOverAndStartsTheBrowserWithTheSignInAddress)
 {
     const QString argumentsFile = installRecordingBrowser();
-    NotificationController::setAuthorizationInfo(1, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(1, SignInRecords::authorizationKey);
 
     QElapsedTimer made;
     made.start();
@@ -126,7 +127,7 @@ TEST_F(BrowserSignInWindow, SignInHandsOverAndStartsTheBrowserWithTheSignInAddre
 TEST_F(BrowserSignInWindow, AMissingBrowserAlertsOnceAndKeepsTheWindowOpen)
 {
     qputenv("CORVANE_BROWSER", QByteArray(CorvaneTest::currentHome().root().toUtf8() + "/no-browser"));
-    NotificationController::setAuthorizationInfo(1, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(1, SignInRecords::authorizationKey);
     // The alert builders show nothing in a unit-test run.
     qunsetenv("UnitTest");
     const auto alerts = CorvaneTest::RecordingAlertPresenter::install();

@@ -109,10 +109,10 @@ class MemorySignInRecords : public SignInRecords {
 public:
     void removeAuthorizationInfo() const override { m_values.clear(); }
     void setAuthorizationInfo(std::int32_t value, const QString& key) const override { m_values[key] = value; }
-    std::int32_t getAuthoriizationInfo() const override { return m_values.value(QStringLiteral("Authorization"), -1); }
+    std::int32_t getAuthoriizationInfo() const override { return m_values.value(authorizationKey, -1); }
     std::int32_t getUserActionWatcherAuthorizationInfo() const override
     {
-        return m_values.value(QStringLiteral("UserActionWatcherAuthorization"), -1);
+        return m_values.value(userActionWatcherAuthorizationKey, -1);
     }
     bool notifyAgentforLoginView(const QString&) const override { return true; }
     bool setloginWindowState(const QString& login) const override

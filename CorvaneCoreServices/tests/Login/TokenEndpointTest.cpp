@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
+#include "Session/SignInPorts.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -164,7 +165,7 @@ TEST_F(TokenEndpointTest, TheOtherGrantsSendTheirFieldsInOrder)
 
 TEST_F(TokenEndpointTest, AFailedExchangeTellsTheWaitingProgramAndTheUser)
 {
-    NotificationController::setAuthorizationInfo(0, NotificationController::authorizationKey);
+    NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
     EXPECT_TRUE(manager->getOAuth2Token({{"code", "unknown-code"}}).isEmpty());
     EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1);
     ASSERT_EQ(helper->notices().size(), 1u);
@@ -252,7 +253,7 @@ protected:
     {
         Global::setSAMLToken("old-at");
         Global::setRefreshToken("old-rt");
-        NotificationController::setAuthorizationInfo(0, NotificationController::authorizationKey);
+        NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
         ASSERT_TRUE(server.addFault(fault));
     }
 
