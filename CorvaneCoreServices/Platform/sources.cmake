@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Platform/ApplicationTerminator.cpp
+  Platform/ApplicationTerminator.h
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
   Platform/BrowserLauncher.cpp
