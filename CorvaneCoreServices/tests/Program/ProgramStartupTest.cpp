@@ -1,9 +1,12 @@
+#include "Platform/PrivateFolder.h"
 #include "Platform/RunningPrograms.h"
+#include "Platform/UrlChannel.h"
 
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 
 #include <gtest/gtest.h>
 
@@ -182,3 +185,18 @@ INSTANTIATE_TEST_SUITE_P(ProgramStartup, Ending,
                                          EndingCase{"RequestFromAWorkerThread", 0, "probe:terminate-from-worker"},
                                          EndingCase{"EventLoopEndsByItself", 0, "probe:quit"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramStartup, ASecondStartThatNobodyAnswersEndsWithAFailure)
+{
+    // Something listens on the probe's channel but never takes a URL.
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(UrlChannel::socketPath(kProbe)));
+
+    auto probe = startProbe({"cvl:dms/lost"});
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !probe->running(); }, 20s));
+    EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe->exitCode(), 1);
+    EXPECT_FALSE(probe->standardOutput().contains("launched"));
+    EXPECT_TRUE(runningProbes().isEmpty());
+}
