@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<std::pair<const char*, const char*>, 6> kPrograms{{
     {"com.corvane.vellagent", "corvane-agent"},
     {"com.corvane.useractionwatcher", "corvane-watcher"},
-    {"com.corvane.appintegration", "corvane-integration"},
+    {"com.corvane.vellmac2", "corvane-integration"},
     {"com.Corvane.Corvane-Vell-2", "corvane-vell"},
     {"com.corvane.Uninstaller", "corvane-uninstall"},
     {"com.corvane.UninstallerHelper", "corvane-uninstall-helper"},

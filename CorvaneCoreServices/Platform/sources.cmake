@@ -29,6 +29,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/MainThreadTerminator.cpp
+  Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
   Platform/Keychain.cpp
@@ -56,6 +58,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
+  Platform/TerminationSignals.cpp
+  Platform/TerminationSignals.h
   Platform/Trash.cpp
   Platform/Trash.h
   Platform/URLError.h

@@ -142,7 +142,7 @@ TEST(RunningPrograms, AnswersAndQuitsOnlyTheRegisteredProgramsNamed)
 {
     EXPECT_FALSE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
     auto integration =
-        startChild("registeredProgram", {"com.corvane.appintegration", "Corvane Application Integration"}, "registered");
+        startChild("registeredProgram", {"com.corvane.vellmac2", "Corvane Application Integration"}, "registered");
     auto webShell = startChild("registeredProgram", {"com.corvane.Corvane-Vell-2", "Corvane Vell"}, "registered");
     auto helper = startChild("registeredProgram", {"com.Corvane.Corvane-Vell-Helper", "Corvane Vell Helper"}, "registered");
     auto otherCase = startChild("registeredProgram", {"com.Corvane.Corvane-vell-2", "Corvane Vell"}, "registered");
