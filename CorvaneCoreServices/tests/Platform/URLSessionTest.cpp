@@ -3,6 +3,7 @@
 #include "LoopbackHttpsServer.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestHome.h"
+#include "Support/Unprivileged.h"
 #include "Support/Wait.h"
 
 #include <QNetworkCookie>
@@ -14,6 +15,9 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -90,17 +94,20 @@ protected:
 
     void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
 
-    Delivery fetch(const URLRequest& request, URLSession& through)
+    Delivery fetch(const URLRequest& request, URLSession& through, std::chrono::milliseconds deadline = 10s)
     {
         Waiter waiter;
         auto task = through.dataTask(request, waiter.handler());
         waiter.started();
         task->resume();
-        EXPECT_TRUE(waiter.wait()) << "no completion for " << request.url.toString().toStdString();
+        EXPECT_TRUE(waiter.wait(deadline)) << "no completion for " << request.url.toString().toStdString();
         return waiter.delivery();
     }
     Delivery fetch(const URLRequest& request) { return fetch(request, session); }
-    Delivery fetch(const QUrl& url) { return fetch(URLRequest(url)); }
+    Delivery fetch(const QUrl& url, std::chrono::milliseconds deadline = 10s)
+    {
+        return fetch(URLRequest(url), session, deadline);
+    }
 
     std::optional<ReceivedRequest> received(const QByteArray& path) const
     {
@@ -218,6 +225,34 @@ TEST_F(URLSessionTest, ASilentTransferTimesOut)
     EXPECT_FALSE(result.response);
     EXPECT_GE(result.elapsed, 2s);
     EXPECT_LT(result.elapsed, 4s);
+}
+
+// At the default time-out of 60 s: a trickle far under one byte a second
+// lives as long as no gap reaches the time-out, and one gap that does ends it.
+TEST_F(URLSessionTest, TheDefaultTimeOutMeasuresGapsNotAverageSpeed)
+{
+    const QByteArray body(45, 'x');
+    CannedReply trickle = CannedReply::answer(200, body);
+    trickle.byteInterval = 2s;
+    server->route("/trickle", trickle);
+
+    const Delivery result = fetch(server->url("/trickle"), 120s);
+    ASSERT_FALSE(result.error) << result.error->description.toStdString();
+    EXPECT_EQ(result.data, body);
+    EXPECT_GT(result.elapsed, 85s);
+}
+
+TEST_F(URLSessionTest, TheDefaultTimeOutEndsASilenceOfAMinute)
+{
+    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
+    stall.stallAfter = 3;
+    server->route("/stall", stall);
+
+    const Delivery result = fetch(server->url("/stall"), 90s);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
+    EXPECT_GE(result.elapsed, 60s);
+    EXPECT_LT(result.elapsed, 63s);
 }
 
 TEST_F(URLSessionTest, SendsHeaderFieldsOnceWhateverTheirCase)
@@ -340,6 +375,40 @@ TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
     ASSERT_TRUE(waiter.delivery().error);
     EXPECT_EQ(waiter.delivery().error->code, URLError::Code::Cancelled);
     EXPECT_LT(waiter.delivery().elapsed, 2s);
+}
+
+// Runs as an ordinary user in a process of its own, where a process limit of
+// zero makes every new thread fail, as on a machine out of processes.
+TEST(URLSessionWithoutThreads, AResumedTaskStillReportsOnceAndTheSessionCloses)
+{
+    EXPECT_TRUE(CorvaneTest::runAsUnprivilegedUser([] {
+        // A session that waits forever for a lost task must fail the step, not hang the test.
+        ::alarm(20);
+        CookieJar jar;
+        auto session = std::make_unique<URLSession>(jar);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NPROC, &limit);
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return false;
+        try {
+            std::thread([] {}).join();
+            return false;  // threads can still be made: the step shows nothing
+        } catch (const std::system_error&) {
+        }
+
+        Waiter waiter;
+        auto task = session->dataTask(URLRequest(QUrl("https://127.0.0.1:9/")), waiter.handler());
+        task->resume();
+        if (!waiter.wait(5s))
+            return false;
+        std::this_thread::sleep_for(300ms);
+        const Delivery delivery = waiter.delivery();
+        const bool once = waiter.calls() == 1 && delivery.error && !delivery.response &&
+                          delivery.thread != std::this_thread::get_id();
+        session.reset();
+        return once;
+    }));
 }
 
 }  // namespace
