@@ -104,9 +104,33 @@ protected:
         return waiter.delivery();
     }
     Delivery fetch(const URLRequest& request) { return fetch(request, session); }
-    Delivery fetch(const QUrl& url, std::chrono::milliseconds deadline = 10s)
+    Delivery fetch(const QUrl& url) { return fetch(URLRequest(url)); }
+
+    // A body of `size` bytes, one byte per `interval`; the request's own time-out unless one is given.
+    Delivery fetchTrickle(int size, std::chrono::milliseconds interval, std::optional<std::chrono::milliseconds> timeout)
     {
-        return fetch(URLRequest(url), session, deadline);
+        CannedReply trickle = CannedReply::answer(200, QByteArray(size, 'x'));
+        trickle.byteInterval = interval;
+        server->route("/trickle", trickle);
+        return fetchWithin(server->url("/trickle"), timeout, size * interval + 30s);
+    }
+
+    // Three bytes of the body, then silence on an open connection.
+    Delivery fetchStalled(std::optional<std::chrono::milliseconds> timeout)
+    {
+        CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
+        stall.stallAfter = 3;
+        server->route("/stall", stall);
+        return fetchWithin(server->url("/stall"), timeout, timeout.value_or(60s) + 30s);
+    }
+
+    Delivery fetchWithin(const QUrl& url, std::optional<std::chrono::milliseconds> timeout,
+                         std::chrono::milliseconds deadline)
+    {
+        URLRequest request(url);
+        if (timeout)
+            request.timeoutInterval = *timeout;
+        return fetch(request, session, deadline);
     }
 
     std::optional<ReceivedRequest> received(const QByteArray& path) const
@@ -197,28 +221,15 @@ TEST_F(URLSessionTest, NothingIsSentBeforeResumeAndTheHandlerRunsOnceElsewhere)
 
 TEST_F(URLSessionTest, ASteadyTransferMayOutlastTheTimeOut)
 {
-    const QByteArray body(16, 'x');
-    CannedReply trickle = CannedReply::answer(200, body);
-    trickle.byteInterval = 250ms;
-    server->route("/trickle", trickle);
-
-    URLRequest request(server->url("/trickle"));
-    request.timeoutInterval = 2s;
-    const Delivery result = fetch(request);
+    const Delivery result = fetchTrickle(16, 250ms, 2s);
     ASSERT_FALSE(result.error) << result.error->description.toStdString();
-    EXPECT_EQ(result.data, body);
+    EXPECT_EQ(result.data, QByteArray(16, 'x'));
     EXPECT_GT(result.elapsed, 3s);
 }
 
 TEST_F(URLSessionTest, ASilentTransferTimesOut)
 {
-    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
-    stall.stallAfter = 3;
-    server->route("/stall", stall);
-
-    URLRequest request(server->url("/stall"));
-    request.timeoutInterval = 2s;
-    const Delivery result = fetch(request);
+    const Delivery result = fetchStalled(2s);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
     EXPECT_FALSE(result.data);
@@ -231,24 +242,15 @@ TEST_F(URLSessionTest, ASilentTransferTimesOut)
 // lives as long as no gap reaches the time-out, and one gap that does ends it.
 TEST_F(URLSessionTest, TheDefaultTimeOutMeasuresGapsNotAverageSpeed)
 {
-    const QByteArray body(45, 'x');
-    CannedReply trickle = CannedReply::answer(200, body);
-    trickle.byteInterval = 2s;
-    server->route("/trickle", trickle);
-
-    const Delivery result = fetch(server->url("/trickle"), 120s);
+    const Delivery result = fetchTrickle(45, 2s, std::nullopt);
     ASSERT_FALSE(result.error) << result.error->description.toStdString();
-    EXPECT_EQ(result.data, body);
+    EXPECT_EQ(result.data, QByteArray(45, 'x'));
     EXPECT_GT(result.elapsed, 85s);
 }
 
 TEST_F(URLSessionTest, TheDefaultTimeOutEndsASilenceOfAMinute)
 {
-    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
-    stall.stallAfter = 3;
-    server->route("/stall", stall);
-
-    const Delivery result = fetch(server->url("/stall"), 90s);
+    const Delivery result = fetchStalled(std::nullopt);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
     EXPECT_GE(result.elapsed, 60s);
