@@ -186,6 +186,18 @@ QString LoginManager::takeBrowserSignInCallback(const QMap<QString, QString>& pa
     return getOAuth2Token(paramsDictionary);
 }
 
+bool LoginManager::takeBrowserTokenCallback(const QUrl& callbackURL)
+{
+    if (NotificationController::getAuthoriizationInfo() != 0) {
+        CORVANE_LOG(QStringLiteral("Sign-in callback ignored: no sign-in is pending"), LogLevel::Info, kTag);
+        return false;
+    }
+    const bool found = findToken(callbackURL);
+    // Taken once, and the program that waits for the sign-in learns how it ended.
+    NotificationController::setAuthorizationInfo(found ? 1 : -1, SignInRecords::authorizationKey);
+    return found;
+}
+
 // ---- Password ----
 
 LoginManager::TokenResult LoginManager::postOAuth2TokenRequest_ExplicitLogin(const QString& userid,

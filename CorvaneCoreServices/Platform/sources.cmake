@@ -13,6 +13,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/DistributedNotifications.h
   Platform/ExtendedError.h
   Platform/FormEncoding.cpp
+  Platform/HandlerCourier.cpp
+  Platform/HandlerCourier.h
   Platform/FormEncoding.h
   Platform/FileLock.cpp
   Platform/FileLock.h

@@ -247,7 +247,8 @@ public:
     // Silent renewal, else the embedded or the browser sign-in window of this process.
     static ModalResponse showSAMLLogin();
     // Asks the agent again and again to show its sign-in window until it has
-    // gone (1) or the login time-out has passed (0, told to the user).
+    // gone and the agent answered (1 signed in, -1000 not), or the login
+    // time-out has passed (0, told to the user). 0 with no records installed.
     static ModalResponse runloginLoop(const QString& bundleID);
     struct NTLMLoginAnswer {
         ModalResponse response = ModalResponseCancel;
@@ -268,7 +269,8 @@ public:
     // tokens and default options) to the other programs of the suite.
     static void handOverSession();
     // Renews the access token with the refresh token and publishes the
-    // credentials: 1, else 0. Only a refused grant clears both tokens.
+    // credentials: 1, else 0. Only a refused grant clears both tokens, and
+    // hands the cleared session over.
     static ModalResponse refreshInvalidAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
@@ -280,18 +282,21 @@ public:
     static void closeOldADFSTabs(const QString& url, const QString& server);
 
     // ---- Processes and their open files ----
-    // True when the process is judged no longer to hold the file: none of its
-    // open files has a name containing the file's name.
+    // True when the process is judged no longer to hold the file: none of the
+    // open files of the process or of its descendants (a launcher's editor)
+    // has a name containing the file's name.
     static bool isFileClosed(qint64 pid, const QString& filePath);
     // True when no process holds the file open; a missing file counts as closed.
     static bool isFileClosed(const QString& filePath);
-    // True when two or more processes show `processName` in the full process list.
+    // True when two or more processes show `processName` in the full process
+    // list; a title of one of the suite's programs stands for its executable.
     static bool checkIfMultipleInstancesRunning(const QString& processName);
     static QString getProcessorArchitecture();
     // Whether a program of the suite with this exact name runs for this user.
     static bool IsCorvaneAppsRunning(const QString& appName);
-    // The standard output of the program, less its last character; the empty
-    // text (and an Error line) when it cannot be started or writes no UTF-8.
+    // The standard output of the program, less its last character (a CR LF
+    // pair counts as one); the empty text (and an Error line) when it cannot
+    // be started or writes no UTF-8.
     static QString shell(const QString& launchPath, const QStringList& arguments);
     // Runs the command found on the search path with exactly these arguments, as shell() does.
     static QString bash(const QString& command, const QStringList& arguments);

@@ -150,9 +150,11 @@ Global::ModalResponse Global::refreshInvalidAccessToken()
         }
         // Only a refused grant makes the tokens worthless; after a network
         // failure they may still serve once the server is back.
+        // The other programs must drop them too, or they would send the refused token again.
         if (renewal.outcome != AccessTokenRenewal::Outcome::Unreachable) {
             setSAMLToken(QString());
             setRefreshToken(QString());
+            handOverSession();
         }
     }
     CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(CANCEL)"), LogLevel::Debug, kRenewalTag);
