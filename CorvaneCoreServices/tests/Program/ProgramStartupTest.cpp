@@ -1,3 +1,4 @@
+#include "Platform/FileLock.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
@@ -186,17 +187,20 @@ INSTANTIATE_TEST_SUITE_P(ProgramStartup, Ending,
                                          EndingCase{"EventLoopEndsByItself", 0, "probe:quit"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProgramStartup, ASecondStartThatNobodyAnswersEndsWithAFailure)
+TEST(ProgramStartup, ASecondStartLeavesItsLinkWithABusyInstanceAndEnds)
 {
-    // Something listens on the probe's channel but never takes a URL.
+    // The instance owns the channel but its event loop is busy: it reads the
+    // link later, so the second start must neither launch nor fail.
     ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(UrlChannel::socketPath(kProbe)));
+    const auto owner = FileLock::tryToTake(UrlChannel::socketPath(kProbe) + ".lock");
+    ASSERT_TRUE(owner);
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(UrlChannel::socketPath(kProbe)));
 
-    auto probe = startProbe({"cvl:dms/lost"});
+    auto probe = startProbe({"cvl:dms/later"});
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !probe->running(); }, 20s));
     EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe->exitCode(), 1);
+    EXPECT_EQ(probe->exitCode(), 0);
     EXPECT_FALSE(probe->standardOutput().contains("launched"));
     EXPECT_TRUE(runningProbes().isEmpty());
 }
