@@ -5,15 +5,21 @@
 #include "Platform/ScriptRunner.h"
 #include "Session/Global.h"
 #include "Session/RecordingProgram.h"
+#include "Support/ChildMode.h"
+#include "Support/FakeNotificationService.h"
+#include "Support/Wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 
 using namespace CorvaneTest;
+using namespace std::chrono_literals;
 
 namespace {
 
+const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
 const QString kHostile = QStringLiteral("Rep'ort \"$x\";`id` \\ -a.docx");
 
 // The installed scripts with the desktop tools they call replaced by recording stand-ins.
@@ -56,11 +62,18 @@ private:
 
 }  // namespace
 
+CORVANE_TEST_CHILD_MODE(FakeNotificationService)
+{
+    return serveNotifications(qEnvironmentVariable(kRecordVariable));
+}
+
 TEST_F(InstalledScripts, TheBrowserScriptOpensWebAddressesOnly)
 {
     const RecordingProgram browser = tool("browser");
     const QString address = "https://login.example/authorize?state=a'b$c;d&x=\"y\"";
     EXPECT_TRUE(Global::openWebBrowser(address));
+    // The browser outlives the script: it records once it has started.
+    ASSERT_TRUE(waitUntil([&] { return browser.wasStarted(); }, 10s));
     EXPECT_EQ(browser.arguments(), QStringList{QUrl(address).toString(QUrl::FullyEncoded)});
 
     QFile::remove(browser.path() + ".record");
@@ -163,4 +176,30 @@ TEST_F(InstalledScripts, ScriptsWithoutALinuxCounterpartFailWithStatusTwo)
                               "CorvaneAppleEmailFiling.scpt"};
     for (const QString& script : scripts)
         EXPECT_EQ(oneLineFailure(script, {kHostile}), 2) << script.toStdString();
+}
+
+// On a bus of the test's own, so no other test's notification service answers.
+TEST_F(InstalledScripts, FeedbackBecomesADesktopNotification)
+{
+    TestProcess bus("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    const QString address = bus.waitForLine("unix:", 10s).trimmed();
+    ASSERT_FALSE(address.isEmpty()) << bus.standardError().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    const QString library = Folders::productApplications() + "/Script/.Corvane.Common.scpt";
+    const QStringList feedback{"displayFeedback", "Filed \"$x\"", "Saved; `id`", kHostile};
+    EXPECT_EQ(ProcessRunner::run(library, feedback).exitCode, 1);  // no service yet
+
+    const QString record = currentHome().root() + "/notify.jsonl";
+    QProcessEnvironment environment = childEnvironment("FakeNotificationService");
+    environment.insert(kRecordVariable, record);
+    TestProcess service(QCoreApplication::applicationFilePath(), {}, environment);
+    ASSERT_FALSE(service.waitForLine("ready", 10s).isEmpty()) << service.standardError().toStdString();
+
+    const ProcessResult shown = ProcessRunner::run(library, feedback);
+    EXPECT_TRUE(shown.succeeded()) << shown.standardError.toStdString();
+    const QList<QJsonObject> calls = recordedNotifications(record);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0]["summary"].toString(), feedback[1]);
+    EXPECT_EQ(calls[0]["body"].toString(), feedback[2] + "\n" + kHostile);
+    EXPECT_EQ(ProcessRunner::run(library, {"displayFeedback", "only a title"}).exitCode, 64);
 }
