@@ -148,3 +148,32 @@ TEST(Install, OtherDefaultApplicationsOutliveAnUninstall)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "[Default Applications]\ntext/plain=editor.desktop\n");
 }
+
+TEST(Install, ARootWithBlanksStillReachesTheIntegrationApplication)
+{
+    const QString root = currentHome().root() + "/system root";
+    qputenv("CORVANE_SYSTEM_ROOT", root.toUtf8());
+    const Finished install =
+        runToEnd(CORVANE_SOURCE_DIR "/scripts/install", {"--root", root, "--build", CORVANE_BUILD_DIR});
+    ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
+
+    const RecordingProgram standIn = integrationStandIn();
+    QProcessEnvironment desktop;
+    desktop.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    const QString link = "cvl://srv.example/LIB/1234/2/open";
+    EXPECT_EQ(runToEnd("xdg-open", {link}, desktop).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return standIn.wasStarted(); }, 10s));
+    EXPECT_EQ(standIn.arguments(), QStringList{link});
+}
+
+TEST(Install, ARootThatTheDesktopFilesCannotNameIsRefused)
+{
+    for (const char* name : {"a$b", "a\"b", "a%b", "a\\b"}) {
+        const QString root = currentHome().root() + '/' + name;
+        const Finished install =
+            runToEnd(CORVANE_SOURCE_DIR "/scripts/install", {"--root", root, "--build", CORVANE_BUILD_DIR});
+        EXPECT_EQ(install.exitCode, 64) << name;
+        EXPECT_FALSE(QFileInfo::exists(root)) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(currentHome().home() + "/.local/share/applications/" + kEntry));
+}
