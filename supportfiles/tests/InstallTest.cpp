@@ -70,7 +70,7 @@ TEST_F(InstalledSuite, TheReadersFindEveryInstalledFile)
     }
 }
 
-TEST_F(InstalledSuite, TheIntegrationApplicationHandlesLinksAndLinkFiles)
+TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
 {
     EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), kEntry);
     EXPECT_EQ(queryDefault(kLinkType), kEntry);
