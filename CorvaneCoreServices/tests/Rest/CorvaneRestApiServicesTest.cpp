@@ -2,7 +2,12 @@
 
 #include "Doubles/MockURLSession.h"
 #include "Doubles/RecordingRestClient.h"
+#include "Foundation/Log.h"
+#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Support/TestHome.h"
+
+#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -413,3 +418,53 @@ TEST(FacadeGet, ATransportErrorBecomesNetworkError)
 }
 
 }  // namespace
+
+namespace {
+
+// The number of the first line of the facade's source file that holds `text`.
+int sourceLineOf(const QString& fileName, const QByteArray& text)
+{
+    QFile source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + fileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return 0;
+    int number = 0;
+    while (!source.atEnd()) {
+        ++number;
+        if (source.readLine().contains(text))
+            return number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
+{
+    CorvaneRestApiServices services(session);
+    // After the facade has loaded the session, which holds the logging switches.
+    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
+    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
+    Log::logger().setPrintToConsole(false);
+    Global::setLoggingEnabled(true);
+    Global::setLogLevel(LogLevel::Error);
+
+    services.GetLoggedInUserProfile();
+
+    QFile log(Log::logger().directory() + "/Tester-0.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(log.readAll());
+    const struct {
+        const char* text;
+        const char* file;
+    } lines[] = {
+        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+    };
+    for (const auto& line : lines) {
+        const int number = sourceLineOf(QString(line.file) + ".cpp", line.text);
+        ASSERT_GT(number, 0) << line.text;
+        const QString expected = QStringLiteral("<REST> %1 GetLoggedInUserProfile()[%2]: %3")
+                                     .arg(QLatin1String(line.file)).arg(number).arg(QLatin1String(line.text));
+        EXPECT_TRUE(content.contains(expected)) << expected.toStdString() << "\n" << content.toStdString();
+    }
+}
