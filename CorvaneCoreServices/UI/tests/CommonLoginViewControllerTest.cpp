@@ -1,12 +1,11 @@
-#include "Foundation/Log.h"
 #include "Login/ApiHelperAccess.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/CookieJar.h"
-#include "Platform/ProgramIdentity.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
 #include "Session/SignInPorts.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/LogCapture.h"
 #include "Support/SignInTestServer.h"
 #include "Support/TestHome.h"
 #include "Support/Wait.h"
@@ -222,20 +221,14 @@ TEST_F(EmbeddedSignIn, TheNavigationEventsAreLogged)
 {
     ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
     const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(logFolder);
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(logFolder);
 
     const int response = runWindow([](CommonLoginViewController& window) {
         signInAs(window, "JDOE", "jane-secret", "signin", "navigation-lines");
     });
 
     EXPECT_EQ(response, 1);
-    QFile log(logFolder + "/Tester-0.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray content = log.readAll();
+    const QByteArray content = CorvaneTest::loggedContent(logFolder);
     const QByteArray page = (server.baseUrl() + "/auth/oauth2/authorize").toUtf8();
     EXPECT_TRUE(content.contains("\"***Commit Navigation : " + page)) << content.toStdString();
     EXPECT_TRUE(content.contains("\"***Start provisional navigation : http://127.0.0.1:17871/callback"))

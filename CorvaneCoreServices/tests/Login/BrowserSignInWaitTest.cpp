@@ -1,12 +1,12 @@
 #include "LoginTestSupport.h"
 
-#include "Foundation/Log.h"
 #include "Platform/FormEncoding.h"
 #include "Platform/Keychain.h"
 #include "Platform/ProgramIdentity.h"
 #include "Platform/URLSession.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Support/ChildMode.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 
@@ -102,11 +102,8 @@ protected:
         Global::Config().loadConfig();
         LoginServerTest::SetUp();
         ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
-        ProgramIdentity::set("com.corvane.vellmac2", "Corvane", "Corvane");
-        Log::logger().setDirectory(logFolder);
-        Log::logger().setPrintToConsole(false);
-        Global::setLoggingEnabled(true);
-        Global::setLogLevel(LogLevel::Error);
+        CorvaneTest::logEverythingTo(logFolder);
+        ProgramIdentity::set("com.corvane.vellmac2", "Tester", "Tester");
     }
 
     struct Outcome {
@@ -136,11 +133,7 @@ protected:
         return outcome;
     }
 
-    QByteArray log() const
-    {
-        QFile file(logFolder + "/Corvane-0.log");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray log() const { return CorvaneTest::loggedContent(logFolder); }
 
     const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
 };

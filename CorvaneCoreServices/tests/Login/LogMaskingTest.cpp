@@ -1,7 +1,6 @@
 #include "LoginTestSupport.h"
 
-#include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -43,10 +42,7 @@ class LogMasking : public testing::TestWithParam<QString> {
 protected:
     void SetUp() override
     {
-        ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-        Log::logger().setPrintToConsole(false);
-        Global::setLoggingEnabled(true);
-        Global::setLogLevel(LogLevel::Error);
+        CorvaneTest::logEverythingTo(logFolder);
         NotificationController::installPorts();
         ApiHelperAccess::install(helper);
         LoginManager::installSessionAccess();
@@ -63,8 +59,6 @@ protected:
     // refresh token; gives the log file and the tokens the server handed out.
     std::pair<QByteArray, QStringList> signInAndRenewWith(const QString& password)
     {
-        const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
-        Log::logger().setDirectory(logFolder);
         CorvaneTest::TestServerFixture server({dataSetWithPassword(password), {}});
         EXPECT_TRUE(server.isRunning()) << server.problems().toStdString();
         qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
@@ -82,12 +76,10 @@ protected:
                                     Global::RefreshToken()};
         Global::setRefreshToken("refused-refresh-token");
         EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
-
-        QFile log(logFolder + "/Tester-0.log");
-        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
-        return {log.readAll(), tokens};
+        return {CorvaneTest::loggedContent(logFolder), tokens};
     }
 
+    const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
     std::shared_ptr<RecordingHelper> helper = std::make_shared<RecordingHelper>();
 };
 

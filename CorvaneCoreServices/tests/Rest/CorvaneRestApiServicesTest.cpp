@@ -2,9 +2,8 @@
 
 #include "Doubles/MockURLSession.h"
 #include "Doubles/RecordingRestClient.h"
-#include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -441,18 +440,12 @@ int sourceLineOf(const QString& fileName, const QByteArray& text)
 TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
 {
     CorvaneRestApiServices services(session);
-    // After the facade has loaded the session, which holds the logging switches.
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
 
     services.GetLoggedInUserProfile();
 
-    QFile log(Log::logger().directory() + "/Tester-0.log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString content = QString::fromUtf8(log.readAll());
+    const QString content = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
     const struct {
         const char* text;
         const char* file;
