@@ -37,6 +37,12 @@ QString shownParameters(const QMap<QString, QString>& parameters)
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// A program waiting for a browser sign-in ends its wait on either value.
+void reportBrowserSignInOutcome(bool signedIn)
+{
+    NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
+}
+
 void notifyLoginFailure(const QString& detail)
 {
     if (const auto helper = ApiHelperAccess::installed())
@@ -87,11 +93,13 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
     CORVANE_LOG(QStringLiteral("Begin GetOAuth2Token"), LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("Dumping paramters - ") + shownParameters(paramsDictionary), LogLevel::Info, kTag);
     QString token;
+    bool exchanged = false;
     if (paramsDictionary.contains(kCode)) {
         const QString code = paramsDictionary.value(kCode).trimmed();
         if (!code.isEmpty()) {
             CORVANE_LOG(QStringLiteral("Found code. Posting OAuth2 token request"), LogLevel::Info, kTag);
             const TokenResult result = postOAuth2TokenRequest(code);
+            exchanged = true;
             if (result.accessToken.isEmpty() && !result.errMessage.isEmpty()) {
                 CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Info, kTag);
                 notifyLoginFailure(result.errMessage);
@@ -103,6 +111,10 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
         CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Info, kTag);
         notifyLoginFailure(description);
     }
+    // A sign-in refused at the authorization page brings no code: that, too, is
+    // an answer the waiting program must not wait out.
+    if (!exchanged)
+        reportBrowserSignInOutcome(false);
     CORVANE_LOG(QStringLiteral("End GetOAuth2Token"), LogLevel::Info, kTag);
     return token;
 }
@@ -137,13 +149,9 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     CORVANE_LOG(QStringLiteral("Begin postOAuth2TokenRequest"), LogLevel::Debug, kTag);
     if (Global::isChromeBrowserAuthenticationEnabled())
         adoptHandedOverVerifier();
-    // A program waiting for a browser sign-in ends its wait on either value.
-    const auto reportOutcome = [](bool signedIn) {
-        NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
-    };
     const auto url = endpoint(access_token_url());
     if (!url) {
-        reportOutcome(false);
+        reportBrowserSignInOutcome(false);
         return {};
     }
 
@@ -156,7 +164,7 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     CORVANE_LOG(FormEncoding::masked(fields, {kCode, QStringLiteral("code_verifier")}), LogLevel::Info, "");
     const TokenReply::Outcome outcome = exchange(
         m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::AuthorizationCode);
-    reportOutcome(outcome.accessTokenStored);
+    reportBrowserSignInOutcome(outcome.accessTokenStored);
     CORVANE_LOG(QStringLiteral("End postOAuth2TokenRequest"), LogLevel::Debug, kTag);
     return outcome.result;
 }

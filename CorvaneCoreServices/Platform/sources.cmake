@@ -37,6 +37,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/NotificationCenter.h
   Platform/Keychain.cpp
   Platform/Keychain.h
+  Platform/LocaleDates.cpp
+  Platform/LocaleDates.h
   Platform/PlistValue.cpp
   Platform/PlistValue.h
   Platform/PrivateFolder.cpp

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -203,7 +204,9 @@ public:
     // ---- Logging ----
     // Logs the message that `message()` yields, in its debug form, when the
     // switches let it through; a dropped message is never evaluated. `function`
-    // is the bare C++ name: the line shows it followed by "()". Use CORVANE_LOG.
+    // is the bare C++ name, or a full signature (as std::source_location gives)
+    // whose function or enclosing function is named: the line shows that name
+    // followed by "()". Use CORVANE_LOG.
     template <typename Message>
     static void loggingPrint(Message&& message, LogLevel level, QAnyStringView tag, const char* file,
                              const char* function, std::int64_t line, bool stressTestLogs = false)
@@ -227,7 +230,8 @@ public:
                      label.value_or(QStringLiteral("nil")) + QStringLiteral(" - ") + plainDescription(evaluated));
     }
 
-    // The text with every password and token that the session holds masked.
+    // The text with every password and token that the session holds masked,
+    // those too short to search for safely excepted.
     static QString maskSecrets(QString text);
 
     // ---- Sign-in: modal responses 1 (signed in), 0 and -1000 (not signed in) ----
@@ -473,10 +477,14 @@ private:
 
 // The logging calls of the suite, in the order message, level, tag. They fill
 // in the caller's source position and evaluate the message only when it is logged.
-#define CORVANE_LOG(message, level, tag) \
-    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__)
+#define CORVANE_LOG(message, level, tag)                                                                         \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, CORVANE_LOG_FUNCTION, __LINE__)
 // A high-volume diagnostic message, logged only while stress-test messages are on.
-#define CORVANE_STRESS_LOG(message, level, tag) \
-    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__, true)
-#define CORVANE_DUMP(value, level, tag) \
-    Global::loggingDump([&] { return (value); }, (level), (tag), std::nullopt, __FILE__, __func__, __LINE__)
+#define CORVANE_STRESS_LOG(message, level, tag)                                                                  \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, CORVANE_LOG_FUNCTION, __LINE__, true)
+#define CORVANE_DUMP(value, level, tag)                                                                          \
+    Global::loggingDump([&] { return (value); }, (level), (tag), std::nullopt, __FILE__, CORVANE_LOG_FUNCTION,    \
+                        __LINE__)
+// Inside a lambda __func__ reads "operator()"; the full signature names the
+// function the lambda stands in, which the line shows instead.
+#define CORVANE_LOG_FUNCTION (std::string_view(__func__) == "operator()" ? __PRETTY_FUNCTION__ : __func__)

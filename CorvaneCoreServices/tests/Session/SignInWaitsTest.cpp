@@ -41,6 +41,19 @@ private:
     mutable TimePoint m_now;
 };
 
+// Every line the log files of this process hold.
+QString logContent()
+{
+    QString content;
+    const QDir folder(Log::logger().directory());
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            content += QString::fromUtf8(file.readAll());
+    }
+    return content;
+}
+
 class RecordedAnswers : public SignInRecords {
 public:
     void removeAuthorizationInfo() const override { authorization = -1; }
@@ -49,6 +62,7 @@ public:
         (key == "Authorization" ? authorization : watcherAuthorization) = value;
     }
     std::int32_t getAuthoriizationInfo() const override { return authorization; }
+    bool isAuthorizationDenied() const override { return denied; }
     std::int32_t getUserActionWatcherAuthorizationInfo() const override { return watcherAuthorization; }
     bool notifyAgentforLoginView(const QString&) const override { return true; }
     bool setloginWindowState(const QString&) const override { return true; }
@@ -57,6 +71,8 @@ public:
     mutable bool windowVisible = true;
     mutable std::int32_t authorization = -1;
     mutable std::int32_t watcherAuthorization = -1;
+    // The failure value stored itself, not read from a missing key.
+    mutable bool denied = false;
 };
 
 class SignInWaits : public ::testing::Test {
@@ -99,6 +115,50 @@ TEST_F(SignInWaits, BrowserWaitAfterACancelledWindowReturnsAtOnce)
 {
     useLoginTimeout(300);
     EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseStop), Global::AuthorizationWaitStatus::Success);
+    EXPECT_EQ(clock->elapsed(), 0s);
+}
+
+// A failure ends the wait at the next tick; a missing key, which reads the same,
+// waits for the login time-out.
+TEST_F(SignInWaits, BrowserWaitEndsAtTheTickAfterAStoredFailureOnly)
+{
+    useLoginTimeout(7);
+    const struct {
+        bool stored;
+        std::chrono::seconds ended;
+        const char* line;
+    } cases[] = {
+        {true, 6s, "$$Authorization ==> [DENIED] : [-1]"},
+        {false, 8s, "@@Authorization ==> [TIMED OUT]"},
+    };
+    for (const auto& c : cases) {
+        records->authorization = 0;
+        records->denied = false;
+        const auto begin = clock->elapsed();
+        clock->onSleep = [this, begin, c](std::chrono::seconds at) {
+            if (at >= begin + 5s) {
+                records->authorization = -1;
+                records->denied = c.stored;
+            }
+        };
+        EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseOK), Global::AuthorizationWaitStatus::Success);
+        EXPECT_EQ(clock->elapsed() - begin, c.ended) << c.line;
+        EXPECT_TRUE(logContent().contains(c.line)) << c.line;
+    }
+    EXPECT_EQ(logContent().count("[DENIED] :"), 1);
+}
+
+TEST_F(SignInWaits, ACancelledWindowOutsideTheAgentStillSaysWhatItAwaits)
+{
+    useLoginTimeout(300);
+    for (const char* program : {"com.corvane.vellmac2", "com.corvane.vellagent"}) {
+        ProgramIdentity::set(program, "Program", "Program");
+        EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseStop), Global::AuthorizationWaitStatus::Success);
+    }
+    const QString log = logContent();
+    EXPECT_EQ(log.count("##User cancelled SignIn screen"), 2);
+    EXPECT_EQ(log.count("Waiting for Authorization Status...[GRANTED|DENIED]"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("**Authorization Wait status: success"), 1);
     EXPECT_EQ(clock->elapsed(), 0s);
 }
 
@@ -250,17 +310,7 @@ protected:
         AccessTokenRenewer::install(renewer);
         return renewer;
     }
-    static QString logContent()
-    {
-        QString content;
-        const QDir folder(Log::logger().directory());
-        for (const QString& name : folder.entryList(QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                content += QString::fromUtf8(file.readAll());
-        }
-        return content;
-    }
+
 
     std::shared_ptr<RecordingPublisher> publisher = std::make_shared<RecordingPublisher>();
 };
