@@ -213,6 +213,7 @@ void createPrivateFile(const QString& path)
 QString prepareFile(const QString& path)
 {
     const QString name = QStringLiteral("CorvanePersistentSetUp");
+    createPrivateFile(path);
     QString error;
     {
         // The version is read before anything is written, so a file of a newer
@@ -230,7 +231,6 @@ QString prepareFile(const QString& path)
     QSqlDatabase::removeDatabase(name);
     if (!error.isEmpty())
         return error;
-    createPrivateFile(path);
     {
         QSqlDatabase database = openConnection(name, path, error);
         if (error.isEmpty())
