@@ -4,6 +4,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/FileLock.h"
 #include "Platform/Folders.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
@@ -27,6 +28,7 @@ const QString kTag = QStringLiteral("VFM-CDCD");
 const QString kStoreFolder = QStringLiteral("Corvane/Database");
 const QString kStoreFile = QStringLiteral("Persistent.sqlite");
 const QString kFallbackFolder = QStringLiteral("Database");
+const QString kSetUpLockSuffix = QStringLiteral("-setup.lock");
 // The file holds the user's paths and document names: only the user reads it.
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
@@ -213,6 +215,9 @@ void createPrivateFile(const QString& path)
 QString prepareFile(const QString& path)
 {
     const QString name = QStringLiteral("CorvanePersistentSetUp");
+    // Programs that start together would otherwise meet in the change to WAL,
+    // which SQLite answers with "database is locked" without waiting.
+    const FileLock setUpLock(path + kSetUpLockSuffix, kFileMode);
     createPrivateFile(path);
     QString error;
     {
