@@ -1,5 +1,7 @@
 #include "Engine/PersistentSchema.h"
 
+#include "Platform/PlistValue.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -41,41 +43,16 @@ QString createIndex(const QString& name, const QString& columns, bool unique)
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(name), quoted(TableName), columns);
 }
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloatingPoint(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::Double || id == QMetaType::Float;
-}
-
+// Integers of any width; a real counts by its whole part, as a number object's
+// integer value would.
 std::optional<QVariant> integerValue(const QVariant& value)
 {
-    if (!isNumber(value))
+    if (const std::optional<qint64> integer = PlistValue::asInteger(value))
+        return QVariant(*integer);
+    const std::optional<double> real = PlistValue::asReal(value);
+    if (!real || !std::isfinite(*real))
         return std::nullopt;
-    if (!isFloatingPoint(value))
-        return QVariant(value.toLongLong());
-    const double number = value.toDouble();
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return QVariant(static_cast<qint64>(number));
+    return QVariant(static_cast<qint64>(*real));
 }
 
 }  // namespace
@@ -139,16 +116,16 @@ std::optional<QVariant> bindable(PersistentAttribute attribute, const QVariant& 
 {
     switch (kindOf(attribute)) {
     case AttributeKind::Text:
-        if (value.metaType().id() == QMetaType::QString)
-            return value;
+        if (const std::optional<QString> text = PlistValue::asString(value))
+            return QVariant(*text);
         return std::nullopt;
     case AttributeKind::Date:
         if (value.metaType().id() == QMetaType::QDateTime && value.toDateTime().isValid())
             return QVariant(value.toDateTime().toMSecsSinceEpoch());
         return std::nullopt;
     case AttributeKind::Double:
-        if (isNumber(value))
-            return QVariant(value.toDouble());
+        if (const std::optional<double> real = PlistValue::asReal(value))
+            return QVariant(*real);
         return std::nullopt;
     case AttributeKind::Integer:
         return integerValue(value);

@@ -2,6 +2,7 @@
 
 #include "Engine/PersistentStore.h"
 #include "Engine/StoreFixture.h"
+#include "Session/ConfigurationFixtures.h"
 #include "Support/Unprivileged.h"
 
 #include <QSqlDatabase>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 using namespace StoreFixture;
+using ConfigurationFixtures::bytesOf;
+using ConfigurationFixtures::writeBytes;
 
 namespace {
 
@@ -24,20 +27,6 @@ mode_t modeOf(const QString& path)
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status.st_mode & 07777;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 void writeStoreOfVersion(const QString& path, int version)
