@@ -1,5 +1,6 @@
 #include "Program/ProgramStartup.h"
 
+#include "Engine/PersistentController.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/MainThreadTerminator.h"
@@ -68,6 +69,7 @@ void ProgramStartup::installSessionPorts()
     Global::installPorts();
     NotificationController::installPorts();
     LoginManager::installSessionAccess();
+    PersistentController::installPorts();
 }
 
 int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,
