@@ -33,4 +33,7 @@ struct URLRequest {
     // Header fields that carry a secret besides those the session always treats so
     // ("Authorization", "X-Auth-Token" ...): never sent on to another host on a redirect.
     QStringList credentialHeaders;
+    // When set, no redirect is followed out of the request's origin (scheme, host
+    // and port) nor to http: the redirect's own response is the reply.
+    bool redirectsStayInOrigin = false;
 };
