@@ -7,8 +7,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
+
+class ResponseBodyFile;
 
 // What a data task sends.
 struct URLRequest {
@@ -30,4 +33,9 @@ struct URLRequest {
     // Header fields that carry a secret besides those the session always treats so
     // ("Authorization", "X-Auth-Token" ...): never sent on to another host on a redirect.
     QStringList credentialHeaders;
+    // Where the body of a 2xx answer goes as it arrives, instead of memory;
+    // the handler then gets an empty body. The bodies of other answers stay
+    // in memory, at most kMaximumKeptBody bytes of them.
+    std::shared_ptr<ResponseBodyFile> bodyDestination;
+    static constexpr qsizetype kMaximumKeptBody = 1024 * 1024;
 };
