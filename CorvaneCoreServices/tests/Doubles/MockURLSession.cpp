@@ -1,31 +1,8 @@
 #include "Doubles/MockURLSession.h"
 
-#include "Platform/ResponseBodyFile.h"
+#include "Doubles/ScriptedDelivery.h"
 
 namespace {
-
-// A 2xx body goes to the request's destination, as the real session streams it
-// there; the handler then gets an empty body, or a write error naming the file.
-struct Delivery {
-    std::optional<QByteArray> data;
-    std::optional<HTTPURLResponse> response;
-    std::optional<URLError> error;
-};
-
-Delivery delivered(const URLRequest& request, std::optional<QByteArray> data, HTTPURLResponse response,
-                   std::optional<URLError> error)
-{
-    ResponseBodyFile* destination = request.bodyDestination.get();
-    const bool success = response.statusCode >= 200 && response.statusCode < 300;
-    if (!destination || !data)
-        return {std::move(data), std::move(response), std::move(error)};
-    if (!success)
-        return {data->left(URLRequest::kMaximumKeptBody), std::move(response), std::move(error)};
-    if (destination->begin() && destination->append(data->constData(), data->size()) && destination->finish())
-        return {QByteArray(), std::move(response), std::move(error)};
-    destination->discard();
-    return {std::nullopt, std::nullopt, URLError{URLError::Code::CannotWriteToFile, destination->error()}};
-}
 
 HTTPURLResponse responseFor(const URLRequest& request, int statusCode)
 {
@@ -86,12 +63,10 @@ std::shared_ptr<SessionDataTaskProtocol> MockURLSession::dataTask(const URLReque
     } else if (skipInternalAPICalls.value_or(false)) {
         const HTTPURLResponse internal = internalAPICallResponseCode == 201 ? successHttpURLResponse201(request)
                                                                             : successHttpURLResponse(request);
-        Delivery delivery = delivered(request, internalAPIData, internal, nextError);
-        completionHandler(std::move(delivery.data), std::move(delivery.response), std::move(delivery.error));
+        ScriptedDelivery::deliver(request, completionHandler, internalAPIData, internal, nextError);
         skipInternalAPICalls = false;
     } else {
-        Delivery delivery = delivered(request, nextData, ordinaryResponse(request), nextError);
-        completionHandler(std::move(delivery.data), std::move(delivery.response), std::move(delivery.error));
+        ScriptedDelivery::deliver(request, completionHandler, nextData, ordinaryResponse(request), nextError);
     }
     return nextDataTask;
 }
