@@ -59,7 +59,8 @@ struct Operation {
     // The folder its file goes to.
     std::function<QString()> folder;
     bool storesDocument;  // getDocument and checkoutDocument: a side file and a hand-over record
-    std::function<Outcome(CorvaneRestApiServices&, const QString& name, const QString& extension)> call;
+    std::function<Outcome(CorvaneRestApiServices&, const QString& id, const QString& name, const QString& extension)>
+        call;
 };
 
 template <typename Record>
@@ -72,28 +73,28 @@ inline const std::vector<Operation>& operations()
 {
     static const std::vector<Operation> list = {
         {"downloadDocument", "LIB!1234.2", exportFolder, false,
-         [](CorvaneRestApiServices& s, const QString& n, const QString& e) {
-             const DownloadResult r = s.DownloadDocument("LIB!1234.2", n, e);
+         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = s.DownloadDocument(id, n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"downloadDocumentToSpecificPath", "LIB!1234.2", chosenFolder, false,
-         [](CorvaneRestApiServices& s, const QString& n, const QString& e) {
-             const DownloadResult r = s.downloadDocumentToSpecificPath("LIB!1234.2", home() + "/chosen", n, e);
+         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = s.downloadDocumentToSpecificPath(id, home() + "/chosen", n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"downloadAttachment", "LIB!5001.1", chosenFolder, false,
-         [](CorvaneRestApiServices& s, const QString& n, const QString& e) {
-             const DownloadResult r = s.downloadAttachment("1", "LIB!5001.1", home() + "/chosen", n, e);
+         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = s.downloadAttachment("1", id, home() + "/chosen", n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"getDocument", "LIB!1234.2", checkoutFolder, true,
-         [](CorvaneRestApiServices& s, const QString& n, const QString& e) {
-             const GetDocumentResult r = s.GetDocument("LIB!1234.2", false, n, e, "JDOE", "JDOE");
+         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
+             const GetDocumentResult r = s.GetDocument(id, false, n, e, "JDOE", "JDOE");
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"checkoutDocument", "LIB!1234.2", checkoutFolder, true,
-         [](CorvaneRestApiServices& s, const QString& n, const QString& e) {
-             const CheckoutResult r = s.CheckoutDocument("LIB!1234.2", n, e, "JDOE", "JDOE");
+         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
+             const CheckoutResult r = s.CheckoutDocument(id, n, e, "JDOE", "JDOE");
              return outcomeOf(r, r.filepath);
          }},
     };
@@ -124,9 +125,13 @@ protected:
 
     Outcome run(const Operation& operation, const QString& name = {}, const QString& extension = {})
     {
+        return runWithId(operation, operation.documentID, name, extension);
+    }
+    Outcome runWithId(const Operation& operation, const QString& id, const QString& name, const QString& extension)
+    {
         return call([&] {
             CorvaneRestApiServices facade(URLSession::shared());
-            return operation.call(facade, name, extension);
+            return operation.call(facade, id, name, extension);
         });
     }
 
