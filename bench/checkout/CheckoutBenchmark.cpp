@@ -5,8 +5,10 @@
 //   corvane-bench-checkout            100 MB, five runs; fails below the targets
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
 
+#include "Messaging/NotificationController.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "RestV2/RestApiVersion2.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "TestServerFixture.h"
@@ -96,9 +98,13 @@ public:
             return false;
         }
         qputenv("SSL_CERT_FILE", m_server.caFile().toUtf8());
+        NotificationController::installPorts();
         Global::setServerURL(m_server.serverName());
+        RestApiVersion2::install();
         m_token = m_server.issueToken(QStringLiteral("JDOE"));
+        Global::setUserID(QStringLiteral("JDOE"));
         Global::setSAMLToken(m_token);
+        Global::handOverSession();
         const QJsonObject added =
             m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
                 .value("data")
