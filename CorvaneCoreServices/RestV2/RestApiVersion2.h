@@ -4,6 +4,7 @@
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestExchange.h"
+#include "Rest/StoredDocument.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -308,6 +309,21 @@ private:
     DownloadResult exportDownload(const ExportOperation& operation, const QString& unicodeFileName,
                                   const QString& unicodeFileExt);
     URLRequest checkoutRequest(const QUrl& url) const;
+    // What tells the fetch for opening and the check-out apart once the request is made.
+    struct StoredOperation {
+        QString documentID;
+        QString unicodeFileName;
+        QString unicodeFileExt;
+        bool readOnly = false;
+        QString operatorName;
+        QString authorName;
+        bool stripSpecialCharacters = true;
+        QString unicodeNoticeLead;
+    };
+    // Sends the request and stores its body as the checkout folder's copy of
+    // the document; none when the reply brought no body to store (the result says why).
+    std::optional<StoredDocument::Stored> fetchStored(URLRequest request, BodyResultView result,
+                                                      const StoredOperation& operation);
 
     bool signInAndDiscover();
     bool discoverWithToken();

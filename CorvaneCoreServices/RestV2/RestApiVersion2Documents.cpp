@@ -77,24 +77,36 @@ GetDocumentResult RestApiVersion2::getDocument(const QString& _documentID, bool 
     CORVANE_LOG(" Downloading document " + _documentID + " from server - " + SERVER_NAME + "...", LogLevel::Debug,
                 kTag);
     GetDocumentResult result = opened(GetDocumentResult{}, _documentID);
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH);
-    const std::optional<QString> disposition = exchangeForBody(std::move(request), body,
-                                                               bodyResultOf(result, &result.message), _documentID,
-                                                               unicodeFileName);
-    if (disposition) {
-        // The fetch keeps the server's punctuation: no special characters are stripped.
-        const DispositionFileName::Name name =
-            DispositionFileName::read(*disposition, unicodeFileName, unicodeFileExt, _documentID, {kTag, false, QString()});
-        const StoredDocument::Stored stored =
-            StoredDocument::store(*body, *helper, {_documentID, name, readOnly, operatorName, authorName, kTag});
-        takeStored(result, result.fileFullPath, stored);
-        if (stored.stored) {
-            CORVANE_LOG("The file " + stored.fileName + " was downloaded successfully", LogLevel::Debug, kTag);
-            logAttributes(stored, QStringLiteral(" ###****FileSize - "), QStringLiteral("###****file Modified date - "));
+    // The fetch keeps the server's punctuation: no special characters are stripped.
+    const std::optional<StoredDocument::Stored> stored =
+        fetchStored(std::move(request), bodyResultOf(result, &result.message),
+                    {_documentID, unicodeFileName, unicodeFileExt, readOnly, operatorName, authorName, false, QString()});
+    if (stored) {
+        takeStored(result, result.fileFullPath, *stored);
+        if (stored->stored) {
+            CORVANE_LOG("The file " + stored->fileName + " was downloaded successfully", LogLevel::Debug, kTag);
+            logAttributes(*stored, QStringLiteral(" ###****FileSize - "), QStringLiteral("###****file Modified date - "));
         }
     }
     CORVANE_LOG(QStringLiteral("End getDocument"), LogLevel::Info, kTag);
     return result;
+}
+
+std::optional<StoredDocument::Stored> RestApiVersion2::fetchStored(URLRequest request, BodyResultView result,
+                                                                   const StoredOperation& operation)
+{
+    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH);
+    const std::optional<QString> disposition =
+        exchangeForBody(std::move(request), body, result, operation.documentID, operation.unicodeFileName);
+    if (!disposition)
+        return std::nullopt;
+    const DispositionFileName::Name name =
+        DispositionFileName::read(*disposition, operation.unicodeFileName, operation.unicodeFileExt,
+                                  operation.documentID,
+                                  {kTag, operation.stripSpecialCharacters, operation.unicodeNoticeLead});
+    return StoredDocument::store(*body, *helper,
+                                 {operation.documentID, name, operation.readOnly, operation.operatorName,
+                                  operation.authorName, kTag});
 }
 
 URLRequest RestApiVersion2::checkoutRequest(const QUrl& url) const
@@ -121,18 +133,14 @@ CheckoutResult RestApiVersion2::checkoutDocument(const QString& _documentID, con
     CORVANE_LOG("**Checking out document " + _documentID + " from server " + SERVER_NAME + "...", LogLevel::Debug,
                 kTag);
     CheckoutResult result = opened(CheckoutResult{}, _documentID);
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH);
-    const std::optional<QString> disposition =
-        exchangeForBody(std::move(request), body, bodyResultOf(result), _documentID, unicodeFileName);
-    if (disposition) {
-        const DispositionFileName::Name name = DispositionFileName::read(
-            *disposition, unicodeFileName, unicodeFileExt, _documentID, {kTag, true, QStringLiteral(" ")});
-        const StoredDocument::Stored stored =
-            StoredDocument::store(*body, *helper, {_documentID, name, false, operatorName, authorName, kTag});
-        takeStored(result, result.filepath, stored);
-        if (stored.stored) {
-            CORVANE_LOG("The file " + stored.filePath + " was checked-out successfully", LogLevel::Debug, kTag);
-            logAttributes(stored, QStringLiteral(" ###FileSize - "), QStringLiteral("###File Modified date - "));
+    const std::optional<StoredDocument::Stored> stored =
+        fetchStored(std::move(request), bodyResultOf(result),
+                    {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true, QStringLiteral(" ")});
+    if (stored) {
+        takeStored(result, result.filepath, *stored);
+        if (stored->stored) {
+            CORVANE_LOG("The file " + stored->filePath + " was checked-out successfully", LogLevel::Debug, kTag);
+            logAttributes(*stored, QStringLiteral(" ###FileSize - "), QStringLiteral("###File Modified date - "));
         }
     }
     CORVANE_LOG(QStringLiteral(" End CheckoutDocument"), LogLevel::Info, kTag);
