@@ -24,6 +24,8 @@ URLRequest RestExchange::makeRequest(const QUrl& url, const QByteArray& method)
 {
     URLRequest request(url, method);
     request.timeoutInterval = requestTimeout();
+    // A redirect elsewhere would carry the session's token out of the server.
+    request.redirectsStayInOrigin = true;
     return request;
 }
 
