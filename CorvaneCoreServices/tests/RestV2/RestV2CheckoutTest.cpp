@@ -91,10 +91,10 @@ TEST_F(RestV2CheckoutThroughFacade, ABigDocumentArrivesWhole)
 {
     const QJsonObject added =
         server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", 3 * 1024 * 1024 + 5}}).value("data").toObject();
-    const CheckoutResult result = call([&] {
-        CorvaneRestApiServices facade(URLSession::shared());
-        return facade.CheckoutDocument(added.value("id").toString(), "", "", "JDOE", "JDOE");
-    });
+    const std::unique_ptr<RestApiProtocol> client = this->client();
+    ASSERT_TRUE(client);
+    const CheckoutResult result =
+        call([&] { return client->checkoutDocument(added.value("id").toString(), "", "", "JDOE", "JDOE"); });
     ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
     EXPECT_EQ(result.filepath, checkoutFolder() + "Report (1234.v3).docx");
     QFile file(result.filepath);

@@ -52,15 +52,14 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// One of the five operations that store a body as a file, called through the facade.
+// One of the five operations that store a body as a file, called on a client from the factory.
 struct Operation {
     const char* name;
     QString documentID;
     // The folder its file goes to.
     std::function<QString()> folder;
     bool storesDocument;  // getDocument and checkoutDocument: a side file and a hand-over record
-    std::function<Outcome(CorvaneRestApiServices&, const QString& id, const QString& name, const QString& extension)>
-        call;
+    std::function<Outcome(RestApiProtocol&, const QString& id, const QString& name, const QString& extension)> call;
 };
 
 template <typename Record>
@@ -73,28 +72,28 @@ inline const std::vector<Operation>& operations()
 {
     static const std::vector<Operation> list = {
         {"downloadDocument", "LIB!1234.2", exportFolder, false,
-         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
-             const DownloadResult r = s.DownloadDocument(id, n, e);
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadDocument(id, n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"downloadDocumentToSpecificPath", "LIB!1234.2", chosenFolder, false,
-         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
-             const DownloadResult r = s.downloadDocumentToSpecificPath(id, home() + "/chosen", n, e);
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadDocumentToSpecificPath(id, home() + "/chosen", n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"downloadAttachment", "LIB!5001.1", chosenFolder, false,
-         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
-             const DownloadResult r = s.downloadAttachment("1", id, home() + "/chosen", n, e);
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadAttachment("1", id, home() + "/chosen", n, e);
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"getDocument", "LIB!1234.2", checkoutFolder, true,
-         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
-             const GetDocumentResult r = s.GetDocument(id, false, n, e, "JDOE", "JDOE");
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const GetDocumentResult r = c.getDocument(id, false, n, e, "JDOE", "JDOE");
              return outcomeOf(r, r.fileFullPath, r.message);
          }},
         {"checkoutDocument", "LIB!1234.2", checkoutFolder, true,
-         [](CorvaneRestApiServices& s, const QString& id, const QString& n, const QString& e) {
-             const CheckoutResult r = s.CheckoutDocument(id, n, e, "JDOE", "JDOE");
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const CheckoutResult r = c.checkoutDocument(id, n, e, "JDOE", "JDOE");
              return outcomeOf(r, r.filepath);
          }},
     };
@@ -127,12 +126,14 @@ protected:
     {
         return runWithId(operation, operation.documentID, name, extension);
     }
+    // The facade would reload the session from the shared credentials at every
+    // call; the client from the factory keeps the one this test signed in.
     Outcome runWithId(const Operation& operation, const QString& id, const QString& name, const QString& extension)
     {
-        return call([&] {
-            CorvaneRestApiServices facade(URLSession::shared());
-            return operation.call(facade, id, name, extension);
-        });
+        const std::unique_ptr<RestApiProtocol> client = this->client();
+        if (!client)
+            return {};
+        return call([&] { return operation.call(*client, id, name, extension); });
     }
 
     // Adds a Content-Disposition to every download and check-out reply.

@@ -8,10 +8,10 @@ class RestV2Download : public DownloadServerTest {};
 
 TEST_F(RestV2Download, AnAttachmentIsStoredUnderItsOwnName)
 {
-    const DownloadResult result = call([] {
-        CorvaneRestApiServices facade(URLSession::shared());
-        return facade.downloadAttachment("1", "LIB!5001.1", home() + "/chosen", "", "");
-    });
+    const std::unique_ptr<RestApiProtocol> client = this->client();
+    ASSERT_TRUE(client);
+    const DownloadResult result =
+        call([&] { return client->downloadAttachment("1", "LIB!5001.1", home() + "/chosen", "", ""); });
 
     ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
     EXPECT_TRUE(result.status);
@@ -32,10 +32,9 @@ TEST_F(RestV2Download, AnExportGoesToTheExportFolderAndReplacesTheEarlierOne)
 {
     ASSERT_TRUE(writeFile(exportFolder() + "Report.docx", "earlier export"));
 
-    const DownloadResult result = call([] {
-        CorvaneRestApiServices facade(URLSession::shared());
-        return facade.DownloadDocument("LIB!1234.2", "", "");
-    });
+    const std::unique_ptr<RestApiProtocol> client = this->client();
+    ASSERT_TRUE(client);
+    const DownloadResult result = call([&] { return client->downloadDocument("LIB!1234.2", "", ""); });
 
     ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
     EXPECT_EQ(result.fileFullPath, exportFolder() + "Report.docx");
