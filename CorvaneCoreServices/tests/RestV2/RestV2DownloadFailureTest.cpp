@@ -27,6 +27,8 @@ struct FailureRow {
     bool downloadsStore = false;
     // Texts the error description holds.
     std::function<QString(const Operation&)> named;
+    // The server's own route answers (a forced status replaces it).
+    bool routeRuns = true;
 };
 
 class RestV2DownloadFailures : public DownloadServerTest {
@@ -60,6 +62,13 @@ protected:
         EXPECT_TRUE(entries.filter(Global::FILENAME_PREFIX).isEmpty()) << entries.join(", ").toStdString();
         EXPECT_FALSE(QFileInfo(sideFileOf(operation)).isFile());
         EXPECT_EQ(NotificationController::GetNotification2().command, "");
+        // A check-out the server made stays made; releasing it is the engine's part.
+        if (operation.name == std::string("checkoutDocument")) {
+            const QJsonObject state = server.control("GET", "/_test/documents/LIB!1234").value("data").toObject();
+            EXPECT_EQ(state.value("checked_out_by").toString(), row.routeRuns ? "JDOE" : "");
+            server.control("POST", "/_test/reset");
+            token = signIn();
+        }
     }
 };
 
@@ -83,7 +92,7 @@ const FailureRow kRows[] = {
          ASSERT_TRUE(server.addFault({{"path", "/(download|checkout)$"}, {"status", 401},
                                        {"body", "<html><body>Sign in</body></html>"}, {"content_type", "text/html"}}));
      },
-     false, {}},
+     false, {}, false},
     {"TargetCannotBeWritten", [](CorvaneTest::TestServerFixture&, const Operation& o) { putPlainFileAt(o.folder()); }, false,
      [](const Operation& o) { return QDir::cleanPath(o.folder()); }},
     {"BackupCannotBeTaken",
