@@ -2,6 +2,8 @@
 
 #include "Session/Global.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kFileNameParameter = QStringLiteral("filename=");
