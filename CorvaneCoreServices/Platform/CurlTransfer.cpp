@@ -237,6 +237,8 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     const std::chrono::milliseconds idleLimit =
         request.timeoutInterval.count() > 0 ? request.timeoutInterval : URLRequest().timeoutInterval;
     Exchange exchange{outcome, cancelled, idleLimit, request.bodyDestination.get()};
+    // Until a response's header fields say otherwise, a body with a destination is not kept whole in memory.
+    exchange.sink = exchange.destination ? BodySink::KeptPart : BodySink::Memory;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
     const HeaderList headers = headerList(request.headers, request.omittedDefaultHeaders);
