@@ -2,6 +2,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
+  Rest/DispositionFileName.cpp
+  Rest/DispositionFileName.h
+  Rest/DocumentDownload.cpp
+  Rest/DocumentDownload.h
+  Rest/ExportedDownload.cpp
+  Rest/ExportedDownload.h
   Rest/RestApiFactory.cpp
   Rest/RestApiFactory.h
   Rest/RestApiProtocol.h
@@ -15,4 +21,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestPathSegment.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/StoredDocument.cpp
+  Rest/StoredDocument.h
+  Rest/StoredDocumentName.cpp
+  Rest/StoredDocumentName.h
 )
