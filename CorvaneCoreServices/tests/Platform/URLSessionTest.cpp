@@ -521,6 +521,7 @@ TEST(URLSessionWithoutThreads, AResumedTaskStillReportsOnceAndTheSessionCloses)
         session.reset();
         return once;
     }));
+}
 
 // Everything the folder holds, hidden entries included.
 QStringList entriesOf(const QString& folder)
