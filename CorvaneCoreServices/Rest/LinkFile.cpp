@@ -14,13 +14,15 @@ struct Profile {
     double size = 0.0;
 };
 
-std::optional<Profile> profileOf(const QJsonValue& data)
+std::optional<Profile> profileOf(const std::optional<QJsonObject>& data)
 {
-    const QJsonObject fields = data.toObject();
+    if (!data)
+        return std::nullopt;
+    const QJsonObject& fields = *data;
     const QJsonValue name = fields.value(QStringLiteral("name"));
     const QJsonValue extension = fields.value(QStringLiteral("extension"));
     const QJsonValue size = fields.value(QStringLiteral("size"));
-    if (!data.isObject() || !name.isString() || !extension.isString() || !size.isDouble())
+    if (!name.isString() || !extension.isString() || !size.isDouble())
         return std::nullopt;
     return Profile{fields, name.toString(), extension.toString(), size.toDouble()};
 }
@@ -64,7 +66,7 @@ std::optional<QString> LinkFile::moniker(const QString& servername, const QStrin
            QStringLiteral(":!document:") + number + u',' + version + u':';
 }
 
-void LinkFile::write(const QJsonValue& data, const QString& documentID, const QString& servername,
+void LinkFile::write(const std::optional<QJsonObject>& data, const QString& documentID, const QString& servername,
                      DLKFileResult& result, const QString& tag)
 {
     const std::optional<Profile> profile = profileOf(data);

@@ -2,7 +2,7 @@
 
 #include "Rest/RestApiProtocol.h"
 
-#include <QJsonValue>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -21,10 +21,10 @@ public:
     static std::optional<QString> moniker(const QString& servername, const QString& documentID);
 
     // Writes the link file for a document whose profile is `data`, the "data"
-    // member of a 200 reply, and fills `result` from it. Success only once the
+    // object of a 200 reply (none when the reply has none), and fills `result` from it. Success only once the
     // file is in place; Failure for a profile without a text "name" and
     // "extension" and a numeric "size"; Error when the id, the server name or
     // the file does not allow a link file. `tag` is the calling client's log tag.
-    static void write(const QJsonValue& data, const QString& documentID, const QString& servername,
+    static void write(const std::optional<QJsonObject>& data, const QString& documentID, const QString& servername,
                       DLKFileResult& result, const QString& tag);
 };
