@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Rest/ConfigurationDownload.cpp
+  Rest/ConfigurationDownload.h
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
@@ -8,6 +10,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/DocumentDownload.h
   Rest/ExportedDownload.cpp
   Rest/ExportedDownload.h
+  Rest/LinkFile.cpp
+  Rest/LinkFile.h
   Rest/RestApiFactory.cpp
   Rest/RestApiFactory.h
   Rest/RestApiProtocol.h
