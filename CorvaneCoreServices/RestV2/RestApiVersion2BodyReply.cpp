@@ -68,5 +68,9 @@ std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
         result.state.errorCode.clear();
         result.state.errorDescription = described.errorDescription;
     });
+    // The finished transfer may hold the body a moment longer; a body that
+    // will not be placed must not outlive the call as a temporary file.
+    if (!disposition)
+        body->discard();
     return disposition;
 }

@@ -1,3 +1,4 @@
+#include "Foundation/KeychainWrapper.h"
 #include "LoginTestSupport.h"
 
 #include "Platform/FormEncoding.h"
@@ -104,6 +105,11 @@ protected:
         ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
         CorvaneTest::logEverythingTo(logFolder);
         ProgramIdentity::set("com.corvane.vellmac2", "Tester", "Tester");
+        // The keyring outlives test processes: a token an earlier test left
+        // there would read as one this sign-in stored.
+        KeychainWrapper keychain;
+        keychain.deleteItem("SessionID");
+        keychain.deleteItem("RefreshToken");
     }
 
     struct Outcome {
