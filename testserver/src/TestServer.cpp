@@ -55,6 +55,7 @@ Server::Server(DataModel model, const QString& requestLogFile)
     m_context.initialModel = std::move(model);
     m_context.log = &m_log;
     addTestControlRoutes(m_router, m_context);
+    addSeedingRoutes(m_router, m_context);
     addDiscoveryRoutes(m_router, m_context);
     addOAuthRoutes(m_router, m_context);
     addLockRoutes(m_router, m_context);
@@ -92,13 +93,15 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
 {
     Request request;
     request.method = methodName(raw.method());
+    const QByteArray rawPath = raw.url().path(QUrl::FullyEncoded).toUtf8();
     request.path = raw.url().path();
+    request.segments = decodedSegments(rawPath);
     const QByteArray query = raw.url().query(QUrl::FullyEncoded).toUtf8();
     request.query = Form::parse(query);
     request.headers = raw.headers();
     request.body = raw.body();
     request.connection = connectionNumber(socket);
-    const QByteArray target = request.path.toUtf8() + (query.isEmpty() ? QByteArray() : "?" + query);
+    const QByteArray target = rawPath + (query.isEmpty() ? QByteArray() : "?" + query);
 
     // The test's own control requests stay out of the log and out of the fault rules.
     const bool control = request.path.startsWith(QLatin1String("/_test/"));
