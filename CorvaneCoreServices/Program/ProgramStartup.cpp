@@ -7,6 +7,7 @@
 #include "Platform/RunningPrograms.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UrlChannel.h"
+#include "RestV2/RestApiVersion2.h"
 #include "Program/SingleInstance.h"
 #include "Session/Global.h"
 
@@ -42,6 +43,8 @@ int ProgramStartup::runIn(QCoreApplication& application, const ProgramDescriptio
             break;
         case SingleInstance::Claim::HandedOver:
             CORVANE_LOG(QStringLiteral("Another instance runs; handed the arguments over"), LogLevel::Info, kTag);
+            installSessionPorts();
+            delegate.anotherInstanceRuns();
             return 0;
         case SingleInstance::Claim::Failed:
             CORVANE_LOG(QStringLiteral("Another instance listens but took nothing; ending"), LogLevel::Error, kTag);
@@ -68,6 +71,7 @@ void ProgramStartup::installSessionPorts()
     Global::installPorts();
     NotificationController::installPorts();
     LoginManager::installSessionAccess();
+    RestApiVersion2::install();
 }
 
 int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,
