@@ -21,8 +21,11 @@ const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 constexpr std::chrono::milliseconds kRegistryPatience{3000};
 constexpr unsigned long kRegistryPollMilliseconds = 20;
 
+// The first step of every start: reading the checkout folder applies the
+// configuration's logging switches to every later line.
 void logVersionLine()
 {
+    Global::getDownloadDirectory();
     CORVANE_LOG(QStringLiteral("===============Start Corvane Watcher [%1(%2)] [%3]...")
                     .arg(ProgramIdentity::versionNumber(), ProgramIdentity::buildNumber(),
                          Global::getProcessorArchitecture()),
@@ -88,8 +91,6 @@ void AppDelegate::anotherInstanceRuns()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // Reading the checkout folder applies the configuration's logging switches.
-    Global::getDownloadDirectory();
     logVersionLine();
     Global::GetUserCredentials();
     loadCacheAtStart();
