@@ -53,10 +53,10 @@ inline void switchAutomationOn(bool componentTesting = false)
     ASSERT_TRUE(PropertyList::writeXmlFile(Automation().getisAutomationPlistPath(), input, 0600).isEmpty());
 }
 
-// The user's configuration file: logging at every level, and `extra`.
+// The user's configuration file: logging at every level (the error level logs all), and `extra`.
 inline void writeUserConfiguration(const QVariantMap& extra = {})
 {
-    QVariantMap values{{QStringLiteral("Enable Logging"), true}, {QStringLiteral("Log Level"), QStringLiteral("2")}};
+    QVariantMap values{{QStringLiteral("Enable Logging"), true}, {QStringLiteral("Log Level"), QStringLiteral("3")}};
     values.insert(extra);
     const QString path = Global::getConfigurationFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -85,7 +85,7 @@ protected:
         Global::installPorts();
         NotificationController::installPorts();
         Global::setLoggingEnabled(true);
-        Global::setLogLevel(LogLevel::Debug);
+        Global::setLogLevel(LogLevel::Error);
     }
 
     AppDelegate delegate;
