@@ -21,12 +21,6 @@ void ConfigurationScheduler::stop()
         m_thread.join();
 }
 
-bool ConfigurationScheduler::isRunning() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_thread.joinable() && !m_stopping;
-}
-
 void ConfigurationScheduler::run(std::chrono::milliseconds interval, const std::function<void()>& task)
 {
     std::unique_lock lock(m_mutex);

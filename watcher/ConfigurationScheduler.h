@@ -18,12 +18,11 @@ public:
 
     void start(std::chrono::milliseconds interval, std::function<void()> task);
     void stop();
-    bool isRunning() const;
 
 private:
     void run(std::chrono::milliseconds interval, const std::function<void()>& task);
 
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::thread m_thread;
