@@ -230,6 +230,18 @@ TEST_F(WatcherAppSync, WithoutARunningAgentNoneIsStarted)
     EXPECT_EQ(logCount("Launching [Corvane Agent.app]..."), 0);
 }
 
+TEST_F(WatcherAppSync, AnAgentThatDoesNotEndIsNotStartedASecondTime)
+{
+    configureScheduler(true, {{"A", 5}});
+    qputenv("CORVANE_STANDIN_STUBBORN", "1");
+    agent.start();
+    runOnce();
+    EXPECT_EQ(StandInAgent::record(), QStringList{"start " + QString::number(agent.firstPid())});
+    EXPECT_TRUE(logHasInOrder({"Found menulet running.", "did not end; it is not started a second time",
+                               "End restartMacDeskopApps", "Re-initializing Mac Desktop apps..."}));
+    EXPECT_EQ(logCount("Launching [Corvane Agent.app]..."), 0);
+}
+
 TEST_F(WatcherAppSync, ADisabledSchedulerSendsNoRequest)
 {
     configureScheduler(false, {{"A", 5}});

@@ -1,10 +1,13 @@
 // Plays the agent for the watcher's tests: it runs once per user under the
 // agent's identity, as the agent does, and appends "start <pid>" and
-// "terminated <pid>" to the file CORVANE_STANDIN_RECORD names.
+// "terminated <pid>" to the file CORVANE_STANDIN_RECORD names. With
+// CORVANE_STANDIN_STUBBORN set it ignores requests to end.
 #include "Program/ProgramStartup.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <csignal>
 
 namespace {
 
@@ -17,7 +20,12 @@ void record(const char* event)
 
 class StandInAgent : public ProgramDelegate {
 public:
-    void applicationDidFinishLaunching() override { record("start"); }
+    void applicationDidFinishLaunching() override
+    {
+        if (qEnvironmentVariableIsSet("CORVANE_STANDIN_STUBBORN"))
+            std::signal(SIGTERM, SIG_IGN);
+        record("start");
+    }
     void open(const QString&) override {}
     void applicationWillTerminate() override { record("terminated"); }
     void anotherInstanceRuns() override { record("second-instance"); }
