@@ -46,12 +46,6 @@ const QVariantMap kNested{{"x", 1}};
 class WatcherAppSyncMerge : public testing::TestWithParam<MergeCase> {
 protected:
     void SetUp() override { Global::installPorts(); }
-
-    static std::optional<QByteArray> bytesOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
-    }
 };
 
 TEST_P(WatcherAppSyncMerge, GivesTheUserFileTheRootKeysOrLeavesItAlone)
@@ -60,7 +54,7 @@ TEST_P(WatcherAppSyncMerge, GivesTheUserFileTheRootKeysOrLeavesItAlone)
     c.serverCopy.writeTo(Global::getServerConfigurationFilePath().rootConfigPath);
     c.administrators.writeTo(Global::getRootlevelConfigurationFilePath().rootConfigPath);
     c.user.writeTo(Global::getConfigurationFilePath());
-    const std::optional<QByteArray> before = bytesOf(Global::getConfigurationFilePath());
+    const std::optional<QByteArray> before = fileBytes(Global::getConfigurationFilePath());
 
     const bool synced = SyncConfiguration().syncConfigfiles();
 
@@ -68,7 +62,7 @@ TEST_P(WatcherAppSyncMerge, GivesTheUserFileTheRootKeysOrLeavesItAlone)
     if (c.merged)
         EXPECT_EQ(ConfigurationFile::read(Global::getConfigurationFilePath()).values, *c.merged);
     else
-        EXPECT_EQ(bytesOf(Global::getConfigurationFilePath()), before);
+        EXPECT_EQ(fileBytes(Global::getConfigurationFilePath()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

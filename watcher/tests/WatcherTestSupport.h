@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace WatcherTest {
 
@@ -51,6 +52,13 @@ inline void switchAutomationOn(bool componentTesting = false)
     if (componentTesting)
         input.insert(QStringLiteral("isComponentTesting"), QStringLiteral("YES"));
     ASSERT_TRUE(PropertyList::writeXmlFile(Automation().getisAutomationPlistPath(), input, 0600).isEmpty());
+}
+
+// The bytes of the file; none when it cannot be read.
+inline std::optional<QByteArray> fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
 }
 
 // The user's configuration file: logging at every level (the error level logs all), and `extra`.

@@ -41,12 +41,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-std::optional<QByteArray> fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
-}
-
 // The agent's stand-in: what it recorded, one "start <pid>" or "terminated <pid>" a line.
 class StandInAgent {
 public:
