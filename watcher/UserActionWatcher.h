@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <mutex>
-#include <optional>
 
 // The watcher's engine: the list of open documents it follows, keyed by the
 // document's path and shared with its worker threads under openDocumentsLock,

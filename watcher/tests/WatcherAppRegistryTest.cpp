@@ -13,11 +13,11 @@ FileInfo record(const QString& path, const QString& server = kServer, bool open 
     return {11, open, QStringLiteral("LIB!4.1"), false, false, path, server, false};
 }
 
-class WatcherAppRegistry : public InProcessWatcherTest {
+class WatcherAppRegistry : public WatcherAppInProcess {
 protected:
     void SetUp() override
     {
-        InProcessWatcherTest::SetUp();
+        WatcherAppInProcess::SetUp();
         Global::setServerURL(kServer);
     }
 

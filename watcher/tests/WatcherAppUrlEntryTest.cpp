@@ -25,7 +25,7 @@ struct OpenCase {
     bool taken;
 };
 
-class WatcherAppOpenRequest : public InProcessWatcherTest, public testing::WithParamInterface<OpenCase> {};
+class WatcherAppOpenRequest : public WatcherAppInProcess, public testing::WithParamInterface<OpenCase> {};
 
 TEST_P(WatcherAppOpenRequest, ActsOnTheHandOverRecordOnlyForItsOwnFile)
 {
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"FileNameRemovedAgain", NotificationController::noticeURL(kOpenBase, {{"filename", kRecordPath}}) + "&filename", false}),
     [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
-TEST_F(InProcessWatcherTest, WithoutHandOverRecordAnOpenRequestDoesNothingMore)
+TEST_F(WatcherAppInProcess, WithoutHandOverRecordAnOpenRequestDoesNothingMore)
 {
     delegate.open(NotificationController::noticeURL(kOpenBase, {{"filename", kRecordPath}}));
     EXPECT_EQ(logCount(QStringLiteral("NotificationData")), 0);
@@ -70,7 +70,7 @@ Flags flagsSeenFromAWorker()
     return flags;
 }
 
-TEST_F(InProcessWatcherTest, TheAutomationFlagsFollowTheLastRequestOnlyUnderTheSwitch)
+TEST_F(WatcherAppInProcess, TheAutomationFlagsFollowTheLastRequestOnlyUnderTheSwitch)
 {
     const QString all = kOpenBase + "?automation=true&loadcache=true&terminate=true&filename=%252Ftmp%252Fa.docx";
     delegate.open(all);
@@ -87,7 +87,7 @@ TEST_F(InProcessWatcherTest, TheAutomationFlagsFollowTheLastRequestOnlyUnderTheS
     EXPECT_EQ(flagsSeenFromAWorker(), (Flags{false, false, false}));
 }
 
-TEST_F(InProcessWatcherTest, AnAutomationRequestStoresTheRecordOfItsFileAndActsOnIt)
+TEST_F(WatcherAppInProcess, AnAutomationRequestStoresTheRecordOfItsFileAndActsOnIt)
 {
     switchAutomationOn();
     delegate.open(kOpenBase + "?automation=true&filename=%252Ftmp%252Fa%2520b.docx");
@@ -101,7 +101,7 @@ TEST_F(InProcessWatcherTest, AnAutomationRequestStoresTheRecordOfItsFileAndActsO
     EXPECT_EQ(logCount(QStringLiteral("NotificationData - open, /tmp/a b.docx")), 1);
 }
 
-TEST_F(InProcessWatcherTest, AnAutomationLoadCacheRequestRestoresOnlyWhatIsNotYetRestored)
+TEST_F(WatcherAppInProcess, AnAutomationLoadCacheRequestRestoresOnlyWhatIsNotYetRestored)
 {
     Global::setServerURL(QStringLiteral("dms.example"));
     const PersistentManager manager;

@@ -84,7 +84,7 @@ inline std::unique_ptr<CorvaneTest::TestProcess> startWatcher(const QStringList&
 }
 
 // The watcher in this process, its identity and ports set as at a start.
-class InProcessWatcherTest : public testing::Test {
+class WatcherAppInProcess : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -92,6 +92,8 @@ protected:
         ProgramIdentity::set(program.bundleIdentifier, program.bundleName, program.applicationName);
         Global::installPorts();
         NotificationController::installPorts();
+        // The framework applies the file's logging switches again as it goes.
+        writeUserConfiguration();
         Global::setLoggingEnabled(true);
         Global::setLogLevel(LogLevel::Error);
     }
