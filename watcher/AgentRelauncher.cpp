@@ -42,33 +42,29 @@ bool AgentRelauncher::waitForEnd(const RunningProgram& agent)
     return true;
 }
 
-AgentRelauncher::Outcome AgentRelauncher::restartMacDeskopApps()
+void AgentRelauncher::restartMacDeskopApps()
 {
     log(QStringLiteral("Begin restartMacDeskopApps"));
     log(QStringLiteral("Finding Mac desktop app from running apps list.."));
-    Outcome outcome = Outcome::NotRunning;
     if (const std::optional<RunningProgram> agent = runningAgent()) {
         RunningPrograms::requestTermination(*agent);
         log(QStringLiteral("Found menulet running. Restarting it for applying new config file updates...."));
         if (!waitForEnd(*agent)) {
             log(QStringLiteral("The agent (process %1) did not end; it is not started a second time").arg(agent->pid),
                 LogLevel::Warning);
-            outcome = Outcome::StillRunning;
         } else {
             log(QStringLiteral("Restarting mac desktop apps..."));
             log(QStringLiteral("Launching [Corvane Agent.app]..."));
-            const bool launched = openZuvEruviroApp(InstalledPrograms::executablePath(agentIdentifier));
+            openZuvEruviroApp(InstalledPrograms::executablePath(agentIdentifier));
             log(QStringLiteral("Launched successfully"));
-            outcome = launched ? Outcome::Launched : Outcome::LaunchFailed;
         }
     } else {
         log(QStringLiteral("Restarting mac desktop apps..."));
     }
     log(QStringLiteral("End restartMacDeskopApps"));
-    return outcome;
 }
 
-bool AgentRelauncher::openZuvEruviroApp(const QString& appPath)
+void AgentRelauncher::openZuvEruviroApp(const QString& appPath)
 {
     log(QStringLiteral("Begin openZuvEruviroApp"));
     const std::optional<qint64> pid = ProcessRunner::startDetached(appPath, {});
@@ -79,5 +75,4 @@ bool AgentRelauncher::openZuvEruviroApp(const QString& appPath)
         log(QStringLiteral("FAILED to launch application - ") + appPath + QStringLiteral(" could not be started"));
     log(QStringLiteral("**End appCompletionHandler"));
     log(QStringLiteral("End openZuvEruviroApp"));
-    return pid.has_value();
 }

@@ -17,12 +17,10 @@ public:
     // The part's three seconds, and a few more for an agent that takes its time to end.
     static constexpr std::chrono::milliseconds endPatience{8000};
 
-    // What the restart came to.
-    enum class Outcome { NotRunning, StillRunning, Launched, LaunchFailed };
-    static Outcome restartMacDeskopApps();
+    static void restartMacDeskopApps();
 
 private:
     static std::optional<RunningProgram> runningAgent();
     static bool waitForEnd(const RunningProgram& agent);
-    static bool openZuvEruviroApp(const QString& appPath);
+    static void openZuvEruviroApp(const QString& appPath);
 };

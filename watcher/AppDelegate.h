@@ -52,7 +52,6 @@ public:
 
     UserActionWatcher& userActionWatcher() { return m_userActionWatcher; }
     const QMap<QString, QString>& dictSerializeList() const { return m_dictSerializeList; }
-    const AutomationFlags& automationFlags() const { return m_flags; }
 
 private:
     // ---- URL entry ----
