@@ -28,4 +28,8 @@ public:
     virtual void open(const QString& urlOrFile) = 0;
     // The program ends: it was asked to, or its event loop ended.
     virtual void applicationWillTerminate() = 0;
+    // A program that runs once per user found its instance running and handed
+    // that one its arguments; this start ends after the call. The framework is
+    // set up, the event loop never runs.
+    virtual void anotherInstanceRuns() {}
 };

@@ -8,6 +8,7 @@
 #include "Platform/RunningPrograms.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UrlChannel.h"
+#include "RestV2/RestApiVersion2.h"
 #include "Program/SingleInstance.h"
 #include "Session/Global.h"
 
@@ -43,6 +44,8 @@ int ProgramStartup::runIn(QCoreApplication& application, const ProgramDescriptio
             break;
         case SingleInstance::Claim::HandedOver:
             CORVANE_LOG(QStringLiteral("Another instance runs; handed the arguments over"), LogLevel::Info, kTag);
+            installSessionPorts();
+            delegate.anotherInstanceRuns();
             return 0;
         case SingleInstance::Claim::Failed:
             CORVANE_LOG(QStringLiteral("Another instance listens but took nothing; ending"), LogLevel::Error, kTag);
@@ -70,6 +73,7 @@ void ProgramStartup::installSessionPorts()
     NotificationController::installPorts();
     LoginManager::installSessionAccess();
     PersistentController::installPorts();
+    RestApiVersion2::install();
 }
 
 int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,

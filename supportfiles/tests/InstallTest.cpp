@@ -77,7 +77,12 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     const QString unit = currentHome().home() + "/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service";
     QFile watcher(unit);
     ASSERT_TRUE(watcher.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(watcher.readAll().contains(InstalledPrograms::programFolder().toUtf8() + "/corvane-watcher"));
+    const QByteArray unitText = watcher.readAll();
+    EXPECT_TRUE(unitText.contains(InstalledPrograms::programFolder().toUtf8() + "/corvane-watcher"));
+    // Stopping the unit must not end the editors and the agent the watcher started.
+    EXPECT_TRUE(unitText.contains("\nKillMode=process\n"));
+    EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
+    EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
 }
 
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)

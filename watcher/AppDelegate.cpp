@@ -1,0 +1,123 @@
+#include "AppDelegate.h"
+
+#include "HelperFunctions.h"
+
+#include "Platform/ProgramIdentity.h"
+#include "Platform/RunningPrograms.h"
+#include "Session/Global.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+const QString kTag = QStringLiteral("UAW");
+const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+// How long a second start waits for the instance that took the channel to enter the registry.
+constexpr std::chrono::milliseconds kRegistryPatience{3000};
+constexpr unsigned long kRegistryPollMilliseconds = 20;
+
+// The first step of every start: reading the checkout folder applies the
+// configuration's logging switches to every later line.
+void logVersionLine()
+{
+    Global::getDownloadDirectory();
+    CORVANE_LOG(QStringLiteral("===============Start Corvane Watcher [%1(%2)] [%3]...")
+                    .arg(ProgramIdentity::versionNumber(), ProgramIdentity::buildNumber(),
+                         Global::getProcessorArchitecture()),
+                LogLevel::Info, kTag);
+}
+
+std::optional<RunningProgram> otherInstance()
+{
+    for (const RunningProgram& program : RunningPrograms::list()) {
+        if (program.bundleIdentifier == ProgramIdentity::bundleIdentifier() &&
+            program.pid != QCoreApplication::applicationPid())
+            return program;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ProgramDescription AppDelegate::program()
+{
+    return {QStringLiteral("com.corvane.useractionwatcher"), QStringLiteral("Corvane Watcher"),
+            QStringLiteral("Corvane Watcher"), QStringLiteral(CORVANE_VERSION), QStringLiteral(CORVANE_BUILD),
+            true};
+}
+
+AppDelegate::AppDelegate() { HelperFunctions::install(&m_flags); }
+
+AppDelegate::~AppDelegate() { HelperFunctions::install(nullptr); }
+
+AppDelegate::RunningInstance AppDelegate::isAnotherInstanceRunning()
+{
+    const QDeadlineTimer deadline(kRegistryPatience);
+    std::optional<RunningProgram> other = otherInstance();
+    while (!other && !deadline.hasExpired()) {
+        QThread::msleep(kRegistryPollMilliseconds);
+        other = otherInstance();
+    }
+    if (!other)
+        return {};
+    CORVANE_LOG(QStringLiteral("Another instance of ") + ProgramIdentity::bundleName() +
+                    QStringLiteral(" is already running. This instance will quit now."),
+                LogLevel::Warning, kTag);
+    const QString exePath =
+        QFileInfo(QStringLiteral("/proc/%1/exe").arg(other->pid)).symLinkTarget();
+    return {true, std::int32_t(other->pid), exePath};
+}
+
+void AppDelegate::anotherInstanceRuns()
+{
+    m_secondInstance = true;
+    logVersionLine();
+    const RunningInstance runner = isAnotherInstanceRunning();
+    CORVANE_LOG(QStringLiteral("****Instance already running with process id %1.Stopping current instance of "
+                               "UserActionWatcher.")
+                    .arg(runner.pid),
+                LogLevel::Info, kTag);
+    if (m_automation.CheckIfAutomationServiceMenuAction())
+        m_automation.writeComponentTestingResultInPlist(false, runner.exePath, QString::number(runner.pid),
+                                                        QStringLiteral("ANOTHER INSTANCE RUNNING.TERMINATING CURRENT "
+                                                                       "INSTANCE"));
+    applicationWillTerminate();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    logVersionLine();
+    Global::GetUserCredentials();
+    loadCacheAtStart();
+    m_userActionWatcher.startBackgroundTaskScheduler();
+}
+
+void AppDelegate::loadCacheAtStart()
+{
+    if (!m_automation.CheckIfAutomationServiceMenuAction()) {
+        CORVANE_LOG(QStringLiteral("**Automation Mode - OFF. Loading cache data..."), LogLevel::Info, kTag);
+        loadCacheData();
+    } else if (!Automation::CheckIfComponentTesting()) {
+        CORVANE_LOG(QStringLiteral("Automation Mode - ON and Component Testing - OFF. Loading cache data..."),
+                    LogLevel::Info, kAutomationTag);
+        loadCacheData();
+    } else {
+        CORVANE_LOG(QStringLiteral("Automation Mode - ON and Component Testing - ON. Skipping Loading cache data..."),
+                    LogLevel::Info, kAutomationTag);
+    }
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_secondInstance) {
+        CORVANE_LOG(QStringLiteral("Terminating second instance of UserActionWatcher."), LogLevel::Warning, kTag);
+        return;
+    }
+    m_userActionWatcher.stopBackgroundTaskScheduler();
+    CORVANE_LOG(QStringLiteral("****Stopped Corvane User Action Watcher..."), LogLevel::Info, kTag);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "AutomationFlags.h"
+#include "FileInfo.h"
+#include "ProcessMonitoring.h"
+#include "UserActionWatcher.h"
+
+#include "Automation/Automation.h"
+#include "Program/ProgramDescription.h"
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// The watcher's life: its start-up and end, the URLs other programs open in
+// it, the monitors of the integration application's processes, and the
+// registry of the documents it tracks with their cache files. Main thread only,
+// except where a comment says otherwise.
+class AppDelegate : public ProgramDelegate {
+public:
+    static ProgramDescription program();
+
+    AppDelegate();
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void applicationDidFinishLaunching() override;
+    void open(const QString& urlOrFile) override;
+    void applicationWillTerminate() override;
+    void anotherInstanceRuns() override;
+
+    struct RunningInstance {
+        bool running = false;
+        std::int32_t pid = 0;
+        QString exePath;
+    };
+    // Another process of this program for this user, waiting a moment for one
+    // that has only just taken the program's URL channel to enter the registry.
+    static RunningInstance isAnotherInstanceRunning();
+
+    // ---- Registry of tracked documents ----
+    void loadCacheData();
+    QList<FileInfo> findPendingJobs();
+    void constructOpenDocumentDictionary(const QList<FileInfo>& fileInfo);
+    void updateOpenDocumentsDictionary(const QString& keyFilePath, const FileInfo& fileInfo);
+    void serialize(const QString& keyFilePath, const FileInfo& fileInfo);
+
+    UserActionWatcher& userActionWatcher() { return m_userActionWatcher; }
+    const QMap<QString, QString>& dictSerializeList() const { return m_dictSerializeList; }
+
+private:
+    // ---- URL entry ----
+    void performAutomationTask(const QString& url);
+    void readAutomationRequest(const QString& url);
+    void handleNotify(const QString& url);
+    void serviceActionMenuResetHandler(std::int32_t processID);
+    static bool isRequestForHandOverRecord(const QString& url, const QString& recordPath);
+
+    void loadCacheAtStart();
+    bool writesCacheFile();
+
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
+    std::mutex lock;
+    UserActionWatcher m_userActionWatcher;
+    QMap<QString, QString> m_dictSerializeList;
+    bool m_secondInstance = false;
+    Automation m_automation;
+    AutomationFlags m_flags;
+    std::map<std::int32_t, std::unique_ptr<ProcessMonitoring, DeleteLater>> m_cvAIProcessInstances;
+};

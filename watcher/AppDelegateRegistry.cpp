@@ -1,0 +1,122 @@
+#include "AppDelegate.h"
+
+#include "HelperFunctions.h"
+#include "PersistentManager.h"
+
+#include "Session/Global.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("UAW");
+const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+{
+    CORVANE_LOG(message, level, tag);
+}
+
+}  // namespace
+
+void AppDelegate::loadCacheData()
+{
+    log(QStringLiteral("Begin loadCacheData"));
+    const QList<FileInfo> jobs = findPendingJobs();
+    if (!jobs.isEmpty()) {
+        log(QStringLiteral("Pending Jobs - %1").arg(jobs.size()));
+        constructOpenDocumentDictionary(jobs);
+    }
+    log(QStringLiteral("End loadCacheData"));
+}
+
+QList<FileInfo> AppDelegate::findPendingJobs()
+{
+    log(QStringLiteral("*Begin findPendingJobs"));
+    const PersistentManager manager;
+    const QStringList files = manager.getDataFiles();
+    QList<FileInfo> jobs;
+    if (!files.isEmpty())
+        log(QStringLiteral("Data files count - %1").arg(files.size()));
+    for (const QString& file : files) {
+        FileInfo record = manager.deserialize(file);
+        if (!record.documentPath)
+            continue;
+        const QString path = *record.documentPath;
+        log(QStringLiteral("@@Valid ") + path + QStringLiteral(" path"), LogLevel::Debug);
+        record.readyForPolling = true;
+        record.holding = true;
+        if (m_dictSerializeList.contains(path)) {
+            log(QStringLiteral("**") + path + QStringLiteral(" already exists in the list"), LogLevel::Debug);
+            continue;
+        }
+        log(QStringLiteral("##") + path + QStringLiteral(" doesnt exists in the list"), LogLevel::Debug);
+        m_dictSerializeList.insert(path, file);
+        jobs.append(record);
+    }
+    log(QStringLiteral("*End findPendingJobs"));
+    return jobs;
+}
+
+void AppDelegate::constructOpenDocumentDictionary(const QList<FileInfo>& fileInfo)
+{
+    log(QStringLiteral("**Begin constructOpenDocumentDictionary"));
+    const QString serverURL = Global::ServerURL();
+    for (const FileInfo& record : fileInfo) {
+        log(QStringLiteral("Populating open documents list - ") + record.documentPath.value_or(QString()));
+        if (!record.server) {
+            log(QStringLiteral("**Document without a server; its cache file stays"), LogLevel::Warning);
+            continue;
+        }
+        if (*record.server == serverURL) {
+            log(QStringLiteral("**Document from currently configured server -  [%1 == %2]").arg(*record.server, serverURL));
+            m_userActionWatcher.setOpenDocument(*record.documentPath, record);
+        } else {
+            log(QStringLiteral("**Document from different server - [%1 != %2] ").arg(*record.server, serverURL));
+        }
+    }
+    log(QStringLiteral("**End constructOpenDocumentDictionary"));
+}
+
+void AppDelegate::updateOpenDocumentsDictionary(const QString& keyFilePath, const FileInfo& fileInfo)
+{
+    switch (m_userActionWatcher.addOpenDocument(keyFilePath, fileInfo)) {
+    case UserActionWatcher::Insertion::Reopened:
+        log(QStringLiteral("%%%%% Added into open documents list (key already exists)"));
+        log(QStringLiteral("%%%%% Added into open documents list (false)"));
+        return;
+    case UserActionWatcher::Insertion::AlreadyListed:
+        log(QStringLiteral("%%%%% Added into open documents list (key already exists)"));
+        return;
+    case UserActionWatcher::Insertion::Added:
+        log(QStringLiteral("%%%%% Added into open documents list"));
+        break;
+    }
+    if (writesCacheFile())
+        serialize(keyFilePath, fileInfo);
+}
+
+bool AppDelegate::writesCacheFile()
+{
+    if (!m_automation.CheckIfAutomationServiceMenuAction()) {
+        log(QStringLiteral("Automation Mode - OFF. Serializing data..."), LogLevel::Info, kAutomationTag);
+        return true;
+    }
+    log(QStringLiteral("Automation Mode - ON. Checking Component Testing or not..."), LogLevel::Info, kAutomationTag);
+    log(Automation::CheckIfComponentTesting() ? QStringLiteral("Component Testing - ON")
+                                              : QStringLiteral("Component Testing - OFF"),
+        LogLevel::Info, kAutomationTag);
+    if (HelperFunctions::isAutomationEnabled() || HelperFunctions::cacheDataExists())
+        return false;
+    log(QStringLiteral("cacheDataExists - false"), LogLevel::Info, kAutomationTag);
+    return true;
+}
+
+void AppDelegate::serialize(const QString& keyFilePath, const FileInfo& fileInfo)
+{
+    const PersistentManager::SerializeResult result = PersistentManager().serialize(fileInfo);
+    if (!result.state) {
+        log(QStringLiteral("Failed to serialize"), LogLevel::Info, kAutomationTag);
+        return;
+    }
+    log(QStringLiteral("Successfully serialize"), LogLevel::Info, kAutomationTag);
+    m_dictSerializeList.insert(keyFilePath, result.dataaFileName);
+}
