@@ -91,29 +91,62 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-// The request that follows a redirect, or none when the response is final.
-std::optional<URLRequest> redirected(const URLRequest& request, const CurlTransfer::Outcome& outcome)
+bool isRedirect(int status)
 {
-    const int status = outcome.statusCode;
-    const std::optional<QString> location = outcome.headers.value(QStringLiteral("Location"));
-    if (!location || (status != 301 && status != 302 && status != 303 && status != 307 && status != 308))
-        return std::nullopt;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
+bool isHttp(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
+
+void dropBody(URLRequest& request)
+{
+    request.method = "GET";
+    request.body.reset();
+    request.headers.remove(QStringLiteral("Content-Type"));
+    request.headers.remove(QStringLiteral("Content-Length"));
+}
+
+// 301 and 302 turn a POST into a GET and 303 anything but a HEAD, as browsers do.
+// A body goes to no other origin than the one it was sent to, whatever the status
+// asks: a login's password must not end up on a server the response names.
+bool losesBody(const URLRequest& request, int status, bool leavesOrigin)
+{
+    if (request.method == "GET" || request.method == "HEAD")
+        return false;
+    return leavesOrigin || status == 303 || ((status == 301 || status == 302) && request.method == "POST");
+}
+
+// The request that follows a redirect from `request`, whose answer is `outcome`.
+URLRequest redirected(const URLRequest& request, const CurlTransfer::Outcome& outcome, const QUrl& target)
+{
     URLRequest next = request;
-    next.url = outcome.url.resolved(QUrl(*location));
-    const bool becomesGet = (status == 303 && request.method != "HEAD") ||
-                            ((status == 301 || status == 302) && request.method == "POST");
-    if (becomesGet) {
-        next.method = "GET";
-        next.body.reset();
-        next.headers.remove(QStringLiteral("Content-Type"));
-        next.headers.remove(QStringLiteral("Content-Length"));
-    }
-    if (!sameOrigin(outcome.url, next.url)) {
+    next.url = target;
+    const bool leavesOrigin = !sameOrigin(outcome.url, target);
+    if (losesBody(request, outcome.statusCode, leavesOrigin))
+        dropBody(next);
+    if (leavesOrigin) {
         for (const QString& name : kCredentialHeaders + request.credentialHeaders)
             next.headers.remove(name);
     }
     return next;
+}
+
+// Where a redirect in `outcome` points, or nothing when the response is final.
+std::optional<QUrl> redirectTarget(const CurlTransfer::Outcome& outcome)
+{
+    const std::optional<QString> location = outcome.headers.value(QStringLiteral("Location"));
+    if (!location || !isRedirect(outcome.statusCode))
+        return std::nullopt;
+    return outcome.url.resolved(QUrl(*location));
+}
+
+// A caller that asked to stay in its origin reads the redirect itself instead.
+bool staysInOrigin(const URLRequest& original, const QUrl& target)
+{
+    return sameOrigin(original.url, target) && !isHttp(target);
 }
 
 }  // namespace
@@ -206,14 +239,17 @@ private:
             if (outcome.code != CURLE_OK)
                 return failure(errorCode(outcome), outcome.idle ? QStringLiteral("The request timed out.") : outcome.errorText);
             storeCookies(outcome);
-            std::optional<URLRequest> next = redirected(request, outcome);
-            if (!next)
+            const std::optional<QUrl> target = redirectTarget(outcome);
+            if (!target || (m_request.redirectsStayInOrigin && !staysInOrigin(m_request, *target)))
                 return {outcome.body, HTTPURLResponse{outcome.statusCode, outcome.url, outcome.headers}, std::nullopt};
             if (redirects == kMaxRedirects)
                 return failure(URLError::Code::TooManyRedirects, QStringLiteral("too many redirects"));
-            if (std::optional<Completion> refused = refusal(next->url))
+            if (std::optional<Completion> refused = refusal(*target))
                 return *refused;
-            request = std::move(*next);
+            if (!isHttp(outcome.url) && isHttp(*target))
+                return failure(URLError::Code::SecureConnectionFailed,
+                               QStringLiteral("a redirect from https to http was refused"));
+            request = redirected(request, outcome, *target);
         }
     }
 

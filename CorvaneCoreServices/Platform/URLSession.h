@@ -7,8 +7,9 @@
 
 // The session that reaches servers over HTTPS. Each resumed task runs on a
 // thread of its own. TLS is always verified, against the system's authorities
-// or the file that SSL_CERT_FILE names. Redirects are followed, but header
-// fields that carry credentials go only to the origin they were meant for.
+// or the file that SSL_CERT_FILE names. Redirects are followed, but a body and
+// the header fields that carry credentials go only to the origin they were meant
+// for, and no redirect leads from https to http.
 class URLSession : public SessionProtocol {
 public:
     // `cookies` must outlive the session.

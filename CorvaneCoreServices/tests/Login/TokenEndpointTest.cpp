@@ -3,7 +3,9 @@
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Session/SignInPorts.h"
+#include "Support/TestHome.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -318,6 +320,38 @@ TEST_F(TokenEndpointTest, ARenewalThatTimesOutKeepsTheTokensAndIsNoRejection)
     EXPECT_TRUE(renewal.accessToken.isEmpty());
     EXPECT_FALSE(renewal.grantRejected);
     EXPECT_EQ(Global::RefreshToken(), "old-rt");
+}
+
+// The login's redirect leads to a second server, a loopback listener of another origin.
+TEST_F(TokenEndpointTest, ALoginRedirectedToAnotherPortSendsItNoPasswordAndNoCredential)
+{
+    CorvaneTest::TestServerFixture elsewhere;
+    ASSERT_TRUE(elsewhere.isRunning()) << elsewhere.problems().toStdString();
+    const QString bothAuthorities = CorvaneTest::currentHome().root() + "/both-authorities.pem";
+    QFile both(bothAuthorities);
+    ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+    for (const QString& caFile : {server.caFile(), elsewhere.caFile()}) {
+        QFile ca(caFile);
+        ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
+        both.write(ca.readAll());
+    }
+    both.close();
+    qputenv("SSL_CERT_FILE", bothAuthorities.toUtf8());
+    ASSERT_TRUE(server.addFault({{"method", "POST"}, {"path", "^/auth/oauth2/token$"}, {"status", 307},
+                                 {"add_headers", QJsonObject{{"Location", elsewhere.baseUrl() + kTokenPath}}}}));
+
+    const LoginManager::TokenResult result = manager->postOAuth2TokenRequest_ExplicitLogin("JDOE", "jane-secret");
+
+    EXPECT_TRUE(result.accessToken.isEmpty());
+    EXPECT_EQ(fieldOf(lastTokenBody(), "password"), "jane-secret");
+    const QJsonArray received = elsewhere.requestLog();
+    ASSERT_EQ(received.size(), 1) << "the redirect is followed, without its body";
+    const QJsonObject request = received.first().toObject();
+    EXPECT_EQ(request.value("method").toString(), "GET");
+    EXPECT_EQ(request.value("body_base64").toString(), "");
+    for (const char* field : {"Authorization", "X-Auth-Token", "Cookie", "Content-Type"})
+        EXPECT_EQ(header(request, field), "") << field;
+    EXPECT_FALSE(QJsonDocument(received).toJson().contains("jane-secret"));
 }
 
 TEST_F(TokenEndpointTest, ARenewalWithoutRefreshTokenSendsNothing)

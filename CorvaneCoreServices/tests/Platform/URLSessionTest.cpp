@@ -284,15 +284,21 @@ TEST_F(URLSessionTest, RedirectKeepsOrDropsTheBodyByStatus)
         {302, "GET", false},
         {307, "POST", true},
         {308, "POST", true},
+        {301, "PUT", true},
+        {302, "PUT", true},
+        {303, "GET", false},
+        {307, "PUT", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        const QByteArray from = "/post-" + QByteArray::number(c.status);
-        const QByteArray to = "/after-" + QByteArray::number(c.status);
+        const QByteArray sentMethod = c.method == "PUT" ? "PUT" : "POST";
+        const QByteArray name = sentMethod.toLower() + "-" + QByteArray::number(c.status);
+        const QByteArray from = "/" + name;
+        const QByteArray to = "/after-" + name;
         server->route(from, CannedReply::redirect(c.status, to));
         server->route(to, CannedReply::answer(200, "done"));
 
-        URLRequest request(server->url(from), "POST");
+        URLRequest request(server->url(from), sentMethod);
         request.headers.set("Content-Type", "application/json");
         request.body = QByteArray("{\"a\":1}");
         const Delivery result = fetch(request);
@@ -304,6 +310,105 @@ TEST_F(URLSessionTest, RedirectKeepsOrDropsTheBodyByStatus)
         EXPECT_EQ(landed->body, c.bodyKept ? "{\"a\":1}" : "");
         EXPECT_EQ(landed->headers.contains("Content-Type"), c.bodyKept);
     }
+}
+
+// A second server on another port of the same host: another origin.
+class URLSessionTwoOriginsTest : public URLSessionTest {
+protected:
+    void SetUp() override
+    {
+        URLSessionTest::SetUp();
+        elsewhere = std::make_unique<LoopbackHttpsServer>(m_certificates);
+        ASSERT_TRUE(elsewhere->isListening());
+        elsewhere->route("/landing", CannedReply::answer(200, "landed elsewhere"));
+    }
+
+    std::unique_ptr<LoopbackHttpsServer> elsewhere;
+};
+
+TEST_F(URLSessionTwoOriginsTest, ARedirectToAnotherOriginCarriesNoBodyAndNoCredential)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        for (const QByteArray method : {"POST", "PUT"}) {
+            const QByteArray from = "/login-" + method + "-" + QByteArray::number(status);
+            SCOPED_TRACE(from.toStdString());
+            server->route(from, CannedReply::redirect(status, elsewhere->url("/landing").toEncoded()));
+
+            URLRequest request(server->url(from), method);
+            request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+            request.headers.set("Authorization", "Basic c2VjcmV0");
+            request.headers.set("X-Auth-Token", "token");
+            request.headers.set("Cookie", "session=abc");
+            request.body = QByteArray("username=jdoe&password=secret");
+            const Delivery result = fetch(request);
+
+            ASSERT_TRUE(result.response);
+            EXPECT_EQ(result.data, "landed elsewhere");
+            ASSERT_FALSE(elsewhere->requests().isEmpty());
+            const ReceivedRequest landed = elsewhere->requests().last();
+            EXPECT_EQ(landed.method, "GET");
+            EXPECT_EQ(landed.body, "");
+            for (const char* field : {"Authorization", "X-Auth-Token", "Cookie", "Content-Type"})
+                EXPECT_FALSE(landed.headers.contains(field)) << field;
+        }
+    }
+}
+
+TEST_F(URLSessionTwoOriginsTest, ARedirectFromHttpsToHttpIsRefused)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    server->route("/downgrade",
+                  CannedReply::redirect(307, QStringLiteral("http://127.0.0.1:%1/landing").arg(plain.serverPort()).toUtf8()));
+
+    URLRequest request(server->url("/downgrade"), "POST");
+    request.body = QByteArray("password=secret");
+    const Delivery result = fetch(request);
+
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::SecureConnectionFailed);
+    EXPECT_FALSE(result.response);
+    EXPECT_FALSE(plain.waitForNewConnection(200));
+}
+
+// A caller that keeps to its origin reads the redirect that would lead out of it.
+TEST_F(URLSessionTwoOriginsTest, ARequestKeptInItsOriginGetsTheRedirectAsItsReply)
+{
+    const struct {
+        QByteArray from;
+        int status;
+        QByteArray location;
+        bool followed;
+    } cases[] = {
+        {"/stays", 302, "/landing", true},
+        {"/other-port", 307, elsewhere->url("/landing").toEncoded(), false},
+        {"/other-host", 302, server->url("/landing", "localhost").toEncoded(), false},
+        {"/to-http", 308, "http://127.0.0.1:" + QByteArray::number(server->port()) + "/landing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        server->route(c.from, CannedReply::answer(c.status, "moved", {{"Location", c.location}, {"X-Reason", "moved"}}));
+
+        URLRequest request(server->url(c.from), "PUT");
+        request.body = QByteArray("document");
+        request.redirectsStayInOrigin = true;
+        const Delivery result = fetch(request);
+
+        ASSERT_FALSE(result.error) << result.error->description.toStdString();
+        ASSERT_TRUE(result.response);
+        if (c.followed) {
+            EXPECT_EQ(result.response->statusCode, 200);
+            EXPECT_EQ(result.data, "landed");
+            continue;
+        }
+        EXPECT_EQ(result.response->statusCode, c.status);
+        EXPECT_EQ(result.response->url, server->url(c.from));
+        EXPECT_EQ(result.response->value("Location"), QString::fromUtf8(c.location));
+        EXPECT_EQ(result.response->value("X-Reason"), "moved");
+        EXPECT_EQ(result.data, "moved");
+    }
+    EXPECT_TRUE(elsewhere->requests().isEmpty());
+    EXPECT_EQ(server->requests().size(), 5);
 }
 
 TEST_F(URLSessionTest, CookiesGoBackToTheHostThatSetThem)
