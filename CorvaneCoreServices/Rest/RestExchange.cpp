@@ -24,6 +24,8 @@ URLRequest RestExchange::makeRequest(const QUrl& url, const QByteArray& method)
 {
     URLRequest request(url, method);
     request.timeoutInterval = requestTimeout();
+    // The token and the password go to the client's own server or nowhere.
+    request.redirectsStayInOrigin = true;
     return request;
 }
 

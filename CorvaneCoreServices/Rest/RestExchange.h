@@ -16,7 +16,7 @@ namespace RestExchange {
 std::chrono::milliseconds requestTimeout();
 void setRequestTimeout(std::chrono::milliseconds timeout);
 
-// A request with the idle time-out.
+// A request with the idle time-out that follows no redirect out of its origin.
 URLRequest makeRequest(const QUrl& url, const QByteArray& method);
 
 // Sends the request and blocks until `handler` has run on the session's thread.

@@ -3,7 +3,10 @@
 #include "Platform/SessionProtocol.h"
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
+#include "Rest/RestErrorBody.h"
 #include "Rest/RestExchange.h"
+#include "Rest/RestNotBuilt.h"
+#include "Rest/RestReply.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -33,10 +36,7 @@ struct RestV2ReplyLogging {
 // may stand in for any of them.
 class RestApiVersion2 : public RestApiProtocol {
 public:
-    struct ErrorInfo {
-        QString errorCode;
-        QString errorDescription;
-    };
+    using ErrorInfo = RestErrorBody::Info;
 
     struct CustomerLibraryResult {
         ApiReturnState state = ApiReturnState::None;
@@ -160,15 +160,11 @@ protected:
     };
 
     // Where the frame writes its own part of a result.
-    struct StateView {
-        ApiReturnState& state;
-        QString& errorCode;
-        QString& errorDescription;
-    };
+    using StateView = RestReply::StateView;
     template <typename Result>
     static StateView stateOf(Result& result)
     {
-        return StateView{result.state, result.errorCode, result.errorDescription};
+        return RestReply::stateOf(result);
     }
 
     using ReplyLogging = RestV2ReplyLogging;
@@ -251,10 +247,7 @@ protected:
     template <typename Result>
     static Result notBuilt(const char* operation)
     {
-        Result result;
-        result.state = ApiReturnState::Error;
-        result.errorDescription = notBuiltText(operation);
-        return result;
+        return RestNotBuilt::result<Result>("version 2", operation);
     }
 
     // ---- Fields of the client ----
@@ -278,5 +271,4 @@ private:
     void readAuthenticated(CustomerLibraryResult& result, const QJsonObject& data);
     void logDiscoveredIds() const;
     void logFailedPrecondition() const;
-    static QString notBuiltText(const char* operation);
 };
