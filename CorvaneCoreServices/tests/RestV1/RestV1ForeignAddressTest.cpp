@@ -1,6 +1,11 @@
 #include "RestV1ServerTest.h"
 
+#include "Doubles/ScriptedURLSession.h"
+#include "Support/Wait.h"
+
 #include <QTcpServer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -51,5 +56,55 @@ TEST_F(RestV1ForeignAddress, RedirectOfTheLoginIsNotFollowed)
         EXPECT_TRUE(untouched()) << scheme.toStdString();
     }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- Which base address the client takes from the login manager ----
+
+struct BaseUrlCase {
+    const char* name;
+    QString serverURL;  // "%1" is the server's port
+    QString offered;    // the discovered v1 address; empty: discovery fails
+    QString expected;
+};
+
+const BaseUrlCase kBaseUrlCases[] = {
+    {"EmptyIsBuiltLowerCased", "LOCALHOST:%1", "", "https://localhost:%1/api/v1"},
+    {"OnTheServerKeepsItsCapitals", "127.0.0.1:%1", "https://127.0.0.1:%1/API/V1", "https://127.0.0.1:%1/API/V1"},
+    // The URL writes its host in small letters; the path shows the address was kept.
+    {"HostComparedWithoutCase", "localhost:%1", "https://LocalHost:%1/API/v1", "https://localhost:%1/API/v1"},
+    {"PlainHttpIsRefused", "127.0.0.1:%1", "http://127.0.0.1:%1/api/v1", "https://127.0.0.1:%1/api/v1"},
+    {"OtherPortIsRefused", "127.0.0.1:%1", "https://127.0.0.1:1/api/v1", "https://127.0.0.1:%1/api/v1"},
+    {"OtherHostIsRefused", "127.0.0.1:%1", "https://elsewhere.example:%1/api/v1", "https://127.0.0.1:%1/api/v1"},
+};
+
+void PrintTo(const BaseUrlCase& c, std::ostream* out) { *out << c.name; }
+
+class RestV1BaseURL : public RestV1ServerTest, public testing::WithParamInterface<BaseUrlCase> {
+protected:
+    QString withPort(const QString& text) const { return QString(text).replace("%1", QString::number(server.port())); }
+};
+
+TEST_P(RestV1BaseURL, IsTheDiscoveredOneOnlyOnTheServer)
+{
+    const BaseUrlCase& row = GetParam();
+    Global::setServerURL(withPort(row.serverURL));
+    ASSERT_TRUE(server.setSwitches(row.offered.isEmpty() ? QJsonObject{{"discovery", "broken"}}
+                                                          : QJsonObject{{"discovery_v1_url", withPort(row.offered)}}));
+    LoginManager::dispose();
+    ASSERT_EQ(LoginManager::shared()->BASE_URL(), withPort(row.offered));
+
+    ScriptedURLSession session;
+    session.enqueue(ScriptedURLSession::Reply::json(200, R"({"X-Auth-Token":"t-1"})"));
+    RestApiVersion1 client(session);
+    EXPECT_EQ(CorvaneTest::completesWithin(30s, [&] { return client.login(); }).state, ApiReturnState::Success);
+    ASSERT_EQ(session.requests().size(), 1u);
+    EXPECT_EQ(session.requests()[0].url.toString(), withPort(row.expected) + "/session/login");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RestV1BaseURL, testing::ValuesIn(kBaseUrlCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

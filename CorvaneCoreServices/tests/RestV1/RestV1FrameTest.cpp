@@ -133,6 +133,88 @@ INSTANTIATE_TEST_SUITE_P(StatusesAndBodies, RestV1FrameReplies,
                              return "Status" + std::to_string(std::get<0>(info.param).code) + std::get<1>(info.param).name;
                          });
 
+// ---- The status-first frame of the lock-style operations and downloads ----
+
+// Runs one request through the status-first frame, as those operations will.
+class StatusFirstProbe : public RestApiVersion1 {
+public:
+    using RestApiVersion1::RestApiVersion1;
+
+    struct Outcome {
+        StatusResult result;
+        bool readsBody = false;
+    };
+
+    // `described` is what the operation's own lookup finds for a refusal.
+    Outcome probe(const QString& described)
+    {
+        Outcome outcome;
+        StatusFirst lines;
+        lines.describeFailure = [described](const QJsonValue&) { return described; };
+        const std::optional<QUrl> url = operationUrl({QStringLiteral("documents"), QStringLiteral("LIB!1234.2"), QStringLiteral("lock")});
+        exchange(frameRequest(*url, "POST", TokenForm::Header), [&](const Reply& reply) {
+            outcome.readsBody = readStatusFirst(RestReply::stateOf(outcome.result), reply, lines);
+        });
+        return outcome;
+    }
+};
+
+struct StatusFirstCase {
+    const char* name;
+    ScriptedURLSession::Reply reply;
+    QString described;
+    bool readsBody;
+    ApiReturnState state;
+    QString errorCode;
+    QString errorDescription;
+};
+
+void PrintTo(const StatusFirstCase& c, std::ostream* out) { *out << c.name; }
+
+ScriptedURLSession::Reply bytes(int status, const QByteArray& body)
+{
+    ScriptedURLSession::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+const QByteArray kRefusal = R"({"error":{"code":"E403","message":"Locked by RROE"}})";
+
+const StatusFirstCase kStatusFirstCases[] = {
+    {"SuccessBodyIsNotParsed", bytes(200, "%PDF-1.4"), "", true, ApiReturnState::None, "", ""},
+    {"EmptySuccess", bytes(200, ""), "", true, ApiReturnState::None, "", ""},
+    {"Unauthorized", ScriptedURLSession::Reply::json(401, kRefusal), "ignored on 401", false, ApiReturnState::UnAuthorized,
+     "E403", "Locked by RROE"},
+    {"RefusalByTheErrorBody", ScriptedURLSession::Reply::json(403, kRefusal), "", false, ApiReturnState::Failure, "E403",
+     "Locked by RROE"},
+    {"RefusalByTheOperationsLookup", ScriptedURLSession::Reply::json(403, kRefusal), "#1234.v2 | LIB | Report", false,
+     ApiReturnState::Failure, "", "#1234.v2 | LIB | Report"},
+    {"RefusalInHtml", bytes(500, "<html></html>"), "", false, ApiReturnState::Error, "{code}", ""},
+    {"NoContent", bytes(204, ""), "", false, ApiReturnState::Error, "{code}", ""},
+    {"TransportError", ScriptedURLSession::Reply::transportError(), "", false, ApiReturnState::Error, "",
+     "Could not connect to the server."},
+};
+
+class RestV1FrameStatusFirst : public ScriptedV1Test, public testing::WithParamInterface<StatusFirstCase> {};
+
+TEST_P(RestV1FrameStatusFirst, DecidesByTheStatusBeforeTheBody)
+{
+    const StatusFirstCase& row = GetParam();
+    StatusFirstProbe probe(session);
+    session.enqueue(row.reply);
+    const StatusFirstProbe::Outcome outcome = call([&] { return probe.probe(row.described); });
+    EXPECT_EQ(outcome.readsBody, row.readsBody);
+    EXPECT_EQ(outcome.result.state, row.state);
+    EXPECT_EQ(outcome.result.errorCode, row.errorCode == "{code}" ? parseErrorCodeOf(*row.reply.body) : row.errorCode);
+    if (row.errorCode != "{code}") {
+        EXPECT_EQ(outcome.result.errorDescription, row.errorDescription);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RestV1FrameStatusFirst, testing::ValuesIn(kStatusFirstCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 using RestV1FrameOutcomes = ScriptedV1Test;
 
 TEST_F(RestV1FrameOutcomes, TransportErrorIsAnErrorWithItsDescription)
