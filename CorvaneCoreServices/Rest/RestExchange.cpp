@@ -24,7 +24,7 @@ URLRequest RestExchange::makeRequest(const QUrl& url, const QByteArray& method)
 {
     URLRequest request(url, method);
     request.timeoutInterval = requestTimeout();
-    // The token and the password go to the client's own server or nowhere.
+    // A redirect elsewhere would carry the session's token out of the server.
     request.redirectsStayInOrigin = true;
     return request;
 }

@@ -270,5 +270,8 @@ private:
     void readDiscovery(CustomerLibraryResult& result, const QJsonValue& json);
     void readAuthenticated(CustomerLibraryResult& result, const QJsonObject& data);
     void logDiscoveredIds() const;
+    // GET users/<user> in the cookie form; a 401, or a 403 when `forbiddenEndsSession`, ends the session.
+    template <typename Result>
+    Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
     void logFailedPrecondition() const;
 };

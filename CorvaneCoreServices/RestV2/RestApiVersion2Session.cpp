@@ -22,7 +22,10 @@ constexpr std::chrono::seconds kTokenPollInterval{2};
 
 enum class TokenWait { Success, TimedOut };
 
-long long wholeSeconds(double seconds) { return seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0; }
+long long wholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+}
 
 // Reloads the shared credentials at once and then every two seconds until a
 // token has come or the login time-out has passed; gives up at the cap. The

@@ -42,6 +42,20 @@ void endSession()
 
 }  // namespace
 
+template <typename Result>
+Result RestApiVersion2::queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession)
+{
+    const std::optional<QUrl> url = libraryScopedUrl(libraryId, {QStringLiteral("users"), user});
+    if (!url)
+        return invalidUrl<Result>();
+    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    CORVANE_LOG(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag);
+    const FrameOutcome<Result> outcome = exchange<Result>(request, {}, std::move(readSuccess));
+    if (endsSession(outcome.statusCode, forbiddenEndsSession))
+        endSession();
+    return outcome.result;
+}
+
 UserTitleResult RestApiVersion2::getCurrentUserInformation()
 {
     CORVANE_LOG(QStringLiteral("Begin getCurrentUserInformation "), LogLevel::Info, kTag);
@@ -54,14 +68,9 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
             refused.state = ApiReturnState::Cancelled;
         return refused;
     }
-    const std::optional<QUrl> url = libraryScopedUrl(libraryId, {QStringLiteral("users"), QStringLiteral("me")});
-    if (!url)
-        return invalidUrl<UserTitleResult>();
-
-    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
-    CORVANE_LOG(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag);
-    const auto outcome = exchange<UserTitleResult>(
-        request, {}, [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
+    const UserTitleResult result = queryUser<UserTitleResult>(
+        QStringLiteral("me"),
+        [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
             const std::optional<QJsonObject> data = userData(json);
             const std::optional<QString> userId = data ? textOf(*data, "user_id") : std::nullopt;
@@ -71,11 +80,10 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
             Global::setUserID(*userId);
             Global::setFullUserName(textOf(*data, "full_name").value_or(*userId));
             result.state = ApiReturnState::Success;
-        });
-    if (endsSession(outcome.statusCode, true))
-        endSession();
+        },
+        true);
     CORVANE_LOG(QStringLiteral(" End getCurrentUserInformation "), LogLevel::Info, kTag);
-    return outcome.result;
+    return result;
 }
 
 UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
@@ -83,14 +91,9 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
     CORVANE_LOG(QStringLiteral("Begin getCurrentUserName "), LogLevel::Info, kTag);
     if (!validateParams())
         return failedPrecondition<UserNameResult>();
-    const std::optional<QUrl> url = libraryScopedUrl(libraryId, {QStringLiteral("users"), userID});
-    if (!url)
-        return invalidUrl<UserNameResult>();
-
-    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
-    CORVANE_LOG(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag);
-    const auto outcome = exchange<UserNameResult>(
-        request, {}, [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
+    const UserNameResult result = queryUser<UserNameResult>(
+        userID,
+        [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
             const std::optional<QJsonObject> data = userData(json);
             const std::optional<QString> fullName = data ? textOf(*data, "full_name") : std::nullopt;
@@ -101,9 +104,8 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
             if (userID.compare(Global::UserID(), Qt::CaseInsensitive) == 0)
                 Global::setFullUserName(*fullName);
             result.state = ApiReturnState::Success;
-        });
-    if (endsSession(outcome.statusCode, false))
-        endSession();
+        },
+        false);
     CORVANE_LOG(QStringLiteral(" End getCurrentUserName "), LogLevel::Info, kTag);
-    return outcome.result;
+    return result;
 }

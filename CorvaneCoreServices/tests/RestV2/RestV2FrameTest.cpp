@@ -2,6 +2,9 @@
 
 #include "Rest/RestBaseUrl.h"
 #include "Rest/RestPathSegment.h"
+#include "Rest/RestTokenCookie.h"
+
+#include "Platform/CookieJar.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -88,6 +91,25 @@ TEST(RestV2FrameBaseUrlFallback, RefusedOrMissingAddressGivesTheBuiltOneLowerCas
     // An accepted address keeps its letters.
     EXPECT_EQ(RestBaseUrl::checked("https://docs.example.com/API/V2", "docs.example.com", "v2", "TEST"),
               "https://docs.example.com/API/V2");
+}
+
+// ---- The token cookie ----
+
+TEST(RestV2FrameTokenCookie, GoesOnlyOverTlsToTheRequestsOwnHost)
+{
+    URLRequest request(QUrl("https://docs.example.com/api/v2/customers/42/libraries/LIB/users/me"));
+    RestTokenCookie::attach(request, "tok+en/=");
+
+    EXPECT_EQ(request.headers.value("Set-Cookie"), "X-Auth-Token=tok+en/=;");
+    const QList<QNetworkCookie> sent =
+        CookieJar::shared().cookiesForUrl(QUrl("https://docs.example.com/api/v2/customers/42/libraries/LIB/users/me"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].name(), "X-Auth-Token");
+    EXPECT_EQ(sent[0].value(), "tok+en/=");
+    EXPECT_TRUE(sent[0].isSecure());
+    EXPECT_TRUE(CookieJar::shared().cookiesForUrl(QUrl("http://docs.example.com/api/v2/customers/42/libraries/LIB/users/me")).isEmpty());
+    EXPECT_TRUE(CookieJar::shared().cookiesForUrl(QUrl("https://sub.docs.example.com/api/v2/customers/42/libraries/LIB/users/me")).isEmpty());
+    EXPECT_TRUE(CookieJar::shared().cookiesForUrl(QUrl("https://example.com/api/v2/customers/42/libraries/LIB/users/me")).isEmpty());
 }
 
 // ---- The request frame on scripted replies ----
