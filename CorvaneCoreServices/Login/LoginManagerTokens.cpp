@@ -18,7 +18,6 @@ namespace {
 
 const QString kTag = QStringLiteral("LM");
 const QString kCode = QStringLiteral("code");
-const QString kMask = QStringLiteral("********");
 
 // A token-endpoint address worth sending to.
 std::optional<QUrl> endpoint(const QString& text)
@@ -33,7 +32,7 @@ QString shownParameters(const QMap<QString, QString>& parameters)
 {
     QStringList entries;
     for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        entries << it.key() + QStringLiteral(": ") + (it.key() == kCode ? kMask : it.value());
+        entries << it.key() + QStringLiteral(": ") + (it.key() == kCode ? Global::maskText() : it.value());
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 

@@ -14,7 +14,6 @@ namespace {
 const QString kAccessToken = QStringLiteral("access_token");
 const QString kRefreshToken = QStringLiteral("refresh_token");
 const QString kError = QStringLiteral("error");
-const QString kMask = QStringLiteral("********");
 
 // The lines and readings in which the grants differ.
 struct Profile {
@@ -51,7 +50,7 @@ QString shownReply(const QJsonDocument& document)
     QJsonObject reply = document.object();
     for (const QString& secret : {kAccessToken, kRefreshToken})
         if (reply.contains(secret))
-            reply.insert(secret, kMask);
+            reply.insert(secret, Global::maskText());
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 

@@ -1,10 +1,6 @@
 #include "Rest/RestLogMask.h"
 
-namespace {
-
-const QString kMask = QStringLiteral("********");
-
-}  // namespace
+#include "Session/Global.h"
 
 bool RestLogMask::isSecretField(const QString& name)
 {
@@ -19,7 +15,7 @@ QVariantList RestLogMask::maskedFields(const HTTPHeaders& headers)
 {
     QVariantList fields;
     for (const auto& [name, value] : headers.fields())
-        fields.append(QVariantMap{{name, isSecretField(name) ? kMask : value}});
+        fields.append(QVariantMap{{name, isSecretField(name) ? Global::maskText() : value}});
     return fields;
 }
 
@@ -30,4 +26,13 @@ QVariantMap RestLogMask::describe(const HTTPURLResponse& response)
         {QStringLiteral("statusCode"), response.statusCode},
         {QStringLiteral("headers"), maskedFields(response.headers)},
     };
+}
+
+QJsonValue RestLogMask::maskedMember(const QJsonValue& json, const QString& name)
+{
+    if (!json.isObject() || !json.toObject().contains(name))
+        return json;
+    QJsonObject object = json.toObject();
+    object.insert(name, Global::maskText());
+    return object;
 }

@@ -3,6 +3,8 @@
 #include "Platform/HTTPHeaders.h"
 #include "Platform/HTTPURLResponse.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QVariantMap>
 
 // What the REST clients write of a response or a request's headers. The values
@@ -16,5 +18,7 @@ bool isSecretField(const QString& name);
 QVariantList maskedFields(const HTTPHeaders& headers);
 // {"url", "statusCode", "headers"}: for the logging dump.
 QVariantMap describe(const HTTPURLResponse& response);
+// The parsed reply with the value of its top-level member `name` masked, when it has one.
+QJsonValue maskedMember(const QJsonValue& json, const QString& name);
 
 }  // namespace RestLogMask

@@ -24,3 +24,18 @@ std::optional<QString> RestPathSegment::encode(const QString& id)
         return std::nullopt;
     return QString::fromLatin1(QUrl::toPercentEncoding(id, kKeptDelimiters));
 }
+
+std::optional<QUrl> RestPathSegment::urlBelow(const QString& base, const QStringList& segments)
+{
+    QString text = base;
+    for (const QString& segment : segments) {
+        const std::optional<QString> encoded = encode(segment);
+        if (!encoded)
+            return std::nullopt;
+        text += QLatin1Char('/') + *encoded;
+    }
+    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}

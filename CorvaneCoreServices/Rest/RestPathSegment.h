@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -14,5 +16,8 @@ namespace RestPathSegment {
 // character, or one that is "." or ".." (a step out of its place in the path).
 // The empty id gives the empty segment.
 std::optional<QString> encode(const QString& id);
+// The base address followed by "/" and each segment encoded; none when a
+// segment may not travel or the whole is not a URL with a host.
+std::optional<QUrl> urlBelow(const QString& base, const QStringList& segments);
 
 }  // namespace RestPathSegment

@@ -17,12 +17,17 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestApiProtocol.h
   Rest/RestBaseUrl.cpp
   Rest/RestBaseUrl.h
+  Rest/RestErrorBody.cpp
+  Rest/RestErrorBody.h
   Rest/RestExchange.cpp
   Rest/RestExchange.h
   Rest/RestLogMask.cpp
   Rest/RestLogMask.h
+  Rest/RestNotBuilt.h
   Rest/RestPathSegment.cpp
   Rest/RestPathSegment.h
+  Rest/RestReply.cpp
+  Rest/RestReply.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
   Rest/StoredDocument.cpp

@@ -3,8 +3,11 @@
 #include "Platform/SessionProtocol.h"
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
+#include "Rest/RestErrorBody.h"
 #include "Rest/RestExchange.h"
 #include "Rest/StoredDocument.h"
+#include "Rest/RestNotBuilt.h"
+#include "Rest/RestReply.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -46,10 +49,7 @@ struct RestV2UrlLogging {
 // may stand in for any of them.
 class RestApiVersion2 : public RestApiProtocol {
 public:
-    struct ErrorInfo {
-        QString errorCode;
-        QString errorDescription;
-    };
+    using ErrorInfo = RestErrorBody::Info;
 
     struct CustomerLibraryResult {
         ApiReturnState state = ApiReturnState::None;
@@ -175,15 +175,11 @@ protected:
     };
 
     // Where the frame writes its own part of a result.
-    struct StateView {
-        ApiReturnState& state;
-        QString& errorCode;
-        QString& errorDescription;
-    };
+    using StateView = RestReply::StateView;
     template <typename Result>
     static StateView stateOf(Result& result)
     {
-        return StateView{result.state, result.errorCode, result.errorDescription};
+        return RestReply::stateOf(result);
     }
 
     using ReplyLogging = RestV2ReplyLogging;
@@ -302,10 +298,7 @@ protected:
     template <typename Result>
     static Result notBuilt(const char* operation)
     {
-        Result result;
-        result.state = ApiReturnState::Error;
-        result.errorDescription = notBuiltText(operation);
-        return result;
+        return RestNotBuilt::result<Result>("version 2", operation);
     }
 
     // ---- Fields of the client ----
@@ -376,7 +369,6 @@ private:
     template <typename Result>
     Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
     void logFailedPrecondition() const;
-    static QString notBuiltText(const char* operation);
     // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
                                                     const QString& subject, UrlLogging urlLogging = {},

@@ -1,7 +1,6 @@
 #include "RestV2/RestApiVersion2.h"
 
-#include "Foundation/DebugDescription.h"
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestErrorBody.h"
 
 #include <QJsonObject>
 
@@ -9,31 +8,15 @@ namespace {
 
 constexpr const char* kTag = "REST:V2";
 
-QString textMember(const QJsonObject& object, const char* name)
-{
-    return RestV2Reply::text(object, name).value_or(QString());
-}
-
 }  // namespace
+
+using RestErrorBody::textMember;
 
 RestApiVersion2::ErrorInfo RestApiVersion2::getErrorInfo(const QJsonValue& json) const
 {
-    CORVANE_LOG(QStringLiteral("Begin getErrorInfo "), LogLevel::Info, kTag);
-    if (!json.isObject())
-        return {};
-    const QJsonObject body = json.toObject();
-    const QJsonValue inner = body.value(QStringLiteral("error"));
-    if (!inner.isObject())
-        return {getErrorCode(body), getErrorMessage(body)};
-
-    CORVANE_LOG(QStringLiteral("JSON - ") + debugDescription(json) + QLatin1Char(' '), LogLevel::Debug, kTag);
-    const ErrorInfo info{getErrorCode(inner.toObject()), getErrorMessage(inner.toObject())};
-    CORVANE_LOG(QStringLiteral("Error info - (errorCode: ") + debugDescription(info.errorCode)
-                    + QStringLiteral(", errorDescription: ") + debugDescription(info.errorDescription)
-                    + QStringLiteral(") "),
-                LogLevel::Error, kTag);
-    CORVANE_LOG(QStringLiteral("End getErrorInfo "), LogLevel::Info, kTag);
-    return info;
+    return RestErrorBody::read(
+        json, kTag, [this](const QJsonObject& errorInfo) { return getErrorCode(errorInfo); },
+        [this](const QJsonObject& errorInfo) { return getErrorMessage(errorInfo); });
 }
 
 QString RestApiVersion2::getErrorCode(const QJsonObject& errorInfo) const

@@ -1,35 +1,17 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Foundation/DebugDescription.h"
-#include "Rest/RestLogMask.h"
 #include "Rest/RestPathSegment.h"
+#include "Rest/RestReply.h"
 #include "Rest/RestTokenCookie.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
 
-// The base address followed by "/" and each segment, path-encoded; none when one may not travel.
-std::optional<QUrl> urlBelow(const QString& base, const QStringList& segments)
-{
-    QString text = base;
-    for (const QString& segment : segments) {
-        const std::optional<QString> encoded = RestPathSegment::encode(segment);
-        if (!encoded)
-            return std::nullopt;
-        text += QLatin1Char('/') + *encoded;
-    }
-    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 }  // namespace
+
+using RestPathSegment::urlBelow;
 
 std::optional<QUrl> RestApiVersion2::libraryScopedUrl(const QString& library, const QStringList& resource) const
 {
@@ -60,27 +42,12 @@ std::optional<QJsonValue> RestApiVersion2::readBody(StateView result, const std:
                                                     const std::optional<HTTPURLResponse>& response,
                                                     const std::optional<URLError>& error, ReplyLogging logging) const
 {
-    if (response)
-        CORVANE_DUMP(RestLogMask::describe(*response), logging.responseLevel, logging.tag);
-    if (error) {
-        result.state = ApiReturnState::Error;
-        result.errorDescription = error->description;
-        CORVANE_LOG(error->description, logging.transportErrorLevel, logging.tag);
-    }
+    RestReply::takeDelivery(result, response, error, logging.responseLevel, logging.transportErrorLevel, logging.tag);
     if (!data)
         return std::nullopt;
-
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        CORVANE_LOG(QStringLiteral("Error - ") + parseError.errorString(), LogLevel::Error, kTag);
-        result.state = ApiReturnState::Error;
-        result.errorCode = QString::number(int(parseError.error));
-        result.errorDescription = parseError.errorString();
-        return std::nullopt;
-    }
-    const QJsonValue json = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    CORVANE_LOG(json, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag);
+    const std::optional<QJsonValue> json = RestReply::parseInto(result, *data, kTag);
+    if (json)
+        CORVANE_LOG(*json, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag);
     return json;
 }
 

@@ -204,6 +204,8 @@ public:
     // The login manager's server name, in the session's own letter case where they agree.
     static QString getServerName();
     static bool isCorvaneAgent();
+    // The one text that stands for a secret in log lines and dumps.
+    static QString maskText();
 
     // ---- Logging ----
     // Logs the message that `message()` yields, in its debug form, when the

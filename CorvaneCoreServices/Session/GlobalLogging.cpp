@@ -73,3 +73,5 @@ void Global::writeDump(const std::optional<QString>& label, const QString& dump)
         writeToStandardOutput(maskSecrets(*label) + QLatin1Char('\n'));
     writeToStandardOutput(maskSecrets(dump));
 }
+
+QString Global::maskText() { return kMask; }

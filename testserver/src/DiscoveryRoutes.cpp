@@ -6,14 +6,17 @@ namespace TestServer {
 
 namespace {
 
+// The switch's address when it holds one, else the server's own.
+QJsonObject offeredVersion(const ServerContext& context, const QString& name, const QString& replacement)
+{
+    return {{"name", name}, {"url", replacement.isEmpty() ? context.origin + "/api/" + name : replacement}};
+}
+
 QJsonArray offeredVersions(const ServerContext& context, bool v1Only)
 {
-    QJsonArray versions{QJsonObject{{"name", "v1"}, {"url", context.origin + "/api/v1"}}};
-    if (!v1Only) {
-        const QString v2 = context.switches.discoveryV2Url.isEmpty() ? context.origin + "/api/v2"
-                                                                     : context.switches.discoveryV2Url;
-        versions.append(QJsonObject{{"name", "v2"}, {"url", v2}});
-    }
+    QJsonArray versions{offeredVersion(context, "v1", context.switches.discoveryV1Url)};
+    if (!v1Only)
+        versions.append(offeredVersion(context, "v2", context.switches.discoveryV2Url));
     return versions;
 }
 

@@ -25,7 +25,7 @@ Reply documentPath(ServerContext& context, const Request& request)
 template <typename View>
 void addDocumentView(Router& router, ServerContext& context, const QString& path, View view)
 {
-    router.add("GET", kLibraryPrefix + path, [&context, view](const Request& request) {
+    router.add("GET", path, [&context, view](const Request& request) {
         return scoped(context, request, [&](const User& user) {
             const ResolvedDocument resolved = resolveDocument(context, request);
             return resolved.refusal ? *resolved.refusal : view(user, *resolved.document, *resolved.version);
@@ -45,16 +45,6 @@ Reply attachmentDownload(ServerContext& context, const Request& request)
     return notFound("attachment " + request.capture("attachment"));
 }
 
-Reply libraries(ServerContext& context, const Request& request)
-{
-    return scoped(context, request, [&](const User&) {
-        QJsonArray list;
-        for (const QString& library : context.model.libraries)
-            list.append(QJsonObject{{"id", library}});
-        return dataReply(list);
-    });
-}
-
 Reply settingsFile(ServerContext& context, const Request& request)
 {
     return scoped(context, request, [&](const User&) {
@@ -64,26 +54,43 @@ Reply settingsFile(ServerContext& context, const Request& request)
 
 }  // namespace
 
-void addDocumentRoutes(Router& router, ServerContext& context)
+Reply libraryList(ServerContext& context, const Request& request)
 {
-    router.add("GET", "/api/v2/customers/{customer}/libraries", [&context](const Request& r) { return libraries(context, r); });
+    return scoped(context, request, [&](const User&) {
+        QJsonArray list;
+        for (const QString& library : context.model.libraries)
+            list.append(QJsonObject{{"id", library}});
+        return dataReply(list);
+    });
+}
+
+void addVersion2OnlyRoutes(Router& router, ServerContext& context)
+{
+    router.add("GET", "/api/v2/customers/{customer}/libraries", [&context](const Request& r) { return libraryList(context, r); });
     router.add("GET", "/api/v2/customers/{customer}/settings/{settings}/{name}/file",
                [&context](const Request& r) { return settingsFile(context, r); });
+    router.add("GET", kLibraryPrefix + "/email/{document}/attachments/{attachment}/download", [&context](const Request& request) {
+        return scoped(context, request, [&](const User&) { return attachmentDownload(context, request); });
+    });
+}
 
-    router.add("GET", kLibraryPrefix + "/users/me", [&context](const Request& request) {
+void addDocumentRoutes(Router& router, ServerContext& context, const ApiTree& tree)
+{
+    const QString& prefix = tree.prefix;
+    router.add("GET", prefix + "/users/me", [&context](const Request& request) {
         return scoped(context, request, [](const User& user) { return dataReply(userJson(user)); });
     });
-    router.add("GET", kLibraryPrefix + "/users/{user}", [&context](const Request& request) {
+    router.add("GET", prefix + "/users/{user}", [&context](const Request& request) {
         return scoped(context, request, [&](const User&) {
             const User* wanted = context.model.user(request.capture("user"));
             return wanted ? dataReply(userJson(*wanted)) : notFound("user " + request.capture("user"));
         });
     });
 
-    addDocumentView(router, context, "/documents/{document}", [&context](const User&, const Document& d, const Version& v) {
+    addDocumentView(router, context, prefix + "/documents/{document}", [&context](const User&, const Document& d, const Version& v) {
         return dataReply(documentJson(context.model, d, v));
     });
-    addDocumentView(router, context, "/email/{document}", [&context](const User&, const Document& d, const Version& v) {
+    addDocumentView(router, context, prefix + "/email/{document}", [&context](const User&, const Document& d, const Version& v) {
         if (!d.isEmail)
             return notFound("e-mail " + d.id());
         QJsonObject json = documentJson(context.model, d, v);
@@ -93,25 +100,22 @@ void addDocumentRoutes(Router& router, ServerContext& context)
         json.insert("attachments", attachments);
         return dataReply(json);
     });
-    addDocumentView(router, context, "/documents/{document}/download", [&context](const User&, const Document&, const Version& v) {
+    addDocumentView(router, context, prefix + "/documents/{document}/download", [&context](const User&, const Document&, const Version& v) {
         return fileReply(context.switches, v.bytes, fileNameOf(v));
     });
-    addDocumentView(router, context, "/documents/{document}/versions/latest", [](const User&, const Document& d, const Version&) {
+    addDocumentView(router, context, prefix + "/documents/{document}/versions/latest", [](const User&, const Document& d, const Version&) {
         return dataReply(QJsonObject{{"id", d.id() + '.' + QString::number(d.latest().number)}});
     });
-    addDocumentView(router, context, "/documents/{document}/security", [](const User&, const Document& d, const Version&) {
+    addDocumentView(router, context, prefix + "/documents/{document}/security", [](const User&, const Document& d, const Version&) {
         return dataReply(QJsonObject{{"access_level", d.access}});
     });
-    addDocumentView(router, context, "/documents/{document}/operations", [](const User&, const Document& d, const Version&) {
+    addDocumentView(router, context, prefix + "/documents/{document}/operations", [](const User&, const Document& d, const Version&) {
         return dataReply(QJsonObject{{"create_new_version", d.createNewVersionAllowed}, {"unlock", d.unlockAllowed}});
     });
-    router.add("GET", kLibraryPrefix + "/documents/{document}/path", [&context](const Request& request) {
+    router.add("GET", prefix + "/documents/{document}/path", [&context](const Request& request) {
         return scoped(context, request, [&](const User&) { return documentPath(context, request); });
     });
-    router.add("GET", kLibraryPrefix + "/email/{document}/attachments/{attachment}/download", [&context](const Request& request) {
-        return scoped(context, request, [&](const User&) { return attachmentDownload(context, request); });
-    });
-    router.add("POST", kLibraryPrefix + "/documents/{document}/history", [&context](const Request& request) {
+    router.add("POST", prefix + "/documents/{document}/history", [&context](const Request& request) {
         return scoped(context, request, [&](const User&) {
             const ResolvedDocument resolved = resolveDocument(context, request);
             if (resolved.refusal)

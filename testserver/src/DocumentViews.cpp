@@ -9,10 +9,12 @@ ResolvedDocument resolveDocument(ServerContext& context, const Request& request,
     ResolvedDocument resolved;
     const QString text = request.capture(capture);
     const auto id = DocumentId::parse(text);
-    if (!id || id->library != request.capture("library")) {
+    if (!id) {
         resolved.refusal = notFound("document " + text);
         return resolved;
     }
+    if ((resolved.refusal = libraryRefusal(context, request, id->library, "document " + text)))
+        return resolved;
     resolved.document = context.model.document(*id);
     resolved.version = resolved.document ? resolved.document->version(id->version) : nullptr;
     if (!resolved.version)

@@ -24,7 +24,7 @@ template <typename Action>
 void addDocumentAction(Router& router, ServerContext& context, const QByteArray& method, const QString& path,
                        Action action)
 {
-    router.add(method, kLibraryPrefix + path, [&context, action](const Request& request) {
+    router.add(method, path, [&context, action](const Request& request) {
         return scoped(context, request, [&](const User& user) {
             const ResolvedDocument resolved = resolveDocument(context, request);
             if (resolved.refusal)
@@ -43,8 +43,8 @@ Reply checkedOutList(ServerContext& context, const Request& request, const User&
         userId = caller.id;
     QJsonArray list;
     for (const Document& document : context.model.documents) {
-        if (document.library == request.capture("library") &&
-            document.checkedOutBy.compare(userId, Qt::CaseInsensitive) == 0) {
+        const bool inScope = !request.captures.contains("library") || document.library == request.capture("library");
+        if (inScope && document.checkedOutBy.compare(userId, Qt::CaseInsensitive) == 0) {
             const Version& latest = document.latest();
             list.append(QJsonObject{{"name", latest.name},
                                     {"extension", latest.extension},
@@ -57,19 +57,20 @@ Reply checkedOutList(ServerContext& context, const Request& request, const User&
 
 }  // namespace
 
-void addLockRoutes(Router& router, ServerContext& context)
+void addLockRoutes(Router& router, ServerContext& context, const ApiTree& tree)
 {
+    const QString& prefix = tree.prefix;
     // Before the document routes, so "checkout" is not read as a document id.
-    router.add("GET", kLibraryPrefix + "/documents/checkout", [&context](const Request& request) {
+    router.add("GET", prefix + "/documents/checkout", [&context](const Request& request) {
         return scoped(context, request, [&](const User& user) { return checkedOutList(context, request, user); });
     });
-    addDocumentAction(router, context, "POST", "/documents/{document}/lock",
+    addDocumentAction(router, context, "POST", prefix + "/documents/{document}/lock",
                       [](const Request&, const User& user, Document& document, const Version&) {
                           document.lockedBy = user.id;
                           return dataReply(QJsonObject());
                       });
     // Unlocking also ends the check-out: that is how a client checks a document back in.
-    addDocumentAction(router, context, "DELETE", "/documents/{document}/lock",
+    addDocumentAction(router, context, "DELETE", prefix + "/documents/{document}/lock",
                       [](const Request&, const User&, Document& document, const Version&) {
                           if (!document.unlockAllowed)
                               return errorReply(403, "E403", "Unlocking " + document.id() + " is not permitted");
@@ -78,7 +79,7 @@ void addLockRoutes(Router& router, ServerContext& context)
                           document.checkOut = QJsonObject();
                           return dataReply(QJsonObject());
                       });
-    addDocumentAction(router, context, "POST", "/documents/{document}/checkout",
+    addDocumentAction(router, context, "POST", prefix + "/documents/{document}/checkout",
                       [&context](const Request& request, const User& user, Document& document, const Version& version) {
                           if (!writable(document))
                               return errorReply(403, "E403", "No right to check out " + document.id());

@@ -75,11 +75,21 @@ Scope checkScope(const ServerContext& context, const Request& request)
         scope.refusal = sessionExpired();
         return scope;
     }
-    if (request.capture("customer") != QString::number(context.model.customerId))
+    if (request.captures.contains("customer") && request.capture("customer") != QString::number(context.model.customerId))
         scope.refusal = notFound("customer " + request.capture("customer"));
     else if (request.captures.contains("library") && !context.model.hasLibrary(request.capture("library")))
         scope.refusal = notFound("library " + request.capture("library"));
     return scope;
+}
+
+std::optional<Reply> libraryRefusal(const ServerContext& context, const Request& request, const QString& library,
+                                    const QString& what)
+{
+    if (request.captures.contains("library") && library != request.capture("library"))
+        return notFound(what);
+    if (!request.captures.contains("library") && !context.model.hasLibrary(library))
+        return notFound("library " + library);
+    return std::nullopt;
 }
 
 }  // namespace TestServer

@@ -33,13 +33,18 @@ private:
     void passSwitchesOn();
 };
 
-// What a library-scoped route needs before it may act: a known user, customer and library.
+// What a route needs before it may act: a known user, and the customer and library it names.
 struct Scope {
     const User* user = nullptr;
     std::optional<Reply> refusal;
 };
 
+// The token always; the customer and the library only where the route names them.
 Scope checkScope(const ServerContext& context, const Request& request);
+// The 404 when `library`, taken from an id, is not the route's library (for `what`),
+// or, on a route that names none, not a library of the data set.
+std::optional<Reply> libraryRefusal(const ServerContext& context, const Request& request, const QString& library,
+                                    const QString& what);
 Reply sessionExpired();
 Reply notFound(const QString& what);
 

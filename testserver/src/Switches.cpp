@@ -18,6 +18,7 @@ const QList<Choice>& choices()
 {
     static const QList<Choice> list = {
         {"discovery", &Switches::discovery, {"normal", "v1-only", "empty", "broken"}},
+        {"discovery_v1_url", &Switches::discoveryV1Url, {}},
         {"discovery_v2_url", &Switches::discoveryV2Url, {}},
         {"authorize_mode", &Switches::authorizeMode, {"auto", "form"}},
         {"auto_approve_user", &Switches::autoApproveUser, {}},

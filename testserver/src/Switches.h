@@ -29,6 +29,7 @@ struct FaultRule {
 // The knobs a test turns through /_test/switches and /_test/faults.
 struct Switches {
     QString discovery = QStringLiteral("normal");  // normal, v1-only, empty, broken
+    QString discoveryV1Url;                         // replaces the offered v1 address
     QString discoveryV2Url;                         // replaces the offered v2 address
     QString authorizeMode = QStringLiteral("auto"); // auto, form
     QString autoApproveUser;                        // empty: the first user of the data set

@@ -65,10 +65,15 @@ Server::Server(DataModel model, const QString& requestLogFile)
     addSeedingRoutes(m_router, m_context);
     addDiscoveryRoutes(m_router, m_context);
     addOAuthRoutes(m_router, m_context);
-    addLockRoutes(m_router, m_context);
-    addUploadRoutes(m_router, m_context);
-    addDocumentRoutes(m_router, m_context);
-    addFolderRoutes(m_router, m_context);
+    addSessionRoutes(m_router, m_context);
+    for (const ApiTree& tree : {kVersion2Tree, kVersion1Tree}) {
+        addLockRoutes(m_router, m_context, tree);
+        addUploadRoutes(m_router, m_context, tree);
+        addDocumentRoutes(m_router, m_context, tree);
+        addFolderRoutes(m_router, m_context, tree);
+    }
+    addVersion2OnlyRoutes(m_router, m_context);
+    addVersion1OnlyRoutes(m_router, m_context);
 }
 
 quint16 Server::listenOnLoopback(quint16 port)

@@ -60,7 +60,7 @@ template <typename Action>
 void addDocumentUpload(Router& router, ServerContext& context, const QByteArray& method, const QString& path,
                        Action action)
 {
-    router.add(method, kLibraryPrefix + path, [&context, action](const Request& request) {
+    router.add(method, path, [&context, action](const Request& request) {
         return scoped(context, request, [&](const User& user) {
             const ResolvedDocument resolved = resolveDocument(context, request);
             if (resolved.refusal)
@@ -78,29 +78,32 @@ void addDocumentUpload(Router& router, ServerContext& context, const QByteArray&
 Reply newDocument(ServerContext& context, const Request& request, const User& user)
 {
     const Folder* folder = context.model.folder(request.capture("folder"));
-    if (!folder || folder->id.section('!', 0, 0) != request.capture("library"))
+    if (!folder)
         return notFound("folder " + request.capture("folder"));
+    const QString library = folder->id.section('!', 0, 0);
+    if (const auto refusal = libraryRefusal(context, request, library, "folder " + folder->id))
+        return *refusal;
     if (!folder->addContent)
         return errorReply(403, "E403", "No right to add content to " + folder->id);
     const Upload upload = readUpload(request);
     if (!upload.ok)
         return badUpload();
     Document document;
-    document.library = request.capture("library");
+    document.library = library;
     document.number = context.model.nextDocumentNumber(document.library);
     document.folderId = folder->id;
-    document.isEmail = upload.profile.value("extension").toString().compare("eml", Qt::CaseInsensitive) == 0 ||
-                       upload.profile.contains("msg_id");
     document.versions.append(versionFrom(upload, nullptr, 1, user));
+    // v1 sends an e-mail without "extension" and "msg_id": its file name tells.
+    document.isEmail = document.latest().extension.compare("eml", Qt::CaseInsensitive) == 0 || upload.profile.contains("msg_id");
     context.model.documents.insert(document.id(), document);
     return dataReply(QJsonObject{{"id", versionId(document, 1)}}, 201);
 }
 
 }  // namespace
 
-void addUploadRoutes(Router& router, ServerContext& context)
+void addUploadRoutes(Router& router, ServerContext& context, const ApiTree& tree)
 {
-    addDocumentUpload(router, context, "POST", "/documents/{document}/versions",
+    addDocumentUpload(router, context, "POST", tree.prefix + "/documents/{document}/versions",
                       [](const Upload& upload, const User& user, Document& document, const Version&) {
                           if (!document.createNewVersionAllowed)
                               return errorReply(403, "E403", "No right to add a version to " + document.id());
@@ -108,13 +111,14 @@ void addUploadRoutes(Router& router, ServerContext& context)
                           document.versions.append(versionFrom(upload, &document.latest(), number, user));
                           return dataReply(QJsonObject{{"id", versionId(document, number)}}, 201);
                       });
-    addDocumentUpload(router, context, "PUT", "/documents/{document}/file",
-                      [](const Upload& upload, const User& user, Document& document, const Version& version) {
+    addDocumentUpload(router, context, "PUT", tree.prefix + "/documents/{document}/file",
+                      [status = tree.replacedStatus](const Upload& upload, const User& user, Document& document,
+                                                     const Version& version) {
                           Version& replaced = *document.version(version.number);
                           replaced = versionFrom(upload, &version, version.number, user);
-                          return dataReply(QJsonObject{{"id", versionId(document, version.number)}});
+                          return dataReply(QJsonObject{{"id", versionId(document, version.number)}}, status);
                       });
-    router.add("POST", kLibraryPrefix + "/folders/{folder}/documents", [&context](const Request& request) {
+    router.add("POST", tree.prefix + "/folders/{folder}/documents", [&context](const Request& request) {
         return scoped(context, request, [&](const User& user) { return newDocument(context, request, user); });
     });
 }

@@ -3,6 +3,8 @@
 #include "TestClient.h"
 #include "TestServerFixture.h"
 
+#include <QUuid>
+
 #include <gtest/gtest.h>
 
 // A running server with the default data set and a client that trusts its CA.
@@ -20,6 +22,16 @@ protected:
         return reply.json().value("access_token").toString();
     }
     QString signInJane() { return signIn("JDOE", "jane-secret"); }
+    // A multipart upload with the headers and body layout of the suite's clients.
+    HttpResponse sendUpload(const QByteArray& method, const QString& path, const QJsonObject& profile,
+                            const QString& fileName, const QByteArray& bytes, const QString& token)
+    {
+        const QByteArray boundary = "----------" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+        return client.send(method, path,
+                           {"Content-Type: multipart/form-data; boundary=" + boundary, "Accept: application/json",
+                            "Connection: Keep-Alive", "X-Auth-Token: " + token.toUtf8()},
+                           clientMultipart(boundary, profile, fileName, bytes));
+    }
     QString signInRichard() { return signIn("RROE", "richard-secret"); }
 
     CorvaneTest::TestServerFixture server;

@@ -1,7 +1,6 @@
 #include "ServerTest.h"
 
 #include <QJsonArray>
-#include <QUuid>
 
 namespace {
 
@@ -17,11 +16,7 @@ protected:
     HttpResponse upload(const QByteArray& method, const QString& path, const QJsonObject& profile,
                         const QString& fileName, const QByteArray& bytes, const QString& token)
     {
-        const QByteArray boundary = "----------" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-        return client.send(method, libraryPath(path),
-                           {"Content-Type: multipart/form-data; boundary=" + boundary, "Accept: application/json",
-                            "Connection: Keep-Alive", "X-Auth-Token: " + token.toUtf8()},
-                           clientMultipart(boundary, profile, fileName, bytes));
+        return sendUpload(method, libraryPath(path), profile, fileName, bytes, token);
     }
 
     QJsonObject state(const QString& id) { return server.control("GET", "/_test/documents/" + id).value("data").toObject(); }

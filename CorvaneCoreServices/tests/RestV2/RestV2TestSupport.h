@@ -7,6 +7,7 @@
 #include "RestV2/RestApiVersion2.h"
 #include "Doubles/ScriptedURLSession.h"
 #include "Session/Global.h"
+#include "Support/Wait.h"
 #include "TestServerFixture.h"
 
 #include <QJsonArray>
@@ -26,24 +27,7 @@ namespace RestV2TestSupport {
 
 using namespace std::chrono_literals;
 
-// Runs `work` on a thread of its own and gives its result, failing the test
-// (and ending the process, since the thread cannot be stopped) when it has not
-// returned by the deadline: a client that never releases its caller shows as
-// a failure, not as a hung test.
-template <typename Work>
-auto completesWithin(std::chrono::milliseconds deadline, Work work) -> decltype(work())
-{
-    using Result = decltype(work());
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> future = promise->get_future();
-    std::thread([promise, work = std::move(work)]() mutable { promise->set_value(work()); }).detach();
-    if (future.wait_for(deadline) != std::future_status::ready) {
-        ADD_FAILURE() << "the call did not return within " << deadline.count() << " ms";
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    return future.get();
-}
+using CorvaneTest::completesWithin;
 
 // The discovery reply of an authenticated JDOE of customer 42 with library LIB.
 inline QByteArray discoveryBody(const QString& v2Url = QStringLiteral("https://127.0.0.1:1/api/v2"))

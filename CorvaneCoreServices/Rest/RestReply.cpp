@@ -1,0 +1,41 @@
+#include "Rest/RestReply.h"
+
+#include "Rest/RestLogMask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+void RestReply::dumpResponse(const HTTPURLResponse& response, LogLevel level, const char* tag, std::source_location where)
+{
+    Global::loggingDump([&] { return RestLogMask::describe(response); }, level, tag, std::nullopt, where.file_name(),
+                        where.function_name(), where.line());
+}
+
+void RestReply::takeDelivery(StateView result, const std::optional<HTTPURLResponse>& response,
+                             const std::optional<URLError>& error, LogLevel responseLevel, LogLevel errorLevel,
+                             const char* tag, std::source_location where)
+{
+    if (response)
+        dumpResponse(*response, responseLevel, tag, where);
+    if (!error)
+        return;
+    result.state = ApiReturnState::Error;
+    result.errorDescription = error->description;
+    logAt(where, errorLevel, tag, [&] { return error->description; });
+}
+
+std::optional<QJsonValue> RestReply::parseInto(StateView result, const QByteArray& body, const char* tag,
+                                               std::source_location where)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::NoError)
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    logAt(where, LogLevel::Error, tag, [&] { return QStringLiteral("Error - ") + parseError.errorString(); });
+    result.state = ApiReturnState::Error;
+    result.errorCode = QString::number(int(parseError.error));
+    result.errorDescription = parseError.errorString();
+    return std::nullopt;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Foundation/Enumerations.h"
+#include "Platform/HTTPURLResponse.h"
+#include "Platform/URLError.h"
+#include "Session/Global.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <source_location>
+#include <utility>
+
+// The first steps of every REST completion handler, one routine each for
+// both clients: the response dumped with its session fields masked, the
+// transport error, the body read as JSON. Their lines carry the caller's
+// position and are built only when the level lets them through.
+namespace RestReply {
+
+// A log line at `where`: for the lines a shared routine writes for its caller.
+template <typename Message>
+void logAt(const std::source_location& where, LogLevel level, const char* tag, Message&& message)
+{
+    Global::loggingPrint(std::forward<Message>(message), level, tag, where.file_name(), where.function_name(),
+                         where.line());
+}
+
+// Where a handler writes the members that every result record has.
+struct StateView {
+    ApiReturnState& state;
+    QString& errorCode;
+    QString& errorDescription;
+};
+template <typename Result>
+StateView stateOf(Result& result)
+{
+    return StateView{result.state, result.errorCode, result.errorDescription};
+}
+
+void dumpResponse(const HTTPURLResponse& response, LogLevel level, const char* tag,
+                  std::source_location where = std::source_location::current());
+// The response dumped at `responseLevel`; a transport error logged at
+// `errorLevel` and taken: Error with its description.
+void takeDelivery(StateView result, const std::optional<HTTPURLResponse>& response, const std::optional<URLError>& error,
+                  LogLevel responseLevel, LogLevel errorLevel, const char* tag,
+                  std::source_location where = std::source_location::current());
+// The body as JSON (only an object or an array is; an empty body is not).
+// Else none, "Error - <description>" logged at Error and the result Error
+// with the parse error's code (Qt's number) and description.
+std::optional<QJsonValue> parseInto(StateView result, const QByteArray& body, const char* tag,
+                                    std::source_location where = std::source_location::current());
+
+}  // namespace RestReply

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "Platform/SessionProtocol.h"
+#include "Platform/URLSession.h"
+#include "Rest/RestApiProtocol.h"
+#include "Rest/RestErrorBody.h"
+#include "Rest/RestReply.h"
+#include "Session/ApiHelper.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+
+class LoginManager;
+
+// The client of servers that offer only version 1 of the REST interface. The
+// factory makes one for each call, so every value it takes from the session
+// state is copied once, when it is made. Each operation sends one request under
+// "https://<server>/api/v1" and blocks until the reply has been handled.
+class RestApiVersion1 : public RestApiProtocol {
+public:
+    explicit RestApiVersion1(SessionProtocol& session = URLSession::shared());
+    ~RestApiVersion1() override;
+    RestApiVersion1(const RestApiVersion1&) = delete;
+    RestApiVersion1& operator=(const RestApiVersion1&) = delete;
+
+    // Makes the version-1 client the one the factory gives for API version "v1" or none.
+    static void install();
+
+    // Takes the session and the current token and forms the base URL.
+    void initialize(SessionProtocol& session);
+
+    QString ServerName() const { return SERVER_NAME; }
+    void setServerName(const QString& value) { SERVER_NAME = value; }
+
+    using ErrorInfo = RestErrorBody::Info;
+    // The code and description of an error body: of its "error" object, else of its top level.
+    ErrorInfo getErrorInfo(const QJsonValue& json) const;
+    // The member "code" when it is text.
+    QString getErrorCode(const QJsonObject& errorInfo) const;
+    // The first non-empty text of "detailed_error_message", "message" and "code_message".
+    QString getErrorMessage(const QJsonObject& errorInfo) const;
+
+    UserTitleResult getCurrentUserInformation() override;
+    UserNameResult getCurrentUserName(const QString& userID) override;
+    LoginResult login() override;
+    LoginResult networkLogin() override;
+    StatusResult logOut() override;
+    void setUserID(const QString& userID) override;
+    void setLoginID(const QString& userID, const QString& pwd) override;
+    FolderIDResult getFolderID(const QString& _documentID) override;
+    FolderPathResult getFolderPath(const QString& _folderID) override;
+    DocumentProfileResult getDocumentProfile(const QString& _documentID) override;
+    AttachmentListResult getEmailAttachments(const QString& _documentID) override;
+    StatusResult downloadConfig() override;
+    EditDateAndSizeResult getDocumentEditDateAndSize(const QString& _documentID) override;
+    DownloadResult downloadAttachment(const QString& _attachmentID, const QString& _documentID,
+                                      const QString& downloadDirectory, const QString& unicodeFileName,
+                                      const QString& unicodeFileExt) override;
+    DownloadResult downloadDocumentToSpecificPath(const QString& _documentID, const QString& downloadDirectory,
+                                                  const QString& unicodeFileName, const QString& unicodeFileExt) override;
+    DownloadResult downloadDocument(const QString& _documentID, const QString& unicodeFileName,
+                                    const QString& unicodeFileExt) override;
+    DLKFileResult downloadDLKFile(const QString& _documentID, const QString& servername) override;
+    GetDocumentResult getDocument(const QString& _documentID, bool readOnly, const QString& unicodeFileName,
+                                  const QString& unicodeFileExt, const QString& operatorName,
+                                  const QString& authorName) override;
+    StatusResult lockDocument(const QString& _documentID) override;
+    StatusResult unlockDocument(const QString& _documentID, bool unlock, const QString& _filePath) override;
+    StatusResult addPrintHistory(const QString& _documentID) override;
+    DocumentListResult getAllCheckoutdocumentsforUser() override;
+    CheckoutResult checkoutDocument(const QString& _documentID, const QString& unicodeFileName,
+                                    const QString& unicodeFileExt, const QString& operatorName,
+                                    const QString& authorName) override;
+    LatestVersionResult getLatestVersion(const QString& _documentID) override;
+    CheckedOutResult isDocumentCheckedOut(const QString& _documentID) override;
+    DatabaseListResult getDatabases() override;
+    ACLAndDefaultSecurityResult getACLAndDefaultSecurity(const QString& _documentID) override;
+    AllowedResult isNewVersionAllowed(const QString& _documentID) override;
+    AllowedResult isUnLockAllowed(const QString& _documentID) override;
+    AllowedWithMessageResult addContentOperationAllowed(const QString& _folderID) override;
+    StatusMessageResult replaceOriginal(const QString& _documentID, const QString& filePath, const QString& createDate,
+                                        bool SaveAndSync, const DocumentProfile& docProfile,
+                                        const QString& fileDescription) override;
+    CheckInResult uploadEML(const QString& _folderID, const QString& filePath, const QString& createDate,
+                            const QString& fileDescr, const EmailMetaData& emailMetaData) override;
+    CheckInResult uploadAsNewDocument(const QString& _folderID, const QString& documentID, const QString& filePath,
+                                      const QString& createDate, bool deleteTempFile, const QString& fileDescr,
+                                      const DocumentProfile& docProfile, bool deletePRF) override;
+    NewVersionResult uploadDocumentAsNewVersion(const QString& _documentID, const QString& filePath,
+                                                const QString& createDate, bool deleteTempFile,
+                                                const QString& fileDescr, const DocumentProfile& docProfile,
+                                                bool deletePRF) override;
+
+protected:
+    // The fields in the order they are set when the client is made: the login
+    // manager before the session's values, since making it may reload them.
+    SessionProtocol* session;
+    const std::shared_ptr<LoginManager> loginManager;
+    const std::unique_ptr<ApiHelper> helper;
+    QString xauthToken;
+    QString baseURL;
+
+public:
+    const QString downloadConfigURL = QStringLiteral("config/OfficeIntegration/com.corvane.configuration");
+    QString USERID;
+    QString PASSWORD;
+    QString DOWNLOAD_PATH;
+    QString DATABASE_SUBDIR;
+    const QString DATABASE;
+    QString DOCUMENTID;
+    QString AUTHOR;
+    QString OPERATOR;
+    QString UserFullName;
+    const QString REST_LOGIN = QStringLiteral("session/login");
+    const QString REST_LOGOUT = QStringLiteral("session/logout");
+    const QString REST_NETWORK_LOGIN = QStringLiteral("session/network-login");
+    const QString REST_SAML_LOGIN = QStringLiteral("session/saml-login");
+    const QString REST_KERBEROS_LOGIN = QStringLiteral("session/kerberos-login");
+    const QString REST_X_AUTH_TOKEN = QStringLiteral("X-Auth-Token");
+    QString SERVER_NAME;
+
+protected:
+    // ---- The request frame ----
+    enum class TokenForm { None, Header, Cookie };
+
+    // What a completion handler received; each part may be missing.
+    struct Reply {
+        std::optional<QByteArray> data;
+        std::optional<HTTPURLResponse> response;
+        std::optional<URLError> error;
+
+        // The HTTP status; 0 when no HTTP response came.
+        int status() const { return response ? response->statusCode : 0; }
+    };
+
+    using StateView = RestReply::StateView;
+
+    // The lines in which the operations of the reply-first group differ.
+    struct ReplyFirst {
+        // "Inside dataTask..." and "Inside data..." (the user queries).
+        bool userQuery = false;
+        // The parsed reply is logged only for the success status (the network login).
+        bool replyLineOnSuccessOnly = false;
+        int successStatus = 200;
+        // A top-level member of the reply whose value the log masks.
+        QString secretMember;
+    };
+
+    // The lines in which the operations of the status-first group differ.
+    struct StatusFirst {
+        // "Http Response == 401" before the state and the body, not after the error info.
+        bool unauthorizedLineFirst = false;
+        // The description of a refusal other than 401 by the operation's own
+        // lookup (which may also fill its message); the error body is read
+        // only when that finds none.
+        std::function<QString(const QJsonValue& json)> describeFailure;
+    };
+
+    // <baseURL>/<segment>/..., each segment path-encoded; none when one may
+    // not travel or the text is not a URL.
+    std::optional<QUrl> operationUrl(const QStringList& segments) const;
+    // Logs the URL and gives the request: the verb, "Content-Type:
+    // application/json", "Accept" ("*/*" on GET, else "application/json") and
+    // the token in the form asked for.
+    URLRequest frameRequest(const QUrl& url, const QByteArray& method, TokenForm form, LogLevel urlLevel = LogLevel::Debug,
+                            std::source_location where = std::source_location::current()) const;
+    // Sends the request and runs `handle` on the session's thread; returns once it has run.
+    void exchange(const URLRequest& request, const std::function<void(const Reply& reply)>& handle) const;
+
+    // The reply-first frame up to the status decision: the response dumped, a
+    // transport error taken, the body parsed and logged. None when nothing is
+    // left to decide (no body, or one that is not JSON).
+    std::optional<QJsonValue> readReplyFirst(StateView result, const Reply& reply, const ReplyFirst& lines,
+                                             std::source_location where = std::source_location::current()) const;
+    // The status-first frame: true for a 200 whose body the operation then
+    // reads; a 401 or any other reply has been mapped to its state and texts.
+    bool readStatusFirst(StateView result, const Reply& reply, const StatusFirst& lines,
+                         std::source_location where = std::source_location::current()) const;
+    // The state and texts of a refusal read from the error body.
+    void takeErrorInfo(StateView result, ApiReturnState state, const QJsonValue& json) const;
+
+private:
+    struct LoginRequest;
+    LoginResult sendLogin(const LoginRequest& login, std::source_location where = std::source_location::current());
+    void readLoginReply(LoginResult& result, const Reply& reply, const LoginRequest& login,
+                        const std::source_location& where);
+    // The bare server name from the base address, into SERVER_NAME and the session.
+    void takeServerName();
+};

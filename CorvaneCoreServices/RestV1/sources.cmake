@@ -1,0 +1,7 @@
+target_sources(CorvaneCoreServices PRIVATE
+  RestV1/RestApiVersion1.cpp
+  RestV1/RestApiVersion1.h
+  RestV1/RestApiVersion1Frame.cpp
+  RestV1/RestApiVersion1Pending.cpp
+  RestV1/RestApiVersion1Session.cpp
+)

@@ -1,0 +1,147 @@
+#include "RestV1ServerTest.h"
+
+#include "Foundation/DebugDescription.h"
+#include "Foundation/Log.h"
+#include "Support/ChildMode.h"
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every line in the log files of this home.
+QString loggedText()
+{
+    QString text;
+    for (QDirIterator files(Log::logger().directory(), {"*.log"}, QDir::Files); files.hasNext();) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+struct Line {
+    QString level;
+    QString text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out) { *out << line.level.toStdString() << " " << line.text.toStdString(); }
+
+// The level and message of each "REST:V1" line, the message's quotes and escapes undone.
+QList<Line> clientLines()
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\[[^\]]*\]: <(\w+)> <REST:V1> .*?\(\)\[\d+\]: (.*)$)"));
+    QList<Line> lines;
+    for (const QString& raw : loggedText().split('\n')) {
+        const QRegularExpressionMatch match = form.match(raw);
+        if (!match.hasMatch())
+            continue;
+        QString text = match.captured(2);
+        if (text.startsWith('"') && text.endsWith('"'))
+            text = text.mid(1, text.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        lines.append({match.captured(1), text});
+    }
+    return lines;
+}
+
+// Runs a login, a logout and a failed login as a program would, logging as the configuration says.
+CORVANE_TEST_CHILD_MODE(restV1SessionRound)
+{
+    Global::setServerURL(qEnvironmentVariable("CORVANE_TEST_SERVER"));
+    RestApiVersion1::install();
+    Global::setUserID(QStringLiteral("JDOE"));
+    Global::setPassword(QStringLiteral("jane-secret"));
+    const LoginResult login = RestApiFactory::getRestApi()->login();
+    Global::setSAMLToken(login.token);
+    const StatusResult logout = RestApiFactory::getRestApi()->logOut();
+    Global::setPassword(QStringLiteral("wrong-secret"));
+    const LoginResult refused = RestApiFactory::getRestApi()->login();
+    // Past the session, so that the logging layer no longer knows them as secrets.
+    Global::setSAMLToken(QString());
+    Global::clearPassword();
+    std::printf("TOKEN=%s\n", qPrintable(login.token));
+    const bool expected = login.state == ApiReturnState::Success && logout.state == ApiReturnState::Success &&
+                          refused.state == ApiReturnState::UnAuthorized;
+    return expected ? 0 : 1;
+}
+
+using RestV1Logging = RestV1ServerTest;
+
+TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
+{
+    ASSERT_TRUE(server.addFault({{"method", "PUT"},
+                                 {"path", "^/api/v1/session/"},
+                                 {"add_headers", QJsonObject{{"Set-Cookie", "SESSION=cookie-secret; Secure"},
+                                                             {"X-Auth-Token", "header-secret"}}}}));
+    logEverything();
+    qputenv("CORVANE_TEST_SERVER", server.serverName().toUtf8());
+    CorvaneTest::TestProcess child(QCoreApplication::applicationFilePath(), {},
+                                   CorvaneTest::childEnvironment("restV1SessionRound"));
+    ASSERT_TRUE(child.waitForExit(60s));
+    const QString output = QString::fromUtf8(child.standardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    const QString token = QRegularExpression("TOKEN=(\\S+)").match(output).captured(1);
+    ASSERT_FALSE(token.isEmpty()) << output.toStdString();
+
+    const QString logged = loggedText();
+    ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
+    for (const QString& where : {logged, output.section("TOKEN=", 0, 0)}) {
+        EXPECT_TRUE(where.contains(Global::maskText()));
+        for (const QString& secret : {token, QStringLiteral("jane-secret"), QStringLiteral("wrong-secret"),
+                                     QStringLiteral("cookie-secret"), QStringLiteral("header-secret")})
+            EXPECT_FALSE(where.contains(secret)) << secret.toStdString() << " in " << where.toStdString();
+    }
+}
+
+TEST_F(RestV1Logging, InitializeWithoutDiscoveredAddressSaysHowItFormedIt)
+{
+    ASSERT_TRUE(server.setSwitches({{"discovery", "broken"}}));
+    LoginManager::dispose();
+    logEverything();
+    RestApiVersion1 client(URLSession::shared());
+    const QString base = "https://" + server.serverName() + "/api/v1";
+    EXPECT_EQ(clientLines(), (QList<Line>{{"INFO", "Begin initialize "},
+                                          {"INFO", "BaseURL empty. constructing it... "},
+                                          {"INFO", "Formed baseURL - " + base + " "},
+                                          {"INFO", "End initialize "}}));
+}
+
+TEST_F(RestV1Logging, RefusedLoginWritesTheLinesOfTheReplyFirstFrame)
+{
+    Global::setPassword(QStringLiteral("not-janes-secret"));
+    logEverything();
+    const std::unique_ptr<RestApiProtocol> client = discoveredClient();
+    const qsizetype madeWith = clientLines().size();
+    ASSERT_EQ(client->login().state, ApiReturnState::UnAuthorized);
+
+    const QList<Line> lines = clientLines().mid(madeWith);
+    const QString wrong = QStringLiteral("The user name or password is wrong.");
+    const QJsonObject error{{"error", QJsonObject{{"code", "E401"}, {"message", wrong},
+                                                  {"detailed_error_message", wrong}, {"code_message", wrong}}}};
+    ASSERT_EQ(lines.size(), 10) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], (Line{"INFO", "Begin Login"}));
+    EXPECT_EQ(lines[1], (Line{"DEBUG", "REST API URL - https://" + server.serverName() + "/api/v1/session/login"}));
+    EXPECT_EQ(lines[2].level, "DEBUG");
+    EXPECT_TRUE(lines[2].text.startsWith("nil - ")) << lines[2].text.toStdString();
+    EXPECT_TRUE(lines[2].text.contains("401")) << lines[2].text.toStdString();
+    EXPECT_EQ(lines[3].level, "DEBUG");
+    EXPECT_TRUE(lines[3].text.contains("E401")) << lines[3].text.toStdString();
+    const QList<Line> tail{{"INFO", "Begin getErrorInfo "},
+                           {"DEBUG", "JSON - " + debugDescription(error) + " "},
+                           {"ERROR", R"(Error info - (errorCode: "E401", errorDescription: "The user name or password is wrong.") )"},
+                           {"INFO", "End getErrorInfo "},
+                           {"DEBUG", "Http Response == 401"},
+                           {"INFO", "End Login"}};
+    EXPECT_EQ(lines.mid(4), tail) << testing::PrintToString(lines);
+}
+
+}  // namespace
