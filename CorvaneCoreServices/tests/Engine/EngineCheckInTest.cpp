@@ -1,6 +1,12 @@
 #include "EngineFixture.h"
 
 #include "Foundation/Constants.h"
+#include "Support/ChildMode.h"
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
 
 #include <functional>
 
@@ -373,4 +379,39 @@ TEST_F(EngineCheckIn, CheckedOutQueryMarksTheRowAndRecordsOnlyFailures)
     PersistentController::deleteRecord(DocumentID);
     engine->checkIfDocumentIsAlreadyCheckedOut(DocumentID, "Checkout");
     EXPECT_FALSE(rowExists());
+}
+
+// Checks in an edited copy while the upload's reply is held back.
+CORVANE_TEST_CHILD_MODE(EngineCheckInHeldUpload)
+{
+    qunsetenv("UnitTest");
+    EngineSession ports;
+    Fault held;
+    held.holdsTheReply = true;
+    ports.server->setFault(kNewVersion, held);
+    CheckInAndCheckOutManager engine;
+    Global::setCheckInOptionsType(CheckInOptions::NewVersion);
+    engine.checkInDocument(DocumentID, qEnvironmentVariable("CORVANE_LOCAL_COPY"));
+    return 1;
+}
+
+TEST_F(EngineCheckIn, AProcessKilledDuringTheUploadLeavesFileAndRowForTheNextProcess)
+{
+    checkOutLocalCopy();
+    editLocalCopy();
+    QProcessEnvironment environment = CorvaneTest::childEnvironment("EngineCheckInHeldUpload");
+    environment.insert("CORVANE_LOCAL_COPY", localCopy);
+    CorvaneTest::TestProcess child(QCoreApplication::applicationFilePath(), {}, environment);
+    ASSERT_FALSE(child.waitForLine(ScriptedDocumentServer::HeldReplyLine, std::chrono::seconds(30)).isEmpty());
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    child.waitForExit(std::chrono::seconds(10));
+
+    EXPECT_EQ(contentOf(localCopy), Edited);
+    EXPECT_EQ(state(), "uploadingAsNewVersion");
+
+    EXPECT_TRUE(checkIn(CheckInOptions::NewVersion).status);
+    EXPECT_EQ(versionsOnServer(), 2);
+    EXPECT_EQ(latestOnServer(), Edited);
+    EXPECT_FALSE(rowExists());
+    EXPECT_TRUE(inTrash());
 }

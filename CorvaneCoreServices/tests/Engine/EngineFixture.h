@@ -42,9 +42,59 @@ inline QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The engine as a program uses it: a real store in the test's home, a signed-in
-// session with a token, recorded notifications, a counting sign-in window and
-// a scripted document server that holds the document checked out to the user.
+// The ports of a signed-in program, with a token, a counting sign-in window and
+// a scripted document server that holds the document checked out to the user,
+// for the lifetime of the object.
+struct EngineSession {
+    EngineSession()
+    {
+        ScriptedDocumentServer::install(server);
+        server->addDocument(DocumentID);
+        // Made now, the login manager's first load of the session cannot undo a
+        // check-in option that a test sets part-way.
+        LoginManager::shared();
+    }
+    ~EngineSession() { ScriptedDocumentServer::uninstall(); }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    std::shared_ptr<ConnectionTestSupport::CredentialsStore> credentials =
+        std::make_shared<ConnectionTestSupport::CredentialsStore>(SharedCredentials{
+            StoreFixture::Server, StoreFixture::User, "", "SAML", "token", "2", "false", "1", ""});
+    std::shared_ptr<ConnectionTestSupport::CountingWindow> window =
+        std::make_shared<ConnectionTestSupport::CountingWindow>(credentials, Global::ModalResponseCancel, QString());
+    ConnectionTestSupport::InstalledSession installed{
+        credentials, std::make_shared<ConnectionTestSupport::CountingRenewal>(QString()), window};
+    std::shared_ptr<ScriptedDocumentServer> server = std::make_shared<ScriptedDocumentServer>();
+};
+
+// A local copy in the checkout folder with the server's content and the given date.
+inline QString writeLocalCopy(std::int64_t seconds, long nanoseconds)
+{
+    const QString path = Folders::documents() + QStringLiteral("/Corvane/Report (123.v1).docx");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Original);
+    file.close();
+    setModificationTime(path, seconds, nanoseconds);
+    return path;
+}
+
+// The user saves the document: new bytes, a later date.
+inline void editLocalCopy(const QString& path, std::int64_t seconds)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Edited);
+    file.close();
+    setModificationTime(path, seconds, 0);
+}
+
+inline constexpr std::int64_t CheckedOutAt = 1'700'000'000;
+
+// The engine as a program uses it: a real store in the test's home, recorded
+// notifications and the ports of EngineSession.
 class EngineTest : public StoreFixture::PersistentStoreTest {
 protected:
     void SetUp() override
@@ -53,50 +103,32 @@ protected:
         ConfigurationFixtures::writeUser({{"Maximum Retry Attempts", 5}, {"Permanently Delete", false}});
         Global::Config();
         PersistentStoreTest::SetUp();
-        session = std::make_unique<ConnectionTestSupport::InstalledSession>(credentials, renewal, window);
-        ScriptedDocumentServer::install(server);
-        server->addDocument(DocumentID);
-        // Made now, the login manager's first load of the session cannot undo a
-        // check-in option that a test sets part-way.
-        LoginManager::shared();
+        ports = std::make_unique<EngineSession>();
+        server = ports->server;
+        window = ports->window;
         engine = std::make_unique<CheckInAndCheckOutManager>();
     }
 
     void TearDown() override
     {
         engine.reset();
-        ScriptedDocumentServer::uninstall();
-        session.reset();
+        ports.reset();
         PersistentStoreTest::TearDown();
     }
 
     // The error-code map of the administrator; none unless a suite writes one.
     virtual void writeErrorCodes() {}
 
-    // A local copy in the checkout folder, recorded as the check-out records it.
-    QString checkOutLocalCopy(Access_Level access = Access_Level::readWrite, std::int64_t seconds = checkedOutAt,
+    // A local copy recorded as the check-out records it.
+    QString checkOutLocalCopy(Access_Level access = Access_Level::readWrite, std::int64_t seconds = CheckedOutAt,
                               long nanoseconds = 0)
     {
-        localCopy = Folders::documents() + QStringLiteral("/Corvane/Report (123.v1).docx");
-        QDir().mkpath(QFileInfo(localCopy).absolutePath());
-        QFile file(localCopy);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Original);
-        file.close();
-        setModificationTime(localCopy, seconds, nanoseconds);
+        localCopy = writeLocalCopy(seconds, nanoseconds);
         engine->AddRecord(DocumentID, localCopy, ServerHolder, ServerHolder, QStringLiteral("CHECKOUT"), true, access);
         return localCopy;
     }
 
-    // The user saves the document: new bytes, a later date.
-    void editLocalCopy()
-    {
-        QFile file(localCopy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(Edited);
-        file.close();
-        setModificationTime(localCopy, checkedOutAt + 60, 0);
-    }
+    void editLocalCopy() { EngineFixture::editLocalCopy(localCopy, CheckedOutAt + 60); }
 
     QVariant row(PersistentAttribute attribute) const { return PersistentController::GetState(DocumentID, attribute); }
     bool rowExists() const { return PersistentController::isDocumentIDExistsInCache(DocumentID); }
@@ -119,17 +151,9 @@ protected:
         return texts;
     }
 
-    static constexpr std::int64_t checkedOutAt = 1'700'000'000;
-
-    std::shared_ptr<ConnectionTestSupport::CredentialsStore> credentials =
-        std::make_shared<ConnectionTestSupport::CredentialsStore>(SharedCredentials{
-            StoreFixture::Server, StoreFixture::User, "", "SAML", "token", "2", "false", "1", ""});
-    std::shared_ptr<ConnectionTestSupport::CountingRenewal> renewal =
-        std::make_shared<ConnectionTestSupport::CountingRenewal>(QString());
-    std::shared_ptr<ConnectionTestSupport::CountingWindow> window =
-        std::make_shared<ConnectionTestSupport::CountingWindow>(credentials, Global::ModalResponseCancel, QString());
-    std::unique_ptr<ConnectionTestSupport::InstalledSession> session;
-    std::shared_ptr<ScriptedDocumentServer> server = std::make_shared<ScriptedDocumentServer>();
+    std::unique_ptr<EngineSession> ports;
+    std::shared_ptr<ScriptedDocumentServer> server;
+    std::shared_ptr<ConnectionTestSupport::CountingWindow> window;
     RecordingUserNotifications::Installation notifications = RecordingUserNotifications::installed();
     std::unique_ptr<CheckInAndCheckOutManager> engine;
     QString localCopy;

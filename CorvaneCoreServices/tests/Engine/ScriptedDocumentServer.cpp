@@ -4,6 +4,10 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <iostream>
+#include <thread>
+
 namespace {
 
 QByteArray contentOf(const QString& filePath)
@@ -206,10 +210,18 @@ private:
         const auto fault = m_server->record(QString::fromLatin1(operation));
         if (!fault)
             return false;
+        if (fault->holdsTheReply)
+            holdForever();
         r.state = fault->state;
         r.errorCode = fault->errorCode;
         r.errorDescription = fault->errorDescription;
         return true;
+    }
+    [[noreturn]] static void holdForever()
+    {
+        std::cout << ScriptedDocumentServer::HeldReplyLine.toStdString() << std::endl;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
     template <typename Record>
     static Record unknownDocument(Record& r)

@@ -26,6 +26,9 @@ struct ScriptedFault {
     ApiReturnState state = ApiReturnState::Failure;
     QString errorCode;
     QString errorDescription;
+    // The reply never comes: the operation writes HeldReplyLine on standard
+    // output and waits until its process is killed.
+    bool holdsTheReply = false;
 };
 
 // A document server in memory for the engine's unit tests: it keeps each
@@ -40,6 +43,7 @@ public:
     // The folder id that GetFolderID answers, and the id a new document gets.
     static inline const QString FolderID = QStringLiteral("LIB!42");
     static inline const QString NewDocumentID = QStringLiteral("LIB!900.1");
+    static inline const QString HeldReplyLine = QStringLiteral("reply held");
 
     void addDocument(const QString& documentID, Document document = {});
     void setFault(const QString& operation, Fault fault);
