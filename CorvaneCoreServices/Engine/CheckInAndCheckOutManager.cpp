@@ -62,7 +62,7 @@ void CheckInAndCheckOutManager::AddRecord(const QString& Docid, const QString& f
     };
     CORVANE_LOG(QStringLiteral("VFM-CCM: Add new Record ") + debugDescription(QVariant(record)), LogLevel::Info, "");
     const bool saved = PersistentController::Save(record);
-    CORVANE_LOG(QStringLiteral("End Add new Record result :") + (saved ? QStringLiteral("true") : QStringLiteral("false")),
+    CORVANE_LOG(QStringLiteral("End Add new Record result :") + debugDescription(saved),
                 LogLevel::Info, kTag);
 }
 

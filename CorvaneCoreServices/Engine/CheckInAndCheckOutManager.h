@@ -54,13 +54,13 @@ public:
     // a new version or document: unlocks, and never replaces the source's file.
     // A refused unlock leaves the check-out and records a permanent failure.
     virtual EngineStatus releaseAfterUpload(const QString& docid);
-    virtual ReplaceOriginalStep replaceOriginal(const QString& docid, const QString& filePath,
+    virtual StatusMessageResult replaceOriginal(const QString& docid, const QString& filePath,
                                                 const QString& fileDescription, const QJsonObject& docProfile,
                                                 const QString& action);
-    virtual NewDocumentStep uploadAsNewDocument(const QString& docid, const QString& filePath,
+    virtual CheckInResult uploadAsNewDocument(const QString& docid, const QString& filePath,
                                                 const QString& folderID, const QString& fileDescr,
                                                 const QJsonObject& docProfile, Access_Level access);
-    virtual NewVersionStep uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
+    virtual NewVersionResult uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
                                                       const QJsonObject& docProfile, const QString& action,
                                                       Access_Level access);
     virtual AllowedResult isUnLockAllowed(const QString& docid, const QString& action);

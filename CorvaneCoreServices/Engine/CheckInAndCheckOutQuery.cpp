@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/PersistentController.h"
+#include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
 
 namespace {
@@ -11,7 +12,7 @@ QString describe(const CheckedOutRecord& record)
 {
     return QStringLiteral("state %1 status %2 inUseBy %3 access %4 errorDescription %5")
         .arg(QString::number(static_cast<long long>(record.state)),
-             record.status ? QStringLiteral("true") : QStringLiteral("false"), record.InUseBy,
+             debugDescription(record.status), record.InUseBy,
              rawValue(record.access), record.errorDescription);
 }
 

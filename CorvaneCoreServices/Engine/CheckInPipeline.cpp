@@ -2,6 +2,7 @@
 
 #include "Engine/LocalCopyChange.h"
 #include "Engine/PersistentController.h"
+#include "Foundation/DebugDescription.h"
 #include "Foundation/Constants.h"
 #include "Session/Global.h"
 
@@ -16,11 +17,6 @@ const QString kCheckInTag = QStringLiteral("CICOM:CheckIn");
 const QString kConflictDescription = QStringLiteral("Unable to checkin the file due to conflict");
 const QString kConflictCode = QStringLiteral("DocumentNotCheckedOut");
 const QString kChangedReadOnlyCopy = QStringLiteral("The read-only copy was changed and was not checked in");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString storedText(const QString& docid, PersistentAttribute attribute)
 {
@@ -92,7 +88,7 @@ EngineStatus CheckInAndCheckOutManager::checkInDocument(const QString& docid, co
                 {rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::checkinStarted)},
                 {rawValue(PersistentAttribute::subState), rawValue(PersistentState::checkinStarted)}});
     const EngineStatus result = checkIndocumnetAfterValidation(docid, filePath);
-    CORVANE_LOG(QStringLiteral("End CheckInDocument ") + boolText(result.status) + QLatin1Char(' ') + result.message,
+    CORVANE_LOG(QStringLiteral("End CheckInDocument ") + debugDescription(result.status) + QLatin1Char(' ') + result.message,
                 LogLevel::Info, kCheckInTag);
     return result;
 }
@@ -103,7 +99,7 @@ bool CheckInAndCheckOutManager::retryCheckin(const QString& docid, const QString
     const EngineStatus result = checkIndocumnetAfterValidation(docid, filePath);
     if (result.status)
         helper.showDetailedNotificationAlert(true, QFileInfo(filePath).fileName(), Constants::CheckInSuccess());
-    CORVANE_LOG(QStringLiteral("End retryCheckin ") + boolText(result.status), LogLevel::Info, kCheckInTag);
+    CORVANE_LOG(QStringLiteral("End retryCheckin ") + debugDescription(result.status), LogLevel::Info, kCheckInTag);
     return result.status;
 }
 
@@ -130,7 +126,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
             result = checkInIfDocumentIsCheckedOut(docid, filePath, checkedOut.docProfile, checkedOut.access);
         }
     }
-    CORVANE_LOG(QStringLiteral("End checkIndocumnetAfterValidation ") + boolText(result.status) +
+    CORVANE_LOG(QStringLiteral("End checkIndocumnetAfterValidation ") + debugDescription(result.status) +
                     QLatin1Char(' ') + result.message,
                 LogLevel::Info, kCheckInTag);
     return result;
@@ -187,7 +183,7 @@ EngineStatus CheckInAndCheckOutManager::checkInIfDocumentIsCheckedOut(const QStr
             finishCheckIn(docid, filePath);
         CORVANE_LOG(QStringLiteral("End checkInNoChangeCase"), LogLevel::Info, kCheckInTag);
     }
-    CORVANE_LOG(QStringLiteral("End checkInIfDocumentIsCheckedOut ") + boolText(result.status) + QLatin1Char(' ') +
+    CORVANE_LOG(QStringLiteral("End checkInIfDocumentIsCheckedOut ") + debugDescription(result.status) + QLatin1Char(' ') +
                     result.message,
                 LogLevel::Info, kCheckInTag);
     return result;
@@ -209,7 +205,7 @@ void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QStri
     switch (Global::CheckInOptionsType()) {
     case CheckInOptions::ReplaceOriginal: {
         CORVANE_LOG(QStringLiteral("CheckIn option is replace original"), LogLevel::Info, kCheckInTag);
-        const ReplaceOriginalStep replaced = replaceOriginal(docid, filePath, QString(), docProfile, checkin);
+        const StatusMessageResult replaced = replaceOriginal(docid, filePath, QString(), docProfile, checkin);
         status = replaced.status;
         message = replaced.errorDescription;
         ifAutomationThenUpdateAutomationPlist(status, message, filePath, docid);
@@ -217,7 +213,7 @@ void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QStri
     }
     case CheckInOptions::NewVersion: {
         CORVANE_LOG(QStringLiteral("CheckIn option is new version"), LogLevel::Info, kCheckInTag);
-        const NewVersionStep uploaded = uploadDocumentAsNewVersion(docid, filePath, docProfile, checkin, access);
+        const NewVersionResult uploaded = uploadDocumentAsNewVersion(docid, filePath, docProfile, checkin, access);
         status = uploaded.status;
         message = uploaded.errorDescription;
         ifAutomationThenUpdateAutomationPlist(status, message, filePath, uploaded.newVersionDocID);
@@ -225,11 +221,11 @@ void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QStri
     }
     case CheckInOptions::NewDocument: {
         CORVANE_LOG(QStringLiteral("CheckIn option is new document"), LogLevel::Info, kCheckInTag);
-        const NewDocumentStep uploaded =
+        const CheckInResult uploaded =
             uploadAsNewDocument(docid, filePath, QString(), QString(), docProfile, access);
         status = uploaded.status;
         message = uploaded.errorDescription;
-        ifAutomationThenUpdateAutomationPlist(status, message, filePath, uploaded.newDocumentID);
+        ifAutomationThenUpdateAutomationPlist(status, message, filePath, uploaded.checkInDocID);
         break;
     }
     case CheckInOptions::None:
@@ -239,7 +235,7 @@ void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QStri
         message = QStringLiteral("CheckIn option is null.");
         break;
     }
-    CORVANE_LOG(QStringLiteral("End checkInAccordingToOptionType ") + boolText(status), LogLevel::Info, kCheckInTag);
+    CORVANE_LOG(QStringLiteral("End checkInAccordingToOptionType ") + debugDescription(status), LogLevel::Info, kCheckInTag);
 }
 
 bool CheckInAndCheckOutManager::checkIfLMDChanged(const QString& docid, const QString& filePath)
@@ -273,6 +269,6 @@ bool CheckInAndCheckOutManager::checkIfLMDorSizeChanged(const QString& docid, co
     const bool dateChanged = checkIfLMDChanged(docid, filePath);
     const bool sizeChanged = checkIfSizeChanged(docid, filePath);
     const bool changed = dateChanged || sizeChanged;
-    CORVANE_LOG(QStringLiteral("End checkIfLMDorSizeChanged ") + boolText(changed), LogLevel::Info, kCheckInTag);
+    CORVANE_LOG(QStringLiteral("End checkIfLMDorSizeChanged ") + debugDescription(changed), LogLevel::Info, kCheckInTag);
     return changed;
 }

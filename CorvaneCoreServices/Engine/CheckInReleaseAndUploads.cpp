@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/PersistentController.h"
+#include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
 
 namespace {
@@ -8,11 +9,6 @@ namespace {
 const QString kTag = QStringLiteral("CICOM");
 const QString kUnlockRefusedAfterUpload =
     QStringLiteral("The document could not be unlocked; its changes are already on the server");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString stateText(ApiReturnState state)
 {
@@ -45,7 +41,7 @@ void markUploadedAsNewVersion(const QString& docid, const std::optional<QDateTim
 
 }  // namespace
 
-ReplaceOriginalStep CheckInAndCheckOutManager::replaceOriginal(const QString& docid, const QString& filePath,
+StatusMessageResult CheckInAndCheckOutManager::replaceOriginal(const QString& docid, const QString& filePath,
                                                                const QString& fileDescription,
                                                                const QJsonObject& docProfile, const QString& action)
 {
@@ -59,13 +55,13 @@ ReplaceOriginalStep CheckInAndCheckOutManager::replaceOriginal(const QString& do
         writeState(docid, PersistentState::replacedOriginal);
     ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal : state ") + stateText(replaced.state) +
-                    QStringLiteral(" status ") + boolText(replaced.status) + QLatin1Char(' ') +
+                    QStringLiteral(" status ") + debugDescription(replaced.status) + QLatin1Char(' ') +
                     replaced.errorDescription,
                 LogLevel::Info, kTag);
-    return {replaced.state, replaced.status, replaced.message, replaced.errorDescription};
+    return replaced;
 }
 
-NewDocumentStep CheckInAndCheckOutManager::uploadAsNewDocument(const QString& docid, const QString& filePath,
+CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& docid, const QString& filePath,
                                                                const QString& folderID, const QString& fileDescr,
                                                                const QJsonObject& docProfile, Access_Level /*access*/)
 {
@@ -85,27 +81,28 @@ NewDocumentStep CheckInAndCheckOutManager::uploadAsNewDocument(const QString& do
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, filePath, QString(), false,
                                                                          QString(), profileForm(docProfile), true);
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument UploadAsNewDocument : state ") + stateText(uploaded.state) +
-                    QStringLiteral(" status ") + boolText(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
+                    QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
                 LogLevel::Info, kTag);
     apiResultProccessing(docid, uploaded.state, rawValue(NotificationAction::saveasnewdocument),
                          uploaded.errorDescription, uploaded.errorCode, true, QString(), false);
     ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath, uploaded.checkInDocID);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Info, kTag);
-        return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorDescription};
+        return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorCode,
+                uploaded.errorDescription};
     }
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument is success, now unlock the document"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::uploadedAsNewDocument);
     if (!releaseAfterUpload(docid).status) {
         // The new document holds the edits, so the check-in still counts as finished.
         CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
-        return {ApiReturnState::Failure, true, QString(), QString(), QStringLiteral("Success")};
+        return {ApiReturnState::Failure, true, QString(), QString(), QString(), QStringLiteral("Success")};
     }
     CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
-    return {ApiReturnState::Success, true, uploaded.checkInDocID, uploaded.message, uploaded.errorDescription};
+    return uploaded;
 }
 
-NewVersionStep CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
+NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
                                                                      const QJsonObject& docProfile,
                                                                      const QString& action, Access_Level /*access*/)
 {
@@ -125,16 +122,15 @@ NewVersionStep CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QStri
         markUploadedAsNewVersion(docid, sentDate, sentSize);
         if (releaseAfterUpload(docid).status) {
             CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
-            return {ApiReturnState::Success, true, uploaded.newVersionDocID, uploaded.message,
-                    uploaded.errorDescription};
+            return uploaded;
         }
         CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
     }
     CORVANE_LOG(QStringLiteral("VFM-CCM: UploadDocumentAsNewVersion : state ") + stateText(uploaded.state) +
-                    QStringLiteral(" status ") + boolText(uploaded.status) + QLatin1Char(' ') +
+                    QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') +
                     uploaded.errorDescription,
                 LogLevel::Info, "");
-    return {ApiReturnState::Failure, false, QString(), QString(), QString()};
+    return {ApiReturnState::Failure, false, QString(), QString(), QString(), QString()};
 }
 
 EngineStatus CheckInAndCheckOutManager::unlockOrReplace(const QString& docid, const QString& /*action*/,
@@ -179,7 +175,7 @@ EngineStatus CheckInAndCheckOutManager::release(const QString& docid, const QStr
         PersistentController::updatePersistent(
             docid, {{rawValue(PersistentAttribute::subState), rawValue(PersistentState::UnlockedDocument)}});
     }
-    CORVANE_LOG(QStringLiteral("End unlockOrReplace ") + boolText(status) + QLatin1Char(' ') +
+    CORVANE_LOG(QStringLiteral("End unlockOrReplace ") + debugDescription(status) + QLatin1Char(' ') +
                     permission.errorDescription,
                 LogLevel::Info, kTag);
     return {status, permission.errorDescription};
@@ -212,7 +208,7 @@ AllowedResult CheckInAndCheckOutManager::isUnLockAllowed(const QString& docid, c
     writeState(docid, PersistentState::CheckingIsUnlockAllowed);
     const AllowedResult result = m_corvaneRestAPI.IsUnLockAllowed(docid);
     CORVANE_LOG(QStringLiteral("End isUnLockAllowed result state ") + stateText(result.state) +
-                    QStringLiteral(" allowed ") + boolText(result.allowed),
+                    QStringLiteral(" allowed ") + debugDescription(result.allowed),
                 LogLevel::Info, kTag);
     return result;
 }
@@ -225,6 +221,6 @@ StatusResult CheckInAndCheckOutManager::unlockDocument(const QString& docid, boo
     const StatusResult result = m_corvaneRestAPI.UnlockDocument(docid, unlock, filePath);
     apiResultProccessing(docid, result.state, action, result.errorDescription, result.errorCode, true, QString(),
                          false);
-    CORVANE_LOG(QStringLiteral("End unlockDocument result ") + boolText(result.status), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("End unlockDocument result ") + debugDescription(result.status), LogLevel::Info, kTag);
     return result;
 }

@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
-// The records that the engine's operations return. Server steps lead with
-// `state`; user actions lead with `status`.
+// The records of the engine's user actions and of its checked-out query. Its
+// server steps answer with the REST clients' records.
 
 // A check-in or release: whether it finished, and the text to show or log.
 struct EngineStatus {
@@ -29,27 +29,4 @@ struct CheckedOutRecord {
     QString errorDescription;
     QJsonObject docProfile;
     Access_Level access = Access_Level::unknown;
-};
-
-struct ReplaceOriginalStep {
-    ApiReturnState state = ApiReturnState::None;
-    bool status = false;
-    QString message;
-    QString errorDescription;
-};
-
-struct NewDocumentStep {
-    ApiReturnState state = ApiReturnState::None;
-    bool status = false;
-    QString newDocumentID;
-    QString message;
-    QString errorDescription;
-};
-
-struct NewVersionStep {
-    ApiReturnState state = ApiReturnState::None;
-    bool status = false;
-    QString newVersionDocID;
-    QString message;
-    QString errorDescription;
 };

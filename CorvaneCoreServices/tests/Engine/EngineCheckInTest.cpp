@@ -45,6 +45,16 @@ protected:
         QDir(Folders::trashInfo()).removeRecursively();
     }
 
+    // An edited copy sent as a new version whose release fails once.
+    void uploadWithAFailedRelease()
+    {
+        checkOutLocalCopy();
+        editLocalCopy();
+        server->setFault(kUnlock, Fault{ApiReturnState::Failure, "500", "Server error"});
+        EXPECT_FALSE(checkIn(CheckInOptions::NewVersion).status);
+        server->clearFault(kUnlock);
+    }
+
     EngineStatus checkIn(CheckInOptions option)
     {
         Global::setCheckInOptionsType(option);
@@ -291,15 +301,11 @@ TEST_F(EngineCheckIn, EveryFaultKeepsTheEditForTheNextRun)
 
 TEST_F(EngineCheckIn, ARerunAfterAFailedReleaseOnlyReleases)
 {
-    checkOutLocalCopy();
-    editLocalCopy();
-    server->setFault(kUnlock, Fault{ApiReturnState::Failure, "500", "Server error"});
-    EXPECT_FALSE(checkIn(CheckInOptions::NewVersion).status);
+    uploadWithAFailedRelease();
     EXPECT_EQ(row(PersistentAttribute::subStateStatus).toString(), "uploadedAsNewVersion");
     EXPECT_EQ(contentOf(localCopy), Edited);
     EXPECT_TRUE(isRetryCandidate());
 
-    server->clearFault(kUnlock);
     const qsizetype sentBefore = server->operations().size();
     CheckInAndCheckOutManager nextRun;
     EXPECT_TRUE(nextRun.checkInDocument(DocumentID, localCopy).status);
@@ -312,11 +318,7 @@ TEST_F(EngineCheckIn, ARerunAfterAFailedReleaseOnlyReleases)
 
 TEST_F(EngineCheckIn, EditsAfterAnUploadAreSentAgain)
 {
-    checkOutLocalCopy();
-    editLocalCopy();
-    server->setFault(kUnlock, Fault{ApiReturnState::Failure, "500", "Server error"});
-    EXPECT_FALSE(checkIn(CheckInOptions::NewVersion).status);
-    server->clearFault(kUnlock);
+    uploadWithAFailedRelease();
     QFile file(localCopy);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(" and more");
