@@ -1,4 +1,13 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Engine/CheckInAndCheckOutManager.cpp
+  Engine/CheckInAndCheckOutManager.h
+  Engine/CheckInAndCheckOutQuery.cpp
+  Engine/CheckInAndCheckOutResults.cpp
+  Engine/CheckInPipeline.cpp
+  Engine/CheckInReleaseAndUploads.cpp
+  Engine/EngineResults.h
+  Engine/LocalCopyChange.cpp
+  Engine/LocalCopyChange.h
   Engine/PersistentController.cpp
   Engine/PersistentController.h
   Engine/PersistentControllerLookups.cpp

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Automation/Automation.h"
+#include "Engine/EngineResults.h"
+#include "Foundation/Enumerations.h"
+#include "Rest/CorvaneRestApiServices.h"
+#include "Session/ApiHelper.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+
+// The check-out and check-in engine. Every program makes its own engine and
+// calls it on its own thread; each operation runs to its end, blocking while
+// the server answers, and reports through its result, the local store's row of
+// the document, and user notifications. Engines on several threads share the
+// one store.
+class CheckInAndCheckOutManager {
+public:
+    CheckInAndCheckOutManager();
+    virtual ~CheckInAndCheckOutManager();
+    CheckInAndCheckOutManager(const CheckInAndCheckOutManager&) = delete;
+    CheckInAndCheckOutManager& operator=(const CheckInAndCheckOutManager&) = delete;
+
+    ApiHelper helper;
+    // One entry per item that failed or succeeded in a multi-item filing run.
+    QList<QMap<QString, QString>> failedDocumentsDic;
+    QList<QMap<QString, QString>> successDocumentsDic;
+
+    CorvaneRestApiServices& corvaneRestAPI() { return m_corvaneRestAPI; }
+    Automation& automation() { return m_automation; }
+
+    // ---- Check-in ----
+    virtual bool validator(const QString& filePath);
+    // The check-in without the file test and the start record; notifies a success.
+    virtual bool retryCheckin(const QString& docid, const QString& filePath);
+    virtual EngineStatus checkIndocumnetAfterValidation(const QString& docid, const QString& filePath);
+    // True once the server holds the file's content and the local copy and its row are gone.
+    virtual EngineStatus checkInDocument(const QString& docid, const QString& filePath);
+    virtual EngineStatus checkInIfDocumentIsCheckedOut(const QString& docid, const QString& filePath,
+                                                       const QJsonObject& docProfile, Access_Level accessPermission);
+    virtual void checkInAccordingToOptionType(bool& status, QString& message, const QString& docid,
+                                              const QString& filePath, const QJsonObject& docProfile,
+                                              Access_Level access);
+    // Ends the check-out: unlocks, or where unlocking is refused puts the local
+    // file over the server's. Only for edits that are not on the server yet.
+    virtual EngineStatus unlockOrReplace(const QString& docid, const QString& action, const QString& filePath,
+                                         const QString& fileDescription, const QJsonObject& docProfile,
+                                         Access_Level accessPermission);
+    // Ends the check-out of a document whose edits are already on the server as
+    // a new version or document: unlocks, and never replaces the source's file.
+    // A refused unlock leaves the check-out and records a permanent failure.
+    virtual EngineStatus releaseAfterUpload(const QString& docid);
+    virtual StatusMessageResult replaceOriginal(const QString& docid, const QString& filePath,
+                                                const QString& fileDescription, const QJsonObject& docProfile,
+                                                const QString& action);
+    virtual CheckInResult uploadAsNewDocument(const QString& docid, const QString& filePath,
+                                                const QString& folderID, const QString& fileDescr,
+                                                const QJsonObject& docProfile, Access_Level access);
+    virtual NewVersionResult uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
+                                                      const QJsonObject& docProfile, const QString& action,
+                                                      Access_Level access);
+    virtual AllowedResult isUnLockAllowed(const QString& docid, const QString& action);
+    virtual StatusResult unlockDocument(const QString& docid, bool unlock, const QString& filePath,
+                                        const QString& action);
+
+    // ---- Checked-out query ----
+    virtual CheckedOutRecord checkIfDocumentIsAlreadyCheckedOut(const QString& docid, const QString& action);
+
+    // ---- Result processing ----
+    // Turns a server step's result into the row's status, a notification and,
+    // for a missing sign-in, the sign-in window. A `substate` success writes nothing.
+    virtual void apiResultProccessing(const QString& docid, ApiReturnState state, const QString& action,
+                                      const QString& errorDescription, const QString& errorCode,
+                                      bool showNotification, const QString& filename, bool substate);
+    virtual void ResultProccessor(const QString& docid, const QString& action, bool conflict,
+                                  const QString& errorDescription, const QString& errorCode, bool showNotification,
+                                  const QString& filenameonly);
+    virtual QString checkFailType(long long MapCode);
+    virtual QString getMessageFromErrorMap(const QString& errorCode);
+    virtual long long getMappingCodeFromErrorMap(const QString& errorCode, const QString& errorDescription);
+
+    // ---- Records and names ----
+    // "#<number>.v<version>", or empty for an id without three parts.
+    virtual QString getFormattedDocid(const QString& docid);
+    virtual QString getFileNameFromCacheData(const QString& docid);
+    virtual QString constructActionWithFilename(const QString& docid, const QString& action);
+    // Records a document just placed in the checkout folder; a recorded one stays as it is.
+    virtual void AddRecord(const QString& Docid, const QString& fullfilePath, const QString& authorName,
+                           const QString& operatorName, const QString& action, bool status,
+                           Access_Level accessPermision);
+    // The name before the last "(" of the file name, else the whole file name.
+    virtual QString getFileNameOnly(const QString& fullFilePath);
+
+private:
+    enum class Replace { Allowed, Never };
+
+    EngineStatus release(const QString& docid, const QString& filePath, const QString& fileDescription,
+                         const QJsonObject& docProfile, Access_Level accessPermission, Replace replace);
+    EngineStatus discardOrKeepReadOnlyCopy(const QString& docid, const QString& filePath);
+    // A conflict: the server does not hold the document for the signed-in user.
+    EngineStatus declareConflict(const QString& docid);
+    // The release where unlocking is refused and the local file may go over the server's.
+    bool replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath, const QString& fileDescription,
+                                     const QJsonObject& docProfile, Access_Level accessPermission);
+    // Removes the local copy with its side file, and its row.
+    void finishCheckIn(const QString& docid, const QString& filePath);
+
+    void ifAutomationThenUpdateAutomationPlist(bool status, const QString& errorDescription,
+                                               const QString& filePath, const QString& docid);
+
+    bool checkIfLMDChanged(const QString& docid, const QString& filePath);
+    bool checkIfSizeChanged(const QString& docid, const QString& filePath);
+    bool checkIfLMDorSizeChanged(const QString& docid, const QString& filePath);
+
+    CorvaneRestApiServices m_corvaneRestAPI;
+    Automation m_automation;
+};

@@ -1,0 +1,189 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Foundation/Constants.h"
+#include "Platform/PlistValue.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/Global.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("CICOM");
+constexpr long long kDefaultMappingCode = 3000;
+
+QString mapKey(Constants::ErrorMapAttributes attribute)
+{
+    return rawValue(attribute);
+}
+
+// An entry that is missing or no dictionary reads as empty.
+QVariantMap errorEntry(const QVariant& entry)
+{
+    return PlistValue::asDictionary(entry).value_or(QVariantMap());
+}
+
+QString notificationMessageOf(const QVariantMap& entry)
+{
+    return PlistValue::stringValue(entry, mapKey(Constants::ErrorMapAttributes::notificationmessage))
+        .value_or(QString());
+}
+
+long long mappingCodeOf(const QVariantMap& entry)
+{
+    return PlistValue::integerValue(entry, mapKey(Constants::ErrorMapAttributes::mappingcode))
+        .value_or(kDefaultMappingCode);
+}
+
+// The release's action names the failure itself, without "failed".
+QString notificationText(const QString& action, const QString& message)
+{
+    if (action == rawValue(NotificationAction::unlockFail)) {
+        const QString text = action + QLatin1Char('-') + message;
+        CORVANE_LOG(QStringLiteral("action unlockFail :") + text, LogLevel::Info, kTag);
+        return text;
+    }
+    const QString text = action + QStringLiteral(" failed-") + message;
+    CORVANE_LOG(QStringLiteral("action not unlockFail :") + text, LogLevel::Info, kTag);
+    return text;
+}
+
+}  // namespace
+
+void CheckInAndCheckOutManager::apiResultProccessing(const QString& docid, ApiReturnState state,
+                                                     const QString& action, const QString& errorDescription,
+                                                     const QString& errorCode, bool showNotification,
+                                                     const QString& filename, bool substate)
+{
+    CORVANE_LOG(QStringLiteral("Begin apiResultProccessing"), LogLevel::Info, kTag);
+    switch (state) {
+    case ApiReturnState::Success:
+        CORVANE_LOG(QStringLiteral("apiResultProccessing Success"), LogLevel::Info, kTag);
+        if (substate) {
+            CORVANE_LOG(QStringLiteral("apiResultProccessing Success:substate"), LogLevel::Info, kTag);
+        } else {
+            PersistentController::updatePersistent(
+                docid, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::success)}});
+        }
+        break;
+    case ApiReturnState::UnAuthorized:
+        CORVANE_LOG(QStringLiteral("apiResultProccessing UnAuthorized show login dialog"), LogLevel::Info, kTag);
+        PersistentController::updatePersistent(
+            docid, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)},
+                    {rawValue(PersistentAttribute::failedmessage), errorDescription}});
+        Global::showLoginDialog();
+        break;
+    case ApiReturnState::Failure:
+    case ApiReturnState::Error:
+        CORVANE_LOG(QStringLiteral("apiResultProccessing Failure"), LogLevel::Info, kTag);
+        ResultProccessor(docid, action, false, errorDescription, errorCode, showNotification, filename);
+        break;
+    case ApiReturnState::None:
+    case ApiReturnState::Cancelled:
+        CORVANE_LOG(QStringLiteral("apiResultProccessing None"), LogLevel::Info, kTag);
+        ResultProccessor(docid, action, false, errorDescription, errorCode, showNotification, filename);
+        break;
+    }
+    CORVANE_LOG(QStringLiteral("End apiResultProccessing"), LogLevel::Info, kTag);
+}
+
+void CheckInAndCheckOutManager::ResultProccessor(const QString& docid, const QString& action, bool conflict,
+                                                 const QString& errorDescription, const QString& errorCode,
+                                                 bool showNotification, const QString& filenameonly)
+{
+    CORVANE_LOG(QStringLiteral("Begin ResultProccessor"), LogLevel::Info, kTag);
+    QString displayName = filenameonly;
+    if (!displayName.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("filenameonly is not Empty ") + displayName, LogLevel::Info, kTag);
+    } else {
+        displayName = getFileNameFromCacheData(docid);
+        CORVANE_LOG(QStringLiteral("filenameonly is Empty,getFileNameFromCacheData ") + displayName, LogLevel::Info,
+                    kTag);
+        if (displayName.isEmpty()) {
+            displayName = getFormattedDocid(docid);
+            CORVANE_LOG(QStringLiteral("filenameonly is Empty,getFormattedDocid ") + displayName, LogLevel::Info,
+                        kTag);
+        }
+    }
+
+    QString failedMessage = errorDescription;
+    long long mappingCode = kDefaultMappingCode;
+    QString status = rawValue(Persistentresult::permanentfailed);
+    if (conflict) {
+        CORVANE_LOG(QStringLiteral("ResultProccessor conflict"), LogLevel::Info, kTag);
+    } else {
+        CORVANE_LOG(QStringLiteral("ResultProccessor error"), LogLevel::Info, kTag);
+        failedMessage = Constants::unknownError();
+        if (const QString mapped = getMessageFromErrorMap(errorCode); !mapped.isEmpty()) {
+            CORVANE_LOG(QStringLiteral("ResultProccessor fetched error message from Map"), LogLevel::Info, kTag);
+            failedMessage = mapped;
+        } else if (!errorDescription.isEmpty()) {
+            CORVANE_LOG(QStringLiteral("ResultProccessor error message returned from API"), LogLevel::Info, kTag);
+            failedMessage = errorDescription;
+        }
+        CORVANE_LOG(QStringLiteral("ResultProccessor error message:") + failedMessage, LogLevel::Info, kTag);
+    }
+
+    const QString text = notificationText(action, failedMessage);
+    if (showNotification) {
+        CORVANE_LOG(QStringLiteral("showNotification is true"), LogLevel::Info, kTag);
+        helper.showDetailedNotificationAlert(false, displayName, text);
+    }
+    if (!conflict) {
+        CORVANE_LOG(QStringLiteral("apiResultProccessing error code ") + errorCode, LogLevel::Info, kTag);
+        mappingCode = getMappingCodeFromErrorMap(errorCode, errorDescription);
+        status = checkFailType(mappingCode);
+    }
+    PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstatus), status},
+                                                   {rawValue(PersistentAttribute::failedmessage), failedMessage},
+                                                   {rawValue(PersistentAttribute::mappingcode), mappingCode}});
+    CORVANE_LOG(QStringLiteral("End ResultProccessor"), LogLevel::Info, kTag);
+}
+
+QString CheckInAndCheckOutManager::checkFailType(long long MapCode)
+{
+    const bool permanent = MapCode >= 3004 && MapCode <= 3025;
+    return rawValue(permanent ? Persistentresult::permanentfailed : Persistentresult::temporaryfailed);
+}
+
+QString CheckInAndCheckOutManager::getMessageFromErrorMap(const QString& errorCode)
+{
+    return notificationMessageOf(errorEntry(Global::Config().ErrorCodeMap().value(errorCode)));
+}
+
+long long CheckInAndCheckOutManager::getMappingCodeFromErrorMap(const QString& errorCode,
+                                                                const QString& errorDescription)
+{
+    CORVANE_LOG(QStringLiteral("Begin getMappingCodeFromErrorMap errorCode:") + errorCode +
+                    QStringLiteral(" errorDescription: ") + errorDescription,
+                LogLevel::Info, kTag);
+    if (!errorCode.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("if case errorCode:") + errorCode + QStringLiteral(" not empty"), LogLevel::Info,
+                    kTag);
+        // A given code decides alone: its description is not looked up.
+        const QVariantMap entry = errorEntry(Global::Config().ErrorCodeMap().value(errorCode));
+        if (entry.isEmpty())
+            return kDefaultMappingCode;
+        CORVANE_LOG(QStringLiteral("if errorDetails ") + debugDescription(QVariant(entry)) +
+                        QStringLiteral(" not empty"),
+                    LogLevel::Info, kTag);
+        return mappingCodeOf(entry);
+    }
+    if (errorDescription.isEmpty())
+        return kDefaultMappingCode;
+    CORVANE_LOG(QStringLiteral("else if case errorDescription:") + errorDescription + QStringLiteral(" not empty"),
+                LogLevel::Info, kTag);
+    // The map is ordered by code, so a description shared by two entries always gives the lower code's.
+    const QVariantMap map = Global::Config().ErrorCodeMap();
+    const QString wanted = errorDescription.toLower();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariantMap entry = errorEntry(it.value());
+        const QString message = notificationMessageOf(entry);
+        if (message.toLower() == wanted) {
+            CORVANE_LOG(QStringLiteral("else if case errorDescriptionInMap:") + message +
+                            QStringLiteral(" matches errorDescriptionInMap: ") + message,
+                        LogLevel::Info, kTag);
+            return mappingCodeOf(entry);
+        }
+    }
+    return kDefaultMappingCode;
+}

@@ -1,0 +1,226 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Foundation/DebugDescription.h"
+#include "Session/Global.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("CICOM");
+const QString kUnlockRefusedAfterUpload =
+    QStringLiteral("The document could not be unlocked; its changes are already on the server");
+
+QString stateText(ApiReturnState state)
+{
+    return QString::number(static_cast<long long>(state));
+}
+
+DocumentProfile profileForm(const QJsonObject& docProfile)
+{
+    return {{QStringLiteral("doc_profile"), docProfile}};
+}
+
+void writeState(const QString& docid, PersistentState state)
+{
+    PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstate), rawValue(state)}});
+}
+
+// The mark of edits on the server as a new version: the next run finds the file
+// unchanged against the sent one and only releases. No other writer touches
+// "substatestatus", so the mark outlasts the release steps and restarts.
+void markUploadedAsNewVersion(const QString& docid, const std::optional<QDateTime>& sentDate, quint64 sentSize)
+{
+    const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
+    QVariantMap values{{rawValue(PersistentAttribute::currentstate), uploaded},
+                       {rawValue(PersistentAttribute::subStateStatus), uploaded},
+                       {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(sentSize)}};
+    if (sentDate)
+        values.insert(rawValue(PersistentAttribute::lastModifiedDate), *sentDate);
+    PersistentController::updatePersistent(docid, values);
+}
+
+}  // namespace
+
+StatusMessageResult CheckInAndCheckOutManager::replaceOriginal(const QString& docid, const QString& filePath,
+                                                               const QString& fileDescription,
+                                                               const QJsonObject& docProfile, const QString& action)
+{
+    CORVANE_LOG(QStringLiteral("Begin replaceOriginal"), LogLevel::Info, kTag);
+    const StatusMessageResult replaced =
+        m_corvaneRestAPI.ReplaceOriginal(docid, filePath, QString(), true, profileForm(docProfile), fileDescription);
+    writeState(docid, PersistentState::replacingOriginalFile);
+    apiResultProccessing(docid, replaced.state, action, replaced.errorDescription, replaced.errorCode, true,
+                         QString(), false);
+    if (replaced.state == ApiReturnState::Success && replaced.status)
+        writeState(docid, PersistentState::replacedOriginal);
+    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
+    CORVANE_LOG(QStringLiteral("End ReplaceOriginal : state ") + stateText(replaced.state) +
+                    QStringLiteral(" status ") + debugDescription(replaced.status) + QLatin1Char(' ') +
+                    replaced.errorDescription,
+                LogLevel::Info, kTag);
+    return replaced;
+}
+
+CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& docid, const QString& filePath,
+                                                               const QString& folderID, const QString& fileDescr,
+                                                               const QJsonObject& docProfile, Access_Level /*access*/)
+{
+    CORVANE_LOG(QStringLiteral("Begin uploadAsNewDocument docid: %1 filePath: %2 fileDescr: %3 folderID: %4")
+                    .arg(docid, filePath, fileDescr, folderID),
+                LogLevel::Info, kTag);
+    QString folder = folderID;
+    if (folder.isEmpty()) {
+        const FolderIDResult found = m_corvaneRestAPI.GetFolderID(docid);
+        apiResultProccessing(docid, found.state, rawValue(NotificationAction::checkin), found.errorDescription,
+                             found.errorCode, true, QString(), false);
+        folder = found.folderID;
+    }
+    writeState(docid, PersistentState::uploadingAsNewDocument);
+    CORVANE_LOG(QStringLiteral("uploadAsNewDocument folderDetails : ") + folder, LogLevel::Info, kTag);
+    // The local file stays until the whole check-in has finished.
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, filePath, QString(), false,
+                                                                         QString(), profileForm(docProfile), true);
+    CORVANE_LOG(QStringLiteral("uploadAsNewDocument UploadAsNewDocument : state ") + stateText(uploaded.state) +
+                    QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
+                LogLevel::Info, kTag);
+    apiResultProccessing(docid, uploaded.state, rawValue(NotificationAction::saveasnewdocument),
+                         uploaded.errorDescription, uploaded.errorCode, true, QString(), false);
+    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath, uploaded.checkInDocID);
+    if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
+        CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Info, kTag);
+        return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorCode,
+                uploaded.errorDescription};
+    }
+    CORVANE_LOG(QStringLiteral("uploadAsNewDocument is success, now unlock the document"), LogLevel::Info, kTag);
+    writeState(docid, PersistentState::uploadedAsNewDocument);
+    if (!releaseAfterUpload(docid).status) {
+        // The new document holds the edits, so the check-in still counts as finished.
+        CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
+        return {ApiReturnState::Failure, true, QString(), QString(), QString(), QStringLiteral("Success")};
+    }
+    CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
+    return uploaded;
+}
+
+NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QString& docid, const QString& filePath,
+                                                                     const QJsonObject& docProfile,
+                                                                     const QString& action, Access_Level /*access*/)
+{
+    CORVANE_LOG(QStringLiteral("Begin uploadDocumentAsNewVersion"), LogLevel::Info, kTag);
+    writeState(docid, PersistentState::uploadingAsNewVersion);
+    // Read before sending: a save during the upload must still count as a change.
+    const std::optional<QDateTime> sentDate = Global::getFileModifiedDate(filePath);
+    const quint64 sentSize = Global::getFileSize(filePath);
+    const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
+        docid, filePath, QString(), false, QString(), profileForm(docProfile), true);
+    apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
+                         QString(), false);
+    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath,
+                                          uploaded.newVersionDocID);
+    const bool sent = uploaded.state == ApiReturnState::Success && uploaded.status;
+    if (sent) {
+        markUploadedAsNewVersion(docid, sentDate, sentSize);
+        if (releaseAfterUpload(docid).status) {
+            CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
+            return uploaded;
+        }
+        CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
+    }
+    CORVANE_LOG(QStringLiteral("VFM-CCM: UploadDocumentAsNewVersion : state ") + stateText(uploaded.state) +
+                    QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') +
+                    uploaded.errorDescription,
+                LogLevel::Info, "");
+    return {ApiReturnState::Failure, false, QString(), QString(), QString(), QString()};
+}
+
+EngineStatus CheckInAndCheckOutManager::unlockOrReplace(const QString& docid, const QString& /*action*/,
+                                                        const QString& filePath, const QString& fileDescription,
+                                                        const QJsonObject& docProfile, Access_Level accessPermission)
+{
+    return release(docid, filePath, fileDescription, docProfile, accessPermission, Replace::Allowed);
+}
+
+EngineStatus CheckInAndCheckOutManager::releaseAfterUpload(const QString& docid)
+{
+    return release(docid, QString(), QString(), QJsonObject(), Access_Level::unknown, Replace::Never);
+}
+
+EngineStatus CheckInAndCheckOutManager::release(const QString& docid, const QString& filePath,
+                                                const QString& fileDescription, const QJsonObject& docProfile,
+                                                Access_Level accessPermission, Replace replace)
+{
+    CORVANE_LOG(QStringLiteral("Begin unlockOrReplace"), LogLevel::Info, kTag);
+    const QString unlockFail = rawValue(NotificationAction::unlockFail);
+    const QString checkin = rawValue(NotificationAction::checkin);
+    bool status = false;
+    const AllowedResult permission = isUnLockAllowed(docid, checkin);
+    apiResultProccessing(docid, permission.state, unlockFail, permission.errorDescription, permission.errorCode, true,
+                         QString(), true);
+    if (permission.state == ApiReturnState::Success) {
+        CORVANE_LOG(QStringLiteral("unlockPermission Api Success"), LogLevel::Info, kTag);
+        if (permission.allowed) {
+            CORVANE_LOG(QStringLiteral("unlock is allowed"), LogLevel::Info, kTag);
+            const StatusResult unlocked = unlockDocument(docid, true, filePath, checkin);
+            apiResultProccessing(docid, unlocked.state, unlockFail, unlocked.errorDescription, unlocked.errorCode,
+                                 true, QString(), false);
+            status = unlocked.status;
+        } else if (replace == Replace::Never) {
+            // Replacing now would put the edits that went elsewhere over the source's own content.
+            CORVANE_LOG(QStringLiteral("unlock is not allowed, edits are already on the server"), LogLevel::Info,
+                        kTag);
+            ResultProccessor(docid, unlockFail, true, kUnlockRefusedAfterUpload, QString(), true, QString());
+        } else {
+            status = replaceWhereUnlockIsRefused(docid, filePath, fileDescription, docProfile, accessPermission);
+        }
+        PersistentController::updatePersistent(
+            docid, {{rawValue(PersistentAttribute::subState), rawValue(PersistentState::UnlockedDocument)}});
+    }
+    CORVANE_LOG(QStringLiteral("End unlockOrReplace ") + debugDescription(status) + QLatin1Char(' ') +
+                    permission.errorDescription,
+                LogLevel::Info, kTag);
+    return {status, permission.errorDescription};
+}
+
+bool CheckInAndCheckOutManager::replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath,
+                                                            const QString& fileDescription,
+                                                            const QJsonObject& docProfile,
+                                                            Access_Level accessPermission)
+{
+    CORVANE_LOG(QStringLiteral("unlock is not allowed, calling replace original"), LogLevel::Info, kTag);
+    if (accessPermission != Access_Level::fullAccess && accessPermission != Access_Level::readWrite)
+        return true;
+    if (filePath.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("unlockOrReplace file path is empty so not calling replace original"),
+                    LogLevel::Info, kTag);
+        return true;
+    }
+    CORVANE_LOG(fileDescription.isEmpty()
+                    ? QStringLiteral("unlockOrReplace file fileDescription is empty calling replace original")
+                    : QStringLiteral("unlockOrReplace calling replace original"),
+                LogLevel::Info, kTag);
+    return replaceOriginal(docid, filePath, fileDescription, docProfile, rawValue(NotificationAction::checkin))
+        .status;
+}
+
+AllowedResult CheckInAndCheckOutManager::isUnLockAllowed(const QString& docid, const QString& /*action*/)
+{
+    CORVANE_LOG(QStringLiteral("Begin isUnLockAllowed"), LogLevel::Info, kTag);
+    writeState(docid, PersistentState::CheckingIsUnlockAllowed);
+    const AllowedResult result = m_corvaneRestAPI.IsUnLockAllowed(docid);
+    CORVANE_LOG(QStringLiteral("End isUnLockAllowed result state ") + stateText(result.state) +
+                    QStringLiteral(" allowed ") + debugDescription(result.allowed),
+                LogLevel::Info, kTag);
+    return result;
+}
+
+StatusResult CheckInAndCheckOutManager::unlockDocument(const QString& docid, bool unlock, const QString& filePath,
+                                                       const QString& action)
+{
+    CORVANE_LOG(QStringLiteral("Begin unlockDocument"), LogLevel::Info, kTag);
+    writeState(docid, PersistentState::UnlockingDocument);
+    const StatusResult result = m_corvaneRestAPI.UnlockDocument(docid, unlock, filePath);
+    apiResultProccessing(docid, result.state, action, result.errorDescription, result.errorCode, true, QString(),
+                         false);
+    CORVANE_LOG(QStringLiteral("End unlockDocument result ") + debugDescription(result.status), LogLevel::Info, kTag);
+    return result;
+}

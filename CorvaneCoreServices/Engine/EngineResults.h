@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Foundation/Enumerations.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// The records of the engine's user actions and of its checked-out query. Its
+// server steps answer with the REST clients' records.
+
+// A check-in or release: whether it finished, and the text to show or log.
+struct EngineStatus {
+    bool status = false;
+    QString message;
+};
+
+// What the server says about a document's check-out, with the signed-in user's access.
+struct CheckedOutRecord {
+    ApiReturnState state = ApiReturnState::None;
+    bool status = false;
+    QString fullFileName;
+    bool IsInUse = false;
+    QString InUseBy;
+    QString InUseByDescription;
+    QString fileExt;
+    QString operatorName;
+    QString author;
+    QString message;
+    QString errorDescription;
+    QJsonObject docProfile;
+    Access_Level access = Access_Level::unknown;
+};
