@@ -17,6 +17,25 @@ function(corvane_add_gtest target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}
   )
+  corvane_label_thread_tests(${target} "${ARG_LABEL}")
+endfunction()
+
+# Cases named in CORVANE_THREAD_TESTS ("Suite.Case") also carry the label
+# "threads", which the ThreadSanitizer pass runs. The cases are known only when
+# CTest discovers them, so the labels are set by a script that runs after.
+function(corvane_label_thread_tests target label)
+  if(NOT CORVANE_THREAD_TESTS)
+    return()
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_thread_labels.cmake")
+  file(WRITE "${script}"
+    "foreach(name IN ITEMS ${CORVANE_THREAD_TESTS})\n"
+    "  list(FIND ${target}_TESTS \"\${name}\" found)\n"
+    "  if(NOT found EQUAL -1)\n"
+    "    set_tests_properties(\"\${name}\" PROPERTIES LABELS \"${label};threads\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # Test sources of one folder make one executable, so each subsystem adds its

@@ -1,12 +1,12 @@
 #include "Foundation/Log.h"
 
 #include "Platform/Folders.h"
+#include "Platform/LocaleDates.h"
 #include "Platform/ProgramIdentity.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -109,8 +109,7 @@ QString Log::getBundleName() const
 
 QString Log::dateFormatter() const
 {
-    // Qt has no medium style; this is its form in the user's locale ("Mar 5, 2024 at 2:07:09 PM").
-    return QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP"));
+    return LocaleDates::mediumDateAndTime(QDateTime::currentDateTime());
 }
 
 void Log::write(const QString& text)

@@ -1,8 +1,8 @@
 #include "Foundation/ShellHelper.h"
 
 #include "Foundation/CustomAppOpener.h"
+#include "Foundation/DesktopSessionValues.h"
 #include "Foundation/XCTestHelper.h"
-#include "Session/Global.h"
 
 ShellHelper::ShellHelper() : unitTesting(XCTestHelper::isRunningTests()) {}
 
@@ -19,7 +19,8 @@ bool ShellHelper::launchApplication(const QString& application, const QString&, 
 {
     if (unitTesting)
         return true;
-    const QString name = Global::ApplicationName();
+    const auto session = DesktopSessionValues::installed();
+    const QString name = session ? session->applicationName() : QString();
     if (name == QLatin1String("Corvane Agent (Mac)") || name == QLatin1String("Corvane Application Integration"))
         return openCustomApp(application, 0);
     return false;

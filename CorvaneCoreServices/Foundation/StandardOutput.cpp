@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
-void writeToStandardOutput(const QString& text)
+namespace {
+
+void writeAll(int descriptor, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -20,7 +22,19 @@ void writeToStandardOutput(const QString& text)
     }
 }
 
+}  // namespace
+
+void writeToStandardOutput(const QString& text)
+{
+    writeAll(STDOUT_FILENO, text);
+}
+
 void printLine(const QString& text)
 {
     writeToStandardOutput(text + QLatin1Char('\n'));
+}
+
+void printErrorLine(const QString& text)
+{
+    writeAll(STDERR_FILENO, text + QLatin1Char('\n'));
 }

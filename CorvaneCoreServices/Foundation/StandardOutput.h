@@ -8,3 +8,6 @@ void writeToStandardOutput(const QString& text);
 
 // The text followed by a line break.
 void printLine(const QString& text);
+
+// The text followed by a line break, on standard error.
+void printErrorLine(const QString& text);

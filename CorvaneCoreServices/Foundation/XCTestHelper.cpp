@@ -1,7 +1,7 @@
 #include "Foundation/XCTestHelper.h"
 
+#include "Foundation/DesktopSessionValues.h"
 #include "Platform/Folders.h"
-#include "Session/Global.h"
 
 #include <QFileInfo>
 
@@ -12,14 +12,15 @@ bool XCTestHelper::isRunningTests()
 
 QString XCTestHelper::getDocumentsDirectory()
 {
-    if (Global::getCheckoutDocumentsInHomeDirectory() && !Folders::home().isEmpty())
+    const auto session = DesktopSessionValues::installed();
+    if (session && session->checkoutDocumentsInHomeDirectory() && !Folders::home().isEmpty())
         return Folders::home();
     return Folders::documents();
 }
 
 QString XCTestHelper::getLibraryDirectory()
 {
-    return Global::getLibraryDirectory();
+    return Folders::userLibrary() + QLatin1Char('/');
 }
 
 bool XCTestHelper::directoryExistsAtPath(const QString& path)

@@ -11,6 +11,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Foundation/CustomAppOpener.h
   Foundation/DebugDescription.cpp
   Foundation/DebugDescription.h
+  Foundation/DesktopSessionValues.h
   Foundation/EmailMetaData.cpp
   Foundation/EmailMetaData.h
   Foundation/Enumerations.cpp

@@ -145,6 +145,11 @@ public:
     // Takes "access_token" and "refresh_token" from the address's fragment into
     // the session, handing it over after each; whether an access token was found.
     bool findToken(const QUrl& changedURL);
+    // The callback of a token-flow browser sign-in, which any local program
+    // could forge: its tokens are taken only while a browser sign-in is pending
+    // ("Authorization" 0), and once, reporting 1 or -1 there. Whether an access
+    // token was found.
+    bool takeBrowserTokenCallback(const QUrl& callbackURL);
 
     QString ServerName() const;
     void setServerName(const QString& value);

@@ -26,14 +26,14 @@ bool refusesToken(ApiReturnState state)
 
 // A piece "name=value" of a fragment. The name must match exactly; the value is
 // everything after the first "=", decoded only after the split, so that an
-// encoded "&" or "=" and a literal "+" stay inside the value.
+// encoded "&" or "=" and a literal "+" stay inside the value. An empty value is
+// a value: the server emptied the token.
 std::optional<QString> fragmentValue(QStringView piece, QLatin1StringView name)
 {
     const qsizetype equals = piece.indexOf(QLatin1Char('='));
     if (equals < 0 || piece.first(equals) != name)
         return std::nullopt;
-    const QString value = QUrl::fromPercentEncoding(piece.sliced(equals + 1).toUtf8()).trimmed();
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    return QUrl::fromPercentEncoding(piece.sliced(equals + 1).toUtf8()).trimmed();
 }
 
 // The names of the pieces, for the log: their values are tokens.

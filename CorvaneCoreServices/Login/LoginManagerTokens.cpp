@@ -36,6 +36,12 @@ QString shownParameters(const QMap<QString, QString>& parameters)
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// A program waiting for a browser sign-in ends its wait on either value.
+void reportBrowserSignInOutcome(bool signedIn)
+{
+    NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
+}
+
 void notifyLoginFailure(const QString& detail)
 {
     if (const auto helper = ApiHelperAccess::installed())
@@ -86,11 +92,13 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
     CORVANE_LOG(QStringLiteral("Begin GetOAuth2Token"), LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("Dumping paramters - ") + shownParameters(paramsDictionary), LogLevel::Info, kTag);
     QString token;
+    bool exchanged = false;
     if (paramsDictionary.contains(kCode)) {
         const QString code = paramsDictionary.value(kCode).trimmed();
         if (!code.isEmpty()) {
             CORVANE_LOG(QStringLiteral("Found code. Posting OAuth2 token request"), LogLevel::Info, kTag);
             const TokenResult result = postOAuth2TokenRequest(code);
+            exchanged = true;
             if (result.accessToken.isEmpty() && !result.errMessage.isEmpty()) {
                 CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Info, kTag);
                 notifyLoginFailure(result.errMessage);
@@ -102,6 +110,10 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
         CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Info, kTag);
         notifyLoginFailure(description);
     }
+    // A sign-in refused at the authorization page brings no code: that, too, is
+    // an answer the waiting program must not wait out.
+    if (!exchanged)
+        reportBrowserSignInOutcome(false);
     CORVANE_LOG(QStringLiteral("End GetOAuth2Token"), LogLevel::Info, kTag);
     return token;
 }
@@ -136,13 +148,9 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     CORVANE_LOG(QStringLiteral("Begin postOAuth2TokenRequest"), LogLevel::Debug, kTag);
     if (Global::isChromeBrowserAuthenticationEnabled())
         adoptHandedOverVerifier();
-    // A program waiting for a browser sign-in ends its wait on either value.
-    const auto reportOutcome = [](bool signedIn) {
-        NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
-    };
     const auto url = endpoint(access_token_url());
     if (!url) {
-        reportOutcome(false);
+        reportBrowserSignInOutcome(false);
         return {};
     }
 
@@ -155,7 +163,7 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     CORVANE_LOG(FormEncoding::masked(fields, {kCode, QStringLiteral("code_verifier")}), LogLevel::Info, "");
     const TokenReply::Outcome outcome = exchange(
         m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::AuthorizationCode);
-    reportOutcome(outcome.accessTokenStored);
+    reportBrowserSignInOutcome(outcome.accessTokenStored);
     CORVANE_LOG(QStringLiteral("End postOAuth2TokenRequest"), LogLevel::Debug, kTag);
     return outcome.result;
 }
@@ -183,6 +191,18 @@ QString LoginManager::takeBrowserSignInCallback(const QMap<QString, QString>& pa
     // Taken once: a second callback finds no state. The verifier stays for the exchange.
     NotificationController::removeSignInState();
     return getOAuth2Token(paramsDictionary);
+}
+
+bool LoginManager::takeBrowserTokenCallback(const QUrl& callbackURL)
+{
+    if (NotificationController::getAuthoriizationInfo() != 0) {
+        CORVANE_LOG(QStringLiteral("Sign-in callback ignored: no sign-in is pending"), LogLevel::Info, kTag);
+        return false;
+    }
+    const bool found = findToken(callbackURL);
+    // Taken once, and the program that waits for the sign-in learns how it ended.
+    NotificationController::setAuthorizationInfo(found ? 1 : -1, SignInRecords::authorizationKey);
+    return found;
 }
 
 // ---- Password ----

@@ -135,6 +135,9 @@ public:
     static void removeAuthorizationInfo();
     // The integer under "Authorization", or -1 when there is none that fits 32 bits.
     static std::int32_t getAuthoriizationInfo();
+    // True only while "Authorization" holds the integer -1 itself: a failed browser
+    // sign-in, which a missing key (also read as -1) cannot pass for.
+    static bool isAuthorizationDenied();
     // The integer under "UserActionWatcherAuthorization", or -1 likewise.
     static std::int32_t getUserActionWatcherAuthorizationInfo();
     static QString getLoginIntiatedBundleIdentifier();

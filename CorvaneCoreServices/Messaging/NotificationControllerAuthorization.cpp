@@ -61,6 +61,11 @@ std::int32_t NotificationController::getAuthoriizationInfo()
     return authorizationState(kAuthorization);
 }
 
+bool NotificationController::isAuthorizationDenied()
+{
+    return appGroupSuite().integer(kAuthorization) == -1;
+}
+
 std::int32_t NotificationController::getUserActionWatcherAuthorizationInfo()
 {
     return authorizationState(kUserActionWatcherAuthorization);

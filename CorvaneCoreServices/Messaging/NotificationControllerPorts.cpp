@@ -55,6 +55,7 @@ public:
         NotificationController::setAuthorizationInfo(value, key);
     }
     std::int32_t getAuthoriizationInfo() const override { return NotificationController::getAuthoriizationInfo(); }
+    bool isAuthorizationDenied() const override { return NotificationController::isAuthorizationDenied(); }
     std::int32_t getUserActionWatcherAuthorizationInfo() const override
     {
         return NotificationController::getUserActionWatcherAuthorizationInfo();

@@ -33,11 +33,26 @@ QString AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t m
     return {};
 }
 
+AtomicFile::CopyResult AtomicFile::copyWithoutReplacing(const QString& source, const QString& target)
+{
+    return copy(source, target, std::nullopt);
+}
+
 AtomicFile::CopyResult AtomicFile::copyWithoutReplacing(const QString& source, const QString& target, mode_t mode)
+{
+    return copy(source, target, mode);
+}
+
+AtomicFile::CopyResult AtomicFile::copy(const QString& source, const QString& target, std::optional<mode_t> mode)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
+    struct stat status {};
+    if (!mode && ::fstat(input.handle(), &status) == 0)
+        mode = status.st_mode & 07777;
+    if (!mode)
+        return {CopyOutcome::Failed, QStringLiteral("cannot read the mode of %1").arg(source)};
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
@@ -47,7 +62,7 @@ AtomicFile::CopyResult AtomicFile::copyWithoutReplacing(const QString& source, c
     if (!temporary.open())
         return {CopyOutcome::Failed,
                 QStringLiteral("cannot create a temporary file for %1: %2").arg(target, temporary.errorString())};
-    if (::fchmod(temporary.handle(), mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
+    if (::fchmod(temporary.handle(), *mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
         ::fsync(temporary.handle()) != 0)
         return {CopyOutcome::Failed, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString())};
 

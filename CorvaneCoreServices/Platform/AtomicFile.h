@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // Replaces a file as a whole: the bytes go to a temporary file beside it, which
@@ -25,4 +27,9 @@ public:
     // go to a temporary file beside the target, which is then linked into place,
     // so the target appears whole or not at all and an existing one is never replaced.
     static CopyResult copyWithoutReplacing(const QString& source, const QString& target, mode_t mode);
+    // The same, the copy keeping the permission bits of the source.
+    static CopyResult copyWithoutReplacing(const QString& source, const QString& target);
+
+private:
+    static CopyResult copy(const QString& source, const QString& target, std::optional<mode_t> mode);
 };

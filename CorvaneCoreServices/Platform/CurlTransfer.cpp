@@ -45,8 +45,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* context)
     return size * count;
 }
 
-// curl's own low-speed check averages over several seconds, so a stall after a
-// burst of data would be noticed late; this measures the time since the last byte.
+// A transfer fails only after a whole time-out without a byte either way.
 int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto* exchange = static_cast<Exchange*>(context);
@@ -118,14 +117,12 @@ void setMethodAndBody(CURL* handle, const URLRequest& request)
     }
 }
 
+// curl's own low-speed check would end a slow but steady trickle once its
+// average falls under the limit; the idle rule lives in the progress callback,
+// which curl calls about once a second even while the line is silent.
 void setTimeouts(CURL* handle, std::chrono::milliseconds idleLimit)
 {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(idleLimit.count()));
-    // Keeps curl waking up once a second while the line is silent, so the
-    // progress callback gets to measure the idle time.
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(idleLimit).count();
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max<decltype(seconds)>(seconds, 1)));
 }
 
 void setTls(CURL* handle)

@@ -9,6 +9,19 @@
 #include <unistd.h>
 
 FileLock::FileLock(const QString& lockFilePath, mode_t mode)
+    : FileLock(lockFilePath, mode, Waiting::Block)
+{
+}
+
+std::unique_ptr<FileLock> FileLock::tryToTake(const QString& lockFilePath, mode_t mode)
+{
+    std::unique_ptr<FileLock> lock(new FileLock(lockFilePath, mode, Waiting::Never));
+    if (!lock->held())
+        return nullptr;
+    return lock;
+}
+
+FileLock::FileLock(const QString& lockFilePath, mode_t mode, Waiting waiting)
 {
     const QByteArray path = QFile::encodeName(lockFilePath);
     do {
@@ -18,7 +31,7 @@ FileLock::FileLock(const QString& lockFilePath, mode_t mode)
         return;
     int locked = -1;
     do {
-        locked = ::flock(m_fd, LOCK_EX);
+        locked = ::flock(m_fd, waiting == Waiting::Never ? LOCK_EX | LOCK_NB : LOCK_EX);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         ::close(m_fd);

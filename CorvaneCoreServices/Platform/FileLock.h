@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <sys/types.h>
 
 // An exclusive advisory lock (flock) on a lock file, held from construction
@@ -11,6 +13,9 @@
 class FileLock {
 public:
     explicit FileLock(const QString& lockFilePath, mode_t mode = 0600);
+    // The lock when it is free at once, else none: for a lock held for a
+    // program's life, where waiting would mean waiting for the other to end.
+    static std::unique_ptr<FileLock> tryToTake(const QString& lockFilePath, mode_t mode = 0600);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -19,5 +24,8 @@ public:
     bool held() const;
 
 private:
+    enum class Waiting { Block, Never };
+    FileLock(const QString& lockFilePath, mode_t mode, Waiting waiting);
+
     int m_fd = -1;
 };

@@ -10,13 +10,20 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 6> kPrograms{{
-    {"com.corvane.vellagent", "corvane-agent"},
-    {"com.corvane.useractionwatcher", "corvane-watcher"},
-    {"com.corvane.appintegration", "corvane-integration"},
-    {"com.Corvane.Corvane-Vell-2", "corvane-vell"},
-    {"com.corvane.Uninstaller", "corvane-uninstall"},
-    {"com.corvane.UninstallerHelper", "corvane-uninstall-helper"},
+struct Program {
+    const char* bundleIdentifier;
+    const char* executable;
+    // The title the suite shows for it, where it has one.
+    const char* title;
+};
+
+constexpr std::array<Program, 6> kPrograms{{
+    {"com.corvane.vellagent", "corvane-agent", "Corvane Agent"},
+    {"com.corvane.useractionwatcher", "corvane-watcher", "Corvane Watcher"},
+    {"com.corvane.vellmac2", "corvane-integration", "Corvane Application Integration"},
+    {"com.Corvane.Corvane-Vell-2", "corvane-vell", ""},
+    {"com.corvane.Uninstaller", "corvane-uninstall", ""},
+    {"com.corvane.UninstallerHelper", "corvane-uninstall-helper", ""},
 }};
 
 }  // namespace
@@ -29,9 +36,18 @@ QString InstalledPrograms::programFolder()
 
 QString InstalledPrograms::executableName(const QString& bundleIdentifier)
 {
-    for (const auto& [identifier, executable] : kPrograms) {
-        if (bundleIdentifier.compare(QLatin1String(identifier), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(executable);
+    for (const Program& program : kPrograms) {
+        if (bundleIdentifier.compare(QLatin1String(program.bundleIdentifier), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(program.executable);
+    }
+    return {};
+}
+
+QString InstalledPrograms::executableNameForTitle(const QString& title)
+{
+    for (const Program& program : kPrograms) {
+        if (*program.title && title == QLatin1String(program.title))
+            return QString::fromLatin1(program.executable);
     }
     return {};
 }

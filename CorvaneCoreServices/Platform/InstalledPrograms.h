@@ -14,6 +14,9 @@ public:
     // The executable's file name for a bundle identifier of the suite (letter
     // case ignored); empty for any other identifier.
     static QString executableName(const QString& bundleIdentifier);
+    // The executable's file name for a program title of the suite ("Corvane
+    // Agent"), matched exactly; empty for any other text.
+    static QString executableNameForTitle(const QString& title);
     // The full path, whether or not the program is installed; empty when unknown.
     static QString executablePath(const QString& bundleIdentifier);
     static bool isInstalled(const QString& bundleIdentifier);

@@ -11,17 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool isTrusted(const QString& folder)
+bool PrivateFolder::isTrusted(const QString& path, bool isFolder)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    const bool rightKind = isFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    return rightKind && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
-
-}  // namespace
 
 QString PrivateFolder::path()
 {

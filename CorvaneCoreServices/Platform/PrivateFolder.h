@@ -13,4 +13,7 @@ public:
     static QString path();
     // Creates the folder when missing and checks it; empty when it cannot be trusted.
     static QString ensure();
+    // Whether `path` is a real folder (no symbolic link), owned by this user, with
+    // no access for others; `isFolder` false checks a real file the same way.
+    static bool isTrusted(const QString& path, bool isFolder = true);
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMultiHash>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -184,6 +185,30 @@ int ProcessProbe::countProcessesListedWith(const QString& text)
             ++count;
     }
     return count;
+}
+
+QList<qint64> ProcessProbe::descendants(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QMultiHash<qint64, qint64> children;
+    for (qint64 candidate : allProcesses()) {
+        const QList<QByteArray> fields = statFields(candidate);
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), candidate);
+    }
+    QList<qint64> found;
+    QList<qint64> parents{pid};
+    // Ids reused while the table is read could make a loop; each process is taken once.
+    while (!parents.isEmpty()) {
+        for (qint64 child : children.values(parents.takeFirst())) {
+            if (child != pid && !found.contains(child)) {
+                found.append(child);
+                parents.append(child);
+            }
+        }
+    }
+    return found;
 }
 
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)

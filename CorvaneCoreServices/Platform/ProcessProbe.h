@@ -23,6 +23,10 @@ public:
     // (owner, process ids and command line); lines that contain "grep" do not count.
     static int countProcessesListedWith(const QString& text);
 
+    // The children of the process, their children and so on, by the parent ids
+    // of the process table; none for a process without any.
+    static QList<qint64> descendants(qint64 pid);
+
     // When the process started, in clock ticks after boot; none when it does not exist.
     static std::optional<quint64> startTime(qint64 pid);
 

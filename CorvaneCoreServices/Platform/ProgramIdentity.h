@@ -10,8 +10,12 @@ public:
     ProgramIdentity() = delete;
 
     static void set(const QString& bundleIdentifier, const QString& bundleName, const QString& applicationName);
+    // The short version ("1.2.3") and the build ("45") that the version labels show.
+    static void setVersion(const QString& versionNumber, const QString& buildNumber);
 
     static QString bundleIdentifier();
     static QString bundleName();
     static QString applicationName();
+    static QString versionNumber();
+    static QString buildNumber();
 };

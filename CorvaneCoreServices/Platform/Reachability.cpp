@@ -20,9 +20,15 @@ bool interfaceIsUp(const QString& root, const QString& interface)
 {
     if (interface == QLatin1String("lo") || interface.contains('/'))
         return false;
+    const QString folder = root + "/sys/class/net/" + interface;
     bool ok = false;
-    const uint flags = readFile(root + "/sys/class/net/" + interface + "/flags").trimmed().toUInt(&ok, 16);
-    return ok && (flags & kInterfaceUp);
+    const uint flags = readFile(folder + "/flags").trimmed().toUInt(&ok, 16);
+    if (!ok || !(flags & kInterfaceUp))
+        return false;
+    // Up is only what the administrator asked for; a cable unplugged shows in
+    // the operational state. Tunnels and ppp links report "unknown".
+    const QByteArray state = readFile(folder + "/operstate").trimmed();
+    return state == "up" || state == "unknown";
 }
 
 bool usableRoute(const QString& root, const QString& interface, const QString& flagsText)

@@ -81,7 +81,7 @@ QString copyAcross(const QString& source, const QString& target)
     struct stat status {};
     if (::lstat(encoded(source).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return QStringLiteral("cannot move %1 to the Trash across file systems").arg(source);
-    const AtomicFile::CopyResult copy = AtomicFile::copyWithoutReplacing(source, target, status.st_mode & 07777);
+    const AtomicFile::CopyResult copy = AtomicFile::copyWithoutReplacing(source, target);
     if (copy.outcome != AtomicFile::CopyOutcome::Copied)
         return copy.error;
     if (::unlink(encoded(source).constData()) != 0) {

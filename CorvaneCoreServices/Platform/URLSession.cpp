@@ -1,12 +1,14 @@
 #include "Platform/URLSession.h"
 
 #include "Platform/CurlTransfer.h"
+#include "Platform/HandlerCourier.h"
 
 #include <QNetworkCookie>
 
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <signal.h>
@@ -157,6 +159,8 @@ struct URLSession::Core {
     {
         static std::once_flag curlReady;
         std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        // Made now, while threads can still be made, for the task that later cannot get one.
+        HandlerCourier::start();
     }
 
     // Registers a task that starts; false once the session is closing.
@@ -202,7 +206,11 @@ public:
             return;
         if (!m_core->begin(this))
             m_cancelled = true;
-        std::thread([self = shared_from_this()] { self->run(); }).detach();
+        try {
+            std::thread([self = shared_from_this()] { self->run(); }).detach();
+        } catch (const std::system_error&) {
+            deliverStartFailure();
+        }
     }
 
     void cancel() { m_cancelled = true; }
@@ -216,7 +224,22 @@ private:
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
-        Completion completion = fetch();
+        finish(fetch());
+    }
+
+    // The caller expects its handler on another thread, never inside resume();
+    // only when not even the courier can run does it get it here.
+    void deliverStartFailure()
+    {
+        const auto report = [self = shared_from_this()] {
+            self->finish(failure(URLError::Code::Unknown, QStringLiteral("no thread could be started for the request")));
+        };
+        if (!HandlerCourier::post(report))
+            report();
+    }
+
+    void finish(Completion completion)
+    {
         {
             // The handler and what it holds go before the session learns the task ended.
             SessionCompletionHandler handler = std::move(m_handler);

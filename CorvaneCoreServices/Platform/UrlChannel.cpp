@@ -1,5 +1,6 @@
 #include "Platform/UrlChannel.h"
 
+#include "Platform/FileLock.h"
 #include "Platform/InstalledPrograms.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/ProcessRunner.h"
@@ -46,10 +47,14 @@ bool UrlChannel::sendToRunningInstance(const QString& bundleIdentifier, const QS
     socket.write(url.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(int(timeout.count())))
         return false;
+    // A receiver whose event loop is busy reads the URL later: once written, it
+    // is delivered, and a second instance started with it would act on it twice.
+    // Only a receiver that drops the connection unanswered has refused it.
     QByteArray answer;
     while (answer.size() < kAcknowledgement.size() && socket.waitForReadyRead(int(timeout.count())))
         answer += socket.readAll();
-    return answer == kAcknowledgement;
+    answer += socket.readAll();
+    return answer == kAcknowledgement || socket.state() == QLocalSocket::ConnectedState;
 }
 
 bool UrlChannel::open(const QString& url)
@@ -72,18 +77,19 @@ bool UrlReceiver::listen(const QString& bundleIdentifier)
     if (PrivateFolder::ensure().isEmpty())
         return false;
     const QString path = UrlChannel::socketPath(bundleIdentifier);
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(1000))
+    // Held for the receiver's life: whoever holds it owns the channel, so two
+    // instances starting together cannot both listen, and a socket file found
+    // without it is stale.
+    std::unique_ptr<FileLock> owner = FileLock::tryToTake(path + ".lock");
+    if (!owner)
         return false;
-
     QLocalServer::removeServer(path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        m_server.reset();
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path))
         return false;
-    }
+    m_owner = std::move(owner);
+    m_server = std::move(server);
     connect(m_server.get(), &QLocalServer::newConnection, this, &UrlReceiver::acceptConnections);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+class FileLock;
 class QLocalServer;
 
 // Hands URLs to the suite's programs, the way a desktop hands a custom-scheme
@@ -19,7 +20,8 @@ public:
     // The socket path of a program.
     static QString socketPath(const QString& bundleIdentifier);
 
-    // Gives the URL to the running instance of the program; false when none took it.
+    // Gives the URL to the running instance of the program; false when none took
+    // it. A URL written to a receiver that is busy counts as given.
     static bool sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
@@ -36,7 +38,8 @@ public:
     explicit UrlReceiver(QObject* parent = nullptr);
     ~UrlReceiver() override;
 
-    // False when the socket cannot be made, or another instance already listens.
+    // False when the socket cannot be made, or another instance already holds
+    // the program's channel; it stays held until the receiver is destroyed.
     bool listen(const QString& bundleIdentifier);
 
 signals:
@@ -44,5 +47,6 @@ signals:
 
 private:
     void acceptConnections();
+    std::unique_ptr<FileLock> m_owner;
     std::unique_ptr<QLocalServer> m_server;
 };

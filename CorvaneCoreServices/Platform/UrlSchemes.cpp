@@ -5,13 +5,15 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 5> kSchemes{{
+constexpr std::array<std::pair<const char*, const char*>, 6> kSchemes{{
     {"corvApp", "com.corvane.vellagent"},
     // The callback of a sign-in in the browser, which the agent completes.
     {"vfmApp", "com.corvane.vellagent"},
+    // The reader's menu actions.
+    {"cvlmenu", "com.corvane.vellagent"},
     {"corvOpen", "com.corvane.useractionwatcher"},
     {"corvNotify", "com.corvane.useractionwatcher"},
-    {"cvl", "com.corvane.appintegration"},
+    {"cvl", "com.corvane.vellmac2"},
 }};
 
 }  // namespace

@@ -13,6 +13,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/DistributedNotifications.h
   Platform/ExtendedError.h
   Platform/FormEncoding.cpp
+  Platform/HandlerCourier.cpp
+  Platform/HandlerCourier.h
   Platform/FormEncoding.h
   Platform/FileLock.cpp
   Platform/FileLock.h
@@ -29,10 +31,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/MainThreadTerminator.cpp
+  Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
   Platform/Keychain.cpp
   Platform/Keychain.h
+  Platform/LocaleDates.cpp
+  Platform/LocaleDates.h
   Platform/PlistValue.cpp
   Platform/PlistValue.h
   Platform/PrivateFolder.cpp
@@ -56,6 +62,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
+  Platform/TerminationSignals.cpp
+  Platform/TerminationSignals.h
   Platform/Trash.cpp
   Platform/Trash.h
   Platform/URLError.h

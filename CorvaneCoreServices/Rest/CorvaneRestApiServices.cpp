@@ -3,10 +3,11 @@
 #include "Platform/SessionProtocol.h"
 #include "Session/Global.h"
 
-void CorvaneRestApiServices::log(const char* function, const QString& message, LogLevel level)
+void CorvaneRestApiServices::log(const QString& message, LogLevel level, std::source_location where)
 {
     if (!message.isEmpty())
-        Global::loggingPrint([&] { return message; }, level, "REST", __FILE__, function, __LINE__);
+        Global::loggingPrint([&] { return message; }, level, "REST", where.file_name(), where.function_name(),
+                             where.line());
 }
 
 CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)
@@ -43,12 +44,12 @@ void CorvaneRestApiServices::get(const URLRequest& url, GetCompletion completion
 
 UserTitleResult CorvaneRestApiServices::getUser()
 {
-    log("getUser", QStringLiteral("Enter getUser "));
-    const UserTitleResult result = forward("getUser", {}, {}, [](RestApiProtocol& client) {
+    log(QStringLiteral("Enter getUser "));
+    const UserTitleResult result = forward({}, {}, [](RestApiProtocol& client) {
         return client.getCurrentUserInformation();
     });
     setAuthorAndOperator(result.userTitle);
-    log("getUser", QStringLiteral("End getUser "));
+    log(QStringLiteral("End getUser "));
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <type_traits>
 
 class SessionProtocol;
@@ -138,11 +139,14 @@ public:
     static inline const QString REST_X_AUTH_TOKEN = QStringLiteral("X-Auth-Token");
 
 private:
+    // Both log at the position of their caller.
     template <typename Call>
-    auto forward(const char* function, const QString& enter, const QString& exit, Call&& call);
+    auto forward(const QString& enter, const QString& exit, Call&& call,
+                 std::source_location where = std::source_location::current());
     void setAuthorAndOperator(const QString& user);
     // A message of the facade; the empty text is not written.
-    static void log(const char* function, const QString& message, LogLevel level = LogLevel::Info);
+    static void log(const QString& message, LogLevel level = LogLevel::Info,
+                    std::source_location where = std::source_location::current());
 
     SessionProtocol* m_session;
     QString m_database;
@@ -151,15 +155,15 @@ private:
 // Entry message, a fresh client, its call, exit message; an empty message is not
 // written. While the server's version has no client the record says so.
 template <typename Call>
-auto CorvaneRestApiServices::forward(const char* function, const QString& enter, const QString& exit, Call&& call)
+auto CorvaneRestApiServices::forward(const QString& enter, const QString& exit, Call&& call, std::source_location where)
 {
     using Result = std::invoke_result_t<Call, RestApiProtocol&>;
-    log(function, enter);
+    log(enter, LogLevel::Info, where);
     const std::unique_ptr<RestApiProtocol> client = RestApiFactory::getRestApi();
     if constexpr (std::is_void_v<Result>) {
         if (client)
             call(*client);
-        log(function, exit);
+        log(exit, LogLevel::Info, where);
     } else {
         Result result;
         if (client) {
@@ -168,7 +172,7 @@ auto CorvaneRestApiServices::forward(const char* function, const QString& enter,
             result.state = ApiReturnState::Error;
             result.errorDescription = QStringLiteral("No REST client serves the server's API version");
         }
-        log(function, exit);
+        log(exit, LogLevel::Info, where);
         return result;
     }
 }

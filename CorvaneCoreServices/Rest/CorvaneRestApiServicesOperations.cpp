@@ -13,25 +13,25 @@ QString end(const char* name) { return QStringLiteral("End ") + QLatin1String(na
 
 UserTitleResult CorvaneRestApiServices::GetLoggedInUserProfile()
 {
-    const UserTitleResult result = forward("GetLoggedInUserProfile", QStringLiteral("Enter GetLoggedInUserProfile "),
-                                           {}, [](RestApiProtocol& c) { return c.getCurrentUserInformation(); });
+    const UserTitleResult result = forward(QStringLiteral("Enter GetLoggedInUserProfile "), {},
+                                           [](RestApiProtocol& c) { return c.getCurrentUserInformation(); });
     setAuthorAndOperator(result.userTitle);
-    log("GetLoggedInUserProfile", QStringLiteral("UserTitle : ") + result.userTitle, LogLevel::Debug);
-    log("GetLoggedInUserProfile", QStringLiteral("Exit GetLoggedInUserProfile "), LogLevel::Debug);
+    log(QStringLiteral("UserTitle : ") + result.userTitle, LogLevel::Debug);
+    log(QStringLiteral("Exit GetLoggedInUserProfile "), LogLevel::Debug);
     return result;
 }
 
 LoginResult CorvaneRestApiServices::Login()
 {
-    log("Login", QStringLiteral("Enter Login "));
+    log(QStringLiteral("Enter Login "));
     if (domainUser())
         return NetworkLogin();
-    return forward("Login", {}, QStringLiteral("Exit Login "), [](RestApiProtocol& c) { return c.login(); });
+    return forward({}, QStringLiteral("Exit Login "), [](RestApiProtocol& c) { return c.login(); });
 }
 
 LoginResult CorvaneRestApiServices::NetworkLogin()
 {
-    return forward("NetworkLogin", QStringLiteral("Enter NetworkLogin"), QStringLiteral("Exit NetworkLogin "),
+    return forward(QStringLiteral("Enter NetworkLogin"), QStringLiteral("Exit NetworkLogin "),
                    [](RestApiProtocol& c) { return c.networkLogin(); });
 }
 
@@ -45,14 +45,14 @@ StatusResult CorvaneRestApiServices::LogOut(bool applicationTerminate)
 
 StatusResult CorvaneRestApiServices::LogOut()
 {
-    return forward("LogOut", {}, {}, [](RestApiProtocol& c) { return c.logOut(); });
+    return forward({}, {}, [](RestApiProtocol& c) { return c.logOut(); });
 }
 
 void CorvaneRestApiServices::SetUserID(const QString& userID)
 {
     setAuthorAndOperator(userID);
-    forward("SetUserID", {}, {}, [&](RestApiProtocol& c) { c.setUserID(userID); });
-    log("SetUserID", QStringLiteral("**USERID: ") + USERID + QStringLiteral("  Author: ") + AUTHOR +
+    forward({}, {}, [&](RestApiProtocol& c) { c.setUserID(userID); });
+    log(QStringLiteral("**USERID: ") + USERID + QStringLiteral("  Author: ") + AUTHOR +
                               QStringLiteral("  Operator: ") + OPERATOR, LogLevel::Debug);
 }
 
@@ -60,45 +60,45 @@ void CorvaneRestApiServices::SetLoginID(const QString& userID, const QString& pw
 {
     USERID = userID;
     PASSWORD = pwd;
-    forward("SetLoginID", {}, {}, [&](RestApiProtocol& c) { c.setLoginID(userID, pwd); });
-    log("SetLoginID", QStringLiteral("USERID: ") + USERID + QStringLiteral(" Author: ") + AUTHOR +
+    forward({}, {}, [&](RestApiProtocol& c) { c.setLoginID(userID, pwd); });
+    log(QStringLiteral("USERID: ") + USERID + QStringLiteral(" Author: ") + AUTHOR +
                                QStringLiteral("  Operator: ") + OPERATOR, LogLevel::Debug);
 }
 
 FolderIDResult CorvaneRestApiServices::GetFolderID(const QString& _documentID)
 {
-    return forward("GetFolderID", enter("GetFolderID"), exit("GetFolderID"),
+    return forward(enter("GetFolderID"), exit("GetFolderID"),
                    [&](RestApiProtocol& c) { return c.getFolderID(_documentID); });
 }
 
 FolderPathResult CorvaneRestApiServices::GetFolderPath(const QString& _folderID)
 {
-    return forward("GetFolderPath", enter("GetFolderPath"), exit("GetFolderPath"),
+    return forward(enter("GetFolderPath"), exit("GetFolderPath"),
                    [&](RestApiProtocol& c) { return c.getFolderPath(_folderID); });
 }
 
 DocumentProfileResult CorvaneRestApiServices::GetDocumentProfile(const QString& _documentID)
 {
-    return forward("GetDocumentProfile", enter("GetDocumentProfile"), exit("GetDocumentProfile"),
+    return forward(enter("GetDocumentProfile"), exit("GetDocumentProfile"),
                    [&](RestApiProtocol& c) { return c.getDocumentProfile(_documentID); });
 }
 
 AttachmentListResult CorvaneRestApiServices::GetEmailAttachments(const QString& _documentID)
 {
-    return forward("GetEmailAttachments", enter("GetEmailAttachments"), exit("GetEmailAttachments"),
+    return forward(enter("GetEmailAttachments"), exit("GetEmailAttachments"),
                    [&](RestApiProtocol& c) { return c.getEmailAttachments(_documentID); });
 }
 
 StatusResult CorvaneRestApiServices::downloadConfig()
 {
-    return forward("downloadConfig", enter("downloadConfig"), exit("downloadConfig"),
+    return forward(enter("downloadConfig"), exit("downloadConfig"),
                    [](RestApiProtocol& c) { return c.downloadConfig(); });
 }
 
 EditDateAndSizeResult CorvaneRestApiServices::GetDocumentEditDateAndSize(const QString& _documentID,
                                                                          const QString& /*_xauthToken*/)
 {
-    return forward("GetDocumentEditDateAndSize", enter("GetDocumentEditDateAndSize"),
+    return forward(enter("GetDocumentEditDateAndSize"),
                    exit("GetDocumentEditDateAndSize"),
                    [&](RestApiProtocol& c) { return c.getDocumentEditDateAndSize(_documentID); });
 }
@@ -108,7 +108,7 @@ DownloadResult CorvaneRestApiServices::downloadAttachment(const QString& _attach
                                                           const QString& unicodeFileName,
                                                           const QString& unicodeFileExt)
 {
-    return forward("downloadAttachment", enter("downloadAttachment"), exit("downloadAttachment"),
+    return forward(enter("downloadAttachment"), exit("downloadAttachment"),
                    [&](RestApiProtocol& c) {
                        return c.downloadAttachment(_attachmentID, _documentID, downloadDirectory, unicodeFileName,
                                                    unicodeFileExt);
@@ -120,7 +120,7 @@ DownloadResult CorvaneRestApiServices::downloadDocumentToSpecificPath(const QStr
                                                                       const QString& unicodeFileName,
                                                                       const QString& unicodeFileExt)
 {
-    return forward("downloadDocumentToSpecificPath", enter("DownloadDocumentToSpecificPath"),
+    return forward(enter("DownloadDocumentToSpecificPath"),
                    exit("DownloadDocumentToSpecificPath"), [&](RestApiProtocol& c) {
                        return c.downloadDocumentToSpecificPath(_documentID, downloadDirectory, unicodeFileName,
                                                                unicodeFileExt);
@@ -130,13 +130,13 @@ DownloadResult CorvaneRestApiServices::downloadDocumentToSpecificPath(const QStr
 DownloadResult CorvaneRestApiServices::DownloadDocument(const QString& _documentID, const QString& unicodeFileName,
                                                         const QString& unicodeFileExt)
 {
-    return forward("DownloadDocument", enter("DownloadDocument"), exit("DownloadDocument"),
+    return forward(enter("DownloadDocument"), exit("DownloadDocument"),
                    [&](RestApiProtocol& c) { return c.downloadDocument(_documentID, unicodeFileName, unicodeFileExt); });
 }
 
 DLKFileResult CorvaneRestApiServices::DownloadDLKFile(const QString& _documentID, const QString& servername)
 {
-    return forward("DownloadDLKFile", enter("DownloadDLKFile"), exit("DownloadDLKFile"),
+    return forward(enter("DownloadDLKFile"), exit("DownloadDLKFile"),
                    [&](RestApiProtocol& c) { return c.downloadDLKFile(_documentID, servername); });
 }
 
@@ -144,25 +144,25 @@ GetDocumentResult CorvaneRestApiServices::GetDocument(const QString& _documentID
                                                       const QString& unicodeFileName, const QString& unicodeFileExt,
                                                       const QString& operatorName, const QString& authorName)
 {
-    return forward("GetDocument", enter("GetDocument"), exit("GetDocument"), [&](RestApiProtocol& c) {
+    return forward(enter("GetDocument"), exit("GetDocument"), [&](RestApiProtocol& c) {
         return c.getDocument(_documentID, readOnly, unicodeFileName, unicodeFileExt, operatorName, authorName);
     });
 }
 
 UserNameResult CorvaneRestApiServices::getCurrentUserName(const QString& userID)
 {
-    return forward("getCurrentUserName", enter("getCurrentUserName"), exit("getCurrentUserName"),
+    return forward(enter("getCurrentUserName"), exit("getCurrentUserName"),
                    [&](RestApiProtocol& c) { return c.getCurrentUserName(userID); });
 }
 
 StatusResult CorvaneRestApiServices::LockDocument(const QString& _documentID)
 {
-    return forward("LockDocument", {}, {}, [&](RestApiProtocol& c) { return c.lockDocument(_documentID); });
+    return forward({}, {}, [&](RestApiProtocol& c) { return c.lockDocument(_documentID); });
 }
 
 DocumentListResult CorvaneRestApiServices::GetAllCheckoutdocumentsforUser(const QString& /*_xauthToken*/)
 {
-    return forward("GetAllCheckoutdocumentsforUser", begin("GetAllCheckoutdocumentsforUser"),
+    return forward(begin("GetAllCheckoutdocumentsforUser"),
                    end("GetAllCheckoutdocumentsforUser"),
                    [](RestApiProtocol& c) { return c.getAllCheckoutdocumentsforUser(); });
 }
@@ -171,14 +171,14 @@ CheckoutResult CorvaneRestApiServices::CheckoutDocument(const QString& _document
                                                         const QString& unicodeFileExt, const QString& operatorName,
                                                         const QString& authorName)
 {
-    return forward("CheckoutDocument", begin("CheckoutDocument"), end("CheckoutDocument"), [&](RestApiProtocol& c) {
+    return forward(begin("CheckoutDocument"), end("CheckoutDocument"), [&](RestApiProtocol& c) {
         return c.checkoutDocument(_documentID, unicodeFileName, unicodeFileExt, operatorName, authorName);
     });
 }
 
 LatestVersionResult CorvaneRestApiServices::getLatestVersion(const QString& _documentID)
 {
-    return forward("getLatestVersion", begin("getLatestVersion"), end("getLatestVersion"),
+    return forward(begin("getLatestVersion"), end("getLatestVersion"),
                    [&](RestApiProtocol& c) { return c.getLatestVersion(_documentID); });
 }
 
@@ -197,38 +197,38 @@ CorvaneRestApiServices::IsLatestVersionResult CorvaneRestApiServices::isLatestVe
 
 CheckedOutResult CorvaneRestApiServices::IsDocumentCheckedOut(const QString& _documentID)
 {
-    return forward("IsDocumentCheckedOut", begin("IsDocumentCheckedOut"), end("IsDocumentCheckedOut"),
+    return forward(begin("IsDocumentCheckedOut"), end("IsDocumentCheckedOut"),
                    [&](RestApiProtocol& c) { return c.isDocumentCheckedOut(_documentID); });
 }
 
 DatabaseListResult CorvaneRestApiServices::GetDatabases()
 {
-    return forward("GetDatabases", begin("GetDatabases"), end("GetDatabases"),
+    return forward(begin("GetDatabases"), end("GetDatabases"),
                    [](RestApiProtocol& c) { return c.getDatabases(); });
 }
 
 ACLAndDefaultSecurityResult CorvaneRestApiServices::GetACLAndDefaultSecurity(const QString& _documentID)
 {
-    return forward("GetACLAndDefaultSecurity", begin("GetACLAndDefaultSecurity"), end("GetACLAndDefaultSecurity"),
+    return forward(begin("GetACLAndDefaultSecurity"), end("GetACLAndDefaultSecurity"),
                    [&](RestApiProtocol& c) { return c.getACLAndDefaultSecurity(_documentID); });
 }
 
 AllowedResult CorvaneRestApiServices::IsNewVersionAllowed(const QString& _documentID)
 {
-    return forward("IsNewVersionAllowed", begin("IsNewVersionAllowed"), end("IsNewVersionAllowed"),
+    return forward(begin("IsNewVersionAllowed"), end("IsNewVersionAllowed"),
                    [&](RestApiProtocol& c) { return c.isNewVersionAllowed(_documentID); });
 }
 
 AllowedResult CorvaneRestApiServices::IsUnLockAllowed(const QString& _documentID)
 {
-    return forward("IsUnLockAllowed", begin("IsUnLockAllowed"), end("IsUnLockAllowed"),
+    return forward(begin("IsUnLockAllowed"), end("IsUnLockAllowed"),
                    [&](RestApiProtocol& c) { return c.isUnLockAllowed(_documentID); });
 }
 
 AllowedWithMessageResult CorvaneRestApiServices::AddContentOperationAllowed(const QString& _folderID,
                                                                             const QString& /*_xauthToken*/)
 {
-    return forward("AddContentOperationAllowed", begin("AddContentOperationAllowed"),
+    return forward(begin("AddContentOperationAllowed"),
                    end("AddContentOperationAllowed"),
                    [&](RestApiProtocol& c) { return c.addContentOperationAllowed(_folderID); });
 }
@@ -238,7 +238,7 @@ StatusMessageResult CorvaneRestApiServices::ReplaceOriginal(const QString& _docu
                                                             const DocumentProfile& docProfile,
                                                             const QString& fileDescription)
 {
-    return forward("ReplaceOriginal", begin("ReplaceOriginal"), end("ReplaceOriginal"), [&](RestApiProtocol& c) {
+    return forward(begin("ReplaceOriginal"), end("ReplaceOriginal"), [&](RestApiProtocol& c) {
         return c.replaceOriginal(_documentID, filePath, createDate, SaveAndSync, docProfile, fileDescription);
     });
 }
@@ -247,7 +247,7 @@ CheckInResult CorvaneRestApiServices::UploadEML(const QString& _folderID, const 
                                                 const QString& createDate, const QString& fileDescr,
                                                 const EmailMetaData& emailMetaData)
 {
-    return forward("UploadEML", begin("UploadEML"), end("UploadEML"), [&](RestApiProtocol& c) {
+    return forward(begin("UploadEML"), end("UploadEML"), [&](RestApiProtocol& c) {
         return c.uploadEML(_folderID, filePath, createDate, fileDescr, emailMetaData);
     });
 }
@@ -257,7 +257,7 @@ CheckInResult CorvaneRestApiServices::UploadAsNewDocument(const QString& _folder
                                                           bool deleteTempFile, const QString& fileDescr,
                                                           const DocumentProfile& docProfile, bool deletePRF)
 {
-    return forward("UploadAsNewDocument", begin("UploadAsNewDocument"), end("UploadAsNewDocument"),
+    return forward(begin("UploadAsNewDocument"), end("UploadAsNewDocument"),
                    [&](RestApiProtocol& c) {
                        return c.uploadAsNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile,
                                                     fileDescr, docProfile, deletePRF);
@@ -270,7 +270,7 @@ NewVersionResult CorvaneRestApiServices::UploadDocumentAsNewVersion(const QStrin
                                                                     const QString& fileDescr,
                                                                     const DocumentProfile& docProfile, bool deletePRF)
 {
-    return forward("UploadDocumentAsNewVersion", begin("UploadDocumentAsNewVersion"),
+    return forward(begin("UploadDocumentAsNewVersion"),
                    end("UploadDocumentAsNewVersion"), [&](RestApiProtocol& c) {
                        return c.uploadDocumentAsNewVersion(_documentID, filePath, createDate, deleteTempFile,
                                                            fileDescr, docProfile, deletePRF);
@@ -280,24 +280,24 @@ NewVersionResult CorvaneRestApiServices::UploadDocumentAsNewVersion(const QStrin
 StatusResult CorvaneRestApiServices::UnlockDocument(const QString& _documentID, bool unlock,
                                                     const QString& _filePath)
 {
-    log("UnlockDocument", begin("UnlockDocument"));
-    log("UnlockDocument", QStringLiteral("Checking UnLock Document permission..."));
+    log(begin("UnlockDocument"));
+    log(QStringLiteral("Checking UnLock Document permission..."));
     StatusResult result;
     if (unlock) {
-        result = forward("UnlockDocument", {}, {},
+        result = forward({}, {},
                          [&](RestApiProtocol& c) { return c.unlockDocument(_documentID, true, _filePath); });
     } else {
-        log("UnlockDocument", QStringLiteral("**UnLock disabled..."));
+        log(QStringLiteral("**UnLock disabled..."));
         // Without unlocking, the edited file still becomes the document's content.
         const StatusMessageResult replaced = ReplaceOriginal(_documentID, _filePath, {}, false, {}, {});
         result = {.state = replaced.state, .status = replaced.status, .errorCode = {}, .errorDescription = {}};
     }
-    log("UnlockDocument", end("UnlockDocument"));
+    log(end("UnlockDocument"));
     return result;
 }
 
 StatusResult CorvaneRestApiServices::addPrintHistory(const QString& _documentID)
 {
-    return forward("addPrintHistory", begin("addPrintHistory"), end("addPrintHistory"),
+    return forward(begin("addPrintHistory"), end("addPrintHistory"),
                    [&](RestApiProtocol& c) { return c.addPrintHistory(_documentID); });
 }

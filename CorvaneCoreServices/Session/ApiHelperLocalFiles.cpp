@@ -32,13 +32,13 @@ void logFailure(const QString& error)
     CORVANE_LOG("Error: " + error, LogLevel::Error, QString());
 }
 
-// Copies `source` to the first free name that `targetFor` gives, from `firstAttempt`
+// Copies `source`, with its permission bits, to the first free name that `targetFor` gives, from `firstAttempt`
 // on; the attempt used, or none after a failure (logged).
 template <typename TargetFor>
 std::optional<int> copyToFreeName(const QString& source, int firstAttempt, TargetFor targetFor)
 {
     for (int attempt = firstAttempt; attempt < firstAttempt + kMaximumBackupAttempts; ++attempt) {
-        const AtomicFile::CopyResult copy = AtomicFile::copyWithoutReplacing(source, targetFor(attempt), 0644);
+        const AtomicFile::CopyResult copy = AtomicFile::copyWithoutReplacing(source, targetFor(attempt));
         if (copy.outcome == AtomicFile::CopyOutcome::Copied)
             return attempt;
         if (copy.outcome == AtomicFile::CopyOutcome::Failed) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -205,7 +206,9 @@ public:
     // ---- Logging ----
     // Logs the message that `message()` yields, in its debug form, when the
     // switches let it through; a dropped message is never evaluated. `function`
-    // is the bare C++ name: the line shows it followed by "()". Use CORVANE_LOG.
+    // is the bare C++ name, or a full signature (as std::source_location gives)
+    // whose function or enclosing function is named: the line shows that name
+    // followed by "()". Use CORVANE_LOG.
     template <typename Message>
     static void loggingPrint(Message&& message, LogLevel level, QAnyStringView tag, const char* file,
                              const char* function, std::int64_t line, bool stressTestLogs = false)
@@ -229,7 +232,8 @@ public:
                      label.value_or(QStringLiteral("nil")) + QStringLiteral(" - ") + plainDescription(evaluated));
     }
 
-    // The text with every password and token that the session holds masked.
+    // The text with every password and token that the session holds masked,
+    // those too short to search for safely excepted.
     static QString maskSecrets(QString text);
 
     // ---- Sign-in: modal responses 1 (signed in), 0 and -1000 (not signed in) ----
@@ -249,7 +253,8 @@ public:
     // Silent renewal, else the embedded or the browser sign-in window of this process.
     static ModalResponse showSAMLLogin();
     // Asks the agent again and again to show its sign-in window until it has
-    // gone (1) or the login time-out has passed (0, told to the user).
+    // gone and the agent answered (1 signed in, -1000 not), or the login
+    // time-out has passed (0, told to the user). 0 with no records installed.
     static ModalResponse runloginLoop(const QString& bundleID);
     struct NTLMLoginAnswer {
         ModalResponse response = ModalResponseCancel;
@@ -270,7 +275,8 @@ public:
     // tokens and default options) to the other programs of the suite.
     static void handOverSession();
     // Renews the access token with the refresh token and publishes the
-    // credentials: 1, else 0. Only a refused grant clears both tokens.
+    // credentials: 1, else 0. Only a refused grant clears both tokens, and
+    // hands the cleared session over.
     static ModalResponse refreshInvalidAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
@@ -282,18 +288,21 @@ public:
     static void closeOldADFSTabs(const QString& url, const QString& server);
 
     // ---- Processes and their open files ----
-    // True when the process is judged no longer to hold the file: none of its
-    // open files has a name containing the file's name.
+    // True when the process is judged no longer to hold the file: none of the
+    // open files of the process or of its descendants (a launcher's editor)
+    // has a name containing the file's name.
     static bool isFileClosed(qint64 pid, const QString& filePath);
     // True when no process holds the file open; a missing file counts as closed.
     static bool isFileClosed(const QString& filePath);
-    // True when two or more processes show `processName` in the full process list.
+    // True when two or more processes show `processName` in the full process
+    // list; a title of one of the suite's programs stands for its executable.
     static bool checkIfMultipleInstancesRunning(const QString& processName);
     static QString getProcessorArchitecture();
     // Whether a program of the suite with this exact name runs for this user.
     static bool IsCorvaneAppsRunning(const QString& appName);
-    // The standard output of the program, less its last character; the empty
-    // text (and an Error line) when it cannot be started or writes no UTF-8.
+    // The standard output of the program, less its last character (a CR LF
+    // pair counts as one); the empty text (and an Error line) when it cannot
+    // be started or writes no UTF-8.
     static QString shell(const QString& launchPath, const QStringList& arguments);
     // Runs the command found on the search path with exactly these arguments, as shell() does.
     static QString bash(const QString& command, const QStringList& arguments);
@@ -470,10 +479,14 @@ private:
 
 // The logging calls of the suite, in the order message, level, tag. They fill
 // in the caller's source position and evaluate the message only when it is logged.
-#define CORVANE_LOG(message, level, tag) \
-    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__)
+#define CORVANE_LOG(message, level, tag)                                                                         \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, CORVANE_LOG_FUNCTION, __LINE__)
 // A high-volume diagnostic message, logged only while stress-test messages are on.
-#define CORVANE_STRESS_LOG(message, level, tag) \
-    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, __func__, __LINE__, true)
-#define CORVANE_DUMP(value, level, tag) \
-    Global::loggingDump([&] { return (value); }, (level), (tag), std::nullopt, __FILE__, __func__, __LINE__)
+#define CORVANE_STRESS_LOG(message, level, tag)                                                                  \
+    Global::loggingPrint([&] { return (message); }, (level), (tag), __FILE__, CORVANE_LOG_FUNCTION, __LINE__, true)
+#define CORVANE_DUMP(value, level, tag)                                                                          \
+    Global::loggingDump([&] { return (value); }, (level), (tag), std::nullopt, __FILE__, CORVANE_LOG_FUNCTION,    \
+                        __LINE__)
+// Inside a lambda __func__ reads "operator()"; the full signature names the
+// function the lambda stands in, which the line shows instead.
+#define CORVANE_LOG_FUNCTION (std::string_view(__func__) == "operator()" ? __PRETTY_FUNCTION__ : __func__)

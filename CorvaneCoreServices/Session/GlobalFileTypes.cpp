@@ -13,6 +13,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -344,7 +345,8 @@ QString Global::covertToFileString(double size)
     static constexpr std::array kUnits{"bytes", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
     double value = size;
     std::size_t unit = 0;
-    while (value > 1024) {
+    // Infinity divided stays infinite, and NaN compares false anyway.
+    while (std::isfinite(value) && value > 1024) {
         value /= 1024;
         ++unit;
     }

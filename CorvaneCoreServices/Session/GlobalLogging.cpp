@@ -6,6 +6,10 @@
 namespace {
 
 const QString kMask = QStringLiteral("********");
+// Shorter secrets are not searched for: they turn up inside ordinary words,
+// where masking them would spoil the line and show where the secret's letters
+// stand. The call sites never log a secret; this mask only guards them.
+constexpr qsizetype kShortestMaskedSecret = 6;
 
 // The last component of the path without its extension: ".../Global.cpp" gives "Global".
 QString fileBase(const char* file)
@@ -14,6 +18,25 @@ QString fileBase(const char* file)
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+// The name a log line shows for `function`: itself when it is a bare name; of a
+// full signature such as "Result Scope::name(Type)::<lambda()>", the name of
+// the function it belongs to ("name").
+QString functionName(const char* function)
+{
+    QString name = QString::fromUtf8(function);
+    name.remove(QStringLiteral("(anonymous namespace)"));
+    const qsizetype parameters = name.indexOf(QLatin1Char('('));
+    if (parameters < 0)
+        return name;
+    name.truncate(parameters);
+    name = name.mid(name.lastIndexOf(QLatin1Char(' ')) + 1);
+    if (const qsizetype scope = name.lastIndexOf(QStringLiteral("::")); scope >= 0)
+        name = name.mid(scope + 2);
+    if (const qsizetype templateArguments = name.indexOf(QLatin1Char('<')); templateArguments > 0)
+        name.truncate(templateArguments);
+    return name;
 }
 
 }  // namespace
@@ -27,7 +50,7 @@ QString Global::maskSecrets(QString text)
 {
     // A secret may reach the text as it is or escaped in a quoted message.
     for (const QString& secret : {Password(), SAMLToken(), RefreshToken()}) {
-        if (secret.isEmpty())
+        if (secret.size() < kShortestMaskedSecret)
             continue;
         text.replace(secret, kMask);
         text.replace(escapedText(secret), kMask);
@@ -39,9 +62,9 @@ void Global::writeLogText(LogLevel level, QAnyStringView tag, const char* file, 
                           std::int64_t line, const QString& message)
 {
     const QString text = QLatin1Char('<') + description(level) + QStringLiteral("> <") + tag.toString()
-        + QStringLiteral("> ") + fileBase(file) + QLatin1Char(' ') + QString::fromUtf8(function)
-        + QStringLiteral("()[") + QString::number(line) + QStringLiteral("]: ") + message;
-    DebugLog(maskSecrets(text));
+        + QStringLiteral("> ") + fileBase(file) + QLatin1Char(' ') + functionName(function)
+        + QStringLiteral("()[") + QString::number(line) + QStringLiteral("]: ") + maskSecrets(message);
+    DebugLog(text);
 }
 
 void Global::writeDump(const std::optional<QString>& label, const QString& dump)

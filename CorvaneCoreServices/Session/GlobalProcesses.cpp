@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -26,13 +27,29 @@ QString joinedIds(const QList<qint64>& pids)
     return texts.join('\n');
 }
 
+// Commands end their output with a line end, which may be a CR LF pair; a
+// character outside the basic plane is two UTF-16 units and goes whole.
+QString withoutLastCharacter(QString text)
+{
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate())
+        text.chop(2);
+    else
+        text.chop(1);
+    return text;
+}
+
 }  // namespace
 
 bool Global::isFileClosed(qint64 pid, const QString& filePath)
 {
     CORVANE_LOG(QStringLiteral("Begin isFileClosed(pid)"), LogLevel::Debug, kTag);
     const QString fileName = QFileInfo(filePath).fileName();
-    const bool closed = !ProcessProbe::holdsFileNamed(pid, fileName);
+    // What a launch returns is often a launcher whose child opens the document.
+    const QList<qint64> processes = QList<qint64>{pid} + ProcessProbe::descendants(pid);
+    const bool closed = std::none_of(processes.begin(), processes.end(),
+                                     [&](qint64 process) { return ProcessProbe::holdsFileNamed(process, fileName); });
     if (closed)
         CORVANE_LOG("*****" + filePath + " file has been closed", LogLevel::Info, kTag);
     else
@@ -58,7 +75,9 @@ bool Global::isFileClosed(const QString& filePath)
 bool Global::checkIfMultipleInstancesRunning(const QString& processName)
 {
     CORVANE_LOG(QStringLiteral("Begin checkIfMultipleInstancesRunning"), LogLevel::Info, "UI");
-    const bool multiple = ProcessProbe::countProcessesListedWith(processName) >= 2;
+    // The process list shows executables, not the titles the callers know the programs by.
+    const QString executable = InstalledPrograms::executableNameForTitle(processName);
+    const bool multiple = ProcessProbe::countProcessesListedWith(executable.isEmpty() ? processName : executable) >= 2;
     if (multiple)
         CORVANE_LOG("***** Multiple instances of " + processName + " are running  ", LogLevel::Info, "UI");
     else
@@ -104,9 +123,7 @@ QString Global::shell(const QString& launchPath, const QStringList& arguments)
         CORVANE_LOG(launchPath + " wrote output that is not UTF-8", LogLevel::Error, kTag);
         return {};
     }
-    // Commands end their output with a line end.
-    output.chop(1);
-    return output;
+    return withoutLastCharacter(output);
 }
 
 QString Global::bash(const QString& command, const QStringList& arguments)

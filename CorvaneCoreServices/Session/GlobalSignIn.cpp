@@ -34,19 +34,36 @@ long long wholeSeconds(double seconds)
     return std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
 }
 
+// The agent's answer under the watcher's key, none while it is still pending.
+std::optional<Global::ModalResponse> agentAnswer(const SignInRecords& records)
+{
+    switch (records.getUserActionWatcherAuthorizationInfo()) {
+    case 1:
+        return Global::ModalResponseOK;
+    case -1:
+        return Global::ModalResponseStop;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The agent writes its answer under the watcher's key; a stale one must not count.
+void awaitAgentAnswer(const SignInRecords& records)
+{
+    records.removeAuthorizationInfo();
+    records.setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
+}
+
 // The agent's answer decides: only its reported success signs in; a time-out
 // with the answer still pending does not.
 Global::ModalResponse signInThroughAgent(const SignInRecords& records, const QString& bundleIdentifier)
 {
-    records.removeAuthorizationInfo();
-    records.setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
+    awaitAgentAnswer(records);
     records.notifyAgentforLoginView(bundleIdentifier);
     Global::waitforUAWAuthorization();
-    const std::int32_t answer = records.getUserActionWatcherAuthorizationInfo();
+    const std::optional<Global::ModalResponse> answer = agentAnswer(records);
     records.removeAuthorizationInfo();
-    if (answer == 1)
-        return Global::ModalResponseOK;
-    return answer == -1 ? Global::ModalResponseStop : Global::ModalResponseCancel;
+    return answer.value_or(Global::ModalResponseCancel);
 }
 
 Global::ModalResponse runBrowserSignIn(const SignInRecords& records, const SignInWindows* windows,
@@ -82,6 +99,28 @@ Global::ModalResponse runEmbeddedSignIn(const SignInRecords& records, const Sign
     return result;
 }
 
+enum class Renewal { First, AlreadyTried };
+
+Global::ModalResponse samlLogin(Renewal renewal)
+{
+    CORVANE_LOG(QStringLiteral("**Begin showSAMLLogin"), LogLevel::Info, kTag);
+    Global::ModalResponse result = Global::ModalResponseCancel;
+    if (renewal == Renewal::First) {
+        result = Global::refreshInvalidAccessToken();
+        if (result == Global::ModalResponseOK) {
+            CORVANE_LOG(QStringLiteral("***RENEWED Access Token"), LogLevel::Debug, kLoginTag);
+            return Global::ModalResponseOK;
+        }
+    }
+    if (const auto records = SignInRecords::installed()) {
+        const auto windows = SignInWindows::installed();
+        result = Global::Config().ChromeBrowserAuthentication() ? runBrowserSignIn(*records, windows.get(), result)
+                                                                : runEmbeddedSignIn(*records, windows.get(), result);
+    }
+    CORVANE_LOG(QStringLiteral("**End showSAMLLogin"), LogLevel::Info, kTag);
+    return result;
+}
+
 void reportLoginTimeout(const QString& bundleID)
 {
     const QString name = ProgramIdentity::bundleName();
@@ -111,7 +150,8 @@ Global::ModalResponse Global::showLoginDialog()
         if (const auto records = SignInRecords::installed())
             result = signInThroughAgent(*records, bundleIdentifier);
     } else {
-        result = showSAMLLogin();
+        // The renewal has just failed; a second try would only make the window wait for it again.
+        result = samlLogin(Renewal::AlreadyTried);
     }
     GetUserCredentials();
     CORVANE_LOG(QStringLiteral("End showLoginDialog"), LogLevel::Debug, kLoginTag);
@@ -120,20 +160,7 @@ Global::ModalResponse Global::showLoginDialog()
 
 Global::ModalResponse Global::showSAMLLogin()
 {
-    CORVANE_LOG(QStringLiteral("**Begin showSAMLLogin"), LogLevel::Info, kTag);
-    const ModalResponse renewal = refreshInvalidAccessToken();
-    if (renewal == ModalResponseOK) {
-        CORVANE_LOG(QStringLiteral("***RENEWED Access Token"), LogLevel::Debug, kLoginTag);
-        return ModalResponseOK;
-    }
-    ModalResponse result = renewal;
-    if (const auto records = SignInRecords::installed()) {
-        const auto windows = SignInWindows::installed();
-        result = Config().ChromeBrowserAuthentication() ? runBrowserSignIn(*records, windows.get(), result)
-                                                        : runEmbeddedSignIn(*records, windows.get(), result);
-    }
-    CORVANE_LOG(QStringLiteral("**End showSAMLLogin"), LogLevel::Info, kTag);
-    return result;
+    return samlLogin(Renewal::First);
 }
 
 Global::ModalResponse Global::runloginLoop(const QString& bundleID)
@@ -141,6 +168,8 @@ Global::ModalResponse Global::runloginLoop(const QString& bundleID)
     CORVANE_LOG(QStringLiteral("Begin runloginLoop"), LogLevel::Info, kTag);
     const auto clock = SignInClock::installed();
     const auto records = SignInRecords::installed();
+    if (records)
+        awaitAgentAnswer(*records);
     const SignInClock::TimePoint start = clock->now();
     CORVANE_LOG(QStringLiteral("Waiting for login to complete..."), LogLevel::Debug, kTag);
     clock->sleepUntil(start + std::chrono::seconds(2));
@@ -169,11 +198,17 @@ Global::ModalResponse Global::runloginLoop(const QString& bundleID)
             reportLoginTimeout(bundleID);
             break;
         }
-        if (!visible) {
-            result = ModalResponseOK;
+        if (!records)
+            break;
+        // A window that is gone says nothing by itself: it may never have been
+        // shown, or been cancelled. Only the agent's answer decides.
+        if (const std::optional<ModalResponse> answer = agentAnswer(*records); !visible && answer) {
+            result = *answer;
             break;
         }
     }
+    if (records)
+        records->removeAuthorizationInfo();
     CORVANE_LOG(QStringLiteral("End runloginLoop"), LogLevel::Info, kTag);
     return result;
 }

@@ -52,6 +52,26 @@ std::int32_t readRecord(std::int32_t (SignInRecords::*read)() const)
     return records ? ((*records).*read)() : -1;
 }
 
+// One tick of the browser wait: true once the exchange has answered either way.
+bool browserSignInAnswered()
+{
+    const std::int32_t s = readRecord(&SignInRecords::getAuthoriizationInfo);
+    CORVANE_LOG(QStringLiteral("***Waiting for Authorization ==> [GRANTED|DENIED] : [%1]").arg(s), LogLevel::Info,
+                kBrowserTag);
+    if (s == 1) {
+        CORVANE_LOG(QStringLiteral("$$Authorization ==> [GRANTED] : [%1]").arg(s), LogLevel::Info, kBrowserTag);
+        return true;
+    }
+    // A refused or failed exchange ends the wait at once; the user is not kept
+    // waiting for the login time-out.
+    const auto records = SignInRecords::installed();
+    if (records && records->isAuthorizationDenied()) {
+        CORVANE_LOG(QStringLiteral("$$Authorization ==> [DENIED] : [%1]").arg(s), LogLevel::Info, kBrowserTag);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Global::AuthorizationWaitStatus Global::waitforAuthorization(ModalResponse resp)
@@ -65,26 +85,19 @@ Global::AuthorizationWaitStatus Global::waitforAuthorization(ModalResponse resp)
     if (resp == ModalResponseOK && agent) {
         // The agent receives the browser's callback itself: nothing to wait for.
         CORVANE_LOG(QStringLiteral("App is Corvane Agent"), LogLevel::Info, kBrowserTag);
-    } else if (resp != ModalResponseOK) {
-        CORVANE_LOG(QStringLiteral("##User cancelled SignIn screen"), LogLevel::Info, kBrowserTag);
-        if (!agent)
-            CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "");
     } else {
-        CORVANE_LOG(QStringLiteral("Waiting for Authorization Status...[GRANTED|DENIED]"), LogLevel::Info,
-                    kBrowserTag);
-        status = pollUntilAnswered(
-            [] {
-                const std::int32_t s = readRecord(&SignInRecords::getAuthoriizationInfo);
-                CORVANE_LOG(QStringLiteral("***Waiting for Authorization ==> [GRANTED|DENIED] : [%1]").arg(s),
-                            LogLevel::Info, kBrowserTag);
-                if (s != 1)
-                    return false;
-                CORVANE_LOG(QStringLiteral("$$Authorization ==> [GRANTED] : [%1]").arg(s), LogLevel::Info,
-                            kBrowserTag);
-                return true;
-            },
-            [] { CORVANE_LOG(QStringLiteral("@@Authorization ==> [TIMED OUT]"), LogLevel::Info, kBrowserTag); });
-        CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "");
+        if (resp != ModalResponseOK)
+            CORVANE_LOG(QStringLiteral("##User cancelled SignIn screen"), LogLevel::Info, kBrowserTag);
+        if (!agent) {
+            // After a cancelled window there is nothing to wait for: the wait ends at once.
+            CORVANE_LOG(QStringLiteral("Waiting for Authorization Status...[GRANTED|DENIED]"), LogLevel::Info,
+                        kBrowserTag);
+            if (resp == ModalResponseOK)
+                status = pollUntilAnswered(browserSignInAnswered, [] {
+                    CORVANE_LOG(QStringLiteral("@@Authorization ==> [TIMED OUT]"), LogLevel::Info, kBrowserTag);
+                });
+            CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "");
+        }
     }
     CORVANE_LOG(QStringLiteral("Authorization completed"), LogLevel::Info, kBrowserTag);
     CORVANE_LOG(QStringLiteral("**End waitforAuthorization"), LogLevel::Info, kBrowserTag);
@@ -150,9 +163,11 @@ Global::ModalResponse Global::refreshInvalidAccessToken()
         }
         // Only a refused grant makes the tokens worthless; after a network
         // failure they may still serve once the server is back.
+        // The other programs must drop them too, or they would send the refused token again.
         if (renewal.outcome != AccessTokenRenewal::Outcome::Unreachable) {
             setSAMLToken(QString());
             setRefreshToken(QString());
+            handOverSession();
         }
     }
     CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(CANCEL)"), LogLevel::Debug, kRenewalTag);

@@ -1,3 +1,4 @@
+#include "Foundation/DesktopSessionValues.h"
 #include "Session/BadgePorts.h"
 #include "Session/FileSizeDescriber.h"
 #include "Session/LoginManagerAccess.h"
@@ -167,4 +168,14 @@ std::shared_ptr<const SignInClock> SignInClock::installed()
         return clock;
     static const auto steady = std::make_shared<const SteadyClock>();
     return steady;
+}
+
+void DesktopSessionValues::install(std::shared_ptr<const DesktopSessionValues> values)
+{
+    slot<DesktopSessionValues>().install(std::move(values));
+}
+
+std::shared_ptr<const DesktopSessionValues> DesktopSessionValues::installed()
+{
+    return slot<DesktopSessionValues>().installed();
 }

@@ -1,5 +1,6 @@
 #include "Session/Global.h"
 
+#include "Foundation/DesktopSessionValues.h"
 #include "Foundation/SessionStateSource.h"
 #include "Session/FileSizeDescriber.h"
 
@@ -20,6 +21,17 @@ public:
     double sizeForLocalFilePath(const QString& filePath) const override { return Global::sizeForLocalFilePath(filePath); }
     QString covertToFileString(double size) const override { return Global::covertToFileString(size); }
 };
+
+// What the desktop helpers read, answered live from Global.
+class GlobalDesktopValues : public DesktopSessionValues {
+public:
+    bool checkoutDocumentsInHomeDirectory() const override { return Global::getCheckoutDocumentsInHomeDirectory(); }
+    QString applicationName() const override { return Global::ApplicationName(); }
+};
+
+// Installed as the library loads: the helpers have no start-up of their own.
+[[maybe_unused]] const bool desktopValuesInstalled =
+    (DesktopSessionValues::install(std::make_shared<GlobalDesktopValues>()), true);
 
 }  // namespace
 

@@ -24,6 +24,10 @@ public:
     // -1 when the key is missing or holds no integer.
     virtual std::int32_t getAuthoriizationInfo() const = 0;
     virtual std::int32_t getUserActionWatcherAuthorizationInfo() const = 0;
+    // True when "Authorization" holds the failure value -1 itself, not merely
+    // reads as -1 for want of a key. Records that cannot tell the two apart
+    // answer false, so that only a grant or the time-out ends a browser wait.
+    virtual bool isAuthorizationDenied() const { return false; }
     virtual bool notifyAgentforLoginView(const QString& bundleID) const = 0;
     virtual bool setloginWindowState(const QString& login) const = 0;
     virtual bool getloginWindowState() const = 0;

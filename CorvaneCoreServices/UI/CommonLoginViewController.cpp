@@ -105,6 +105,10 @@ void CommonLoginViewController::initialize()
     m_profile = makeProfile();
     m_page = new SignInWebPage(m_loginManager, m_profile);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CommonLoginViewController::loadingChanged);
+    // The engine shows a navigation's address once it has committed to it.
+    connect(m_page, &QWebEnginePage::urlChanged, this, [](const QUrl& url) {
+        CORVANE_LOG(QStringLiteral("***Commit Navigation : ") + SignInWebPage::loggable(url), LogLevel::Debug, kTag);
+    });
     connect(m_page, &QWebEnginePage::authenticationRequired, this, &CommonLoginViewController::answerAuthentication);
     // Left unanswered, a certificate error is refused: trust comes from the
     // system's certificate database only.

@@ -1,5 +1,14 @@
 #include "UI/NotificationMessageHandler.h"
 
+#include "Foundation/StandardOutput.h"
+#include "Platform/ScriptRunner.h"
+
+namespace {
+
+const QString kCommonScript = QStringLiteral(".Corvane.Common.scpt");
+
+}  // namespace
+
 NotificationMessageHandler::NotificationMessageHandler(const std::shared_ptr<ScriptMessageHandler>& delegate)
     : m_delegate(delegate)
 {
@@ -21,4 +30,12 @@ void NotificationMessageHandler::userContentController(UserContentController& co
     // Held for the length of the call, so the delegate cannot vanish mid-way.
     if (const std::shared_ptr<ScriptMessageHandler> delegate = m_delegate.lock())
         delegate->userContentController(controller, message);
+}
+
+void NotificationMessageHandler::sendFeedback(const QString& title, const QString& message, const QString& fileName)
+{
+    const ProcessResult result =
+        ScriptRunner::run(kCommonScript, {QStringLiteral("displayFeedback"), title, message, fileName});
+    if (!result.succeeded())
+        printLine(ScriptRunner::failureDescription(kCommonScript, result));
 }

@@ -38,6 +38,11 @@ public:
 
     void userContentController(UserContentController& controller, const ScriptMessage& message) override;
 
+    // Shows a feedback message through the product's common script, whose
+    // "displayFeedback" gets the three texts as they are. Waits for the script;
+    // a failure is written to standard output, and the caller is not told.
+    static void sendFeedback(const QString& title, const QString& message, const QString& fileName);
+
 private:
     std::weak_ptr<ScriptMessageHandler> m_delegate;
 };

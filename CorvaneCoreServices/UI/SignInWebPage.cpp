@@ -57,8 +57,11 @@ bool SignInWebPage::isLoopbackRedirect(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == QUrl(LoginManager::loopbackRedirect);
 }
 
-bool SignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
+bool SignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool)
 {
+    // The engine asks again for each server redirect of a navigation under way.
+    if (type == NavigationTypeRedirect)
+        CORVANE_LOG(QStringLiteral("***Start provisional navigation : ") + loggable(url), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("Begin decidePolicyFor-navigationAction"), LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("**Navigation Request URL: ") + loggable(url), LogLevel::Info, kTag);
     const QString scheme = url.scheme().toLower();

@@ -66,9 +66,8 @@ WebLoginViewController::~WebLoginViewController()
 
 QString WebLoginViewController::versionText()
 {
-    // The programs carry one version; it stands for both the version and the build.
-    const QString version = QCoreApplication::applicationVersion();
-    return QStringLiteral("Version: ") + version + QStringLiteral(" (") + version + QStringLiteral(") ");
+    return QStringLiteral("Version: ") + QCoreApplication::applicationVersion() + QStringLiteral(" (") +
+           ProgramIdentity::buildNumber() + QStringLiteral(") ");
 }
 
 void WebLoginViewController::showEvent(QShowEvent* event)

@@ -21,4 +21,6 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   WebEngineEnvironment.h
   WebLoginViewController.cpp
   WebLoginViewController.h
+  WindowedProgramStartup.cpp
+  WindowedProgramStartup.h
 )

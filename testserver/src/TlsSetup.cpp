@@ -12,7 +12,7 @@ std::optional<Tls> setUpTls(const QString& folder, QString* problem)
 {
     const CorvaneTest::TestCertificates files = CorvaneTest::makeTestCertificates(folder);
     if (!files.ok) {
-        *problem = "cannot make the test certificates in " + folder;
+        *problem = files.problem;
         return std::nullopt;
     }
     const QList<QSslCertificate> chain = QSslCertificate::fromPath(files.certificateFile);

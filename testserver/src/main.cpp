@@ -4,12 +4,11 @@
 #include "TestServer.h"
 #include "TlsSetup.h"
 
+#include "Platform/PrivateFolder.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QTextStream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -19,8 +18,13 @@ int fail(const QString& problem)
     return 1;
 }
 
-// Reused across runs, so a demo user trusts the CA once.
-QString defaultCaFolder() { return QDir::tempPath() + "/corvane-testserver-ca-" + QString::number(getuid()); }
+// Reused across runs, so a demo user trusts the CA once; in the user's private
+// folder, where no other user can plant an authority of their own.
+QString defaultCaFolder()
+{
+    const QString folder = PrivateFolder::ensure();
+    return folder.isEmpty() ? QString() : folder + "/testserver-ca";
+}
 
 }  // namespace
 
@@ -48,6 +52,8 @@ int main(int argc, char** argv)
     if (!portOk || portNumber > 65535)
         return fail("bad port " + parser.value(port));
 
+    if (parser.value(caDir).isEmpty())
+        return fail("the private folder " + PrivateFolder::path() + " cannot be used for the certificate authority");
     QString problem;
     auto model = TestServer::loadDataSet(parser.value(data), &problem);
     if (!model)

@@ -5,7 +5,9 @@
 #include "Platform/UrlChannel.h"
 #include "Session/SignInPorts.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/LogCapture.h"
 #include "Support/SignInTestServer.h"
+#include "Support/TestHome.h"
 #include "Support/Wait.h"
 #include "Support/WebViewTrust.h"
 #include "UI/CommonLoginViewController.h"
@@ -211,6 +213,26 @@ TEST_F(EmbeddedSignIn, TheCodeFlowCapturesTheRedirectAndStoresTheIssuedToken)
     EXPECT_TRUE(tokenRequests[0].value("body").toString().contains("grant_type=authorization_code"));
     EXPECT_FALSE(NotificationController::getloginWindowState());
     EXPECT_TRUE(alerts->shown().isEmpty()) << "a capture missed would show as a connection failure";
+}
+
+// Each navigation event of the sign-in writes its line: the page it commits to
+// and the server's redirect that leads to the capture.
+TEST_F(EmbeddedSignIn, TheNavigationEventsAreLogged)
+{
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
+    const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+
+    const int response = runWindow([](CommonLoginViewController& window) {
+        signInAs(window, "JDOE", "jane-secret", "signin", "navigation-lines");
+    });
+
+    EXPECT_EQ(response, 1);
+    const QByteArray content = CorvaneTest::loggedContent(logFolder);
+    const QByteArray page = (server.baseUrl() + "/auth/oauth2/authorize").toUtf8();
+    EXPECT_TRUE(content.contains("\"***Commit Navigation : " + page)) << content.toStdString();
+    EXPECT_TRUE(content.contains("\"***Start provisional navigation : http://127.0.0.1:17871/callback"))
+        << content.toStdString();
 }
 
 struct ForgedRedirect {

@@ -207,9 +207,11 @@ TEST_F(BrowserSignInWindow, PlainWindowClosesAfterSignIn)
 TEST_F(BrowserSignInWindow, VersionLabelEndsWithABlankAfterTheParenthesis)
 {
     QCoreApplication::setApplicationVersion("2.4.1");
+    ProgramIdentity::setVersion("2.4.1", "45");
     WebLoginViewController window(loginManager);
     QCoreApplication::setApplicationVersion({});
-    EXPECT_EQ(window.versionLabel()->text(), "Version: 2.4.1 (2.4.1) ");
+    ProgramIdentity::setVersion({}, {});
+    EXPECT_EQ(window.versionLabel()->text(), "Version: 2.4.1 (45) ");
 }
 
 }  // namespace

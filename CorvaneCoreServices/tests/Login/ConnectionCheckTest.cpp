@@ -50,6 +50,7 @@ constexpr Global::ModalResponse OK = Global::ModalResponseOK;
 constexpr Global::ModalResponse stop = Global::ModalResponseStop;
 }  // namespace R
 
+// A refused renewal hands the emptied tokens over, one hand-over of its own.
 TEST_F(ConnectionCheck, SignInScenarios)
 {
     const Scenario scenarios[] = {
@@ -59,12 +60,12 @@ TEST_F(ConnectionCheck, SignInScenarios)
         {"refused token renewed without a window", "tok-1", ApiReturnState::UnAuthorized, "tok-2", R::stop, "",
          {true, "tok-2", R::OK}, 1, 1, 0, 3},
         {"refused token, failed renewal, window closed", "tok-1", ApiReturnState::UnAuthorized, "", R::stop, "",
-         {false, "", R::stop}, 1, 1, 1, 1},
+         {false, "", R::stop}, 1, 1, 1, 2},
         {"server error counts as refusal, signed in again", "tok-1", ApiReturnState::Error, "", R::OK, "tok-3",
-         {true, "tok-3", R::OK}, 1, 1, 1, 2},
+         {true, "tok-3", R::OK}, 1, 1, 1, 3},
         {"cancelled check", "tok-1", ApiReturnState::Cancelled, "", R::stop, "", {false, "", R::stop}, 1, 0, 0, 1},
-        {"no token, window closed", "", ApiReturnState::Success, "", R::stop, "", {false, "", R::stop}, 0, 1, 1, 0},
-        {"no token, signed in", "", ApiReturnState::Success, "", R::OK, "tok-4", {true, "tok-4", R::OK}, 1, 1, 1, 1},
+        {"no token, window closed", "", ApiReturnState::Success, "", R::stop, "", {false, "", R::stop}, 0, 1, 1, 1},
+        {"no token, signed in", "", ApiReturnState::Success, "", R::OK, "tok-4", {true, "tok-4", R::OK}, 1, 1, 1, 2},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);

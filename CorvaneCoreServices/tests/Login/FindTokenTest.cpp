@@ -1,6 +1,7 @@
 #include "ConnectionTestSupport.h"
 
 #include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ TEST(FindToken, ReadsTheTokensOfTheFragment)
         {"vfmapp://oauth2-callback#refresh_token=def", false, "old-access", "def", 1},
         {"vfmapp://oauth2-callback#access_token=a+b/c==&token_type=bearer", true, "a+b/c==", "old-refresh", 1},
         {"vfmapp://oauth2-callback#access_token=a%3Db%26c%2Bd%20", true, "a=b&c+d", "old-refresh", 1},
-        {"vfmapp://oauth2-callback#access_token=%20%20", false, "old-access", "old-refresh", 0},
+        {"vfmapp://oauth2-callback#access_token=%20%20", true, "", "old-refresh", 1},
+        {"vfmapp://oauth2-callback#access_token=&refresh_token=", true, "", "", 2},
         {"vfmapp://oauth2-callback#access_token", false, "old-access", "old-refresh", 0},
         {"vfmapp://oauth2-callback#my_access_token=zzz", false, "old-access", "old-refresh", 0},
         {"vfmapp://oauth2-callback?access_token=abc", false, "old-access", "old-refresh", 0},
@@ -65,6 +67,43 @@ TEST(FindToken, HandsTheSessionOverAfterEachToken)
     EXPECT_EQ(published[0].refreshToken, "old-refresh");
     EXPECT_EQ(published[1].token, "A1");
     EXPECT_EQ(published[1].refreshToken, "R1");
+    Global::setSAMLToken(QString());
+    Global::setRefreshToken(QString());
+    LoginManager::dispose();
+}
+
+// Any local program can open a callback address; the agent's route must not
+// let one plant tokens in every program's session.
+TEST(FindToken, TheBrowserRouteTakesTokensOnlyWhileASignInIsPendingAndOnce)
+{
+    const auto manager = LoginManager::shared();
+    Global::setSAMLToken("old-access");
+    Global::setRefreshToken("old-refresh");
+    const auto store = std::make_shared<CredentialsStore>(SharedCredentials{});
+    const InstalledSession installed(store, nullptr, nullptr);
+    const QUrl forged("vfmapp://oauth2-callback#access_token=FORGED&refresh_token=FORGED");
+
+    NotificationController::removeAuthorizationInfo();
+    EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << "nothing pending";
+    for (const int answered : {-1, 1}) {
+        NotificationController::setAuthorizationInfo(answered, SignInRecords::authorizationKey);
+        EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << answered;
+    }
+    EXPECT_EQ(Global::SAMLToken(), "old-access");
+    EXPECT_EQ(Global::RefreshToken(), "old-refresh");
+    EXPECT_TRUE(store->published().empty());
+
+    manager->beginBrowserSignIn();
+    EXPECT_TRUE(manager->takeBrowserTokenCallback(QUrl("vfmapp://oauth2-callback#access_token=A1&refresh_token=R1")));
+    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 1);
+    EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << "taken once";
+    EXPECT_EQ(Global::SAMLToken(), "A1");
+    EXPECT_EQ(Global::RefreshToken(), "R1");
+
+    manager->beginBrowserSignIn();
+    EXPECT_FALSE(manager->takeBrowserTokenCallback(QUrl("vfmapp://oauth2-callback#error=access_denied")));
+    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1) << "the waiting program learns of the failure";
+
     Global::setSAMLToken(QString());
     Global::setRefreshToken(QString());
     LoginManager::dispose();

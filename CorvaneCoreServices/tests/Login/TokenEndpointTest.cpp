@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
+#include "Platform/ProgramIdentity.h"
 #include "Session/SignInPorts.h"
 #include "Support/TestHome.h"
 

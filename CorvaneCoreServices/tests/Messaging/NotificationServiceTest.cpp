@@ -8,6 +8,7 @@
 #include "Session/BadgePorts.h"
 #include "Session/Global.h"
 #include "Support/ChildMode.h"
+#include "Support/FakeNotificationService.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -15,14 +16,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -31,61 +29,16 @@ namespace {
 
 const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
 
-// Plays the desktop's notification service: each Notify call becomes one JSON line of the record.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit FakeNotificationServer(QString record) : m_record(std::move(record)) {}
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
-    {
-        QJsonObject call{{"app_name", appName},       {"replaces_id", qint64(replacesId)},
-                         {"app_icon", appIcon},       {"summary", summary},
-                         {"body", body},              {"actions", QJsonArray::fromStringList(actions)},
-                         {"hints", QJsonObject::fromVariantMap(hints)}, {"expire_timeout", expireTimeout}};
-        QFile file(m_record);
-        if (file.open(QIODevice::Append))
-            file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
-        return ++m_lastId;
-    }
-
-private:
-    QString m_record;
-    uint m_lastId = 0;
-};
-
 class FixedCounter : public FailedFilesCounter {
 public:
     std::int64_t fetchFailedFilesCount() const override { return 3; }
 };
 
-QList<QJsonObject> recordedCalls(const QString& record)
-{
-    QFile file(record);
-    QList<QJsonObject> calls;
-    if (!file.open(QIODevice::ReadOnly))
-        return calls;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            calls << QJsonDocument::fromJson(line).object();
-    return calls;
-}
-
 }  // namespace
 
 CORVANE_TEST_CHILD_MODE(FakeNotificationService)
 {
-    FakeNotificationServer server(qEnvironmentVariable(kRecordVariable));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService("org.freedesktop.Notifications"))
-        return 2;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    return CorvaneTest::serveNotifications(qEnvironmentVariable(kRecordVariable));
 }
 
 class NotificationService : public testing::Test {
@@ -118,7 +71,7 @@ TEST_F(NotificationService, TheAgentsNoticeCarriesTheBadgeAsAHint)
     ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent");
     ApiHelper().showDetailedNotificationAlert(false, "Check in failed", "Report.docx");
 
-    const auto calls = recordedCalls(record);
+    const auto calls = CorvaneTest::recordedNotifications(record);
     ASSERT_EQ(calls.size(), 1);
     const QJsonObject call = calls[0];
     EXPECT_EQ(call["app_name"].toString(), "Corvane Agent");
@@ -150,7 +103,7 @@ TEST_F(NotificationService, TheWatchersNoticeLeavesTheBadgeToTheAgent)
                             [] { ApiHelper().showDetailedNotificationAlert(true, "Checked in", "Report.docx"); });
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return shown.wait_for(0s) == std::future_status::ready; }, 10s));
 
-    const auto calls = recordedCalls(record);
+    const auto calls = CorvaneTest::recordedNotifications(record);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0]["summary"].toString(), "Corvane Vell - [srv1]");
     EXPECT_FALSE(calls[0]["hints"].toObject().contains("x-corvane-badge-count"));
@@ -183,4 +136,3 @@ TEST(NotificationServiceAbsent, DeliveryReportsThatNoServiceTookTheNotice)
     EXPECT_FALSE(desktop.deliver(notification));
 }
 
-#include "NotificationServiceTest.moc"

@@ -38,7 +38,11 @@ struct FakeKernel {
         file.open(QIODevice::WriteOnly);
         file.write(content);
     }
-    void interface(const QString& name, const char* flags) const { write("/sys/class/net/" + name + "/flags", flags); }
+    void interface(const QString& name, const char* flags, const char* operstate) const
+    {
+        write("/sys/class/net/" + name + "/flags", flags);
+        write("/sys/class/net/" + name + "/operstate", operstate);
+    }
 };
 
 }  // namespace
@@ -50,6 +54,7 @@ TEST(Reachability, ReadsTheDefaultRouteFromTheKernelTables)
         QByteArray ipv4;
         QByteArray ipv6;
         const char* eth0Flags;
+        const char* eth0State;
         bool expected;
     };
     const QByteArray v4Default = "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
@@ -57,18 +62,21 @@ TEST(Reachability, ReadsTheDefaultRouteFromTheKernelTables)
     const QByteArray v6Default = QByteArray(kIpv6Any) + "fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n";
     const QByteArray v6LoopbackReject = QByteArray(kIpv6Any) + "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
     const Case cases[] = {
-        {"IPv4 default route", v4Default, v6LoopbackReject, "0x1003", true},
-        {"IPv6 default route only", v4Subnet, v6Default, "0x1003", true},
-        {"no default route", v4Subnet, v6LoopbackReject, "0x1003", false},
-        {"interface down", v4Default, v6Default, "0x1002", false},
-        {"route not up", "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", "", "0x1003", false},
-        {"empty tables", "", "", "0x1003", false},
+        {"IPv4 default route", v4Default, v6LoopbackReject, "0x1003", "up", true},
+        {"IPv6 default route only", v4Subnet, v6Default, "0x1003", "up", true},
+        {"no default route", v4Subnet, v6LoopbackReject, "0x1003", "up", false},
+        {"interface down", v4Default, v6Default, "0x1002", "down", false},
+        {"cable unplugged", v4Default, v6Default, "0x1003", "lowerlayerdown", false},
+        {"link without carrier", v4Default, v6Default, "0x1003", "down", false},
+        {"tunnel of unknown state", v4Default, v6LoopbackReject, "0x1091", "unknown", true},
+        {"route not up", "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", "", "0x1003", "up", false},
+        {"empty tables", "", "", "0x1003", "up", false},
     };
     for (const Case& c : cases) {
         FakeKernel kernel;
         kernel.write("/proc/net/route", kIpv4Header + c.ipv4);
         kernel.write("/proc/net/ipv6_route", c.ipv6);
-        kernel.interface("eth0", c.eth0Flags);
+        kernel.interface("eth0", c.eth0Flags, c.eth0State);
         EXPECT_EQ(Reachability::hasDefaultRoute(kernel.root), c.expected) << c.what;
     }
 }

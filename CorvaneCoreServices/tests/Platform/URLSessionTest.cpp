@@ -3,6 +3,7 @@
 #include "LoopbackHttpsServer.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestHome.h"
+#include "Support/Unprivileged.h"
 #include "Support/Wait.h"
 
 #include <QNetworkCookie>
@@ -14,6 +15,9 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -90,17 +94,44 @@ protected:
 
     void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
 
-    Delivery fetch(const URLRequest& request, URLSession& through)
+    Delivery fetch(const URLRequest& request, URLSession& through, std::chrono::milliseconds deadline = 10s)
     {
         Waiter waiter;
         auto task = through.dataTask(request, waiter.handler());
         waiter.started();
         task->resume();
-        EXPECT_TRUE(waiter.wait()) << "no completion for " << request.url.toString().toStdString();
+        EXPECT_TRUE(waiter.wait(deadline)) << "no completion for " << request.url.toString().toStdString();
         return waiter.delivery();
     }
     Delivery fetch(const URLRequest& request) { return fetch(request, session); }
     Delivery fetch(const QUrl& url) { return fetch(URLRequest(url)); }
+
+    // A body of `size` bytes, one byte per `interval`; the request's own time-out unless one is given.
+    Delivery fetchTrickle(int size, std::chrono::milliseconds interval, std::optional<std::chrono::milliseconds> timeout)
+    {
+        CannedReply trickle = CannedReply::answer(200, QByteArray(size, 'x'));
+        trickle.byteInterval = interval;
+        server->route("/trickle", trickle);
+        return fetchWithin(server->url("/trickle"), timeout, size * interval + 30s);
+    }
+
+    // Three bytes of the body, then silence on an open connection.
+    Delivery fetchStalled(std::optional<std::chrono::milliseconds> timeout)
+    {
+        CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
+        stall.stallAfter = 3;
+        server->route("/stall", stall);
+        return fetchWithin(server->url("/stall"), timeout, timeout.value_or(60s) + 30s);
+    }
+
+    Delivery fetchWithin(const QUrl& url, std::optional<std::chrono::milliseconds> timeout,
+                         std::chrono::milliseconds deadline)
+    {
+        URLRequest request(url);
+        if (timeout)
+            request.timeoutInterval = *timeout;
+        return fetch(request, session, deadline);
+    }
 
     std::optional<ReceivedRequest> received(const QByteArray& path) const
     {
@@ -190,34 +221,40 @@ TEST_F(URLSessionTest, NothingIsSentBeforeResumeAndTheHandlerRunsOnceElsewhere)
 
 TEST_F(URLSessionTest, ASteadyTransferMayOutlastTheTimeOut)
 {
-    const QByteArray body(16, 'x');
-    CannedReply trickle = CannedReply::answer(200, body);
-    trickle.byteInterval = 250ms;
-    server->route("/trickle", trickle);
-
-    URLRequest request(server->url("/trickle"));
-    request.timeoutInterval = 2s;
-    const Delivery result = fetch(request);
+    const Delivery result = fetchTrickle(16, 250ms, 2s);
     ASSERT_FALSE(result.error) << result.error->description.toStdString();
-    EXPECT_EQ(result.data, body);
+    EXPECT_EQ(result.data, QByteArray(16, 'x'));
     EXPECT_GT(result.elapsed, 3s);
 }
 
 TEST_F(URLSessionTest, ASilentTransferTimesOut)
 {
-    CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
-    stall.stallAfter = 3;
-    server->route("/stall", stall);
-
-    URLRequest request(server->url("/stall"));
-    request.timeoutInterval = 2s;
-    const Delivery result = fetch(request);
+    const Delivery result = fetchStalled(2s);
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
     EXPECT_FALSE(result.data);
     EXPECT_FALSE(result.response);
     EXPECT_GE(result.elapsed, 2s);
     EXPECT_LT(result.elapsed, 4s);
+}
+
+// At the default time-out of 60 s: a trickle far under one byte a second
+// lives as long as no gap reaches the time-out, and one gap that does ends it.
+TEST_F(URLSessionTest, TheDefaultTimeOutMeasuresGapsNotAverageSpeed)
+{
+    const Delivery result = fetchTrickle(45, 2s, std::nullopt);
+    ASSERT_FALSE(result.error) << result.error->description.toStdString();
+    EXPECT_EQ(result.data, QByteArray(45, 'x'));
+    EXPECT_GT(result.elapsed, 85s);
+}
+
+TEST_F(URLSessionTest, TheDefaultTimeOutEndsASilenceOfAMinute)
+{
+    const Delivery result = fetchStalled(std::nullopt);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::TimedOut);
+    EXPECT_GE(result.elapsed, 60s);
+    EXPECT_LT(result.elapsed, 63s);
 }
 
 TEST_F(URLSessionTest, SendsHeaderFieldsOnceWhateverTheirCase)
@@ -445,6 +482,40 @@ TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
     ASSERT_TRUE(waiter.delivery().error);
     EXPECT_EQ(waiter.delivery().error->code, URLError::Code::Cancelled);
     EXPECT_LT(waiter.delivery().elapsed, 2s);
+}
+
+// Runs as an ordinary user in a process of its own, where a process limit of
+// zero makes every new thread fail, as on a machine out of processes.
+TEST(URLSessionWithoutThreads, AResumedTaskStillReportsOnceAndTheSessionCloses)
+{
+    EXPECT_TRUE(CorvaneTest::runAsUnprivilegedUser([] {
+        // A session that waits forever for a lost task must fail the step, not hang the test.
+        ::alarm(20);
+        CookieJar jar;
+        auto session = std::make_unique<URLSession>(jar);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NPROC, &limit);
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return false;
+        try {
+            std::thread([] {}).join();
+            return false;  // threads can still be made: the step shows nothing
+        } catch (const std::system_error&) {
+        }
+
+        Waiter waiter;
+        auto task = session->dataTask(URLRequest(QUrl("https://127.0.0.1:9/")), waiter.handler());
+        task->resume();
+        if (!waiter.wait(5s))
+            return false;
+        std::this_thread::sleep_for(300ms);
+        const Delivery delivery = waiter.delivery();
+        const bool once = waiter.calls() == 1 && delivery.error && !delivery.response &&
+                          delivery.thread != std::this_thread::get_id();
+        session.reset();
+        return once;
+    }));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "Platform/PrivateFolder.h"
 #include "Platform/UrlChannel.h"
 
+#include "Support/ChildMode.h"
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
 #include "Support/Unprivileged.h"
 #include "Support/Wait.h"
 
@@ -9,10 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -48,6 +55,22 @@ QString installRecordingStandIn(const QString& executable)
 
 }  // namespace
 
+// Once the file named by the first argument appears, tries to own the watcher's
+// channel, says whether it listens, and keeps what it got until it is ended.
+CORVANE_TEST_CHILD_MODE(claimChannel)
+{
+    const QString go = QCoreApplication::arguments().value(1);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    while (!QFile::exists(go))
+        QThread::usleep(100);
+    UrlReceiver receiver;
+    std::fputs(receiver.listen(kWatcher) ? "channel listening\n" : "channel refused\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+}
+
 TEST(UrlChannel, ARunningProgramReceivesTheUrlExactly)
 {
     UrlReceiver receiver;
@@ -69,6 +92,56 @@ TEST(UrlChannel, OnlyOneInstanceListens)
     ASSERT_TRUE(first.listen(kWatcher));
     UrlReceiver second;
     EXPECT_FALSE(second.listen(kWatcher));
+}
+
+TEST(UrlChannel, TwoInstancesStartingTogetherNeverBothListen)
+{
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        const QString go = currentHome().root() + QStringLiteral("/go-%1").arg(run);
+        std::vector<std::unique_ptr<CorvaneTest::TestProcess>> instances;
+        for (int i = 0; i < 2; ++i) {
+            instances.push_back(std::make_unique<CorvaneTest::TestProcess>(
+                QCoreApplication::applicationFilePath(), QStringList{go}, CorvaneTest::childEnvironment("claimChannel")));
+            ASSERT_FALSE(instances.back()->waitForLine("ready", 10s).isEmpty());
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        QStringList answers;
+        for (const auto& instance : instances)
+            answers << instance->waitForLine("channel", 10s);
+        EXPECT_EQ(answers.count("channel listening"), 1) << answers.join(", ").toStdString();
+        EXPECT_EQ(answers.count("channel refused"), 1) << answers.join(", ").toStdString();
+    }
+}
+
+TEST(UrlChannel, AStaleSocketFileDoesNotKeepTheChannel)
+{
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    QFile stale(UrlChannel::socketPath(kWatcher));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    UrlReceiver receiver;
+    EXPECT_TRUE(receiver.listen(kWatcher));
+}
+
+TEST(UrlChannel, ABusyReceiverGetsTheUrlOnceAndNoSecondInstanceStarts)
+{
+    const QString record = installRecordingStandIn("corvane-watcher");
+    UrlReceiver receiver;
+    ASSERT_TRUE(receiver.listen(kWatcher));
+    QStringList received;
+    QObject::connect(&receiver, &UrlReceiver::urlReceived, [&](const QString& url) { received << url; });
+
+    const QString url = "corvOpen://com.corvane.useractionwatcher?filename=/home/a/Plan.docx&processid=0";
+    auto sent = std::async(std::launch::async, [&] { return UrlChannel::open(url); });
+    // The receiving thread is busy, as in a sign-in wait, and runs no event loop.
+    std::this_thread::sleep_for(8s);
+    ASSERT_TRUE(waitUntil([&] { return sent.wait_for(0s) == std::future_status::ready; }, 10s));
+    EXPECT_TRUE(sent.get());
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 5s));
+    waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(received, QStringList{url});
+    EXPECT_FALSE(QFile::exists(record)) << "a second instance was started";
 }
 
 TEST(UrlChannel, AProgramThatIsNotRunningIsStartedWithTheUrl)

@@ -3,6 +3,10 @@
 #include "Doubles/MockURLSession.h"
 #include "Doubles/RecordingRestClient.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
+
+#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -413,3 +417,47 @@ TEST(FacadeGet, ATransportErrorBecomesNetworkError)
 }
 
 }  // namespace
+
+namespace {
+
+// The number of the first line of the facade's source file that holds `text`.
+int sourceLineOf(const QString& fileName, const QByteArray& text)
+{
+    QFile source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + fileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return 0;
+    int number = 0;
+    while (!source.atEnd()) {
+        ++number;
+        if (source.readLine().contains(text))
+            return number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
+{
+    CorvaneRestApiServices services(session);
+    const QString logFolder = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+
+    services.GetLoggedInUserProfile();
+
+    const QString content = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
+    const struct {
+        const char* text;
+        const char* file;
+    } lines[] = {
+        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+    };
+    for (const auto& line : lines) {
+        const int number = sourceLineOf(QString(line.file) + ".cpp", line.text);
+        ASSERT_GT(number, 0) << line.text;
+        const QString expected = QStringLiteral("<REST> %1 GetLoggedInUserProfile()[%2]: %3")
+                                     .arg(QLatin1String(line.file)).arg(number).arg(QLatin1String(line.text));
+        EXPECT_TRUE(content.contains(expected)) << expected.toStdString() << "\n" << content.toStdString();
+    }
+}

@@ -110,6 +110,19 @@ TEST_F(ApiHelperBackups, AReadOnlyDocumentIsWritableAfterItsBackup)
     EXPECT_EQ(modeOf(document), 0600u);
 }
 
+TEST_F(ApiHelperBackups, ABackupKeepsThePermissionBitsOfItsDocument)
+{
+    int attempt = 1;
+    for (const mode_t mode : {0600, 0640, 0400, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), mode), 0);
+        ASSERT_TRUE(helper.takeBackupCopy(document));
+        const QString suffix = attempt == 1 ? QString() : QStringLiteral(" (%1)").arg(attempt);
+        EXPECT_EQ(modeOf(backup("Report_backup - 2021-03-04 05.06.07" + suffix + ".docx")), mode);
+        ++attempt;
+    }
+}
+
 TEST(ApiHelperOwnerFiles, OwnerFileNames)
 {
     struct Case {
@@ -185,6 +198,12 @@ TEST(ApiHelperShell, OutputWithoutItsLastCharacter)
     ApiHelper helper;
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc\\n"}), "abc");
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc"}), "ab");
+    // A line end of two characters goes as one, and so does a character of two UTF-16 units.
+    EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc\\r\\n"}), "abc");
+    EXPECT_EQ(helper.shell("/usr/bin/printf", {"abc\\r"}), "abc");
+    EXPECT_EQ(helper.shell("/usr/bin/printf", {"%s", "ab\n\r"}), "ab\n");
+    EXPECT_EQ(helper.shell("/usr/bin/printf", {"%s", "ab\U0001F600"}), "ab");
+    EXPECT_EQ(helper.shell("/usr/bin/printf", {"%s", "\U0001F600\U0001F600"}), "\U0001F600");
     EXPECT_EQ(helper.shell("/usr/bin/printf", {"%s", "it's; $(x)\n"}), "it's; $(x)");
     EXPECT_EQ(helper.shell("/usr/bin/true", {}), "");
     EXPECT_EQ(helper.shell(CorvaneTest::currentHome().home() + "/missing-program", {}), "");

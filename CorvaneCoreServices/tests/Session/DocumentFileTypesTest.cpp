@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 using namespace ConfigurationFixtures;
@@ -200,6 +201,9 @@ TEST(DocumentFileTypes, SizesAndSizeTexts)
         {1.5 * 1099511627776.0, " 1.5 TB"},
         {2.0 * 1208925819614629174706176.0, " 2.0 YB"},
         {2475880078570760549798248448.0, "2475880078570760549798248448.0 bytes"},
+        {std::numeric_limits<double>::infinity(), " inf bytes"},
+        {-std::numeric_limits<double>::infinity(), "-inf bytes"},
+        {std::numeric_limits<double>::quiet_NaN(), " nan bytes"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Global::covertToFileString(c.size), c.text) << c.size;

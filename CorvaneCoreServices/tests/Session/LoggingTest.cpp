@@ -124,6 +124,55 @@ TEST_F(Logging, TheMacroFillsTheSourcePositionAndKeepsAMessageOnOneLine)
         QStringLiteral(R"(<INFO> <UAW:EL> LoggingTest TestBody()[%1]: "stress")").arg(line + 1)}));
 }
 
+TEST_F(Logging, ALineLoggedInALambdaNamesTheEnclosingFunction)
+{
+    const int line = __LINE__ + 1;
+    const auto report = [] { CORVANE_LOG(QStringLiteral("inside"), LogLevel::Info, "T"); };
+    report();
+    EXPECT_EQ(loggedTexts(), QStringList({QStringLiteral(R"(<INFO> <T> LoggingTest TestBody()[%1]: "inside")").arg(line)}));
+}
+
+TEST_F(Logging, AFullSignatureShowsTheNameOfItsFunction)
+{
+    const struct {
+        const char* signature;
+        const char* shown;
+    } cases[] = {
+        {"UserTitleResult CorvaneRestApiServices::getUser()", "getUser"},
+        {"{anonymous}::Worker::run(int)::<lambda()>::<lambda(bool)>", "run"},
+        {"(anonymous namespace)::pollUntil(const std::function<bool ()>&)", "pollUntil"},
+        {"std::vector<int> fetch<int>(Scope::Type)", "fetch"},
+    };
+    for (const auto& c : cases)
+        Global::loggingPrint([] { return QString(); }, LogLevel::Info, "T", "/a/Worker.cpp", c.signature, 3);
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << QStringLiteral(R"(<INFO> <T> Worker %1()[3]: "")").arg(QLatin1String(c.shown));
+    EXPECT_EQ(loggedTexts(), expected);
+}
+
+TEST_F(Logging, ShortSecretsAreNotSearchedForAndPrefixesAreNeverMasked)
+{
+    Global::setLogLevel(LogLevel::Debug);
+    const struct {
+        const char* password;
+        const char* message;
+        const char* logged;
+    } cases[] = {
+        {"e", "Begin refreshInvalidAccessToken", R"(<DEBUG> <LM> Global refreshInvalidAccessToken()[9]: "Begin refreshInvalidAccessToken")"},
+        {"Global", "Global text", R"(<DEBUG> <LM> Global refreshInvalidAccessToken()[9]: "******** text")"},
+        {"password1", "tried password1", R"(<DEBUG> <LM> Global refreshInvalidAccessToken()[9]: "tried ********")"},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        Global::setPassword(QString::fromUtf8(c.password));
+        Global::loggingPrint([&] { return QString::fromUtf8(c.message); }, LogLevel::Debug, "LM",
+                             "/src/Session/Global.cpp", "refreshInvalidAccessToken", 9);
+        expected << QString::fromUtf8(c.logged);
+    }
+    EXPECT_EQ(loggedTexts(), expected);
+}
+
 TEST_F(Logging, TheFileBaseLosesOnlyTheLastExtension)
 {
     print([] { return QString(); }, LogLevel::Info, "/a/b/Makefile");

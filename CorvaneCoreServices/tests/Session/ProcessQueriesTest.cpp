@@ -5,8 +5,10 @@
 #include "Support/ChildMode.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
+#include "Support/Wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -38,6 +41,21 @@ CORVANE_TEST_CHILD_MODE(registeredProgram)
     if (!RunningPrograms::registerCurrentProcess(arguments.value(1), arguments.value(2)))
         return 2;
     std::fputs("registered\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+// Starts a child that holds the file named by the first argument open, the way
+// a launcher starts the editor that opens a document, then waits.
+CORVANE_TEST_CHILD_MODE(launchHolder)
+{
+    QProcess holder;
+    holder.setProcessEnvironment(CorvaneTest::childEnvironment("holdFile"));
+    holder.start(QCoreApplication::applicationFilePath(), {QCoreApplication::arguments().value(1)});
+    if (!holder.waitForReadyRead(10000) || !holder.readAll().contains("holding"))
+        return 2;
+    std::fputs("launched\n", stdout);
     std::fflush(stdout);
     QThread::sleep(60);
     return 0;
@@ -80,12 +98,27 @@ TEST(FileClosed, AHolderOfAHostileNameKeepsTheFileOpenUntilItEnds)
     EXPECT_FALSE(Global::isFileClosed(pid, path));
     EXPECT_FALSE(Global::isFileClosed(path));
     // Another process does not hold it.
-    EXPECT_TRUE(Global::isFileClosed(QCoreApplication::applicationPid(), path));
+    auto other = startChild("idle", {}, "idle");
+    EXPECT_TRUE(Global::isFileClosed(other->processId(), path));
 
     holder->terminate();
     ASSERT_TRUE(holder->waitForExit(10s));
     EXPECT_TRUE(Global::isFileClosed(pid, path));
     EXPECT_TRUE(Global::isFileClosed(path));
+}
+
+TEST(FileClosed, ALauncherHoldsWhatItsChildHolds)
+{
+    const QString path = CorvaneTest::currentHome().home() + "/Minutes.odt";
+    auto launcher = startChild("launchHolder", {path}, "launched");
+    const QList<qint64> children = ProcessProbe::descendants(launcher->processId());
+    ASSERT_EQ(children.size(), 1);
+
+    EXPECT_FALSE(Global::isFileClosed(launcher->processId(), path));
+    EXPECT_TRUE(Global::isFileClosed(launcher->processId(), CorvaneTest::currentHome().home() + "/Other.odt"));
+
+    ::kill(pid_t(children[0]), SIGKILL);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return Global::isFileClosed(launcher->processId(), path); }, 10s));
 }
 
 TEST(FileClosed, ANameThatIsAPatternMatchesOnlyItself)
@@ -126,6 +159,22 @@ TEST(ProcessQueries, CountsInstancesByTheirCommandLine)
     EXPECT_EQ(ProcessProbe::countProcessesListedWith(title), 2);
 }
 
+TEST(ProcessQueries, AProgramTitleCountsTheProgramsExecutable)
+{
+    const QString folder = CorvaneTest::currentHome().root() + "/bin";
+    QDir().mkpath(folder);
+    const QString standIn = folder + "/corvane-agent";
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), standIn));
+    const auto startStandIn = [&] {
+        auto child = std::make_unique<TestProcess>(standIn, QStringList{}, CorvaneTest::childEnvironment("idle"));
+        EXPECT_FALSE(child->waitForLine("idle", 10s).isEmpty());
+        return child;
+    };
+    auto first = startStandIn();
+    auto second = startStandIn();
+    EXPECT_TRUE(Global::checkIfMultipleInstancesRunning("Corvane Agent"));
+}
+
 TEST(ProcessQueries, ProcessorArchitectureNamesTheChipOrTheArchitecture)
 {
     const QString architecture = ProcessProbe::machineArchitecture();
@@ -142,7 +191,7 @@ TEST(RunningPrograms, AnswersAndQuitsOnlyTheRegisteredProgramsNamed)
 {
     EXPECT_FALSE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
     auto integration =
-        startChild("registeredProgram", {"com.corvane.appintegration", "Corvane Application Integration"}, "registered");
+        startChild("registeredProgram", {"com.corvane.vellmac2", "Corvane Application Integration"}, "registered");
     auto webShell = startChild("registeredProgram", {"com.corvane.Corvane-Vell-2", "Corvane Vell"}, "registered");
     auto helper = startChild("registeredProgram", {"com.Corvane.Corvane-Vell-Helper", "Corvane Vell Helper"}, "registered");
     auto otherCase = startChild("registeredProgram", {"com.Corvane.Corvane-vell-2", "Corvane Vell"}, "registered");

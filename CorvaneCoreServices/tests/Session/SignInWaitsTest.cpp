@@ -41,6 +41,19 @@ private:
     mutable TimePoint m_now;
 };
 
+// Every line the log files of this process hold.
+QString logContent()
+{
+    QString content;
+    const QDir folder(Log::logger().directory());
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            content += QString::fromUtf8(file.readAll());
+    }
+    return content;
+}
+
 class RecordedAnswers : public SignInRecords {
 public:
     void removeAuthorizationInfo() const override { authorization = -1; }
@@ -49,13 +62,17 @@ public:
         (key == "Authorization" ? authorization : watcherAuthorization) = value;
     }
     std::int32_t getAuthoriizationInfo() const override { return authorization; }
+    bool isAuthorizationDenied() const override { return denied; }
     std::int32_t getUserActionWatcherAuthorizationInfo() const override { return watcherAuthorization; }
     bool notifyAgentforLoginView(const QString&) const override { return true; }
     bool setloginWindowState(const QString&) const override { return true; }
-    bool getloginWindowState() const override { return true; }
+    bool getloginWindowState() const override { return windowVisible; }
 
+    mutable bool windowVisible = true;
     mutable std::int32_t authorization = -1;
     mutable std::int32_t watcherAuthorization = -1;
+    // The failure value stored itself, not read from a missing key.
+    mutable bool denied = false;
 };
 
 class SignInWaits : public ::testing::Test {
@@ -98,6 +115,50 @@ TEST_F(SignInWaits, BrowserWaitAfterACancelledWindowReturnsAtOnce)
 {
     useLoginTimeout(300);
     EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseStop), Global::AuthorizationWaitStatus::Success);
+    EXPECT_EQ(clock->elapsed(), 0s);
+}
+
+// A failure ends the wait at the next tick; a missing key, which reads the same,
+// waits for the login time-out.
+TEST_F(SignInWaits, BrowserWaitEndsAtTheTickAfterAStoredFailureOnly)
+{
+    useLoginTimeout(7);
+    const struct {
+        bool stored;
+        std::chrono::seconds ended;
+        const char* line;
+    } cases[] = {
+        {true, 6s, "$$Authorization ==> [DENIED] : [-1]"},
+        {false, 8s, "@@Authorization ==> [TIMED OUT]"},
+    };
+    for (const auto& c : cases) {
+        records->authorization = 0;
+        records->denied = false;
+        const auto begin = clock->elapsed();
+        clock->onSleep = [this, begin, c](std::chrono::seconds at) {
+            if (at >= begin + 5s) {
+                records->authorization = -1;
+                records->denied = c.stored;
+            }
+        };
+        EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseOK), Global::AuthorizationWaitStatus::Success);
+        EXPECT_EQ(clock->elapsed() - begin, c.ended) << c.line;
+        EXPECT_TRUE(logContent().contains(c.line)) << c.line;
+    }
+    EXPECT_EQ(logContent().count("[DENIED] :"), 1);
+}
+
+TEST_F(SignInWaits, ACancelledWindowOutsideTheAgentStillSaysWhatItAwaits)
+{
+    useLoginTimeout(300);
+    for (const char* program : {"com.corvane.vellmac2", "com.corvane.vellagent"}) {
+        ProgramIdentity::set(program, "Program", "Program");
+        EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseStop), Global::AuthorizationWaitStatus::Success);
+    }
+    const QString log = logContent();
+    EXPECT_EQ(log.count("##User cancelled SignIn screen"), 2);
+    EXPECT_EQ(log.count("Waiting for Authorization Status...[GRANTED|DENIED]"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("**Authorization Wait status: success"), 1);
     EXPECT_EQ(clock->elapsed(), 0s);
 }
 
@@ -159,6 +220,46 @@ TEST_F(SignInWaits, TheLoginLoopTimesOutBeforeLookingAtTheWindow)
     EXPECT_EQ(clock->elapsed(), 3s);
 }
 
+TEST_F(SignInWaits, TheLoginLoopSignsInOnlyOnTheAgentsSuccess)
+{
+    useLoginTimeout(10);
+    struct Case {
+        const char* what;
+        bool windowShown;
+        std::int32_t staleAnswer;  // under the watcher's key before the loop
+        std::int32_t answer;       // what the agent writes as its window goes
+        Global::ModalResponse expected;
+    };
+    const Case cases[] = {
+        {"window never shown", false, -1, 0, Global::ModalResponseCancel},
+        {"window never shown, old success left", false, 1, 0, Global::ModalResponseCancel},
+        {"window cancelled", true, -1, -1, Global::ModalResponseStop},
+        {"window gone, answer still pending", true, -1, 0, Global::ModalResponseCancel},
+        {"signed in", true, 0, 1, Global::ModalResponseOK},
+    };
+    for (const Case& c : cases) {
+        records->windowVisible = c.windowShown;
+        records->watcherAuthorization = c.staleAnswer;
+        const auto begin = clock->elapsed();
+        clock->onSleep = [this, begin, c](std::chrono::seconds at) {
+            if (c.windowShown && at >= begin + 5s) {
+                records->windowVisible = false;
+                records->watcherAuthorization = c.answer;
+            }
+        };
+        EXPECT_EQ(Global::runloginLoop("com.corvane.other"), c.expected) << c.what;
+        const bool timedOut = c.expected == Global::ModalResponseCancel;
+        EXPECT_EQ(clock->elapsed() - begin >= 10s, timedOut) << c.what;
+    }
+}
+
+TEST_F(SignInWaits, TheLoginLoopWithoutRecordsIsNotASignIn)
+{
+    useLoginTimeout(10);
+    SignInRecords::install(nullptr);
+    EXPECT_EQ(Global::runloginLoop("com.corvane.other"), Global::ModalResponseCancel);
+}
+
 class FixedRenewal : public AccessTokenRenewer {
 public:
     explicit FixedRenewal(AccessTokenRenewal renewal)
@@ -209,17 +310,7 @@ protected:
         AccessTokenRenewer::install(renewer);
         return renewer;
     }
-    static QString logContent()
-    {
-        QString content;
-        const QDir folder(Log::logger().directory());
-        for (const QString& name : folder.entryList(QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                content += QString::fromUtf8(file.readAll());
-        }
-        return content;
-    }
+
 
     std::shared_ptr<RecordingPublisher> publisher = std::make_shared<RecordingPublisher>();
 };
@@ -239,7 +330,7 @@ TEST_F(TokenRenewal, ANewTokenIsPublishedAndNeverLogged)
     EXPECT_FALSE(log.contains("refresh-77c"));
 }
 
-TEST_F(TokenRenewal, OnlyARefusedGrantClearsBothTokens)
+TEST_F(TokenRenewal, OnlyARefusedGrantClearsBothTokensForEveryProgram)
 {
     struct Case {
         AccessTokenRenewal::Outcome outcome;
@@ -251,12 +342,29 @@ TEST_F(TokenRenewal, OnlyARefusedGrantClearsBothTokens)
                           Case{AccessTokenRenewal::Outcome::Unreachable, {}, false}}) {
         Global::setSAMLToken("old-access-9f2");
         Global::setRefreshToken("refresh-77c");
+        publisher->published.clear();
         renewWith(c.outcome, c.token);
         EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
         EXPECT_EQ(Global::SAMLToken().isEmpty(), c.cleared);
         EXPECT_EQ(Global::RefreshToken().isEmpty(), c.cleared);
+        // What the other programs reload: nothing after a network failure, the emptied tokens after a refusal.
+        ASSERT_EQ(publisher->published.size(), c.cleared ? 1u : 0u);
+        if (c.cleared) {
+            EXPECT_EQ(publisher->published[0].token, "");
+            EXPECT_EQ(publisher->published[0].refreshToken, "");
+            EXPECT_EQ(publisher->published[0].server, "dms.example.test");
+        }
     }
-    EXPECT_TRUE(publisher->published.empty());
+}
+
+TEST_F(TokenRenewal, OnePromptAgainstAnUnreachableServerRenewsOnce)
+{
+    ProgramIdentity::set("com.corvane.appintegration", "Integration", "Integration");
+    SignInRecords::install(std::make_shared<RecordedAnswers>());
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Unreachable);
+    EXPECT_EQ(Global::showLoginDialog(), Global::ModalResponseCancel);
+    EXPECT_EQ(renewer->calls, 1);
+    SignInRecords::install(nullptr);
 }
 
 TEST_F(TokenRenewal, NoRefreshTokenMakesNoRequest)

@@ -25,6 +25,8 @@ TestProcess::~TestProcess()
 
 bool TestProcess::started() const { return m_started; }
 
+bool TestProcess::running() const { return m_process.state() != QProcess::NotRunning; }
+
 bool TestProcess::waitForExit(std::chrono::milliseconds deadline)
 {
     if (m_process.state() == QProcess::NotRunning)
@@ -74,6 +76,8 @@ void TestProcess::terminate()
 }
 
 int TestProcess::exitCode() const { return m_process.exitCode(); }
+
+QProcess::ExitStatus TestProcess::exitStatus() const { return m_process.exitStatus(); }
 
 QByteArray TestProcess::standardOutput()
 {

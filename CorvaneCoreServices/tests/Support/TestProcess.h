@@ -21,6 +21,8 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool started() const;
+    // Whether the process runs, as far as the event loop has seen; never waits.
+    bool running() const;
     qint64 processId() const;
     // True when the process ended before the deadline; a late one is killed.
     bool waitForExit(std::chrono::milliseconds deadline);
@@ -29,6 +31,8 @@ public:
     void terminate();
 
     int exitCode() const;
+    // NormalExit when the process ended by itself, not by a signal.
+    QProcess::ExitStatus exitStatus() const;
     QByteArray standardOutput();
     QByteArray standardError();
 

@@ -1,0 +1,163 @@
+#include "Engine/PersistentQueries.h"
+
+#include "Engine/PersistentSchema.h"
+#include "Engine/PersistentStore.h"
+#include "Foundation/DebugDescription.h"
+#include "Session/Global.h"
+
+#include <QSqlQuery>
+
+namespace PersistentQueries {
+
+namespace {
+
+using PersistentSchema::column;
+
+QString listingKey(PersistentAttribute attribute)
+{
+    switch (attribute) {
+    case PersistentAttribute::docid:
+        return QStringLiteral("id");
+    case PersistentAttribute::database:
+        return QStringLiteral("db");
+    case PersistentAttribute::documentname:
+        return QStringLiteral("document");
+    default:
+        return rawValue(attribute);
+    }
+}
+
+QString describe(const CacheRecord& record)
+{
+    QStringList fields;
+    for (auto it = record.cbegin(); it != record.cend(); ++it)
+        fields << it.key() + QStringLiteral(" = ")
+                + (it.value() ? debugDescription(*it.value()) : QStringLiteral("nil"));
+    return QStringLiteral("{") + fields.join(QStringLiteral("; ")) + QStringLiteral("}");
+}
+
+}  // namespace
+
+void Filter::add(const QString& condition, const QVariantList& conditionValues)
+{
+    conditions << condition;
+    values << conditionValues;
+}
+
+void Filter::addIn(PersistentAttribute attribute, const QStringList& texts)
+{
+    QStringList marks(texts.size(), QStringLiteral("?"));
+    QVariantList bound;
+    for (const QString& text : texts)
+        bound << text;
+    add(column(attribute) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"), bound);
+}
+
+void Filter::addEqual(PersistentAttribute attribute, const QVariant& value)
+{
+    add(column(attribute) + QStringLiteral(" = ?"), {value});
+}
+
+QString Filter::whereClause() const
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+Filter currentOwner()
+{
+    Filter filter;
+    filter.addEqual(PersistentAttribute::server, Global::ServerURL());
+    // Without a signed-in user the records of every user of the server count.
+    if (const QString user = Global::UserID(); !user.isEmpty())
+        filter.addEqual(PersistentAttribute::userid, user);
+    return filter;
+}
+
+namespace {
+
+// Runs `SELECT <expression> FROM <table> <filter> <order>` on the thread's connection.
+bool runSelect(QSqlQuery& query, const QString& expression, const Filter& filter, const QString& orderBy,
+               QString& error)
+{
+    query.setForwardOnly(true);
+    const QString statement = QStringLiteral("SELECT %1 FROM %2%3%4")
+                                  .arg(expression, PersistentSchema::quoted(PersistentSchema::TableName),
+                                       filter.whereClause(),
+                                       orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy);
+    const PersistentStore::Outcome outcome = PersistentStore::run(query, statement, filter.values);
+    error = outcome.error;
+    return outcome.ok;
+}
+
+std::optional<QSqlDatabase> openConnection(QString& error)
+{
+    std::optional<QSqlDatabase> database = PersistentStore::connection();
+    if (!database)
+        error = QStringLiteral("the local store is not open");
+    return database;
+}
+
+}  // namespace
+
+std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error)
+{
+    std::optional<QSqlDatabase> database = openConnection(error);
+    if (!database)
+        return std::nullopt;
+    QSqlQuery query(*database);
+    if (!runSelect(query, expression, filter, QString(), error))
+        return std::nullopt;
+    return query.next() ? query.value(0) : QVariant();
+}
+
+std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error)
+{
+    std::optional<QSqlDatabase> database = openConnection(error);
+    if (!database)
+        return std::nullopt;
+    QSqlQuery query(*database);
+    if (!runSelect(query, QStringLiteral("\"rowid\", ") + PersistentSchema::selectList(), filter, orderBy, error))
+        return std::nullopt;
+    QList<Row> rows;
+    const auto attributes = allCases<PersistentAttribute>();
+    while (query.next()) {
+        Row row;
+        row.rowid = query.value(0).toLongLong();
+        for (std::size_t i = 0; i < attributes.size(); ++i)
+            row.record.insert(rawValue(attributes[i]),
+                              PersistentSchema::readable(attributes[i], query.value(int(i) + 1)));
+        rows << row;
+    }
+    return rows;
+}
+
+std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error)
+{
+    const std::optional<QList<Row>> rows = select(filter, orderBy, error);
+    if (!rows)
+        return std::nullopt;
+    QList<CacheRecord> records;
+    for (const Row& row : *rows)
+        records << row.record;
+    return records;
+}
+
+CacheRecord listingOf(const CacheRecord& record)
+{
+    CacheRecord listing;
+    for (const PersistentAttribute attribute : allCases<PersistentAttribute>()) {
+        if (attribute != PersistentAttribute::application)
+            listing.insert(listingKey(attribute), record.value(rawValue(attribute)));
+    }
+    return listing;
+}
+
+QString describe(const QList<CacheRecord>& records)
+{
+    QStringList printed;
+    for (const CacheRecord& record : records)
+        printed << describe(record);
+    return QStringLiteral("[") + printed.join(QStringLiteral(", ")) + QStringLiteral("]");
+}
+
+}  // namespace PersistentQueries

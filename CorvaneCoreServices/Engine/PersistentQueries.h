@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Engine/PersistentController.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The building blocks that the store's operations share: conditions with their
+// bound values, whole-record reads and the two dictionary forms.
+namespace PersistentQueries {
+
+// Conditions joined by AND; every value is bound, never part of the text.
+struct Filter {
+    QStringList conditions;
+    QVariantList values;
+
+    void add(const QString& condition, const QVariantList& conditionValues);
+    // "column IN (?, ?...)" over the texts.
+    void addIn(PersistentAttribute attribute, const QStringList& texts);
+    void addEqual(PersistentAttribute attribute, const QVariant& value);
+    QString whereClause() const;
+};
+
+// The current server's records, and only the current user's while one is signed in.
+Filter currentOwner();
+
+struct Row {
+    qint64 rowid = 0;
+    CacheRecord record;
+};
+
+// Whole records in the given order; none when the query failed, with the reason in `error`.
+std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error);
+std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error);
+
+// The first value that `SELECT <expression> FROM <table> <filter>` gives: an
+// invalid QVariant when no row matches, none when the query failed.
+std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error);
+
+// The form of one entry of retrieve(): 26 keys, three of them renamed.
+CacheRecord listingOf(const CacheRecord& record);
+
+// A printed form of records for the log.
+QString describe(const QList<CacheRecord>& records);
+
+}  // namespace PersistentQueries

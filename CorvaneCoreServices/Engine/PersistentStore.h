@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+// The SQLite file under the local store and the connections to it. The file is
+// found, created and migrated once per process, on first use. Each thread then
+// gets a connection of its own (a connection serves only the thread that made
+// it), removed again when the thread ends. The integration application, the
+// agent and the watcher all open the same file at the same time.
+class PersistentStore {
+public:
+    PersistentStore() = delete;
+
+    enum class State {
+        // The file is open and at the current layout.
+        Ready,
+        // No Application Support folder: every query fails and is logged by its caller.
+        NoStore,
+        // Set-up failed and termination was asked for: the callers take their
+        // roads for a store that is absent.
+        Absent,
+    };
+
+    // Runs the set-up on the first call of the process.
+    static State state();
+    // The file in use; empty unless Ready.
+    static QString path();
+
+    // The calling thread's connection; none unless Ready or when it cannot be opened.
+    static std::optional<QSqlDatabase> connection();
+
+    // A prepared query with its values bound in order, run on the thread's connection.
+    struct Outcome {
+        bool ok = false;
+        QString error;
+    };
+    static Outcome run(QSqlQuery& query, const QString& statement, const QVariantList& values);
+
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT, so the write lock is taken
+    // up front: a deferred transaction that reads and then writes fails at once
+    // with SQLITE_BUSY in WAL mode, whatever the busy timeout. Rolls back when
+    // `body` answers an error or the commit fails.
+    static Outcome write(const std::function<Outcome(QSqlDatabase& database)>& body);
+};

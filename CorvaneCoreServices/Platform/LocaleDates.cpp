@@ -1,0 +1,54 @@
+#include "Platform/LocaleDates.h"
+
+#include <QLocale>
+#include <QtGlobal>
+
+#include <memory>
+
+#include <unicode/udat.h>
+
+namespace LocaleDates {
+
+namespace {
+
+struct FormatClose {
+    void operator()(UDateFormat* format) const { udat_close(format); }
+};
+
+// The locale that formats times, by the precedence of the C library:
+// "de_DE.UTF-8@euro" gives "de_DE". The C locale writes as American English.
+QByteArray timeLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        QByteArray value = qgetenv(variable);
+        const qsizetype codeset = value.indexOf('.');
+        const qsizetype end = codeset >= 0 ? codeset : value.indexOf('@');
+        if (end >= 0)
+            value.truncate(end);
+        if (value == "C" || value == "POSIX")
+            break;
+        if (!value.isEmpty())
+            return value;
+    }
+    return "en_US";
+}
+
+}  // namespace
+
+QString mediumDateAndTime(const QDateTime& moment)
+{
+    const QByteArray locale = timeLocale();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UDateFormat, FormatClose> format(
+        udat_open(UDAT_MEDIUM, UDAT_MEDIUM, locale.constData(), nullptr, -1, nullptr, -1, &status));
+    if (U_FAILURE(status))
+        return QLocale::system().toString(moment, QLocale::ShortFormat);
+    UChar text[128];
+    const int32_t length =
+        udat_format(format.get(), UDate(moment.toMSecsSinceEpoch()), text, int32_t(std::size(text)), nullptr, &status);
+    if (U_FAILURE(status))
+        return QLocale::system().toString(moment, QLocale::ShortFormat);
+    return QString(reinterpret_cast<const QChar*>(text), length);
+}
+
+}  // namespace LocaleDates

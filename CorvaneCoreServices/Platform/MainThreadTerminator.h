@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/ApplicationTerminator.h"
+
+#include <functional>
+#include <memory>
+
+// Ends a Qt program: on the main thread the program's will-terminate step runs
+// once, the process leaves the running-programs registry, and the event loop
+// ends with status 0. A request from another thread is handed to the main
+// thread. Made with std::make_shared, so a queued request can find it.
+class MainThreadTerminator : public ApplicationTerminator,
+                             public std::enable_shared_from_this<MainThreadTerminator> {
+public:
+    explicit MainThreadTerminator(std::function<void()> willTerminate);
+
+    void terminate() override;
+
+    // The will-terminate step and the unregistering, without ending the event
+    // loop; for a loop that ended on its own. Main thread only; runs once.
+    void finish();
+
+private:
+    void finishAndExit();
+
+    std::function<void()> m_willTerminate;
+    bool m_finished = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// What tells the suite's programs apart at start-up; each program's main()
+// names its own and hands it to the start-up routine.
+struct ProgramDescription {
+    QString bundleIdentifier;
+    // The name the running-programs registry and the log files show.
+    QString bundleName;
+    QString applicationName;
+    QString versionNumber;
+    QString buildNumber;
+    // A second start of such a program hands its arguments to the running
+    // instance and ends.
+    bool runsOncePerUser = false;
+};
+
+// The program's own part of its life. The start-up routine calls it on the main thread.
+class ProgramDelegate {
+public:
+    virtual ~ProgramDelegate() = default;
+
+    // The framework is set up; the event loop runs next.
+    virtual void applicationDidFinishLaunching() = 0;
+    // A URL or a file given to the program: one of its own launch arguments
+    // (after the launch), or one that another process handed over.
+    virtual void open(const QString& urlOrFile) = 0;
+    // The program ends: it was asked to, or its event loop ended.
+    virtual void applicationWillTerminate() = 0;
+};

@@ -1,0 +1,107 @@
+#include "Program/ProgramStartup.h"
+
+#include "Engine/PersistentController.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/MainThreadTerminator.h"
+#include "Platform/ProgramIdentity.h"
+#include "Platform/RunningPrograms.h"
+#include "Platform/TerminationSignals.h"
+#include "Platform/UrlChannel.h"
+#include "Program/SingleInstance.h"
+#include "Session/Global.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kTag = QStringLiteral("APP:START");
+
+// Gives the launch arguments to the delegate the way later ones arrive.
+void openLaunchArguments(const QStringList& arguments, ProgramDelegate& delegate)
+{
+    for (const QString& argument : arguments)
+        delegate.open(argument);
+}
+
+}  // namespace
+
+int ProgramStartup::run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
+{
+    QCoreApplication application(argc, argv);
+    return runIn(application, program, delegate);
+}
+
+int ProgramStartup::runIn(QCoreApplication& application, const ProgramDescription& program,
+                          ProgramDelegate& delegate, const std::function<void()>& installWindowPorts)
+{
+    setIdentity(program);
+    UrlReceiver receiver;
+    if (program.runsOncePerUser) {
+        switch (SingleInstance::claim(receiver, program.bundleIdentifier, application.arguments().mid(1))) {
+        case SingleInstance::Claim::First:
+            break;
+        case SingleInstance::Claim::HandedOver:
+            CORVANE_LOG(QStringLiteral("Another instance runs; handed the arguments over"), LogLevel::Info, kTag);
+            return 0;
+        case SingleInstance::Claim::Failed:
+            CORVANE_LOG(QStringLiteral("Another instance listens but took nothing; ending"), LogLevel::Error, kTag);
+            return 1;
+        }
+    } else if (!receiver.listen(program.bundleIdentifier)) {
+        CORVANE_LOG(QStringLiteral("URLs of this program go to another instance"), LogLevel::Info, kTag);
+    }
+    installSessionPorts();
+    if (installWindowPorts)
+        installWindowPorts();
+    return runEventLoop(application, program, delegate, receiver);
+}
+
+void ProgramStartup::setIdentity(const ProgramDescription& program)
+{
+    ProgramIdentity::set(program.bundleIdentifier, program.bundleName, program.applicationName);
+    ProgramIdentity::setVersion(program.versionNumber, program.buildNumber);
+    QCoreApplication::setApplicationVersion(program.versionNumber);
+}
+
+void ProgramStartup::installSessionPorts()
+{
+    Global::installPorts();
+    NotificationController::installPorts();
+    LoginManager::installSessionAccess();
+    PersistentController::installPorts();
+}
+
+int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,
+                                 ProgramDelegate& delegate, UrlReceiver& receiver)
+{
+    const auto terminator =
+        std::make_shared<MainThreadTerminator>([&delegate] { delegate.applicationWillTerminate(); });
+    ApplicationTerminator::install(terminator);
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.watch())
+        CORVANE_LOG(QStringLiteral("Termination signals keep their default action"), LogLevel::Warning, kTag);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
+                     [terminator] { terminator->terminate(); });
+    // Queued, so the sender's acknowledgement goes out before the program acts
+    // (it may show a modal window, or end).
+    QObject::connect(
+        &receiver, &UrlReceiver::urlReceived, &application,
+        [&delegate](const QString& handedOver) {
+            if (!SingleInstance::isPlainStart(handedOver))
+                delegate.open(handedOver);
+        },
+        Qt::QueuedConnection);
+    if (!RunningPrograms::registerCurrentProcess(program.bundleIdentifier, program.bundleName))
+        CORVANE_LOG(QStringLiteral("Could not enter the running-programs registry"), LogLevel::Warning, kTag);
+
+    CORVANE_LOG(QStringLiteral("Launched ") + program.bundleName + QStringLiteral(" ") + program.versionNumber +
+                    QStringLiteral(" (") + program.buildNumber + QStringLiteral(")"),
+                LogLevel::Info, kTag);
+    delegate.applicationDidFinishLaunching();
+    openLaunchArguments(application.arguments().mid(1), delegate);
+    const int status = application.exec();
+    terminator->finish();
+    ApplicationTerminator::install(nullptr);
+    return status;
+}

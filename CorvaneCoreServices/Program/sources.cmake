@@ -1,0 +1,7 @@
+target_sources(CorvaneCoreServices PRIVATE
+  Program/ProgramDescription.h
+  Program/ProgramStartup.cpp
+  Program/ProgramStartup.h
+  Program/SingleInstance.cpp
+  Program/SingleInstance.h
+)

@@ -1,0 +1,25 @@
+#include "UI/WindowedProgramStartup.h"
+
+#include "Program/ProgramStartup.h"
+#include "UI/QtAlertPresenter.h"
+#include "UI/QtFolderChooser.h"
+#include "UI/QtSignInWindows.h"
+#include "UI/WebEngineEnvironment.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int WindowedProgramStartup::run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
+{
+    WebEngineEnvironment::prepare();
+    QApplication application(argc, argv);
+    return ProgramStartup::runIn(application, program, delegate, installWindowPorts);
+}
+
+void WindowedProgramStartup::installWindowPorts()
+{
+    AlertPresenter::install(std::make_shared<QtAlertPresenter>());
+    FolderChooser::install(std::make_shared<QtFolderChooser>());
+    QtSignInWindows::install();
+}

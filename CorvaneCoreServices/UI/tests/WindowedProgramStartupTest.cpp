@@ -1,0 +1,30 @@
+#include "Platform/RunningPrograms.h"
+
+#include "Support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+using CorvaneTest::TestProcess;
+
+TEST(WindowedProgramStartup, AProgramWithWindowsGetsTheQtPresentersAndShowsWebPages)
+{
+    TestProcess probe(CorvaneTest::builtProgram("corvane-windowed-program-probe"), {});
+    ASSERT_TRUE(probe.started());
+    EXPECT_EQ(probe.waitForLine("launched", 20s), "launched 1.2.3 45");
+    EXPECT_EQ(probe.waitForLine("ports", 5s), "ports qt qt qt");
+    EXPECT_EQ(probe.waitForLine("web page", 30s), "web page loaded");
+
+    const QList<RunningProgram> running = RunningPrograms::list();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running.first().pid, probe.processId());
+
+    ::kill(pid_t(probe.processId()), SIGTERM);
+    ASSERT_TRUE(probe.waitForExit(20s));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_EQ(probe.standardOutput().split('\n').count("will-terminate main"), 1);
+    EXPECT_TRUE(RunningPrograms::list().isEmpty());
+}

@@ -1,0 +1,274 @@
+#include "Engine/PersistentController.h"
+
+#include "Engine/StoreFixture.h"
+#include "Session/BadgePorts.h"
+#include "Session/ConfigurationFixtures.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace StoreFixture;
+
+namespace {
+
+constexpr int kRetryLimit = 5;
+
+QStringList documentIDs(const QList<CacheRecord>& records)
+{
+    QStringList ids;
+    for (const CacheRecord& record : records)
+        ids << record.value("documentid").value_or(QVariant()).toString();
+    return ids;
+}
+
+QStringList allAttributeNames()
+{
+    QStringList names;
+    for (const PersistentAttribute attribute : allCases<PersistentAttribute>())
+        names << rawValue(attribute);
+    return names;
+}
+
+class PersistentControllerQueries : public PersistentStoreTest {
+protected:
+    void SetUp() override
+    {
+        ConfigurationFixtures::writeUser({{"Maximum Retry Attempts", kRetryLimit}});
+        Global::Config();
+        PersistentStoreTest::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(PersistentControllerQueries, RetrySelectionKeepsToStatusLimitServerAndUser)
+{
+    struct Case {
+        const char* status;
+        int retrycount;
+        const char* server;
+        const char* user;
+        bool withUser;     // selected while jdoe is signed in
+        bool withoutUser;  // selected while no user id is set
+    };
+    // Store order interleaves the statuses, so the sort by status shows.
+    const Case cases[] = {
+        {"Temporary failure", 0, "dms.example.com", "jdoe", true, true},
+        {"Queued", 0, "dms.example.com", "jdoe", true, true},
+        {"Temporary failure", kRetryLimit - 1, "dms.example.com", "jdoe", true, true},
+        {"Temporary failure", kRetryLimit, "dms.example.com", "jdoe", false, false},
+        {"Queued", kRetryLimit + 3, "dms.example.com", "jdoe", false, false},
+        {"Queued", 2, "dms.example.com", "jdoe", true, true},
+        {"Permanent failure", 0, "dms.example.com", "jdoe", false, false},
+        {"Success", 0, "dms.example.com", "jdoe", false, false},
+        {"Discard", 0, "dms.example.com", "jdoe", false, false},
+        {"Failed due To Unauthorization", 0, "dms.example.com", "jdoe", false, false},
+        {"Queued", 0, "other.example.com", "jdoe", false, false},
+        {"Queued", 0, "dms.example.com", "asmith", false, true},
+        {"Temporary failure", 1, "dms.example.com", "asmith", false, true},
+    };
+    QStringList queuedWithUser, temporaryWithUser, queuedWithout, temporaryWithout;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const QString id = QStringLiteral("LIB!%1.1").arg(100 - i);
+        save(checkedOut(id, {{"currentstatus", c.status}, {"retrycount", c.retrycount}, {"server", c.server},
+                             {"userid", c.user}}));
+        const bool queued = QString(c.status) == "Queued";
+        if (c.withUser)
+            (queued ? queuedWithUser : temporaryWithUser) << id;
+        if (c.withoutUser)
+            (queued ? queuedWithout : temporaryWithout) << id;
+    }
+
+    const PersistentRecords withUser = PersistentController::getRetryItems();
+    EXPECT_TRUE(withUser.status);
+    EXPECT_EQ(documentIDs(withUser.data), queuedWithUser + temporaryWithUser);
+
+    signIn(Server, QString());
+    const PersistentRecords withoutUser = PersistentController::getRetryItems();
+    EXPECT_TRUE(withoutUser.status);
+    EXPECT_EQ(documentIDs(withoutUser.data), queuedWithout + temporaryWithout);
+}
+
+TEST_F(PersistentControllerQueries, FailedCountTakesFailuresOfWritableDocumentsOnly)
+{
+    const QStringList statuses{"Permanent failure", "Temporary failure", "Queued", "Success", "Discard",
+                               "Failed due To Unauthorization"};
+    const QStringList accesses{"full_access", "read_write", "read", "no_access", "change_security", ""};
+    PersistentController::installPorts();
+    int row = 0;
+    for (const QString& status : statuses) {
+        for (const QString& access : accesses) {
+            const QString id = QStringLiteral("LIB!%1.1").arg(++row);
+            QVariantMap data = checkedOut(id, {{"currentstatus", status}});
+            if (access.isEmpty())
+                data.remove("accesspermission");
+            else
+                data.insert("accesspermission", access);
+            save(data);
+            const bool counts = status.endsWith(" failure") && (access == "full_access" || access == "read_write");
+            EXPECT_EQ(PersistentController::fetchFailedFilesCount(), counts ? 1 : 0) << status.toStdString() << " / "
+                                                                                     << access.toStdString();
+            EXPECT_EQ(FailedFilesCounter::currentCount(), counts ? 1 : 0);
+            ASSERT_TRUE(PersistentController::deleteRecord(id));
+        }
+    }
+
+    save(checkedOut("LIB!900.1", {{"currentstatus", "Permanent failure"}, {"server", "other.example.com"}}));
+    save(checkedOut("LIB!901.1", {{"currentstatus", "Permanent failure"}, {"userid", "asmith"}}));
+    save(checkedOut("LIB!902.1", {{"currentstatus", "Temporary failure"}}));
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 1);
+    signIn(Server, QString());
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 2);
+}
+
+TEST_F(PersistentControllerQueries, StateAndStatusWalkKeepTheirPreviousValues)
+{
+    struct Step {
+        QVariantMap update;
+        const char* currentstate;
+        const char* previousstate;  // nullptr: no value
+        const char* currentstatus;
+        const char* previousstatus;
+    };
+    const Step steps[] = {
+        {{{"currentstate", "replacingOriginalFile"}}, "replacingOriginalFile", "checkinStarted", "Queued", nullptr},
+        {{{"currentstate", "replacedOriginal"}, {"currentstatus", "Success"}},
+         "replacedOriginal", "replacingOriginalFile", "Success", "Queued"},
+        {{{"retrycount", 3}, {"failedmessage", "later"}}, "replacedOriginal", "replacingOriginalFile", "Success", "Queued"},
+        {{{"currentstatus", "Temporary failure"}}, "replacedOriginal", "replacingOriginalFile", "Temporary failure",
+         "Success"},
+    };
+    save(checkedOut("LIB!1.1", {{"currentstate", "checkinStarted"}, {"currentstatus", "Queued"}}));
+    const auto text = [](PersistentAttribute attribute) {
+        return PersistentController::GetState("LIB!1.1", attribute).toString();
+    };
+    for (const Step& step : steps) {
+        PersistentController::updatePersistent("LIB!1.1", step.update);
+        EXPECT_EQ(text(PersistentAttribute::currentstate), step.currentstate);
+        EXPECT_EQ(text(PersistentAttribute::previousstate), QString(step.previousstate ? step.previousstate : ""));
+        EXPECT_EQ(text(PersistentAttribute::currentstatus), step.currentstatus);
+        EXPECT_EQ(text(PersistentAttribute::previousstatus), QString(step.previousstatus ? step.previousstatus : ""));
+    }
+    EXPECT_EQ(PersistentController::GetState("LIB!1.1", PersistentAttribute::retrycount), QVariant(qint64(3)));
+
+    // A record without a state gets one; there is nothing to move.
+    QVariantMap stateless = checkedOut("LIB!2.1");
+    stateless.remove("currentstate");
+    save(stateless);
+    PersistentController::updatePersistent("LIB!2.1", {{"currentstate", "checkinStarted"}});
+    EXPECT_EQ(PersistentController::GetState("LIB!2.1", PersistentAttribute::currentstate), QVariant("checkinStarted"));
+    EXPECT_EQ(PersistentController::GetState("LIB!2.1", PersistentAttribute::previousstate), QVariant(QString()));
+
+    // No record: nothing happens.
+    PersistentController::updatePersistent("LIB!404.1", {{"currentstate", "checkin"}});
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!404.1"));
+}
+
+TEST_F(PersistentControllerQueries, GetStateGivesEachAttributeWithItsType)
+{
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1734567890123, Qt::UTC);
+    save(checkedOut("LIB!7.2", {{"lastModifiedDate", modified}, {"filesize", quint64(4096)}, {"mappingcode", -42}}));
+
+    struct Case {
+        const char* docid;
+        PersistentAttribute attribute;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"LIB!7.2", PersistentAttribute::documentname, QString("Report LIB!7.2")},
+        {"LIB!7.2", PersistentAttribute::failedmessage, QString()},
+        {"LIB!7.2", PersistentAttribute::createDate, QString()},
+        {"LIB!7.2", PersistentAttribute::lastModifiedDate, modified},
+        {"LIB!7.2", PersistentAttribute::filesize, 4096.0},
+        {"LIB!7.2", PersistentAttribute::mappingcode, qint64(-42)},
+        {"LIB!7.2", PersistentAttribute::retrycount, qint64(0)},
+        {"LIB!7.2", PersistentAttribute::application, QString()},
+        {"LIB!8.1", PersistentAttribute::documentname, QString()},
+        {"LIB!8.1", PersistentAttribute::retrycount, QString()},
+    };
+    for (const Case& c : cases) {
+        const QVariant value = PersistentController::GetState(c.docid, c.attribute);
+        EXPECT_EQ(value.metaType(), c.expected.metaType()) << c.docid << " " << rawValue(c.attribute).toStdString();
+        EXPECT_EQ(value, c.expected) << c.docid << " " << rawValue(c.attribute).toStdString();
+    }
+}
+
+TEST_F(PersistentControllerQueries, RecordAndListingDictionariesHaveTheirKeys)
+{
+    const QString path = makeFile("Documents/Corvane/Report.docx");
+    save(checkedOut("LIB!9.3", {{"currentstatus", "Queued"}, {"fullfilepath", path}, {"application", "Word"}}));
+
+    const PersistentRecords retry = PersistentController::getRetryItems();
+    ASSERT_EQ(retry.data.size(), 1);
+    const CacheRecord record = retry.data.first();
+    EXPECT_EQ(record.keys(), [] { QStringList names = allAttributeNames(); names.sort(); return names; }());
+    EXPECT_EQ(record.value("failedmessage", QVariant("missing")), std::nullopt);
+    EXPECT_EQ(record.value("application", QVariant("missing")), std::nullopt);
+    EXPECT_EQ(record.value("docid"), QVariant("9"));
+
+    const PersistentRecords listing = PersistentController::retrieve();
+    ASSERT_EQ(listing.data.size(), 1);
+    const CacheRecord entry = listing.data.first();
+    QStringList expected = allAttributeNames();
+    expected.removeAll("application");
+    expected.replace(expected.indexOf("docid"), "id");
+    expected.replace(expected.indexOf("database"), "db");
+    expected.replace(expected.indexOf("documentname"), "document");
+    expected.sort();
+    EXPECT_EQ(entry.keys(), expected);
+    EXPECT_EQ(entry.value("id"), QVariant("9"));
+    EXPECT_EQ(entry.value("db"), QVariant("LIB"));
+    EXPECT_EQ(entry.value("document"), QVariant("Report LIB!9.3"));
+    EXPECT_EQ(entry.value("failedmessage", QVariant("missing")), std::nullopt);
+    EXPECT_EQ(entry.value("retrycount"), QVariant(qint64(0)));
+}
+
+TEST_F(PersistentControllerQueries, RecordsForAnAttributeKeepToTheCurrentOwner)
+{
+    save(checkedOut("LIB!1.1", {{"currentstatus", "Permanent failure"}}));
+    save(checkedOut("LIB!2.1", {{"currentstatus", "Success"}}));
+    save(checkedOut("LIB!3.1", {{"currentstatus", "Temporary failure"}}));
+    save(checkedOut("LIB!4.1", {{"currentstatus", "Temporary failure"}, {"server", "other.example.com"}}));
+    save(checkedOut("LIB!5.1", {{"currentstatus", "Permanent failure"}, {"userid", "asmith"}}));
+
+    const PersistentRecords failed =
+        PersistentController::getAllRecordsFor("currentstatus", {"Permanent failure", "Temporary failure"});
+    EXPECT_TRUE(failed.status);
+    EXPECT_EQ(documentIDs(failed.data), (QStringList{"LIB!1.1", "LIB!3.1"}));
+
+    const PersistentRecords none = PersistentController::getAllRecordsFor("currentstatus", {});
+    EXPECT_TRUE(none.status);
+    EXPECT_TRUE(none.data.isEmpty());
+
+    signIn(Server, QString());
+    EXPECT_EQ(documentIDs(PersistentController::getAllRecordsFor("currentstatus", {"Permanent failure"}).data),
+              (QStringList{"LIB!1.1", "LIB!5.1"}));
+}
+
+TEST_F(PersistentControllerQueries, LookupsByIdAndPathAreExact)
+{
+    const QString path = makeFile("Documents/Corvane/Plan.docx");
+    save(checkedOut("LIB!1.1", {{"fullfilepath", path}, {"server", "other.example.com"}, {"userid", "asmith"}}));
+
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!1.1"));
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("lib!1.1"));
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!1.10"));
+    EXPECT_TRUE(PersistentController::doPathExistsInCache(path));
+    EXPECT_FALSE(PersistentController::doPathExistsInCache(path.toUpper()));
+    EXPECT_FALSE(PersistentController::doPathExistsInCache(path + "/"));
+    EXPECT_FALSE(PersistentController::doPathExistsInCache(QFileInfo(path).absolutePath()));
+}
+
+TEST_F(PersistentControllerQueries, DeletingAllRecordsEmptiesTheStore)
+{
+    PersistentController::deleteAllRecords();
+    save(checkedOut("LIB!1.1"));
+    save(checkedOut("LIB!2.1"));
+    PersistentController::deleteAllRecords();
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!1.1"));
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!2.1"));
+    EXPECT_TRUE(PersistentController::deleteRecord("LIB!1.1"));
+    EXPECT_EQ(PersistentController::undoManager(), nullptr);
+}

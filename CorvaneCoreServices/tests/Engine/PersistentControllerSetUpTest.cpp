@@ -1,0 +1,200 @@
+#include "Engine/PersistentController.h"
+
+#include "Engine/PersistentStore.h"
+#include "Engine/StoreFixture.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Support/Unprivileged.h"
+
+#include <QSqlDatabase>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include <sys/stat.h>
+
+using namespace StoreFixture;
+using ConfigurationFixtures::bytesOf;
+using ConfigurationFixtures::writeBytes;
+
+namespace {
+
+using PersistentControllerSetUp = PersistentStoreTest;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+void writeStoreOfVersion(const QString& path, int version)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec("CREATE TABLE \"CheckOutFiles\" (\"documentid\" TEXT, \"later\" BLOB)"));
+        ASSERT_TRUE(query.exec(QString("PRAGMA user_version = %1").arg(version)));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+}
+
+// Checks in a child run as another user; reports what failed on standard error.
+bool check(bool condition, const char* what)
+{
+    if (!condition)
+        std::fprintf(stderr, "failed: %s\n", what);
+    return condition;
+}
+
+QString fallbackStoreFile()
+{
+    return CorvaneTest::currentHome().home() + "/Documents/Corvane/Database/Persistent.sqlite";
+}
+
+void makeApplicationSupportReadOnly()
+{
+    const QString folder = Folders::userApplicationSupport();
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+}
+
+}  // namespace
+
+TEST_F(PersistentControllerSetUp, FirstUseCreatesAPrivateWalStoreOfTheCurrentLayout)
+{
+    EXPECT_FALSE(QFileInfo::exists(primaryStoreFile()));
+    save(checkedOut("LIB!1.1"));
+
+    EXPECT_EQ(PersistentStore::path(), primaryStoreFile());
+    DirectReader reader;
+    EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'CheckOutFiles%'")
+                  .toInt(),
+              3);
+    EXPECT_EQ(modeOf(QFileInfo(primaryStoreFile()).absolutePath()), 0700u);
+    EXPECT_EQ(modeOf(primaryStoreFile()), 0600u);
+    EXPECT_TRUE(presenter->shown().isEmpty());
+    EXPECT_EQ(terminator->requests, 0);
+    EXPECT_EQ(PersistentController::checkOutfilesTableData(), QList<CacheRecord>{CacheRecord()});
+}
+
+// Set-up runs once per process, so each case is a test of its own.
+struct UnopenedStore {
+    const char* name;
+    // Puts the obstacle in place; gives the path that must stay as it is.
+    std::function<QString()> prepare;
+};
+
+void PrintTo(const UnopenedStore& store, std::ostream* out)
+{
+    *out << store.name;
+}
+
+class PersistentControllerUnopenedStore : public PersistentStoreTest,
+                                          public testing::WithParamInterface<UnopenedStore> {};
+
+TEST_P(PersistentControllerUnopenedStore, IsLeftAloneAndEndsTheProgram)
+{
+    const QString untouched = GetParam().prepare();
+    const QByteArray before = bytesOf(untouched);
+
+    EXPECT_FALSE(PersistentController::Save(checkedOut("LIB!1.1")));
+    const PersistentRecords listing = PersistentController::retrieve();
+    EXPECT_TRUE(listing.status);
+    EXPECT_EQ(listing.data, QList<CacheRecord>{CacheRecord()});
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!1.1"));
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 0);
+
+    const QList<AlertDescription> shown = presenter->shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(shown[0].messageText, "Corvane Vell");
+    EXPECT_TRUE(shown[0].informativeText.startsWith("Failed to initialize the application's data.\n\n '"
+                                                    + primaryStoreFile() + "'  : "))
+        << shown[0].informativeText.toStdString();
+    EXPECT_EQ(terminator->requests, 1);
+    EXPECT_EQ(bytesOf(untouched), before);
+    EXPECT_FALSE(QFileInfo::exists(primaryStoreFile() + "-wal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PersistentControllerSetUp, PersistentControllerUnopenedStore,
+    testing::Values(
+        UnopenedStore{"PlainFileInTheFolderPlace",
+                      [] {
+                          const QString folder = QFileInfo(primaryStoreFile()).absolutePath();
+                          writeBytes(folder, "not a folder");
+                          return folder;
+                      }},
+        UnopenedStore{"DamagedStore",
+                      [] {
+                          writeBytes(primaryStoreFile(), QByteArray(4096, 'x'));
+                          return primaryStoreFile();
+                      }},
+        UnopenedStore{"NewerLayout",
+                      [] {
+                          writeStoreOfVersion(primaryStoreFile(), 2);
+                          return primaryStoreFile();
+                      }}),
+    [](const testing::TestParamInfo<UnopenedStore>& info) { return std::string(info.param.name); });
+
+TEST_F(PersistentControllerSetUp, WithoutATerminatorTheProgramGoesOnWithoutTheStore)
+{
+    ApplicationTerminator::install(nullptr);
+    writeBytes(primaryStoreFile(), QByteArray(4096, 'x'));
+    EXPECT_FALSE(PersistentController::Save(checkedOut("LIB!1.1")));
+    EXPECT_FALSE(PersistentController::deleteRecord("LIB!1.1"));
+    EXPECT_EQ(PersistentController::GetState("LIB!1.1", PersistentAttribute::retrycount), QVariant(QString()));
+}
+
+TEST_F(PersistentControllerSetUp, AllowedStoreInTheCheckoutFolderIsFoundByTheNextProgram)
+{
+    makeApplicationSupportReadOnly();
+    const bool first = CorvaneTest::runAsUnprivilegedUser([] {
+        const auto presenter = CorvaneTest::RecordingAlertPresenter::install();
+        presenter->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
+        const bool saved = PersistentController::Save(checkedOut("LIB!1.1"));
+        const QList<AlertDescription> shown = presenter->shown();
+        const QString text = shown.value(0).informativeText;
+        return check(saved, "saved") && check(shown.size() == 1, "one alert")
+            && check(shown.value(0).buttons == QStringList{"Allow", "Don't Allow"}, "buttons")
+            && check(text.startsWith("Failed to initialize the application's data.\n "), "text start")
+            && check(text.endsWith("' to create and initialize application data inside '"
+                                   + CorvaneTest::currentHome().home() + "/Documents/Corvane/' directory?"),
+                     "text end")
+            && check(PersistentStore::path() == fallbackStoreFile(), "fallback path");
+    });
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(QFileInfo::exists(fallbackStoreFile()));
+    EXPECT_FALSE(QFileInfo::exists(primaryStoreFile()));
+
+    const bool second = CorvaneTest::runAsUnprivilegedUser([] {
+        const auto presenter = CorvaneTest::RecordingAlertPresenter::install();
+        return check(PersistentController::isDocumentIDExistsInCache("LIB!1.1"), "record found")
+            && check(presenter->shown().isEmpty(), "no alert");
+    });
+    EXPECT_TRUE(second);
+}
+
+TEST_F(PersistentControllerSetUp, RefusedStoreInTheCheckoutFolderEndsTheProgram)
+{
+    makeApplicationSupportReadOnly();
+    const bool refused = CorvaneTest::runAsUnprivilegedUser([] {
+        const auto presenter = CorvaneTest::RecordingAlertPresenter::install();
+        presenter->answerWith({AlertPresenter::SecondButtonResponse, std::nullopt});
+        const auto terminator = std::make_shared<RecordingTerminator>();
+        ApplicationTerminator::install(terminator);
+        return check(!PersistentController::Save(checkedOut("LIB!1.1")), "not saved")
+            && check(terminator->requests == 1, "one termination request")
+            && check(PersistentController::retrieve().status, "listing answers");
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(QFileInfo::exists(fallbackStoreFile()));
+}

@@ -1,0 +1,206 @@
+#include "Platform/FileLock.h"
+#include "Platform/PrivateFolder.h"
+#include "Platform/RunningPrograms.h"
+#include "Platform/UrlChannel.h"
+
+#include "Support/TestProcess.h"
+#include "Support/Wait.h"
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using CorvaneTest::TestProcess;
+
+namespace {
+
+const QString kProbe = QStringLiteral("com.corvane.test.probe");
+
+std::unique_ptr<TestProcess> startProbe(const QStringList& arguments = {},
+                                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    const QString program = CorvaneTest::builtProgram("corvane-program-probe");
+    EXPECT_FALSE(program.isEmpty());
+    auto probe = std::make_unique<TestProcess>(program, arguments, environment);
+    EXPECT_TRUE(probe->started());
+    return probe;
+}
+
+std::unique_ptr<TestProcess> startLaunchedProbe(const QStringList& arguments = {})
+{
+    auto probe = startProbe(arguments);
+    EXPECT_FALSE(probe->waitForLine("launched", 10s).isEmpty());
+    return probe;
+}
+
+QList<RunningProgram> runningProbes()
+{
+    QList<RunningProgram> probes;
+    for (const RunningProgram& program : RunningPrograms::list()) {
+        if (program.bundleIdentifier == kProbe)
+            probes.append(program);
+    }
+    return probes;
+}
+
+qsizetype countLines(TestProcess& process, const QByteArray& line)
+{
+    return process.standardOutput().split('\n').count(line);
+}
+
+}  // namespace
+
+TEST(ProgramStartup, ARunningProgramIsRegisteredUnderItsIdentityAndVersion)
+{
+    auto probe = startProbe();
+    EXPECT_EQ(probe->waitForLine("launched", 10s), "launched 1.2.3 45");
+
+    const QList<RunningProgram> probes = runningProbes();
+    ASSERT_EQ(probes.size(), 1);
+    EXPECT_EQ(probes.first().name, "Corvane Probe");
+    EXPECT_EQ(probes.first().pid, probe->processId());
+}
+
+TEST(ProgramStartup, LaunchArgumentsAreOpenedAfterTheLaunchInTheirOrder)
+{
+    auto probe = startProbe({"cvl:dms/one", "/tmp/two.dlk"});
+    ASSERT_FALSE(probe->waitForLine("opened /tmp/two.dlk", 10s).isEmpty());
+    EXPECT_TRUE(probe->standardOutput().contains("launched 1.2.3 45\nopened cvl:dms/one\nopened /tmp/two.dlk\n"));
+}
+
+// What a second start hands over, and what the first instance opens from it.
+struct HandOverCase {
+    const char* name;
+    QStringList arguments;
+    QStringList opened;
+};
+
+class SecondStart : public testing::TestWithParam<HandOverCase> {};
+
+TEST_P(SecondStart, HandsItsArgumentsToTheFirstWithinASecondAndEnds)
+{
+    auto first = startLaunchedProbe();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto second = startProbe(GetParam().arguments);
+    ASSERT_TRUE(second->waitForExit(10s));
+    for (const QString& url : GetParam().opened)
+        EXPECT_FALSE(first->waitForLine("opened " + url, 1s).isEmpty()) << url.toStdString();
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(second->standardOutput().contains("launched"));
+    EXPECT_EQ(runningProbes().size(), 1);
+    EXPECT_EQ(countLines(*first, "opened "), 0) << "an empty hand-over reached the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramStartup, SecondStart,
+    testing::Values(HandOverCase{"OneLink", {"cvl:dms/one?verb=open"}, {"cvl:dms/one?verb=open"}},
+                    HandOverCase{"SeveralInOrder", {"corvapp://x?a=1", "/home/u/b c.dlk"}, {"corvapp://x?a=1", "/home/u/b c.dlk"}},
+                    HandOverCase{"NoArguments", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramStartup, StartsAtTheSameMomentLeaveOneInstanceThatGetsEveryLink)
+{
+    std::vector<std::unique_ptr<TestProcess>> probes;
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(startProbe({"cvl:dms/" + QString::number(i)}));
+
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] {
+            int ended = 0;
+            for (const auto& probe : probes)
+                ended += probe->running() ? 0 : 1;
+            return ended == 3;
+        },
+        10s));
+    TestProcess* survivor = nullptr;
+    for (auto& probe : probes) {
+        if (probe->running()) {
+            ASSERT_EQ(survivor, nullptr) << "two instances run";
+            survivor = probe.get();
+        } else {
+            EXPECT_EQ(probe->exitCode(), 0);
+        }
+    }
+    ASSERT_NE(survivor, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(survivor->waitForLine("opened cvl:dms/" + QString::number(i), 2s).isEmpty()) << i;
+    EXPECT_EQ(runningProbes().size(), 1);
+}
+
+TEST(ProgramStartup, AProgramThatMayRunSeveralTimesStartsAgain)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CORVANE_PROBE_MANY", "1");
+    auto first = startProbe({}, environment);
+    ASSERT_FALSE(first->waitForLine("launched", 10s).isEmpty());
+    auto second = startProbe({}, environment);
+    ASSERT_FALSE(second->waitForLine("launched", 10s).isEmpty());
+    EXPECT_EQ(runningProbes().size(), 2);
+}
+
+// The roads by which a program is asked to end; each runs its will-terminate step once, on the main thread.
+struct EndingCase {
+    const char* name;
+    int signalNumber;
+    const char* url;
+};
+
+class Ending : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(Ending, RunsTheWillTerminateStepOnceUnregistersAndEndsWithStatusZero)
+{
+    auto probe = startLaunchedProbe();
+    ASSERT_EQ(runningProbes().size(), 1);
+
+    if (GetParam().signalNumber != 0) {
+        // A second request while the first is handled must not run the step again.
+        ::kill(pid_t(probe->processId()), GetParam().signalNumber);
+        ::kill(pid_t(probe->processId()), GetParam().signalNumber);
+    } else {
+        auto sender = startProbe({GetParam().url});
+        EXPECT_TRUE(sender->waitForExit(10s));
+    }
+    ASSERT_TRUE(probe->waitForExit(10s));
+
+    EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe->exitCode(), 0);
+    EXPECT_EQ(countLines(*probe, "will-terminate main"), 1);
+    EXPECT_EQ(countLines(*probe, "will-terminate worker"), 0);
+    EXPECT_TRUE(runningProbes().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStartup, Ending,
+                         testing::Values(EndingCase{"Sigterm", SIGTERM, nullptr}, EndingCase{"Sigint", SIGINT, nullptr},
+                                         EndingCase{"Sighup", SIGHUP, nullptr},
+                                         EndingCase{"RequestFromAWorkerThread", 0, "probe:terminate-from-worker"},
+                                         EndingCase{"EventLoopEndsByItself", 0, "probe:quit"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramStartup, ASecondStartLeavesItsLinkWithABusyInstanceAndEnds)
+{
+    // The instance owns the channel but its event loop is busy: it reads the
+    // link later, so the second start must neither launch nor fail.
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    const auto owner = FileLock::tryToTake(UrlChannel::socketPath(kProbe) + ".lock");
+    ASSERT_TRUE(owner);
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(UrlChannel::socketPath(kProbe)));
+
+    auto probe = startProbe({"cvl:dms/later"});
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !probe->running(); }, 20s));
+    EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe->exitCode(), 0);
+    EXPECT_FALSE(probe->standardOutput().contains("launched"));
+    EXPECT_TRUE(runningProbes().isEmpty());
+}

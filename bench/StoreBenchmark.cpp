@@ -1,0 +1,186 @@
+// CPU time of the local store's lookups over a store of many records, with the
+// ratio to a bare SQLite lookup of the same row through the same connection.
+//   corvane-bench-store [--records N] [--repetitions N]
+// It works in a temporary home of its own, so the user's store is never touched.
+
+#include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
+#include "Foundation/StandardOutput.h"
+#include "Session/Global.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+const QStringList kServers{"dms.example.com", "archive.example.com"};
+const QStringList kUsers{"jdoe", "asmith", "bwong"};
+const QStringList kStatuses{"Success", "Queued", "Temporary failure", "Permanent failure", "Discard"};
+const QStringList kAccesses{"read_write", "full_access", "read"};
+constexpr double kLimitMilliseconds = 1.0;
+
+struct Options {
+    int records = 10000;
+    int repetitions = 2000;
+};
+
+Options optionsFrom(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == "--records")
+            options.records = std::max(1, arguments[i + 1].toInt());
+        else if (arguments[i] == "--repetitions")
+            options.repetitions = std::max(1, arguments[i + 1].toInt());
+    }
+    return options;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Figure {
+    double median = 0;
+    double percentile99 = 0;
+};
+
+Figure measure(int repetitions, const std::function<void(int)>& call)
+{
+    std::vector<double> samples;
+    samples.reserve(std::size_t(repetitions));
+    for (int i = 0; i < repetitions; ++i) {
+        const double start = threadCpuMilliseconds();
+        call(i);
+        samples.push_back(threadCpuMilliseconds() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+}
+
+void useTemporaryHome(const QString& root)
+{
+    for (const char* folder : {"home", "system", "home/.config", "home/.local/share", "home/.cache"})
+        QDir().mkpath(root + '/' + folder);
+    qputenv("HOME", (root + "/home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + "/home/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root + "/home/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + "/home/.cache").toUtf8());
+    qputenv("CORVANE_SYSTEM_ROOT", (root + "/system").toUtf8());
+    qunsetenv("UnitTest");
+}
+
+QString documentID(int index)
+{
+    return QStringLiteral("LIB!%1.1").arg(index);
+}
+
+QString filePath(const QString& root, int index)
+{
+    return QStringLiteral("%1/home/Documents/Corvane/%2/doc%3.docx").arg(root).arg(index / 1000).arg(index);
+}
+
+void fill(const QString& root, int records)
+{
+    for (int i = 0; i < records; ++i) {
+        const QString path = filePath(root, i);
+        QDir().mkpath(path.section('/', 0, -2));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("x");
+        PersistentController::Save({
+            {"documentid", documentID(i)},
+            {"docid", QString::number(i)},
+            {"database", "LIB"},
+            {"version", "1"},
+            {"documentname", QStringLiteral("Document %1").arg(i)},
+            {"fullfilepath", path},
+            {"server", kServers[i % kServers.size()]},
+            {"userid", kUsers[(i / kServers.size()) % kUsers.size()]},
+            {"currentstate", "checkout"},
+            {"currentstatus", kStatuses[i % kStatuses.size()]},
+            {"accesspermission", kAccesses[i % kAccesses.size()]},
+            {"retrycount", i % 40},
+            {"filesize", 1024.0 + i},
+        });
+    }
+}
+
+void print(const QString& name, const Figure& figure, const Figure& bare, bool limited)
+{
+    QString line = QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to a bare lookup")
+                       .arg(name, -26)
+                       .arg(figure.median, 0, 'f', 4)
+                       .arg(figure.percentile99, 0, 'f', 4)
+                       .arg(figure.median / std::max(bare.median, 1e-9), 0, 'f', 1);
+    if (limited)
+        line += figure.median <= kLimitMilliseconds ? QStringLiteral("  (within 1 ms)") : QStringLiteral("  (OVER 1 ms)");
+    printLine(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options options = optionsFrom(app.arguments());
+    QTemporaryDir root(QDir::tempPath() + "/corvane-bench-XXXXXX");
+    useTemporaryHome(root.path());
+    Global::setServerURL(kServers[0]);
+    Global::setUserID(kUsers[0]);
+    fill(root.path(), options.records);
+    Global::setLoggingEnabled(false);
+
+    std::optional<QSqlDatabase> connection = PersistentStore::connection();
+    if (!connection) {
+        printLine("The store could not be opened.");
+        return 2;
+    }
+    QSqlQuery bareQuery(*connection);
+    const auto row = [&](int i) { return (i * 7919) % options.records; };
+    const Figure bare = measure(options.repetitions, [&](int i) {
+        bareQuery.prepare("SELECT \"currentstate\" FROM \"CheckOutFiles\" WHERE \"documentid\" = ?");
+        bareQuery.addBindValue(documentID(row(i)));
+        bareQuery.exec();
+        bareQuery.next();
+    });
+
+    printLine(QStringLiteral("local store: %1 records, %2 servers, %3 users, %4 repetitions, CPU time per call")
+                  .arg(options.records)
+                  .arg(kServers.size())
+                  .arg(kUsers.size())
+                  .arg(options.repetitions));
+    struct Lookup {
+        const char* name;
+        std::function<void(int)> call;
+    };
+    const Lookup lookups[] = {
+        {"GetState", [&](int i) { PersistentController::GetState(documentID(row(i)), PersistentAttribute::currentstate); }},
+        {"isDocumentIDExistsInCache", [&](int i) { PersistentController::isDocumentIDExistsInCache(documentID(row(i))); }},
+        {"doPathExistsInCache", [&](int i) { PersistentController::doPathExistsInCache(filePath(root.path(), row(i))); }},
+        {"fetchFailedFilesCount", [](int) { PersistentController::fetchFailedFilesCount(); }},
+    };
+    bool withinLimit = true;
+    for (const Lookup& lookup : lookups) {
+        const Figure figure = measure(options.repetitions, lookup.call);
+        print(lookup.name, figure, bare, true);
+        withinLimit = withinLimit && figure.median <= kLimitMilliseconds;
+    }
+    const int listings = std::max(5, options.repetitions / 100);
+    print("getRetryItems", measure(listings, [](int) { PersistentController::getRetryItems(); }), bare, false);
+    print("retrieve", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
+    print("bare SQLite lookup", bare, bare, false);
+    return withinLimit ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+# cmake -DSOURCE_DIR=<CorvaneCoreServices> -P CheckLayers.cmake
+# Fails when a file of a lower layer includes a header of a layer above it:
+# Platform includes only Platform, Foundation only Foundation and Platform.
+cmake_minimum_required(VERSION 3.20)
+set(allowed_Platform Platform)
+set(allowed_Foundation Platform Foundation)
+set(problems "")
+foreach(layer Platform Foundation)
+  file(GLOB files "${SOURCE_DIR}/${layer}/*.cpp" "${SOURCE_DIR}/${layer}/*.h")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include \"[A-Za-z0-9]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([A-Za-z0-9]+)/.*" "\\1" included "${line}")
+      if(NOT included IN_LIST allowed_${layer})
+        string(APPEND problems "\n  ${file}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "A layer includes from above itself:${problems}")
+endif()
