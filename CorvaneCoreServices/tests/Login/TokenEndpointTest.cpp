@@ -323,6 +323,41 @@ TEST_F(TokenEndpointTest, ARenewalThatTimesOutKeepsTheTokensAndIsNoRejection)
     EXPECT_EQ(Global::RefreshToken(), "old-rt");
 }
 
+// The program that exchanges the code may not be the one that started the
+// sign-in: then it uses the verifier that program left in the app group.
+TEST_F(TokenEndpointTest, TheExchangeTakesTheVerifierOfTheProgramThatStartedTheSignIn)
+{
+    writeUserConfiguration({{"Enable Chrome Browser Authentication", true}});
+    ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent");
+    const QString stored = QStringLiteral("stored-verifier-of-the-other-program-0123456789a");
+    struct Case {
+        const char* what;
+        QString appID;
+        std::optional<QString> storedVerifier;
+        std::optional<QString> sent;  // none: the exchanging program's own verifier
+        bool verifierRemains;
+    };
+    const Case cases[] = {
+        {"no appID", "", stored, std::nullopt, true},
+        {"the same program in other letter case", "COM.Corvane.VELLAGENT", stored, std::nullopt, false},
+        {"another program with a verifier", "com.corvane.vellmac2", stored, stored, false},
+        {"another program without one", "com.corvane.vellmac2", std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotificationController::removeAuthorizationInfo();
+        NotificationController::setAuthorizationInfo(c.appID.isEmpty() ? QVariant() : c.appID, "appID");
+        NotificationController::setAuthorizationInfo(c.storedVerifier ? *c.storedVerifier : QVariant(), "verifier");
+        const QString own = manager->getCodeVerifier();
+
+        manager->getOAuth2Token({{"code", "some-code"}});
+
+        EXPECT_EQ(fieldOf(lastTokenBody(), "code_verifier"), c.sent.value_or(own));
+        EXPECT_EQ(!NotificationController::getVerifier().isEmpty(), c.verifierRemains);
+    }
+    EXPECT_EQ(tokenRequests().size(), 4);
+}
+
 // The login's redirect leads to a second server, a loopback listener of another origin.
 TEST_F(TokenEndpointTest, ALoginRedirectedToAnotherPortSendsItNoPasswordAndNoCredential)
 {
