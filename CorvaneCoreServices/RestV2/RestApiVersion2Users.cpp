@@ -1,23 +1,12 @@
 #include "RestV2/RestApiVersion2.h"
 
-#include <QJsonObject>
+#include "RestV2/RestV2Reply.h"
 
-#include <algorithm>
+#include <QJsonObject>
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-// The reply shape of the user queries: an object whose members are all objects, with a "data" object.
-std::optional<QJsonObject> userData(const QJsonValue& json)
-{
-    const QJsonObject reply = json.toObject();
-    const bool objectOfObjects = json.isObject()
-        && std::all_of(reply.begin(), reply.end(), [](const QJsonValue& member) { return member.isObject(); });
-    if (!objectOfObjects || !reply.value(QStringLiteral("data")).isObject())
-        return std::nullopt;
-    return reply.value(QStringLiteral("data")).toObject();
-}
 
 std::optional<QString> textOf(const QJsonObject& object, const char* name)
 {
@@ -72,7 +61,7 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
         QStringLiteral("me"),
         [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = userData(json);
+            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
             const std::optional<QString> userId = data ? textOf(*data, "user_id") : std::nullopt;
             if (!userId)
                 return;
@@ -95,7 +84,7 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
         userID,
         [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = userData(json);
+            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
             const std::optional<QString> fullName = data ? textOf(*data, "full_name") : std::nullopt;
             if (!fullName)
                 return;
