@@ -1,18 +1,12 @@
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 #include <QJsonObject>
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-std::optional<QString> textOf(const QJsonObject& object, const char* name)
-{
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
 
 void logSuccessStatus() { CORVANE_LOG(QStringLiteral("Http Response == 200"), LogLevel::Debug, kTag); }
 
@@ -61,13 +55,13 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
         QStringLiteral("me"),
         [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<QString> userId = data ? textOf(*data, "user_id") : std::nullopt;
+            const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+            const std::optional<QString> userId = data ? RestReplyShape::text(*data, "user_id") : std::nullopt;
             if (!userId)
                 return;
             result.userTitle = *userId;
             Global::setUserID(*userId);
-            Global::setFullUserName(textOf(*data, "full_name").value_or(*userId));
+            Global::setFullUserName(RestReplyShape::text(*data, "full_name").value_or(*userId));
             result.state = ApiReturnState::Success;
         },
         true);
@@ -84,8 +78,8 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
         userID,
         [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<QString> fullName = data ? textOf(*data, "full_name") : std::nullopt;
+            const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+            const std::optional<QString> fullName = data ? RestReplyShape::text(*data, "full_name") : std::nullopt;
             if (!fullName)
                 return;
             result.userName = *fullName;

@@ -286,10 +286,10 @@ TEST_F(RestV1FrameOutcomes, RequestsCarryWhatEachOperationSends)
 
 TEST_F(RestV1FrameOutcomes, OperationsNotBuiltAnswerErrorAndSendNothing)
 {
-    const DatabaseListResult databases = client->getDatabases();
-    EXPECT_EQ(databases.state, ApiReturnState::Error);
-    EXPECT_EQ(databases.errorDescription, "The version 1 client cannot run getDatabases yet.");
-    EXPECT_EQ(client->lockDocument("LIB!1234.2").state, ApiReturnState::Error);
+    const StatusResult config = client->downloadConfig();
+    EXPECT_EQ(config.state, ApiReturnState::Error);
+    EXPECT_EQ(config.errorDescription, "The version 1 client cannot run downloadConfig yet.");
+    EXPECT_EQ(client->checkoutDocument("LIB!1234.2", "Report", "docx", "JDOE", "JDOE").state, ApiReturnState::Error);
     EXPECT_TRUE(session.requests().empty());
 }
 
