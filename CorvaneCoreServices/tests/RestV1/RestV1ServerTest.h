@@ -44,11 +44,14 @@ protected:
     }
 
     // The user's configuration switches logging on at the level that lets every line through.
-    static void logEverything()
+    static void logEverything() { logAtLevel("3"); }
+
+    // The user's configuration switches logging on at a level: "0" lets only Info lines through.
+    static void logAtLevel(const char* level)
     {
         const QString path = Global::getConfigurationFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QVariantMap values{{"Enable Logging", true}, {"Log Level", "3"}};
+        const QVariantMap values{{"Enable Logging", true}, {"Log Level", level}};
         ASSERT_EQ(PropertyList::writeXmlFile(path, values), QString());
     }
 
