@@ -29,7 +29,6 @@ protected:
     {
         ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
         qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
-        NotificationController::installPorts();
         Global::setServerURL(server.serverName());
         Global::setUserID(QStringLiteral("JDOE"));
         Global::setPassword(QStringLiteral("jane-secret"));
@@ -89,6 +88,7 @@ protected:
     // handed over to the other programs as a sign-in does.
     QString signIn(const QString& user = QStringLiteral("JDOE"))
     {
+        NotificationController::installPorts();
         const QString token = server.issueToken(user);
         Global::setUserID(user);
         Global::setSAMLToken(token);
