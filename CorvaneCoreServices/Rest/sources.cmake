@@ -30,4 +30,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestReplyShape.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/RestUserReply.cpp
+  Rest/RestUserReply.h
 )

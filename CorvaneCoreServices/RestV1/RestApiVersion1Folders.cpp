@@ -31,6 +31,18 @@ QString instantText(const QDateTime& instant)
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
+// The reader of a reply whose whole "data" object is the answer.
+std::function<void(const QJsonValue& json)> wholeData(QJsonObject& target, ApiReturnState& state)
+{
+    return [&target, &state](const QJsonValue& json) {
+        const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+        if (!data)
+            return;
+        target = *data;
+        state = ApiReturnState::Success;
+    };
+}
+
 }  // namespace
 
 using RestReply::stateOf;
@@ -125,13 +137,7 @@ DocumentProfileResult RestApiVersion1::getDocumentProfile(const QString& _docume
     DocumentProfileResult result;
     Refusal refusal;
     refusal.unauthorizedLineFirst = false;
-    queryDocument(stateOf(result), profileQuery(_documentID, refusal), [&](const QJsonValue& json) {
-        const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
-        if (!data)
-            return;
-        result.docProfile = *data;
-        result.state = ApiReturnState::Success;
-    });
+    queryDocument(stateOf(result), profileQuery(_documentID, refusal), wholeData(result.docProfile, result.state));
     return result;
 }
 
@@ -147,13 +153,7 @@ AttachmentListResult RestApiVersion1::getEmailAttachments(const QString& _docume
                    .refusal = refusal,
                    .form = TokenForm::Cookie,
                    .progressLine = QStringLiteral("Getting email profile from server - %1...").arg(SERVER_NAME)},
-                  [&](const QJsonValue& json) {
-                      const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
-                      if (!data)
-                          return;
-                      result.attachmentList = *data;
-                      result.state = ApiReturnState::Success;
-                  });
+                  wholeData(result.attachmentList, result.state));
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "RestV1/RestApiVersion1.h"
 
 #include "Rest/RestReplyShape.h"
+#include "Rest/RestUserReply.h"
 
 #include <QJsonArray>
 
@@ -15,13 +16,6 @@ template <typename Message>
 void logAt(const std::source_location& where, LogLevel level, Message&& message)
 {
     RestReply::logAt(where, level, kTag, std::forward<Message>(message));
-}
-
-// A text member of the reply's "data", in the reply shape of the user queries.
-std::optional<QString> dataText(const QJsonValue& json, const char* name)
-{
-    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
-    return data ? text(*data, name) : std::nullopt;
 }
 
 }  // namespace
@@ -64,31 +58,16 @@ void RestApiVersion1::queryUser(StateView result, const QString& user,
 UserTitleResult RestApiVersion1::getCurrentUserInformation()
 {
     UserTitleResult result;
-    queryUser(stateOf(result), QStringLiteral("me"), [&](const QJsonValue& json) {
-        const std::optional<QString> userId = dataText(json, "user_id");
-        if (!userId)
-            return;
-        result.userTitle = *userId;
-        Global::setUserID(*userId);
-        Global::setFullUserName(dataText(json, "full_name").value_or(*userId));
-        result.state = ApiReturnState::Success;
-    });
+    queryUser(stateOf(result), QStringLiteral("me"),
+              [&](const QJsonValue& json) { RestUserReply::takeCurrentUser(result, json); });
     return result;
 }
 
 UserNameResult RestApiVersion1::getCurrentUserName(const QString& userID)
 {
     UserNameResult result;
-    queryUser(stateOf(result), userID, [&](const QJsonValue& json) {
-        const std::optional<QString> fullName = dataText(json, "full_name");
-        if (!fullName)
-            return;
-        result.userName = *fullName;
-        // Another user's name must not become the signed-in user's.
-        if (userID.compare(Global::UserID(), Qt::CaseInsensitive) == 0)
-            Global::setFullUserName(*fullName);
-        result.state = ApiReturnState::Success;
-    });
+    queryUser(stateOf(result), userID,
+              [&](const QJsonValue& json) { RestUserReply::takeUserName(result, json, userID); });
     return result;
 }
 
