@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Rest/AccessLevelName.cpp
+  Rest/AccessLevelName.h
   Rest/ConfigurationDownload.cpp
   Rest/ConfigurationDownload.h
   Rest/CorvaneRestApiServices.cpp
@@ -17,6 +19,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestApiProtocol.h
   Rest/RestBaseUrl.cpp
   Rest/RestBaseUrl.h
+  Rest/RestCheckOutList.cpp
+  Rest/RestCheckOutList.h
   Rest/RestErrorBody.cpp
   Rest/RestErrorBody.h
   Rest/RestExchange.cpp
@@ -28,8 +32,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestPathSegment.h
   Rest/RestReply.cpp
   Rest/RestReply.h
+  Rest/RestReplyShape.cpp
+  Rest/RestReplyShape.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/RestUserReply.cpp
+  Rest/RestUserReply.h
   Rest/StoredDocument.cpp
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp

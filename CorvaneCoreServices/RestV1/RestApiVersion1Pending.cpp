@@ -14,39 +14,7 @@ Result notBuiltYet(const char* operation)
 
 }  // namespace
 
-UserTitleResult RestApiVersion1::getCurrentUserInformation()
-{
-    return notBuiltYet<UserTitleResult>("getCurrentUserInformation");
-}
-
-UserNameResult RestApiVersion1::getCurrentUserName(const QString&)
-{
-    return notBuiltYet<UserNameResult>("getCurrentUserName");
-}
-
-FolderIDResult RestApiVersion1::getFolderID(const QString&) { return notBuiltYet<FolderIDResult>("getFolderID"); }
-
-FolderPathResult RestApiVersion1::getFolderPath(const QString&)
-{
-    return notBuiltYet<FolderPathResult>("getFolderPath");
-}
-
-DocumentProfileResult RestApiVersion1::getDocumentProfile(const QString&)
-{
-    return notBuiltYet<DocumentProfileResult>("getDocumentProfile");
-}
-
-AttachmentListResult RestApiVersion1::getEmailAttachments(const QString&)
-{
-    return notBuiltYet<AttachmentListResult>("getEmailAttachments");
-}
-
 StatusResult RestApiVersion1::downloadConfig() { return notBuiltYet<StatusResult>("downloadConfig"); }
-
-EditDateAndSizeResult RestApiVersion1::getDocumentEditDateAndSize(const QString&)
-{
-    return notBuiltYet<EditDateAndSizeResult>("getDocumentEditDateAndSize");
-}
 
 DownloadResult RestApiVersion1::downloadAttachment(const QString&, const QString&, const QString&, const QString&,
                                                    const QString&)
@@ -76,56 +44,10 @@ GetDocumentResult RestApiVersion1::getDocument(const QString&, bool, const QStri
     return notBuiltYet<GetDocumentResult>("getDocument");
 }
 
-StatusResult RestApiVersion1::lockDocument(const QString&) { return notBuiltYet<StatusResult>("lockDocument"); }
-
-StatusResult RestApiVersion1::unlockDocument(const QString&, bool, const QString&)
-{
-    return notBuiltYet<StatusResult>("unlockDocument");
-}
-
-StatusResult RestApiVersion1::addPrintHistory(const QString&)
-{
-    return notBuiltYet<StatusResult>("addPrintHistory");
-}
-
-DocumentListResult RestApiVersion1::getAllCheckoutdocumentsforUser()
-{
-    return notBuiltYet<DocumentListResult>("getAllCheckoutdocumentsforUser");
-}
-
 CheckoutResult RestApiVersion1::checkoutDocument(const QString&, const QString&, const QString&, const QString&,
                                                  const QString&)
 {
     return notBuiltYet<CheckoutResult>("checkoutDocument");
-}
-
-LatestVersionResult RestApiVersion1::getLatestVersion(const QString&)
-{
-    return notBuiltYet<LatestVersionResult>("getLatestVersion");
-}
-
-CheckedOutResult RestApiVersion1::isDocumentCheckedOut(const QString&)
-{
-    return notBuiltYet<CheckedOutResult>("isDocumentCheckedOut");
-}
-
-DatabaseListResult RestApiVersion1::getDatabases() { return notBuiltYet<DatabaseListResult>("getDatabases"); }
-
-ACLAndDefaultSecurityResult RestApiVersion1::getACLAndDefaultSecurity(const QString&)
-{
-    return notBuiltYet<ACLAndDefaultSecurityResult>("getACLAndDefaultSecurity");
-}
-
-AllowedResult RestApiVersion1::isNewVersionAllowed(const QString&)
-{
-    return notBuiltYet<AllowedResult>("isNewVersionAllowed");
-}
-
-AllowedResult RestApiVersion1::isUnLockAllowed(const QString&) { return notBuiltYet<AllowedResult>("isUnLockAllowed"); }
-
-AllowedWithMessageResult RestApiVersion1::addContentOperationAllowed(const QString&)
-{
-    return notBuiltYet<AllowedWithMessageResult>("addContentOperationAllowed");
 }
 
 StatusMessageResult RestApiVersion1::replaceOriginal(const QString&, const QString&, const QString&, bool,

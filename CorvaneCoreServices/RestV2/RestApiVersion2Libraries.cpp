@@ -1,7 +1,7 @@
 // The libraries of the user's customer, and the user's access to a document.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ QString caseName(Access_Level level)
 
 void readLibraries(DatabaseListResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
-    const std::optional<QJsonArray> libraries = RestV2Reply::dataArray(json);
+    const std::optional<QJsonArray> libraries = RestReplyShape::dataArray(json);
     if (!libraries)
         return;
     for (const QJsonValue& library : *libraries) {
-        const std::optional<QString> id = RestV2Reply::text(library.toObject(), "id");
+        const std::optional<QString> id = RestReplyShape::text(library.toObject(), "id");
         if (!id)
             continue;
         result.databases.append(*id);
@@ -43,8 +43,8 @@ void readLibraries(DatabaseListResult& result, const QJsonValue& json, const HTT
 
 void readAccessLevel(ACLAndDefaultSecurityResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
-    const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-    const std::optional<QString> text = data ? RestV2Reply::text(*data, "access_level") : std::nullopt;
+    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+    const std::optional<QString> text = data ? RestReplyShape::text(*data, "access_level") : std::nullopt;
     const std::optional<Access_Level> level = text ? fromRawValue<Access_Level>(*text) : std::nullopt;
     if (!level)
         return;
