@@ -1,31 +1,12 @@
 // The libraries of the user's customer, and the user's access to a document.
 #include "RestV2/RestApiVersion2.h"
 
+#include "Rest/AccessLevelName.h"
 #include "Rest/RestReplyShape.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-// The case's name, as log lines show it.
-QString caseName(Access_Level level)
-{
-    switch (level) {
-    case Access_Level::no_Access:
-        return QStringLiteral("no_Access");
-    case Access_Level::readOnly:
-        return QStringLiteral("readOnly");
-    case Access_Level::readWrite:
-        return QStringLiteral("readWrite");
-    case Access_Level::fullAccess:
-        return QStringLiteral("fullAccess");
-    case Access_Level::changeSecurity:
-        return QStringLiteral("changeSecurity");
-    case Access_Level::unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
 
 void readLibraries(DatabaseListResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
@@ -51,7 +32,7 @@ void readAccessLevel(ACLAndDefaultSecurityResult& result, const QJsonValue& json
     result.state = ApiReturnState::Success;
     result.status = true;
     result.accessLevel = *level;
-    CORVANE_LOG(QStringLiteral("REST:V2: Access Level :- ") + caseName(*level), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("REST:V2: Access Level :- ") + accessLevelName(*level), LogLevel::Debug, kTag);
 }
 
 }  // namespace
