@@ -2,6 +2,13 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
+  Rest/CorvaneRestApvEduridr.cpp
+  Rest/CorvaneRestApvEduridr.h
+  Rest/CorvaneRestApvEduridrDocuments.cpp
+  Rest/CorvaneRestApvEduridrFrame.cpp
+  Rest/CorvaneRestApvEduridrQueries.cpp
+  Rest/CorvaneRestApvEduridrSession.cpp
+  Rest/CorvaneRestApvEduridrUploads.cpp
   Rest/RestApiFactory.cpp
   Rest/RestApiFactory.h
   Rest/RestApiProtocol.h
@@ -13,6 +20,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestLogMask.h
   Rest/RestPathSegment.cpp
   Rest/RestPathSegment.h
+  Rest/RestSourceLog.cpp
+  Rest/RestSourceLog.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
 )
