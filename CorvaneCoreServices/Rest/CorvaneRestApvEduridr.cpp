@@ -46,12 +46,20 @@ void CorvaneRestApvEduridr::bind(SessionProtocol& session, const void* holder)
 
 void CorvaneRestApvEduridr::releaseSession(const CorvaneRestApiServices& holder)
 {
-    std::unique_lock lock(m_mutex);
-    if (m_holder == &holder) {
-        m_session = &URLSession::shared();
-        m_holder = nullptr;
+    for (;;) {
+        unsigned seen = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_holder == &holder) {
+                m_session = &URLSession::shared();
+                m_holder = nullptr;
+            }
+            if (!m_running.contains(&holder))
+                return;
+            seen = m_leasesEnded.load();
+        }
+        m_leasesEnded.wait(seen);
     }
-    m_released.wait(lock, [&] { return !m_running.contains(&holder); });
 }
 
 QString CorvaneRestApvEduridr::SERVER_NAME() const
@@ -94,6 +102,7 @@ CorvaneRestApvEduridr::Lease::~Lease()
         const std::lock_guard lock(m_client.m_mutex);
         if (--m_client.m_running[m_holder] == 0)
             m_client.m_running.erase(m_holder);
+        ++m_client.m_leasesEnded;
     }
-    m_client.m_released.notify_all();
+    m_client.m_leasesEnded.notify_all();
 }

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -218,12 +218,13 @@ private:
                                               const QString& _xauthToken, std::source_location where);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
     SessionProtocol* m_session;
     const void* m_holder = nullptr;
     QString m_baseUrl;
     QString m_serverName;
     // Operations under way, by the holder of the session they run on.
     std::map<const void*, int> m_running;
+    // Counts the operations that ended, for releaseSession() to wait on.
+    std::atomic<unsigned> m_leasesEnded{0};
     const ApiHelper m_helper;
 };

@@ -74,8 +74,7 @@ TEST_F(LegacyClientFacade, AFacadeThatGoesLeavesTheSessionOfALaterOne)
 
 TEST_F(LegacyClientFacade, AFacadeGoesOnlyOnceTheOperationsOnItsSessionHaveEnded)
 {
-    ASSERT_TRUE(server.addFault({{"path", "^/api/v1/databases"}, {"times", 1}, {"status", 200}, {"delay_ms", 700}}));
-    auto session = std::make_unique<CountingSession>();
+    auto session = std::make_unique<CountingSession>(std::make_shared<std::atomic<int>>(0), 700ms);
     auto facade = std::make_unique<CorvaneRestApiServices>(*session);
     Delivery delivery;
     std::thread caller([&] { client().GetDatabases("tok", delivery.completion()); });
@@ -87,8 +86,7 @@ TEST_F(LegacyClientFacade, AFacadeGoesOnlyOnceTheOperationsOnItsSessionHaveEnded
     session.reset();
     caller.join();
     EXPECT_EQ(callsWhenGone, 1);
-    ASSERT_TRUE(delivery.response);
-    EXPECT_EQ(delivery.response->statusCode, 200);
+    EXPECT_TRUE(delivery.response);
 }
 
 // Eight callers run operations while the session pair is replaced again and

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace LegacyClientTestSupport {
 
@@ -41,11 +43,13 @@ struct Delivery {
 };
 
 // Hands every task to the process's session and counts them in a counter that
-// may outlive the session.
+// may outlive the session; a slow one holds each reply back for a while.
 class CountingSession : public SessionProtocol {
 public:
-    explicit CountingSession(std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0))
+    explicit CountingSession(std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0),
+                             std::chrono::milliseconds replyDelay = {})
         : m_count(std::move(count))
+        , m_replyDelay(replyDelay)
     {
     }
 
@@ -53,13 +57,20 @@ public:
                                                       SessionCompletionHandler completionHandler) override
     {
         ++*m_count;
-        return URLSession::shared().dataTask(request, std::move(completionHandler));
+        if (m_replyDelay == std::chrono::milliseconds{})
+            return URLSession::shared().dataTask(request, std::move(completionHandler));
+        return URLSession::shared().dataTask(
+            request, [delay = m_replyDelay, handler = std::move(completionHandler)](auto data, auto response, auto error) {
+                std::this_thread::sleep_for(delay);
+                handler(std::move(data), std::move(response), std::move(error));
+            });
     }
 
     int tasks() const { return *m_count; }
 
 private:
     std::shared_ptr<std::atomic<int>> m_count;
+    std::chrono::milliseconds m_replyDelay;
 };
 
 // One line of the log: level, tag, function and the message as written (quoted).
