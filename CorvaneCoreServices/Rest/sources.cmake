@@ -6,6 +6,13 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
+  Rest/CorvaneRestApvEduridr.cpp
+  Rest/CorvaneRestApvEduridr.h
+  Rest/CorvaneRestApvEduridrDocuments.cpp
+  Rest/CorvaneRestApvEduridrFrame.cpp
+  Rest/CorvaneRestApvEduridrQueries.cpp
+  Rest/CorvaneRestApvEduridrSession.cpp
+  Rest/CorvaneRestApvEduridrUploads.cpp
   Rest/DispositionFileName.cpp
   Rest/DispositionFileName.h
   Rest/DocumentDownload.cpp
@@ -34,6 +41,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestReply.h
   Rest/RestReplyShape.cpp
   Rest/RestReplyShape.h
+  Rest/RestSourceLog.cpp
+  Rest/RestSourceLog.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
   Rest/RestUserReply.cpp
