@@ -8,6 +8,7 @@
 #include "Platform/RunningPrograms.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UrlChannel.h"
+#include "RestV1/RestApiVersion1.h"
 #include "RestV2/RestApiVersion2.h"
 #include "Program/SingleInstance.h"
 #include "Session/Global.h"
@@ -74,6 +75,7 @@ void ProgramStartup::installSessionPorts()
     LoginManager::installSessionAccess();
     PersistentController::installPorts();
     RestApiVersion2::install();
+    RestApiVersion1::install();
 }
 
 int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,
