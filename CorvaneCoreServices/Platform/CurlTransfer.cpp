@@ -74,7 +74,7 @@ using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 // A field whose name or value would break the request's framing is left out, so
 // text from outside cannot add header fields of its own.
-HeaderList headerList(const HTTPHeaders& headers)
+HeaderList headerList(const HTTPHeaders& headers, const QStringList& omittedDefaults)
 {
     curl_slist* list = nullptr;
     for (const auto& [name, value] : headers.fields()) {
@@ -88,6 +88,12 @@ HeaderList headerList(const HTTPHeaders& headers)
     }
     if (!headers.contains(QStringLiteral("Expect")))
         list = curl_slist_append(list, "Expect:");
+    for (const QString& name : omittedDefaults) {
+        // "Name:" tells curl to send no such field, its own default included.
+        const QByteArray rawName = name.toUtf8();
+        if (!headers.contains(name) && !rawName.isEmpty() && !rawName.contains(':') && isSafeHeaderText(rawName))
+            list = curl_slist_append(list, (rawName + ':').constData());
+    }
     return HeaderList(list);
 }
 
@@ -154,7 +160,7 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     Exchange exchange{outcome, cancelled, idleLimit};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
-    const HeaderList headers = headerList(request.headers);
+    const HeaderList headers = headerList(request.headers, request.omittedDefaultHeaders);
 
     curl_easy_reset(m_handle);
     curl_easy_setopt(m_handle, CURLOPT_URL, url.constData());

@@ -27,6 +27,9 @@ struct URLRequest {
     // The request fails when no byte moves for this long; a transfer that keeps
     // moving may take as long as it needs.
     std::chrono::milliseconds timeoutInterval = std::chrono::seconds(60);
+    // Header fields that the session would add by itself (such as "Accept") and
+    // that this request goes without.
+    QStringList omittedDefaultHeaders;
     // Header fields that carry a secret besides those the session always treats so
     // ("Authorization", "X-Auth-Token" ...): never sent on to another host on a redirect.
     QStringList credentialHeaders;

@@ -59,6 +59,14 @@ void Reply::removeHeader(const QByteArray& name)
     headers.removeIf([&](const auto& header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
+QStringList decodedSegments(const QByteArray& rawPath)
+{
+    QStringList segments;
+    for (const QByteArray& piece : rawPath.split('/'))
+        segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(piece)));
+    return segments;
+}
+
 Reply jsonReply(int status, const QJsonObject& object)
 {
     return Reply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), {{"Content-Type", "application/json"}}};

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,7 +26,9 @@ struct Form {
 // One request as the routes see it: the path split into its captured segments.
 struct Request {
     QByteArray method;
-    QString path;
+    QString path;  // decoded, for the fault rules and the log
+    // The raw path split at "/", then each piece decoded: an encoded "/" stays inside its segment.
+    QStringList segments;
     Form query;
     HeaderList headers;
     QByteArray body;
@@ -49,6 +52,9 @@ struct Reply {
     void setHeader(const QByteArray& name, const QByteArray& value);
     void removeHeader(const QByteArray& name);
 };
+
+// The decoded segments of a raw (percent-encoded) path.
+QStringList decodedSegments(const QByteArray& rawPath);
 
 Reply jsonReply(int status, const QJsonObject& object);
 // {"data": data}

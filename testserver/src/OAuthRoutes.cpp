@@ -151,9 +151,9 @@ public:
     {
         if (m_context.switches.revokeReply == "error")
             return jsonReply(400, {{"error_description", "The token could not be revoked"}});
-        QString token = request.formBody().value("accesstoken");
-        if (token.isEmpty())
-            token = ServerContext::tokenOf(request);
+        // The body names the token to revoke; only a body without the field falls back to the request's own.
+        const Form form = request.formBody();
+        const QString token = form.has("accesstoken") ? form.value("accesstoken") : ServerContext::tokenOf(request);
         m_context.tokens.revokeAccessToken(token);
         return Reply{200, {}, {}};
     }

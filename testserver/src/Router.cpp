@@ -9,7 +9,7 @@ void Router::add(const QByteArray& method, const QString& pattern, Handler handl
 
 const Handler* Router::match(Request& request) const
 {
-    const QStringList segments = request.path.split('/');
+    const QStringList& segments = request.segments;
     for (const Rule& rule : m_rules) {
         if (rule.method != request.method || rule.segments.size() != segments.size())
             continue;

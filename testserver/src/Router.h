@@ -11,8 +11,9 @@ namespace TestServer {
 
 using Handler = std::function<Reply(const Request&)>;
 
-// Routes by method and path pattern. A pattern segment "{name}" captures one
-// whole segment, the empty one included, and ids keep their "!" and ".".
+// Routes by method and path pattern, matched against the request's decoded
+// segments. A pattern segment "{name}" captures one whole segment, the empty
+// one included; ids keep their "!" and ".", and an encoded "/" stays inside.
 // The first rule added that matches wins, so literals go before captures.
 class Router {
 public:

@@ -92,13 +92,15 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
 {
     Request request;
     request.method = methodName(raw.method());
+    const QByteArray rawPath = raw.url().path(QUrl::FullyEncoded).toUtf8();
     request.path = raw.url().path();
+    request.segments = decodedSegments(rawPath);
     const QByteArray query = raw.url().query(QUrl::FullyEncoded).toUtf8();
     request.query = Form::parse(query);
     request.headers = raw.headers();
     request.body = raw.body();
     request.connection = connectionNumber(socket);
-    const QByteArray target = request.path.toUtf8() + (query.isEmpty() ? QByteArray() : "?" + query);
+    const QByteArray target = rawPath + (query.isEmpty() ? QByteArray() : "?" + query);
 
     // The test's own control requests stay out of the log and out of the fault rules.
     const bool control = request.path.startsWith(QLatin1String("/_test/"));

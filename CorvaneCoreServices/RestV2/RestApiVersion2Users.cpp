@@ -1,0 +1,111 @@
+#include "RestV2/RestApiVersion2.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kTag = "REST:V2";
+
+// The reply shape of the user queries: an object whose members are all objects, with a "data" object.
+std::optional<QJsonObject> userData(const QJsonValue& json)
+{
+    const QJsonObject reply = json.toObject();
+    const bool objectOfObjects = json.isObject()
+        && std::all_of(reply.begin(), reply.end(), [](const QJsonValue& member) { return member.isObject(); });
+    if (!objectOfObjects || !reply.value(QStringLiteral("data")).isObject())
+        return std::nullopt;
+    return reply.value(QStringLiteral("data")).toObject();
+}
+
+std::optional<QString> textOf(const QJsonObject& object, const char* name)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+void logSuccessStatus() { CORVANE_LOG(QStringLiteral("Http Response == 200"), LogLevel::Debug, kTag); }
+
+// A refusal that ends the session for every program of the suite: the token is
+// worthless, so it is emptied and the credentials are handed over without it.
+bool endsSession(const std::optional<int>& status, bool forbiddenEnds)
+{
+    return status == 401 || (forbiddenEnds && status == 403);
+}
+
+void endSession()
+{
+    Global::setSAMLToken(QString());
+    Global::handOverSession();
+}
+
+}  // namespace
+
+template <typename Result>
+Result RestApiVersion2::queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession)
+{
+    const std::optional<QUrl> url = libraryScopedUrl(libraryId, {QStringLiteral("users"), user});
+    if (!url)
+        return invalidUrl<Result>();
+    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    CORVANE_LOG(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag);
+    const FrameOutcome<Result> outcome = exchange<Result>(request, {}, std::move(readSuccess));
+    if (endsSession(outcome.statusCode, forbiddenEndsSession))
+        endSession();
+    return outcome.result;
+}
+
+UserTitleResult RestApiVersion2::getCurrentUserInformation()
+{
+    CORVANE_LOG(QStringLiteral("Begin getCurrentUserInformation "), LogLevel::Info, kTag);
+    if (!validateParams()) {
+        CORVANE_LOG(loginPromptCancelled ? QStringLiteral("Failed to login - user cancelled")
+                                         : QStringLiteral("Failed to login - error"),
+                    LogLevel::Debug, kTag);
+        UserTitleResult refused = failedPrecondition<UserTitleResult>();
+        if (loginPromptCancelled)
+            refused.state = ApiReturnState::Cancelled;
+        return refused;
+    }
+    const UserTitleResult result = queryUser<UserTitleResult>(
+        QStringLiteral("me"),
+        [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
+            logSuccessStatus();
+            const std::optional<QJsonObject> data = userData(json);
+            const std::optional<QString> userId = data ? textOf(*data, "user_id") : std::nullopt;
+            if (!userId)
+                return;
+            result.userTitle = *userId;
+            Global::setUserID(*userId);
+            Global::setFullUserName(textOf(*data, "full_name").value_or(*userId));
+            result.state = ApiReturnState::Success;
+        },
+        true);
+    CORVANE_LOG(QStringLiteral(" End getCurrentUserInformation "), LogLevel::Info, kTag);
+    return result;
+}
+
+UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
+{
+    CORVANE_LOG(QStringLiteral("Begin getCurrentUserName "), LogLevel::Info, kTag);
+    if (!validateParams())
+        return failedPrecondition<UserNameResult>();
+    const UserNameResult result = queryUser<UserNameResult>(
+        userID,
+        [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
+            logSuccessStatus();
+            const std::optional<QJsonObject> data = userData(json);
+            const std::optional<QString> fullName = data ? textOf(*data, "full_name") : std::nullopt;
+            if (!fullName)
+                return;
+            result.userName = *fullName;
+            // Another user's name must not become the signed-in user's.
+            if (userID.compare(Global::UserID(), Qt::CaseInsensitive) == 0)
+                Global::setFullUserName(*fullName);
+            result.state = ApiReturnState::Success;
+        },
+        false);
+    CORVANE_LOG(QStringLiteral(" End getCurrentUserName "), LogLevel::Info, kTag);
+    return result;
+}
