@@ -15,4 +15,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestPathSegment.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/UploadProfile.cpp
+  Rest/UploadProfile.h
 )
