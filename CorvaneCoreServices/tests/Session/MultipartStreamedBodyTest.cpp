@@ -1,5 +1,6 @@
 #include "Session/ApiHelper.h"
 
+#include "Doubles/MockURLSession.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -19,20 +20,9 @@ QString writeFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-// The whole body as a reader gives it in blocks of `capacity`; none when a read fails.
-std::optional<QByteArray> readAll(const StreamedBody& body, qint64 capacity)
+std::optional<QByteArray> readAll(const StreamedBody& body, qint64 blockSize)
 {
-    StreamedBody::Reader reader(body);
-    QByteArray all;
-    QByteArray block(capacity, Qt::Uninitialized);
-    for (;;) {
-        const std::optional<qint64> count = reader.read(block.data(), capacity);
-        if (!count)
-            return std::nullopt;
-        if (*count == 0)
-            return all;
-        all.append(block.constData(), *count);
-    }
+    return MockURLSession::readStreamed(body, blockSize);
 }
 
 TEST(MultipartStreamedBody, GivesTheBytesOfTheWholeBodyInAnyBlockSize)
