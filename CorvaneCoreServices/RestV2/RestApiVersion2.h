@@ -20,10 +20,21 @@
 
 class LoginManager;
 
-// The log lines of the v2 request frame: the response at DEBUG under "REST:V2", unless discovery says otherwise.
+// The log lines of the v2 request frame: the response at DEBUG and a transport
+// error at ERROR under "REST:V2", the parsed body under the same tag, unless an
+// operation says otherwise.
 struct RestV2ReplyLogging {
     const char* tag = "REST:V2";
     LogLevel responseLevel = LogLevel::Debug;
+    LogLevel transportErrorLevel = LogLevel::Error;
+    // The tag of the parsed body; none: `tag`.
+    const char* bodyTag = nullptr;
+};
+
+// The line that names a request's URL.
+struct RestV2UrlLogging {
+    const char* prefix = "REST API URL - ";
+    const char* tag = "REST:V2";
 };
 
 // The client of version 2 of the server's REST interface. One instance serves
@@ -199,6 +210,8 @@ protected:
         Result result;
         // The reply's status; none when no HTTP response came.
         std::optional<int> statusCode;
+        // The parsed body; none when no body came or it was not JSON.
+        std::optional<QJsonValue> json;
     };
 
     // Where the frame writes its own part of a result.
@@ -214,6 +227,7 @@ protected:
     }
 
     using ReplyLogging = RestV2ReplyLogging;
+    using UrlLogging = RestV2UrlLogging;
 
     // <baseURL>/customers/<customerId>/libraries/<library>/<resource...>, each
     // segment path-encoded; none when a segment may not travel or the text is
@@ -223,7 +237,7 @@ protected:
     std::optional<QUrl> customerScopedUrl(const QStringList& resource) const;
     // Logs the URL and gives the frame's request: the verb, "Content-Type:
     // application/json", "Accept: */*" and the token in the form asked for.
-    URLRequest frameRequest(const QUrl& url, const QByteArray& method, TokenForm form) const;
+    URLRequest frameRequest(const QUrl& url, const QByteArray& method, TokenForm form, UrlLogging logging = {}) const;
 
     // The result of a failed precondition check: Error with the client's error texts.
     template <typename Result>
@@ -253,7 +267,7 @@ protected:
     FrameOutcome<Result> exchange(const URLRequest& request, Result initial, ReplyReader<Result> readSuccess,
                                   QList<int> successStatuses = {200}, ReplyLogging logging = {})
     {
-        const auto outcome = std::make_shared<FrameOutcome<Result>>(FrameOutcome<Result>{std::move(initial), {}});
+        const auto outcome = std::make_shared<FrameOutcome<Result>>(FrameOutcome<Result>{std::move(initial), {}, {}});
         RestExchange::sendAndWait(
             *session, request,
             [this, outcome, readSuccess = std::move(readSuccess), successStatuses = std::move(successStatuses),
@@ -265,6 +279,7 @@ protected:
                 const std::optional<QJsonValue> json = readBody(stateOf(result), data, response, error, logging);
                 if (!json)
                     return;
+                outcome->json = json;
                 if (response && successStatuses.contains(response->statusCode))
                     readSuccess(result, *json, *response);
                 else
@@ -372,6 +387,18 @@ protected:
     QString uploadMessage(const QString& documentID, const QString& fileDescription) const;
     // The text of "data"."id" of a reply.
     static std::optional<QString> uploadedId(const QJsonValue& json);
+    // A refusal that came with a JSON body and a status other than 200, 401
+    // and 403, or without an HTTP response.
+    template <typename Result>
+    static bool refusedOtherwise(const FrameOutcome<Result>& outcome)
+    {
+        return outcome.json && outcome.statusCode != 200 && outcome.statusCode != 401 && outcome.statusCode != 403;
+    }
+    // Such a refusal of a document: when the reply carries a text of its own at
+    // its top level, that text and the message "#<number>.v<version> |
+    // <library> | " take the place of the error body's code and description.
+    void describeDocumentRefusal(const QString& documentID, const QJsonValue& json, QString& message,
+                                 StateView result) const;
 
     // The answer of an operation whose version-2 form is not built yet.
     template <typename Result>
@@ -409,4 +436,15 @@ private:
     void logFailedPrecondition() const;
     static QString notBuiltText(const char* operation);
     static QString noPermissionText();
+    // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
+    std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
+                                                    const QString& subject, UrlLogging urlLogging = {},
+                                                    const char* subjectTag = "REST:V2") const;
+    // GET <object>/operations: whether the server permits the operation that `key` names.
+    template <typename Result>
+    FrameOutcome<Result> permittedOperation(const QUrl& url, const char* key, const char* readLog,
+                                            UrlLogging urlLogging = {});
+    // The exchange of isDocumentCheckedOut, which tells a missing document by
+    // its status alone, before the body is read.
+    CheckedOutResult checkedOutState(const URLRequest& request);
 };

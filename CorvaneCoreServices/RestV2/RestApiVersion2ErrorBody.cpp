@@ -1,6 +1,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Foundation/DebugDescription.h"
+#include "RestV2/RestV2Reply.h"
 
 #include <QJsonObject>
 
@@ -10,8 +11,7 @@ constexpr const char* kTag = "REST:V2";
 
 QString textMember(const QJsonObject& object, const char* name)
 {
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString() ? value.toString() : QString();
+    return RestV2Reply::text(object, name).value_or(QString());
 }
 
 }  // namespace

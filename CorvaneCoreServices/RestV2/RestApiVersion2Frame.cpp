@@ -42,9 +42,10 @@ std::optional<QUrl> RestApiVersion2::customerScopedUrl(const QStringList& resour
     return urlBelow(baseURL, QStringList{QStringLiteral("customers"), customerId} + resource);
 }
 
-URLRequest RestApiVersion2::frameRequest(const QUrl& url, const QByteArray& method, TokenForm form) const
+URLRequest RestApiVersion2::frameRequest(const QUrl& url, const QByteArray& method, TokenForm form,
+                                         UrlLogging logging) const
 {
-    CORVANE_LOG(QStringLiteral("REST API URL - ") + url.toString(), LogLevel::Debug, kTag);
+    CORVANE_LOG(QLatin1String(logging.prefix) + url.toString(), LogLevel::Debug, logging.tag);
     URLRequest request = RestExchange::makeRequest(url, method);
     request.headers.add(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     request.headers.add(QStringLiteral("Accept"), QStringLiteral("*/*"));
@@ -64,7 +65,7 @@ std::optional<QJsonValue> RestApiVersion2::readBody(StateView result, const std:
     if (error) {
         result.state = ApiReturnState::Error;
         result.errorDescription = error->description;
-        CORVANE_LOG(error->description, LogLevel::Error, logging.tag);
+        CORVANE_LOG(error->description, logging.transportErrorLevel, logging.tag);
     }
     if (!data)
         return std::nullopt;
@@ -79,7 +80,7 @@ std::optional<QJsonValue> RestApiVersion2::readBody(StateView result, const std:
         return std::nullopt;
     }
     const QJsonValue json = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    CORVANE_LOG(json, LogLevel::Debug, logging.tag);
+    CORVANE_LOG(json, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag);
     return json;
 }
 

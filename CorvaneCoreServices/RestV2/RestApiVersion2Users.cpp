@@ -1,29 +1,12 @@
 #include "RestV2/RestApiVersion2.h"
 
-#include <QJsonObject>
+#include "RestV2/RestV2Reply.h"
 
-#include <algorithm>
+#include <QJsonObject>
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-// The reply shape of the user queries: an object whose members are all objects, with a "data" object.
-std::optional<QJsonObject> userData(const QJsonValue& json)
-{
-    const QJsonObject reply = json.toObject();
-    const bool objectOfObjects = json.isObject()
-        && std::all_of(reply.begin(), reply.end(), [](const QJsonValue& member) { return member.isObject(); });
-    if (!objectOfObjects || !reply.value(QStringLiteral("data")).isObject())
-        return std::nullopt;
-    return reply.value(QStringLiteral("data")).toObject();
-}
-
-std::optional<QString> textOf(const QJsonObject& object, const char* name)
-{
-    const QJsonValue value = object.value(QLatin1String(name));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
 
 void logSuccessStatus() { CORVANE_LOG(QStringLiteral("Http Response == 200"), LogLevel::Debug, kTag); }
 
@@ -72,13 +55,13 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
         QStringLiteral("me"),
         [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = userData(json);
-            const std::optional<QString> userId = data ? textOf(*data, "user_id") : std::nullopt;
+            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+            const std::optional<QString> userId = data ? RestV2Reply::text(*data, "user_id") : std::nullopt;
             if (!userId)
                 return;
             result.userTitle = *userId;
             Global::setUserID(*userId);
-            Global::setFullUserName(textOf(*data, "full_name").value_or(*userId));
+            Global::setFullUserName(RestV2Reply::text(*data, "full_name").value_or(*userId));
             result.state = ApiReturnState::Success;
         },
         true);
@@ -95,8 +78,8 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
         userID,
         [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = userData(json);
-            const std::optional<QString> fullName = data ? textOf(*data, "full_name") : std::nullopt;
+            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+            const std::optional<QString> fullName = data ? RestV2Reply::text(*data, "full_name") : std::nullopt;
             if (!fullName)
                 return;
             result.userName = *fullName;

@@ -1,0 +1,76 @@
+// Whether the server permits the signed-in user one operation on a document or a folder.
+#include "RestV2/RestApiVersion2.h"
+
+#include "RestV2/RestV2Reply.h"
+
+namespace {
+
+constexpr const char* kTag = "REST:V2";
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+template <typename Result>
+RestApiVersion2::FrameOutcome<Result> RestApiVersion2::permittedOperation(const QUrl& url, const char* key,
+                                                                          const char* readLog, UrlLogging urlLogging)
+{
+    return exchange<Result>(
+        frameRequest(url, "GET", TokenForm::Header, urlLogging), {},
+        [key, readLog](Result& result, const QJsonValue& json, const HTTPURLResponse&) {
+            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+            const std::optional<bool> allowed = data ? RestV2Reply::boolean(*data, key) : std::nullopt;
+            if (!allowed)
+                return;
+            result.allowed = *allowed;
+            result.state = ApiReturnState::Success;
+            if (readLog)
+                CORVANE_LOG(QLatin1String(readLog) + boolText(*allowed), LogLevel::Debug, kTag);
+        });
+}
+
+AllowedResult RestApiVersion2::isNewVersionAllowed(const QString& _documentID)
+{
+    CORVANE_LOG(QStringLiteral(" Begin IsNewVesionAllowed"), LogLevel::Info, kTag);
+    if (!validateParams())
+        return failedPrecondition<AllowedResult>();
+    const std::optional<QUrl> url = libraryScopedUrl(
+        helper->getLibraryId(_documentID), {QStringLiteral("documents"), _documentID, QStringLiteral("operations")});
+    if (!url)
+        return invalidUrl<AllowedResult>();
+    const AllowedResult result =
+        permittedOperation<AllowedResult>(*url, "create_new_version", "create_new_version :- ").result;
+    CORVANE_LOG(QStringLiteral("End IsNewVesionAllowed"), LogLevel::Info, kTag);
+    return result;
+}
+
+AllowedResult RestApiVersion2::isUnLockAllowed(const QString& _documentID)
+{
+    CORVANE_LOG(QStringLiteral("Begin IsUnLockAllowed"), LogLevel::Info, kTag);
+    if (!validateParams())
+        return failedPrecondition<AllowedResult>();
+    const std::optional<QUrl> url = libraryScopedUrl(
+        helper->getLibraryId(_documentID), {QStringLiteral("documents"), _documentID, QStringLiteral("operations")});
+    if (!url)
+        return invalidUrl<AllowedResult>();
+    const AllowedResult result = permittedOperation<AllowedResult>(*url, "unlock", " Unlock :- ").result;
+    CORVANE_LOG(QStringLiteral(" End IsUnLockAllowed"), LogLevel::Info, kTag);
+    return result;
+}
+
+AllowedWithMessageResult RestApiVersion2::addContentOperationAllowed(const QString& _folderID)
+{
+    CORVANE_LOG(QStringLiteral("REST:V2: Begin AddContentOperationAllowed"), LogLevel::Info, "");
+    if (!validateParams())
+        return failedPrecondition<AllowedWithMessageResult>();
+    const std::optional<QUrl> url = libraryScopedUrl(
+        helper->getLibId(_folderID), {QStringLiteral("folders"), _folderID, QStringLiteral("operations")});
+    if (!url)
+        return invalidUrl<AllowedWithMessageResult>();
+    FrameOutcome<AllowedWithMessageResult> outcome =
+        permittedOperation<AllowedWithMessageResult>(*url, "add_content", nullptr, UrlLogging{" REST API URL - "});
+    if (refusedOtherwise(outcome))
+        outcome.result.message = outcome.result.errorDescription;
+    CORVANE_LOG(QStringLiteral("End AddContentOperationAllowed"), LogLevel::Info, kTag);
+    return outcome.result;
+}
