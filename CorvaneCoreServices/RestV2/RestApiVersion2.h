@@ -425,6 +425,22 @@ protected:
     bool loginPromptCancelled = false;
 
 private:
+    using StatusReader = std::function<void(StatusResult& result, const QByteArray& body, const HTTPURLResponse& response)>;
+
+    // Sends the request and reads the status before the body: a 200 goes to
+    // `readSuccess` with the body as it came, whatever it holds; the body of
+    // any other status is read as the error body.
+    StatusResult exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess);
+    // A request that changes a document: the verb, `fields` in their order,
+    // then the token header, and the JSON body.
+    URLRequest actionRequest(const QUrl& url, const QByteArray& method, const QList<HTTPHeaders::Field>& fields,
+                             const QByteArray& body) const;
+    // <library of the id>/documents/<id>/<suffix>.
+    std::optional<QUrl> documentUrl(const QString& documentID, const QString& suffix) const;
+    // Lock and unlock: one request on the document's lock, "{}" as its body.
+    StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
+                            const std::function<QString(const QByteArray& body)>& successText);
+
     bool signInAndDiscover();
     bool discoverWithToken();
     void readDiscovery(CustomerLibraryResult& result, const QJsonValue& json);

@@ -2,12 +2,14 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/PlistValue.h"
 #include "Platform/PropertyList.h"
 #include "Session/Global.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -71,6 +73,20 @@ void alertOnce(const QString& path)
     QMetaObject::invokeMethod(application, [path] { showAccessAlert(path); }, Qt::QueuedConnection);
 }
 
+// The file's bytes written whole over the backup; without a file there is nothing to keep.
+QString backUp(const QString& path, const QString& backupPath)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(path, current.errorString());
+    const QByteArray bytes = current.readAll();
+    if (current.error() != QFileDevice::NoError)
+        return QStringLiteral("cannot read %1: %2").arg(path, current.errorString());
+    return AtomicFile::write(backupPath, bytes, PropertyList::kConfigurationFileMode);
+}
+
 }  // namespace
 
 ConfigurationFile::Contents ConfigurationFile::read(const QString& path)
@@ -123,6 +139,25 @@ QString ConfigurationFile::modify(const QString& path, const std::function<void(
             .arg(path, contents.error.isEmpty() ? QStringLiteral("its root is not a dictionary") : contents.error);
     change(contents.values);
     return PropertyList::writeXmlFile(path, contents.values);
+}
+
+QString ConfigurationFile::replaceKeepingBackup(const QString& path, const QString& backupPath, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const FileLock lock(lockPath(path));
+    if (!lock.held())
+        return QStringLiteral("cannot lock %1").arg(path);
+    if (const QString error = backUp(path, backupPath); !error.isEmpty())
+        return error;
+    return AtomicFile::write(path, bytes, PropertyList::kConfigurationFileMode);
+}
+
+ConfigurationFile::Contents ConfigurationFile::readRootLevel()
+{
+    Contents server = read(Global::getServerConfigurationFilePath().rootConfigPath);
+    if (server.state == State::Read)
+        return server;
+    return read(Global::getRootlevelConfigurationFilePath().rootConfigPath);
 }
 
 bool ConfigurationFile::ensureUserFile()

@@ -34,6 +34,17 @@ public:
     // on success, else what went wrong.
     static QString modify(const QString& path, const std::function<void(QVariantMap&)>& change);
 
+    // Puts `bytes` in place of the file at `path`, under its lock: the current
+    // file first becomes `backupPath`, replacing an older backup, and only then
+    // is the new file renamed into place, with the configuration files' mode.
+    // A failed backup replaces nothing. The empty text on success, else what
+    // went wrong; on failure the file at `path` is as it was.
+    static QString replaceKeepingBackup(const QString& path, const QString& backupPath, const QByteArray& bytes);
+
+    // The root-level configuration: the server's copy when it reads as a
+    // dictionary, else the administrator's file.
+    static Contents readRootLevel();
+
     // The prelude of every reader and writer: true when the user file exists,
     // made from the administrator's here or, at the same moment, by another program.
     static bool ensureUserFile();

@@ -16,6 +16,7 @@ namespace {
 
 const QString kTag = QStringLiteral("CRE:GBL");
 const QString kConfigurationFileName = QStringLiteral("com.corvane.configuration.plist");
+const QString kConfigurationBackupFileName = QStringLiteral("com.corvane.configuration_bkup.plist");
 const QString kManifestFileName = QStringLiteral("VellforMac_EMM.xml");
 const QString kDefaultAttachmentFilenameFormat =
     QStringLiteral("{cvProfileDescription}({cvProfileDocNum}.{cvProfileVersion}).{cvProfileExtension}");
@@ -119,7 +120,13 @@ RootlevelConfigurationFilePath Global::getRootlevelConfigurationFilePath()
 {
     CORVANE_LOG(QStringLiteral("Begin getRootlevelConfigurationFilePath"), LogLevel::Info, kTag);
     const QString folder = Folders::productSupport() + QStringLiteral("/Configuration/");
-    return {folder + kConfigurationFileName, folder + QStringLiteral("com.corvane.configuration_bkup.plist")};
+    return {folder + kConfigurationFileName, folder + kConfigurationBackupFileName};
+}
+
+RootlevelConfigurationFilePath Global::getServerConfigurationFilePath()
+{
+    const QString folder = Folders::userApplicationSupport() + QStringLiteral("/Corvane/Configuration/Server/");
+    return {folder + kConfigurationFileName, folder + kConfigurationBackupFileName};
 }
 
 RootLevelConfigKeys Global::getRootLevelConfigKeys()
@@ -127,8 +134,7 @@ RootLevelConfigKeys Global::getRootLevelConfigKeys()
     RootLevelConfigKeys keys = defaultRootLevelConfigKeys();
     if (!ConfigurationFile::ensureUserFile())
         return keys;
-    const ConfigurationFile::Contents contents =
-        ConfigurationFile::read(getRootlevelConfigurationFilePath().rootConfigPath);
+    const ConfigurationFile::Contents contents = ConfigurationFile::readRootLevel();
     if (contents.state == ConfigurationFile::State::Missing ||
         contents.state == ConfigurationFile::State::Unreadable ||
         contents.state == ConfigurationFile::State::NotPropertyList) {

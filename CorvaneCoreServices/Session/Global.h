@@ -22,7 +22,7 @@
 class CorvaneConfiguration;
 class SessionProtocol;
 
-// The administrator's configuration file and its backup.
+// A root-level configuration file and its backup beside it.
 struct RootlevelConfigurationFilePath {
     QString rootConfigPath;
     QString rootConfigBackupPath;
@@ -120,7 +120,11 @@ public:
     static bool copyDefaultSettings();
     static QVariantMap getDataFromConfigurationFile();
     static QVariantMap getDataFromRootConfigFile(const QString& file);
+    // The administrator's file under the system root, which no program running as the user writes.
     static RootlevelConfigurationFilePath getRootlevelConfigurationFilePath();
+    // The user's copy of the configuration that the server hands out, and its backup.
+    static RootlevelConfigurationFilePath getServerConfigurationFilePath();
+    // Read from the server's copy when it holds a dictionary, else from the administrator's file.
     static RootLevelConfigKeys getRootLevelConfigKeys();
     static QString getManifestFilePath();
     // False when the user's manifest copy is missing, or was older in both dates than the administrator's and was removed.

@@ -5,14 +5,14 @@
 
 namespace TestServer {
 
-namespace {
-
 QByteArray contentOf(const QJsonObject& object)
 {
     if (object.contains("content_base64"))
         return QByteArray::fromBase64(object.value("content_base64").toString().toLatin1());
     return object.value("content").toString().toUtf8();
 }
+
+namespace {
 
 Version readVersion(const QJsonObject& object, int number)
 {

@@ -15,6 +15,8 @@ void addFolderRoutes(Router& router, ServerContext& context);
 void addUploadRoutes(Router& router, ServerContext& context);
 void addLockRoutes(Router& router, ServerContext& context);
 void addTestControlRoutes(Router& router, ServerContext& context);
+// Test control: a document's check-out and lock holders, the settings file's bytes.
+void addSeedingRoutes(Router& router, ServerContext& context);
 
 }  // namespace TestServer
 

@@ -55,6 +55,7 @@ Server::Server(DataModel model, const QString& requestLogFile)
     m_context.initialModel = std::move(model);
     m_context.log = &m_log;
     addTestControlRoutes(m_router, m_context);
+    addSeedingRoutes(m_router, m_context);
     addDiscoveryRoutes(m_router, m_context);
     addOAuthRoutes(m_router, m_context);
     addLockRoutes(m_router, m_context);

@@ -279,7 +279,8 @@ TEST_F(RestV2FrameRequest, OperationsNotBuiltAnswerError)
 {
     const auto client = makeClient();
 
-    EXPECT_EQ(completesWithin(30s, [&] { return client->lockDocument("LIB!1234.2"); }).state, ApiReturnState::Error);
+    EXPECT_EQ(completesWithin(30s, [&] { return client->downloadDocument("LIB!1234.2", {}, {}); }).state,
+              ApiReturnState::Error);
     EXPECT_EQ(session.requests().size(), 1u);
 }
 

@@ -189,6 +189,68 @@ TEST(RootLevelConfigKeys, FallBackToDefaultsWithoutAnyConfiguration)
     expectDefaults(Global::getRootLevelConfigKeys());
 }
 
+QString serverCopy() { return Global::getServerConfigurationFilePath().rootConfigPath; }
+
+TEST(RootLevelConfigKeys, TakeTheServersCopyBeforeTheAdministratorsFile)
+{
+    writeAdministrators({{"FirmID", "ADMIN"}});
+    writePlist(serverCopy(), QVariantMap{{"FirmID", "SERVER"}});
+    EXPECT_EQ(Global::getRootLevelConfigKeys().firmID, "SERVER");
+    EXPECT_EQ(ConfigurationFile::readRootLevel().values.value("FirmID"), "SERVER");
+}
+
+TEST(RootLevelConfigKeys, PassOverAServerCopyThatIsNoDictionary)
+{
+    writeAdministrators({{"FirmID", "ADMIN"}});
+    writeBytes(serverCopy(), "<html>not a plist</html>");
+    EXPECT_EQ(Global::getRootLevelConfigKeys().firmID, "ADMIN");
+    writePlist(serverCopy(), QVariantList{"FirmID", "SERVER"});
+    EXPECT_EQ(Global::getRootLevelConfigKeys().firmID, "ADMIN");
+}
+
+// ---- Replacing a copy with its backup ----
+
+class ReplaceKeepingBackup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBytes(path, "previous");
+        writeBytes(backup, "older");
+    }
+
+    QString replace(const QByteArray& bytes) { return ConfigurationFile::replaceKeepingBackup(path, backup, bytes); }
+
+    const QString folder = Folders::home() + "/copies";
+    const QString path = folder + "/copy.plist";
+    const QString backup = folder + "/copy_bkup.plist";
+};
+
+TEST_F(ReplaceKeepingBackup, ThePreviousFileBecomesTheBackup)
+{
+    EXPECT_EQ(replace("new"), QString());
+    EXPECT_EQ(bytesOf(path), "new");
+    EXPECT_EQ(bytesOf(backup), "previous");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"copy.plist", "copy.plist.lock", "copy_bkup.plist"}));
+}
+
+TEST_F(ReplaceKeepingBackup, AFailedBackupReplacesNothing)
+{
+    QFile::remove(backup);
+    ASSERT_TRUE(QDir().mkpath(backup));
+    EXPECT_NE(replace("new"), QString());
+    EXPECT_EQ(bytesOf(path), "previous");
+}
+
+TEST_F(ReplaceKeepingBackup, ACopyThatCannotBeReadIsLeftInPlace)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_NE(replace("new"), QString());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(bytesOf(backup), "older");
+}
+
 // ---- The managed manifest ----
 
 QString administratorsManifest() { return Folders::scriptFolder() + "/VellforMac_EMM.xml"; }

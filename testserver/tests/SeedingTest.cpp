@@ -1,0 +1,51 @@
+#include "ServerTest.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kSettingsPath =
+    "/api/v2/customers/42/settings/0b15a755-1d09-46cb-b4aa-ad5311362197/office.config.com.corvane.configuration/file";
+
+class SeedingTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        token = signInJane();
+        ASSERT_FALSE(token.isEmpty());
+    }
+
+    HttpResponse get(const QString& path, const QByteArray& body = {})
+    {
+        return client.send("GET", path, {"X-Auth-Token: " + token.toUtf8(), "Content-Type: application/json"}, body);
+    }
+
+    QString token;
+};
+
+TEST_F(SeedingTest, CheckOutsSetByATestShowInTheUsersList)
+{
+    server.control("POST", "/_test/documents/LIB!1234", {{"checked_out_by", "JDOE"}});
+    server.control("POST", "/_test/documents/LIB!4711", {{"checked_out_by", "JDOE"}, {"locked_by", "JDOE"}});
+    const QJsonArray list = get(libraryPath("/documents/checkout"), R"({"user":"JDOE"})").json().value("data").toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0).toObject().value("document_number").toInt(), 1234);
+    EXPECT_EQ(list.at(0).toObject().value("version").toInt(), 2);
+    EXPECT_EQ(list.at(1).toObject().value("name").toString(), "Budget");
+
+    const QJsonObject state = server.control("GET", "/_test/documents/LIB!4711").value("data").toObject();
+    EXPECT_EQ(state.value("locked_by").toString(), "JDOE");
+    EXPECT_EQ(server.control("POST", "/_test/documents/LIB!9999", {{"locked_by", "JDOE"}}).value("error").toObject()
+                  .value("code").toString(), "E404");
+}
+
+TEST_F(SeedingTest, TheSettingsFileTakesTextOrBytes)
+{
+    server.control("POST", "/_test/settings_file", {{"content", "<plist>text</plist>"}});
+    EXPECT_EQ(get(kSettingsPath).body, "<plist>text</plist>");
+    server.control("POST", "/_test/settings_file", {{"content_base64", QString::fromLatin1(QByteArray("bplist00\x01\x02", 10).toBase64())}});
+    EXPECT_EQ(get(kSettingsPath).body, QByteArray("bplist00\x01\x02", 10));
+}
+
+}  // namespace
