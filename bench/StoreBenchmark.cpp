@@ -1,6 +1,6 @@
 // CPU time of the local store's lookups over a store of many records, with the
 // ratio to a bare SQLite lookup of the same row through the same connection.
-//   corvane-bench-store [--records N] [--repetitions N]
+//   corvane-bench-store [--small | --full] [--records N] [--repetitions N]
 // It works in a temporary home of its own, so the user's store is never touched.
 
 #include "Engine/PersistentController.h"
@@ -36,6 +36,9 @@ struct Options {
 Options optionsFrom(const QStringList& arguments)
 {
     Options options;
+    // "--small" is the quick run that keeps the benchmark working; "--full" the default sizes.
+    if (arguments.contains(QStringLiteral("--small")))
+        options = Options{300, 200};
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == "--records")
             options.records = std::max(1, arguments[i + 1].toInt());

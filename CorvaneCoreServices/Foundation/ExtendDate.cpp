@@ -151,3 +151,8 @@ QString ExtendDate::toLocalStringWithFormat(const QDateTime& date, const QString
     }
     return result;
 }
+
+QString ExtendDate::description(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}

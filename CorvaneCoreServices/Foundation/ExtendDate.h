@@ -13,4 +13,6 @@ public:
     // The date in the local time zone, written with the pattern. Letters the
     // pattern language does not define are written as they stand.
     static QString toLocalStringWithFormat(const QDateTime& date, const QString& dateFormat);
+    // The date as the platform describes one by default: UTC, "yyyy-MM-dd HH:mm:ss +0000".
+    static QString description(const QDateTime& date);
 };

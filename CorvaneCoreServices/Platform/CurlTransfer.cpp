@@ -1,7 +1,10 @@
 #include "Platform/CurlTransfer.h"
 
+#include "Platform/ResponseBodyFile.h"
+
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -10,15 +13,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Where the body of the response at hand goes.
+enum class BodySink {
+    Memory,       // all of it (no destination was given)
+    KeptPart,     // the first kMaximumKeptBody bytes, for the error readers
+    Destination,  // the request's body destination
+    Dropped,      // a redirect's body, which nobody reads
+};
+
 // What the callbacks of one exchange share.
 struct Exchange {
     CurlTransfer::Outcome& outcome;
     const URLRequest& request;
     const std::atomic<bool>& cancelled;
     std::chrono::milliseconds idleLimit;
+    ResponseBodyFile* destination;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t bytesMoved = 0;
-    std::optional<StreamedBody::Reader> upload;
+    int responseStatus = 0;
+    BodySink sink = BodySink::Memory;
+    bool destinationFailed = false;
+    std::optional<StreamedBody::Reader> upload = std::nullopt;
 
     void noteActivity() { lastActivity = Clock::now(); }
 };
@@ -47,9 +62,52 @@ int onUploadSeek(void* context, curl_off_t offset, int origin)
 size_t onBody(char* data, size_t size, size_t count, void* context)
 {
     auto* exchange = static_cast<Exchange*>(context);
-    exchange->outcome.body.append(data, qsizetype(size * count));
     exchange->noteActivity();
+    const qsizetype length = qsizetype(size * count);
+    switch (exchange->sink) {
+    case BodySink::Memory:
+        exchange->outcome.body.append(data, length);
+        break;
+    case BodySink::KeptPart:
+        exchange->outcome.body.append(data, std::min(length, URLRequest::kMaximumKeptBody - exchange->outcome.body.size()));
+        break;
+    case BodySink::Destination:
+        if (!exchange->destination->append(data, length)) {
+            // Any count but the one handed over stops the transfer.
+            exchange->destinationFailed = true;
+            return 0;
+        }
+        break;
+    case BodySink::Dropped:
+        break;
+    }
     return size * count;
+}
+
+int statusOfLine(const QByteArray& statusLine)
+{
+    const QList<QByteArray> parts = statusLine.split(' ');
+    return parts.size() > 1 ? parts[1].toInt() : 0;
+}
+
+// At the end of a response's header fields: where its body is to go.
+bool chooseSink(Exchange& exchange)
+{
+    const int status = exchange.responseStatus;
+    if (!exchange.destination) {
+        exchange.sink = BodySink::Memory;
+    } else if (status >= 300 && status < 400) {
+        exchange.sink = BodySink::Dropped;
+    } else if (status >= 200 && status < 300) {
+        exchange.sink = BodySink::Destination;
+        if (!exchange.destination->begin()) {
+            exchange.destinationFailed = true;
+            return false;
+        }
+    } else {
+        exchange.sink = BodySink::KeptPart;
+    }
+    return true;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* context)
@@ -60,8 +118,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* context)
     if (line.startsWith("HTTP/")) {
         // A new response begins (after "100 Continue", say): only the last one counts.
         exchange->outcome.headers = HTTPHeaders();
+        exchange->responseStatus = statusOfLine(line);
         return size * count;
     }
+    if (line.isEmpty() && exchange->responseStatus >= 200)
+        return chooseSink(*exchange) ? size * count : 0;
     const qsizetype colon = line.indexOf(':');
     if (colon > 0)
         exchange->outcome.headers.add(QString::fromUtf8(line.left(colon).trimmed()),
@@ -181,6 +242,21 @@ void setTls(CURL* handle)
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
 }
 
+// A body on disk is complete only after a transfer that ended well and a checked close.
+void settleDestination(Exchange& exchange)
+{
+    if (exchange.sink != BodySink::Destination && !exchange.destinationFailed)
+        return;
+    CurlTransfer::Outcome& outcome = exchange.outcome;
+    if (outcome.code == CURLE_OK && !exchange.destinationFailed && exchange.destination->finish())
+        return;
+    if (exchange.destinationFailed || outcome.code == CURLE_OK) {
+        outcome.code = CURLE_WRITE_ERROR;
+        outcome.errorText = exchange.destination->error();
+    }
+    exchange.destination->discard();
+}
+
 }  // namespace
 
 CurlTransfer::CurlTransfer()
@@ -202,7 +278,9 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     }
     const std::chrono::milliseconds idleLimit =
         request.timeoutInterval.count() > 0 ? request.timeoutInterval : URLRequest().timeoutInterval;
-    Exchange exchange{outcome, request, cancelled, idleLimit, Clock::now(), 0, std::nullopt};
+    Exchange exchange{outcome, request, cancelled, idleLimit, request.bodyDestination.get()};
+    // Until a response's header fields say otherwise, a body with a destination is not kept whole in memory.
+    exchange.sink = exchange.destination ? BodySink::KeptPart : BodySink::Memory;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
     const HeaderList headers = headerList(request.headers, request.omittedDefaultHeaders);
@@ -229,6 +307,7 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     outcome.errorText = outcome.bodyUnreadable
                             ? QStringLiteral("The file being sent could not be read or changed its size.")
                             : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    settleDestination(exchange);
 
     long status = 0;
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);

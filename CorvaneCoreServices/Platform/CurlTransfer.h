@@ -26,6 +26,7 @@ public:
         int statusCode = 0;
         QUrl url;
         HTTPHeaders headers;
+        // Empty when the body went to the request's destination.
         QByteArray body;
     };
 
@@ -34,7 +35,10 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // Sends `request` as it is (the caller has added cookies); stops early when `cancelled` turns true.
+    // Sends `request` as it is (the caller has added cookies); stops early when
+    // `cancelled` turns true. A 2xx body with a destination is complete there
+    // only when the outcome is CURLE_OK; after any failure it is removed, and a
+    // failed write or close ends as CURLE_WRITE_ERROR with the file's error text.
     Outcome perform(const URLRequest& request, const std::atomic<bool>& cancelled);
 
 private:

@@ -1,17 +1,64 @@
 #include "Platform/SafeFileName.h"
 
+#include <QTextBoundaryFinder>
+
+namespace {
+
+bool isControl(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
+
+qsizetype byteCount(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of `text`, ending at a character boundary, that takes at most `bytes`.
+QString startWithin(const QString& text, qsizetype bytes)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (byteCount(QStringView(text).left(next)) > bytes)
+            break;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+}  // namespace
+
 QString SafeFileName::of(const QString& name)
 {
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QString(name.size(), '_');
     QString safe = name;
-    safe.replace('/', '_');
-    safe.replace(QChar(0), '_');
+    for (QChar& c : safe) {
+        if (c == '/' || isControl(c))
+            c = '_';
+    }
     return safe;
+}
+
+QString SafeFileName::fitted(const QString& stem, const QString& tail)
+{
+    // Making a name safe never makes it longer, so the lengths before tell.
+    const qsizetype tailBytes = byteCount(tail);
+    if (tailBytes > kMaximumBytes)
+        return of(startWithin(tail, kMaximumBytes));
+    if (byteCount(stem) + tailBytes <= kMaximumBytes)
+        return of(stem + tail);
+    return of(startWithin(stem, kMaximumBytes - tailBytes) + tail);
 }
 
 QString SafeFileName::pathIn(const QString& folder, const QString& name)
 {
-    const QString entry = name.isEmpty() ? QStringLiteral("_") : of(name);
+    QString entry = QStringLiteral("_");
+    if (!name.isEmpty()) {
+        const qsizetype dot = name.lastIndexOf('.');
+        entry = dot > 0 ? fitted(name.left(dot), name.mid(dot)) : fitted(name, QString());
+    }
     return folder.endsWith('/') ? folder + entry : folder + '/' + entry;
 }

@@ -3,17 +3,27 @@
 #include <QString>
 
 // Names that arrive from the server or from a link become one entry of a
-// folder only through here: no "/" and no NUL can reach the path, and no name
-// can be "." or "..", so the path never leaves its folder.
+// folder only through here: no "/", NUL or other control character can reach
+// the path, no name can be "." or "..", so the path never leaves its folder,
+// and no name is longer than a file system takes.
 class SafeFileName {
 public:
     SafeFileName() = delete;
 
-    // The name with every "/" and NUL replaced by "_"; "." and ".." become
-    // "_" and "__". Any other name, the empty one included, stays as it is.
+    // The most bytes (UTF-8) a name of a folder entry may take.
+    static constexpr qsizetype kMaximumBytes = 255;
+
+    // The name with every "/", NUL and other control character replaced by
+    // "_"; "." and ".." become "_" and "__". Any other name, the empty one
+    // included, stays as it is.
     static QString of(const QString& name);
 
-    // The path of the entry `name` (made safe as above) directly inside
-    // `folder`; an empty name gives the entry "_".
+    // `stem` followed by `tail`, made safe as above, with the stem shortened
+    // (never inside a character) so that the whole fits kMaximumBytes. The
+    // tail is kept whole unless it alone is too long.
+    static QString fitted(const QString& stem, const QString& tail);
+
+    // The path of the entry `name` (made safe and fitted, keeping its
+    // extension) directly inside `folder`; an empty name gives the entry "_".
     static QString pathIn(const QString& folder, const QString& name);
 };

@@ -16,6 +16,7 @@ struct URLError {
         NetworkConnectionLost = -1005,
         TooManyRedirects = -1007,
         SecureConnectionFailed = -1200,
+        CannotWriteToFile = -3003,
     };
 
     Code code = Code::Unknown;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+class ResponseBodyFile;
+
 // What a data task sends.
 struct URLRequest {
     URLRequest() = default;
@@ -41,4 +43,9 @@ struct URLRequest {
     // When set, no redirect is followed out of the request's origin (scheme, host
     // and port) nor to http: the redirect's own response is the reply.
     bool redirectsStayInOrigin = false;
+    // Where the body of a 2xx answer goes as it arrives, instead of memory;
+    // the handler then gets an empty body. The bodies of other answers stay
+    // in memory, at most kMaximumKeptBody bytes of them.
+    std::shared_ptr<ResponseBodyFile> bodyDestination;
+    static constexpr qsizetype kMaximumKeptBody = 1024 * 1024;
 };

@@ -48,6 +48,8 @@ URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
         return URLError::Code::TimedOut;
     case CURLE_URL_MALFORMAT:
         return URLError::Code::BadURL;
+    case CURLE_WRITE_ERROR:
+        return URLError::Code::CannotWriteToFile;
     case CURLE_UNSUPPORTED_PROTOCOL:
         return URLError::Code::UnsupportedURL;
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -55,6 +55,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Reachability.h
   Platform/RunningPrograms.cpp
   Platform/RunningPrograms.h
+  Platform/ResponseBodyFile.cpp
+  Platform/ResponseBodyFile.h
   Platform/SafeFileName.cpp
   Platform/SafeFileName.h
   Platform/ScriptRunner.cpp

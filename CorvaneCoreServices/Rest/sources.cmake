@@ -4,6 +4,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
+  Rest/DispositionFileName.cpp
+  Rest/DispositionFileName.h
+  Rest/DocumentDownload.cpp
+  Rest/DocumentDownload.h
+  Rest/ExportedDownload.cpp
+  Rest/ExportedDownload.h
   Rest/LinkFile.cpp
   Rest/LinkFile.h
   Rest/RestApiFactory.cpp
@@ -19,6 +25,10 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestPathSegment.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/StoredDocument.cpp
+  Rest/StoredDocument.h
+  Rest/StoredDocumentName.cpp
+  Rest/StoredDocumentName.h
   Rest/UploadProfile.cpp
   Rest/UploadProfile.h
 )

@@ -5,6 +5,7 @@
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestExchange.h"
+#include "Rest/StoredDocument.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -19,6 +20,7 @@
 #include <optional>
 
 class LoginManager;
+class ResponseBodyFile;
 
 // The log lines of the v2 request frame: the response at DEBUG and a transport
 // error at ERROR under "REST:V2", the parsed body under the same tag, unless an
@@ -400,6 +402,28 @@ protected:
     void describeDocumentRefusal(const QString& documentID, const QJsonValue& json, QString& message,
                                  StateView result) const;
 
+    // ---- Replies whose success body is a file ----
+    // What the reply handling of a download sets besides the state and the error texts.
+    struct BodyResultView {
+        StateView state;
+        bool& status;
+        // Set from "#<number>.v<version> | <library> | <file description>" for a
+        // refusal other than 401 and 403; null where the result has no message.
+        QString* message = nullptr;
+    };
+    template <typename Result>
+    static BodyResultView bodyResultOf(Result& result, QString* message = nullptr)
+    {
+        return BodyResultView{stateOf(result), result.status, message};
+    }
+    // Sends a request whose 200 body goes to `body` as it arrives, never into
+    // memory, and reads a refusal's error body. The reply's Content-Disposition
+    // value when its body lies complete in `body`; none otherwise, the result
+    // then saying why.
+    std::optional<QString> exchangeForBody(URLRequest request, const std::shared_ptr<ResponseBodyFile>& body,
+                                           BodyResultView result, const QString& documentID,
+                                           const QString& fileDescription);
+
     // The answer of an operation whose version-2 form is not built yet.
     template <typename Result>
     static Result notBuilt(const char* operation)
@@ -440,6 +464,35 @@ private:
     // Lock and unlock: one request on the document's lock, "{}" as its body.
     StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
                             const std::function<QString(const QByteArray& body)>& successText);
+
+    // What tells the three downloads apart.
+    struct ExportOperation {
+        const char* beginText;
+        const char* endText;
+        QString documentID;
+        QStringList resource;  // below the library
+        QString downloadDirectory;
+        bool keepExisting = false;  // a file already at the path stays
+        bool logsDownloading = true;
+    };
+    DownloadResult exportDownload(const ExportOperation& operation, const QString& unicodeFileName,
+                                  const QString& unicodeFileExt);
+    URLRequest checkoutRequest(const QUrl& url) const;
+    // What tells the fetch for opening and the check-out apart once the request is made.
+    struct StoredOperation {
+        QString documentID;
+        QString unicodeFileName;
+        QString unicodeFileExt;
+        bool readOnly = false;
+        QString operatorName;
+        QString authorName;
+        bool stripSpecialCharacters = true;
+        QString unicodeNoticeLead;
+    };
+    // Sends the request and stores its body as the checkout folder's copy of
+    // the document; none when the reply brought no body to store (the result says why).
+    std::optional<StoredDocument::Stored> fetchStored(URLRequest request, BodyResultView result,
+                                                      const StoredOperation& operation);
 
     bool signInAndDiscover();
     bool discoverWithToken();

@@ -2,13 +2,15 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV2/RestApiVersion2.cpp
   RestV2/RestApiVersion2.h
   RestV2/RestApiVersion2Actions.cpp
+  RestV2/RestApiVersion2BodyReply.cpp
   RestV2/RestApiVersion2CheckOutState.cpp
+  RestV2/RestApiVersion2Documents.cpp
+  RestV2/RestApiVersion2Downloads.cpp
   RestV2/RestApiVersion2ErrorBody.cpp
   RestV2/RestApiVersion2Files.cpp
   RestV2/RestApiVersion2Folders.cpp
   RestV2/RestApiVersion2Frame.cpp
   RestV2/RestApiVersion2Libraries.cpp
-  RestV2/RestApiVersion2NotBuiltDownloads.cpp
   RestV2/RestApiVersion2Permissions.cpp
   RestV2/RestApiVersion2Profile.cpp
   RestV2/RestApiVersion2Profiles.cpp

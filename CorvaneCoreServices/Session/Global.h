@@ -406,8 +406,8 @@ public:
     // the read-only state rests on the permissions alone.
     static bool SetFileAsNormal(const QString& filePath);
     static bool SetFileAsReadOnly(const QString& filePath);
-    // The profile side file, UTF-16 with a byte-order mark.
-    static void WritePRF(const QString& filePath, const QString& fileContentsToWrite);
+    // The profile side file, UTF-16 with a byte-order mark; false when it could not be written (logged).
+    static bool WritePRF(const QString& filePath, const QString& fileContentsToWrite);
     static void ReadPRF(const QString& filePath, QString& fileContents);
     // "<download directory>.<name without extension>.prf" of a document; the
     // directory ends with "/". Documents that differ only in their extension share it.

@@ -248,13 +248,14 @@ bool Global::SetFileAsReadOnly(const QString& filePath)
     return setPermissions(filePath, 0444);
 }
 
-void Global::WritePRF(const QString& filePath, const QString& fileContentsToWrite)
+bool Global::WritePRF(const QString& filePath, const QString& fileContentsToWrite)
 {
     QStringEncoder encoder(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(fileContentsToWrite);
     const QString error = AtomicFile::write(filePath, bytes, 0644);
     if (!error.isEmpty())
         CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
+    return error.isEmpty();
 }
 
 void Global::ReadPRF(const QString& filePath, QString& fileContents)

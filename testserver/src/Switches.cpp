@@ -72,6 +72,7 @@ QString Switches::addFault(const QJsonObject& object)
         rule.addHeaders.append({it.key().toLatin1(), it.value().toString().toUtf8()});
     rule.delayMs = object.value("delay_ms").toInt(0);
     rule.closeConnection = object.value("close").toBool(false);
+    rule.truncateAfterBytes = qint64(object.value("truncate_after_bytes").toDouble(-1));
     rule.remaining = object.value("times").toInt(-1);
     faults.append(rule);
     return {};

@@ -19,6 +19,8 @@ struct FaultRule {
     HeaderList addHeaders;
     int delayMs = 0;
     bool closeConnection = false;
+    // At 0 or more: the reply announces its whole length, sends this many body bytes and closes the connection.
+    qint64 truncateAfterBytes = -1;
     int remaining = -1;  // replies left; -1: until reset
 
     bool matches(const Request& request) const;

@@ -29,13 +29,20 @@ QByteArray methodName(QHttpServerRequest::Method method)
     }
 }
 
-void writeReply(QHttpServerResponder& responder, const Reply& reply)
+// Writes the reply; with `truncateAfter` at 0 or more only that many body bytes go out and the connection closes.
+void writeReply(QHttpServerResponder& responder, const Reply& reply, QTcpSocket* socket = nullptr,
+                qint64 truncateAfter = -1)
 {
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     for (const auto& [name, value] : reply.headers)
         responder.writeHeader(name, value);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
+    if (truncateAfter < 0 || !socket) {
+        responder.writeBody(reply.body);
+        return;
+    }
+    responder.writeBody(reply.body.left(truncateAfter));
+    socket->disconnectFromHost();
 }
 
 void applyFaultHeaders(Reply& reply, const FaultRule& rule)
@@ -122,10 +129,13 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
         m_log.record(request, target, reply.status);
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(raw, socket));
+    const qint64 truncateAfter = fault ? fault->truncateAfterBytes : -1;
     if (fault && fault->delayMs > 0)
-        QTimer::singleShot(fault->delayMs, socket, [responder, reply] { writeReply(*responder, reply); });
+        QTimer::singleShot(fault->delayMs, socket, [responder, reply, socket, truncateAfter] {
+            writeReply(*responder, reply, socket, truncateAfter);
+        });
     else
-        writeReply(*responder, reply);
+        writeReply(*responder, reply, socket, truncateAfter);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ServerTest.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace {
@@ -122,6 +123,42 @@ TEST_F(DocumentTest, EmailAttachmentsAndSettingsFile)
     EXPECT_EQ(settings.status, 200);
     EXPECT_TRUE(settings.body.startsWith("<?xml"));
     EXPECT_TRUE(settings.header("Content-Disposition").contains("filename="));
+}
+
+TEST_F(DocumentTest, GeneratedVersionsAreToldByTheirSizeAndHash)
+{
+    const QJsonObject small = server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", 1000}});
+    const QJsonObject big = server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", 1024 * 1024 + 1}});
+    EXPECT_EQ(small.value("data").toObject().value("id"), "LIB!1234.3");
+    EXPECT_EQ(big.value("data").toObject().value("id"), "LIB!1234.4");
+
+    const HttpResponse download = getWithCookie(libraryPath("/documents/LIB!1234.4/download"));
+    ASSERT_EQ(download.body.size(), 1024 * 1024 + 1);
+    EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(download.body, QCryptographicHash::Sha256).toHex()),
+              big.value("data").toObject().value("sha256").toString());
+    // The same size gives the same bytes, so a test can rebuild what it expects.
+    const HttpResponse again = getWithCookie(libraryPath("/documents/LIB!1234.3/download"));
+    server.control("POST", "/_test/documents/LIB!4711/versions", {{"size", 1000}});
+    EXPECT_EQ(getWithCookie(libraryPath("/documents/LIB!4711.2/download")).body, again.body);
+
+    const QJsonArray versions =
+        server.control("GET", "/_test/documents/LIB!1234").value("data").toObject().value("versions").toArray();
+    ASSERT_EQ(versions.size(), 4);
+    EXPECT_EQ(versions[2].toObject().value("size"), 1000);
+    EXPECT_TRUE(versions[2].toObject().contains("content_base64"));
+    EXPECT_EQ(versions[3].toObject().value("sha256"), big.value("data").toObject().value("sha256"));
+    EXPECT_FALSE(versions[3].toObject().contains("content_base64"));
+    EXPECT_EQ(server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", "many"}})
+                  .value("error").toObject().value("code"), "E400");
+}
+
+TEST_F(DocumentTest, ATruncatedReplyAnnouncesMoreThanItSends)
+{
+    ASSERT_TRUE(server.addFault({{"path", "/download$"}, {"truncate_after_bytes", 5}}));
+    const HttpResponse cut = getWithCookie(libraryPath("/documents/LIB!1234.2/download"));
+    EXPECT_EQ(cut.status, 0);  // curl reports the short body as a transport failure
+    EXPECT_EQ(cut.body, "Repor");
+    EXPECT_EQ(getWithCookie(libraryPath("/documents/LIB!1234.2")).status, 200);
 }
 
 TEST_F(DocumentTest, UnknownThingsGiveNotFoundWithJsonError)

@@ -1,5 +1,10 @@
 #include "Doubles/MockURLSession.h"
 
+#include "Platform/ResponseBodyFile.h"
+#include "Support/TestHome.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,4 +147,45 @@ TEST_F(MockSession, ARequestWithoutAURLGetsABadURLError)
     ASSERT_TRUE(answer.error);
     EXPECT_EQ(answer.error->code, URLError::Code::BadURL);
     EXPECT_EQ(session.lastURL(), QUrl());
+}
+
+TEST_F(MockSession, ASuccessfulBodyGoesToTheRequestsDestination)
+{
+    const QString folder = CorvaneTest::currentHome().home();
+    session.nextData = QByteArray("document bytes");
+    const struct {
+        int code;
+        std::optional<QByteArray> data;
+        bool onDisk;
+    } cases[] = {{200, QByteArray(), true}, {404, QByteArray("document bytes"), false}};
+    for (const auto& c : cases) {
+        session.responseCode = c.code;
+        URLRequest request{QUrl(kUrl)};
+        request.bodyDestination = std::make_shared<ResponseBodyFile>(folder);
+        std::optional<QByteArray> data;
+        m_task = session.dataTask(request, [&](auto d, auto, auto) { data = std::move(d); });
+        EXPECT_EQ(data, c.data) << c.code;
+        ASSERT_EQ(request.bodyDestination->isComplete(), c.onDisk) << c.code;
+        if (c.onDisk) {
+            ASSERT_EQ(request.bodyDestination->moveTo(folder + "/body", ResponseBodyFile::Placement::Replace),
+                      ResponseBodyFile::MoveOutcome::Moved);
+            QFile file(folder + "/body");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "document bytes");
+        }
+    }
+
+    // A folder that cannot take the body gives a write error instead of an answer.
+    session.responseCode = 200;
+    URLRequest request{QUrl(kUrl)};
+    request.bodyDestination = std::make_shared<ResponseBodyFile>(folder + "/missing");
+    std::optional<URLError> error;
+    std::optional<HTTPURLResponse> response;
+    m_task = session.dataTask(request, [&](auto, auto r, auto e) {
+        response = std::move(r);
+        error = std::move(e);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, URLError::Code::CannotWriteToFile);
+    EXPECT_FALSE(response);
 }

@@ -1,5 +1,7 @@
 #include "Doubles/MockURLSession.h"
 
+#include "Doubles/ScriptedDelivery.h"
+
 namespace {
 
 HTTPURLResponse responseFor(const URLRequest& request, int statusCode)
@@ -84,10 +86,10 @@ std::shared_ptr<SessionDataTaskProtocol> MockURLSession::dataTask(const URLReque
     } else if (skipInternalAPICalls.value_or(false)) {
         const HTTPURLResponse internal = internalAPICallResponseCode == 201 ? successHttpURLResponse201(request)
                                                                             : successHttpURLResponse(request);
-        completionHandler(internalAPIData, internal, nextError);
+        ScriptedDelivery::deliver(request, completionHandler, internalAPIData, internal, nextError);
         skipInternalAPICalls = false;
     } else {
-        completionHandler(nextData, ordinaryResponse(request), nextError);
+        ScriptedDelivery::deliver(request, completionHandler, nextData, ordinaryResponse(request), nextError);
     }
     return nextDataTask;
 }

@@ -26,6 +26,8 @@ private:
 //
 // An ordinary request gets `nextData` with a response chosen by `responseCode`
 // (200, 201, anything else or none 404); `nextError` comes with every answer.
+// A request with a body destination gets a 2xx body written there, as the
+// real session does.
 // With `skipInternalAPICalls` set, the next request is an internal call instead:
 // it gets `internalAPIData` with 201 when `internalAPICallResponseCode` says so,
 // else 200, and the flag goes back to false.

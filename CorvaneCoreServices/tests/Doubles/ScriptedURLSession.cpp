@@ -1,5 +1,7 @@
 #include "ScriptedURLSession.h"
 
+#include "Doubles/ScriptedDelivery.h"
+
 namespace {
 
 class ScriptedTask : public SessionDataTaskProtocol {
@@ -77,5 +79,5 @@ void ScriptedURLSession::answer(const URLRequest& request, const SessionCompleti
     std::optional<HTTPURLResponse> response;
     if (reply.status)
         response = HTTPURLResponse{*reply.status, request.url, reply.headers};
-    handler(reply.body, response, reply.error);
+    ScriptedDelivery::deliver(request, handler, reply.body, response, reply.error);
 }

@@ -14,7 +14,8 @@
 // response and error. Each request takes the next scripted reply, in order,
 // and its completion handler runs on a thread of the session once the task is
 // resumed, as a real session's does. A request for which no reply is left
-// fails with a transport error.
+// fails with a transport error. A 2xx body goes to the request's destination,
+// as the real session streams it there.
 class ScriptedURLSession : public SessionProtocol {
 public:
     struct Reply {

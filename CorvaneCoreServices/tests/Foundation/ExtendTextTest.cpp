@@ -97,6 +97,13 @@ TEST_F(ExtendDateTest, IsoPatternInTheLocalZone)
     EXPECT_EQ(ExtendDate::toLocalStringWithFormat(moment, iso), "2024-03-05T09:37:09-03:30");
 }
 
+TEST_F(ExtendDateTest, DescriptionIsInUtcWhateverTheZone)
+{
+    useZone("Europe/Berlin");
+    EXPECT_EQ(ExtendDate::description(moment), "2024-03-05 13:07:09 +0000");
+    EXPECT_EQ(ExtendDate::description(moment.toLocalTime()), "2024-03-05 13:07:09 +0000");
+}
+
 TEST_F(ExtendDateTest, PatternFieldsIgnoreTheUsersLocale)
 {
     useZone("Europe/Berlin");

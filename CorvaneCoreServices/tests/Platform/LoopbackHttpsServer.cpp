@@ -132,6 +132,9 @@ private:
         socket->write(head(reply));
         if (reply.stallAfter) {
             socket->write(reply.body.left(*reply.stallAfter));
+        } else if (reply.closeAfter) {
+            socket->write(reply.body.left(*reply.closeAfter));
+            socket->disconnectFromHost();
         } else if (reply.byteInterval.count() > 0) {
             trickle(socket, reply.body, reply.byteInterval);
         } else {

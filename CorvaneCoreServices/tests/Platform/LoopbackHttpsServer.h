@@ -32,6 +32,8 @@ struct CannedReply {
     std::chrono::milliseconds byteInterval{0};
     // Only this many bytes of the body go out; then the connection stays open and silent.
     std::optional<int> stallAfter;
+    // Only this many bytes of the body go out; then the connection closes.
+    std::optional<int> closeAfter;
 };
 
 // An HTTPS/1.1 server on 127.0.0.1 with its own thread, so a test may block

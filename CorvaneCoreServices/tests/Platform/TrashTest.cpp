@@ -103,6 +103,7 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder)
         {"a/b.doc", "a_b.doc"},
         {"/etc/passwd", "_etc_passwd"},
         {QString("a") + QChar(0) + "b", "a_b"},
+        {"line\r\nbreak\t\x7f", "line__break__"},
         {".", "_"},
         {"..", "__"},
         {"...", "..."},
@@ -116,6 +117,22 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder)
         EXPECT_EQ(QDir::cleanPath(path).section('/', 0, -2), folder) << c.name.toStdString();
     }
     EXPECT_EQ(SafeFileName::pathIn(folder + '/', ".."), folder + "/__");
+}
+
+TEST(SafeFileName, LongNamesAreCutToAFolderEntryKeepingTheirTail)
+{
+    const QString accented = QString(200, QChar(0x00E9));  // two bytes each in UTF-8
+    const QString fitted = SafeFileName::fitted(accented, " (1234.v22).docx");
+    EXPECT_LE(fitted.toUtf8().size(), SafeFileName::kMaximumBytes);
+    EXPECT_TRUE(fitted.endsWith(" (1234.v22).docx"));
+    EXPECT_EQ(fitted.toUtf8().size(), 254);  // the next character would need two more bytes
+    EXPECT_EQ(SafeFileName::fitted("Report", ".docx"), "Report.docx");
+    EXPECT_EQ(SafeFileName::fitted("a/b", "/c"), "a_b_c");
+    EXPECT_EQ(SafeFileName::fitted("x", QString(300, 'e')).size(), SafeFileName::kMaximumBytes);
+
+    const QString path = SafeFileName::pathIn(homePath("export"), QString(300, 'n') + ".pdf");
+    EXPECT_EQ(QFileInfo(path).fileName().size(), SafeFileName::kMaximumBytes);
+    EXPECT_TRUE(path.endsWith("n.pdf"));
 }
 
 TEST(FileMagic, TellsTypesByContent)

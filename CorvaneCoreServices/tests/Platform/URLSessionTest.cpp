@@ -1,13 +1,18 @@
 #include "Platform/URLSession.h"
 
 #include "LoopbackHttpsServer.h"
+#include "Platform/ResponseBodyFile.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestHome.h"
 #include "Support/Unprivileged.h"
 #include "Support/Wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QTcpServer>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -516,6 +521,165 @@ TEST(URLSessionWithoutThreads, AResumedTaskStillReportsOnceAndTheSessionCloses)
         session.reset();
         return once;
     }));
+}
+
+// Everything the folder holds, hidden entries included.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class URLSessionStreamingTest : public URLSessionTest {
+protected:
+    void SetUp() override
+    {
+        URLSessionTest::SetUp();
+        folder = CorvaneTest::currentHome().home() + "/target";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        destination = std::make_shared<ResponseBodyFile>(folder);
+    }
+
+    URLRequest toFolder(const QByteArray& path)
+    {
+        URLRequest request(server->url(path));
+        request.bodyDestination = destination;
+        return request;
+    }
+
+    QString folder;
+    std::shared_ptr<ResponseBodyFile> destination;
+};
+
+TEST_F(URLSessionStreamingTest, ASuccessfulBodyGoesToDiskAndAppearsOnlyWhenMoved)
+{
+    QByteArray big(3 * 1024 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 131 % 251);
+    server->route("/big", CannedReply::answer(200, big));
+
+    const Delivery result = fetch(toFolder("/big"));
+    ASSERT_FALSE(result.error) << result.error->description.toStdString();
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.data, QByteArray());
+    ASSERT_TRUE(destination->isComplete());
+    EXPECT_EQ(destination->size(), big.size());
+
+    const QString path = folder + "/Report.docx";
+    QFile::remove(path);
+    ASSERT_EQ(destination->moveTo(path, ResponseBodyFile::Placement::Replace), ResponseBodyFile::MoveOutcome::Moved);
+    EXPECT_EQ(contentOf(path), big);
+    EXPECT_EQ(entriesOf(folder), QStringList{"Report.docx"});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(URLSessionStreamingTest, OnlyTheFinalSuccessfulBodyGoesToTheDestination)
+{
+    server->route("/moved", CannedReply::answer(302, "a redirect's own page", {{"Location", "/landing"}}));
+    server->route("/huge-error", CannedReply::answer(500, QByteArray(2 * 1024 * 1024, '{')));
+    const struct {
+        QByteArray path;
+        int status;
+        QByteArray inMemory;
+        QByteArray onDisk;
+    } cases[] = {
+        {"/moved", 200, "", "landed"},
+        {"/missing", 404, "not here", ""},
+        {"/huge-error", 500, QByteArray(URLRequest::kMaximumKeptBody, '{'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        destination = std::make_shared<ResponseBodyFile>(folder);
+        const Delivery result = fetch(toFolder(c.path));
+        ASSERT_TRUE(result.response);
+        EXPECT_EQ(result.response->statusCode, c.status);
+        EXPECT_EQ(result.data, c.inMemory);
+        EXPECT_EQ(destination->isComplete(), !c.onDisk.isEmpty());
+        if (destination->isComplete()) {
+            ASSERT_EQ(destination->moveTo(folder + "/kept", ResponseBodyFile::Placement::Replace),
+                      ResponseBodyFile::MoveOutcome::Moved);
+            EXPECT_EQ(contentOf(folder + "/kept"), c.onDisk);
+            QFile::remove(folder + "/kept");
+        }
+        EXPECT_EQ(entriesOf(folder), QStringList());
+    }
+}
+
+TEST_F(URLSessionStreamingTest, AnInterruptedBodyLeavesNothingBehind)
+{
+    CannedReply cut = CannedReply::answer(200, QByteArray(100000, 'x'));
+    cut.closeAfter = 40000;
+    server->route("/cut", cut);
+    CannedReply stall = CannedReply::answer(200, QByteArray(100000, 'y'));
+    stall.stallAfter = 40000;
+    server->route("/stall", stall);
+
+    const Delivery cutResult = fetch(toFolder("/cut"));
+    ASSERT_TRUE(cutResult.error);
+    EXPECT_EQ(cutResult.error->code, URLError::Code::NetworkConnectionLost);
+    EXPECT_FALSE(cutResult.response);
+    EXPECT_FALSE(destination->isComplete());
+    EXPECT_EQ(entriesOf(folder), QStringList());
+
+    // While it arrives the body is a private file of the folder.
+    URLRequest stalled = toFolder("/stall");
+    stalled.timeoutInterval = 1500ms;
+    Waiter waiter;
+    auto task = session.dataTask(stalled, waiter.handler());
+    task->resume();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return entriesOf(folder).size() == 1; }, 5s));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + '/' + entriesOf(folder).first()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_TRUE(waiter.wait());
+    ASSERT_TRUE(waiter.delivery().error);
+    EXPECT_EQ(waiter.delivery().error->code, URLError::Code::TimedOut);
+    EXPECT_EQ(entriesOf(folder), QStringList());
+}
+
+TEST_F(URLSessionStreamingTest, AFolderThatCannotTakeTheBodyFailsTheTransferAndNamesIt)
+{
+    const QString missing = CorvaneTest::currentHome().home() + "/no-such-folder";
+    destination = std::make_shared<ResponseBodyFile>(missing);
+    const Delivery result = fetch(toFolder("/hello"));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLError::Code::CannotWriteToFile);
+    EXPECT_TRUE(result.error->description.contains(missing)) << result.error->description.toStdString();
+    EXPECT_FALSE(result.response);
+}
+
+TEST(ResponseBodyFile, KeepsOrReplacesWhatIsAtTheFinalPath)
+{
+    const QString folder = CorvaneTest::currentHome().home();
+    const QString taken = folder + "/taken.txt";
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("earlier");
+    file.close();
+
+    ResponseBodyFile body(folder);
+    ASSERT_TRUE(body.begin() && body.append("new", 3) && body.finish());
+    EXPECT_EQ(body.moveTo(taken, ResponseBodyFile::Placement::KeepExisting), ResponseBodyFile::MoveOutcome::TargetExists);
+    EXPECT_EQ(contentOf(taken), "earlier");
+    ASSERT_EQ(body.moveTo(taken, ResponseBodyFile::Placement::Replace), ResponseBodyFile::MoveOutcome::Moved);
+    EXPECT_EQ(contentOf(taken), "new");
+    // Once moved there is nothing left to move, and nothing to remove.
+    EXPECT_EQ(body.moveTo(folder + "/again.txt", ResponseBodyFile::Placement::Replace),
+              ResponseBodyFile::MoveOutcome::Failed);
+    EXPECT_EQ(entriesOf(folder).filter("taken").size(), 1);
+
+    ResponseBodyFile abandoned(folder);
+    ASSERT_TRUE(abandoned.begin() && abandoned.append("gone", 4));
+    const QStringList whileWriting = entriesOf(folder);
+    abandoned.discard();
+    EXPECT_EQ(entriesOf(folder).size(), whileWriting.size() - 1);
 }
 
 }  // namespace

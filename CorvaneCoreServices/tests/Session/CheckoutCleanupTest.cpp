@@ -66,7 +66,7 @@ TEST(CheckoutSideFiles, ProfileSideFileIsUtf16WithAByteOrderMark)
 {
     const QString path = CorvaneTest::currentHome().home() + "/.Budget.prf";
     const QString text = QString::fromUtf8("\u00DCbersicht \u2013 \u65E5\u672C \U0001F4C4");
-    Global::WritePRF(path, text);
+    ASSERT_TRUE(Global::WritePRF(path, text));
     const QByteArray bytes = bytesOf(path);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(bytes.mid(2, 4), QByteArray("\xDC\x00" "b\x00", 4));
@@ -76,6 +76,8 @@ TEST(CheckoutSideFiles, ProfileSideFileIsUtf16WithAByteOrderMark)
 
     // A big-endian file with its mark is read by its mark.
     writeBytes(path, QByteArray("\xFE\xFF\x00\xDC\x00" "b", 6));
+    // A side file that cannot be written says so.
+    EXPECT_FALSE(Global::WritePRF(CorvaneTest::currentHome().home() + "/missing/.Budget.prf", text));
     Global::ReadPRF(path, read);
     EXPECT_EQ(read, QString::fromUtf8("\u00DCb"));
 

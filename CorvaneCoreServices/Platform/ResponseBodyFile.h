@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+// Where a data task puts the body of a successful (2xx) answer instead of
+// keeping it in memory: a temporary file, created exclusively with mode 0600
+// in the target folder when the body begins and written block by block as it
+// arrives. It becomes a file of the folder only through moveTo(), so nothing
+// at a final path changes before the whole body is on disk; a body that is
+// never moved into place goes with this object.
+//
+// The transfer writes it on the session's thread before the completion handler
+// runs; the caller reads it in that handler or after it.
+class ResponseBodyFile {
+public:
+    // `prefix` starts the temporary file's name (a hidden one keeps it out of listings).
+    explicit ResponseBodyFile(QString folder, QString prefix = QStringLiteral(".download_"));
+    ~ResponseBodyFile();
+    ResponseBodyFile(const ResponseBodyFile&) = delete;
+    ResponseBodyFile& operator=(const ResponseBodyFile&) = delete;
+
+    const QString& folder() const { return m_folder; }
+
+    // ---- The transfer's side ----
+    // Starts an empty body, dropping any an earlier attempt wrote; false when
+    // the temporary file cannot be made.
+    bool begin();
+    // Writes all of the block, going on after short writes; false once a write failed.
+    bool append(const char* data, qsizetype size);
+    // Gives the file its final mode and closes it, checked; false when that or
+    // an earlier write failed. Only then is the body complete.
+    bool finish();
+    // Removes what was written (a failed or abandoned transfer).
+    void discard();
+
+    // ---- The caller's side ----
+    bool isComplete() const { return m_complete; }
+    qint64 size() const { return m_size; }
+    // What went wrong, naming the path; empty while nothing did.
+    const QString& error() const { return m_error; }
+
+    enum class Placement { Replace, KeepExisting };
+    enum class MoveOutcome { Moved, TargetExists, Failed };
+    // Puts the complete body at `path`, a path of the same folder. Replace
+    // takes the place of a file already there; KeepExisting leaves such a
+    // file alone and answers TargetExists, so the caller may try another name.
+    MoveOutcome moveTo(const QString& path, Placement placement);
+
+private:
+    bool fail(const QString& what, const QString& path, int error);
+    void closeQuietly();
+
+    QString m_folder;
+    QString m_prefix;
+    QString m_temporaryPath;
+    int m_descriptor = -1;
+    qint64 m_size = 0;
+    bool m_complete = false;
+    QString m_error;
+};

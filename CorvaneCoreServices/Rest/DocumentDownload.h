@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/URLError.h"
+
+#include <QString>
+
+#include <memory>
+
+class ResponseBodyFile;
+
+// What every download of a REST client shares before its body has a name:
+// where the body goes while it arrives, and what a transfer that ended
+// without an answer reports.
+class DocumentDownload {
+public:
+    DocumentDownload() = delete;
+
+    // A body that is to become a file of `folder`: a hidden temporary file there.
+    static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder);
+    // The error's own text, which names the file when writing failed; other
+    // failures add the folder the body was meant for.
+    static QString failureText(const URLError& error, const ResponseBodyFile& body);
+};

@@ -1,0 +1,73 @@
+#include "Rest/ExportedDownload.h"
+
+#include "Platform/ResponseBodyFile.h"
+#include "Platform/SafeFileName.h"
+#include "Session/Global.h"
+
+namespace {
+
+// More than anyone keeps copies of one document in one folder.
+constexpr int kMaximumCollisionAttempts = 1000;
+
+QString strippedName(const QString& name)
+{
+    return Global::hasSpecialCharacters(name) ? Global::stripSpecialCharacters(name) : name;
+}
+
+}  // namespace
+
+QString ExportedDownload::targetFolder(const QString& downloadDirectory)
+{
+    const QString exportFolder = Global::createsubDirectory(QStringLiteral("export"));
+    return downloadDirectory.isEmpty() ? exportFolder : downloadDirectory + '/';
+}
+
+QString ExportedDownload::chosenName(const Request& request)
+{
+    const QString& name = request.unicodeFileName;
+    const QString& extension = request.unicodeFileExt;
+    if (name.isEmpty())
+        return request.headerName.fileName;
+    if (extension.isEmpty() || name.compare('.' + extension, Qt::CaseInsensitive) == 0)
+        return strippedName(name);
+    return strippedName(name + '.' + extension);
+}
+
+QString ExportedDownload::collisionName(const Request& request, int attempt)
+{
+    QString database;
+    QString number;
+    QString version;
+    Global::getDocumentInfo(request.documentID, database, number, version);
+    const QString count = attempt < 2 ? QString() : QStringLiteral(" (%1)").arg(attempt);
+    return SafeFileName::fitted(strippedName(request.unicodeFileName),
+                                strippedName(" (" + number + 'v' + version + ')' + count + '.' + request.unicodeFileExt));
+}
+
+ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const Request& request)
+{
+    Placed placed;
+    placed.fileName = chosenName(request);
+    const QString folder = body.folder();
+    const auto placement =
+        request.keepExisting ? ResponseBodyFile::Placement::KeepExisting : ResponseBodyFile::Placement::Replace;
+    QString path = SafeFileName::pathIn(folder, placed.fileName);
+    ResponseBodyFile::MoveOutcome outcome = body.moveTo(path, placement);
+    for (int attempt = 1; outcome == ResponseBodyFile::MoveOutcome::TargetExists; ++attempt) {
+        if (attempt > kMaximumCollisionAttempts) {
+            placed.errorDescription = "no free name for the download in " + folder;
+            return placed;
+        }
+        path = SafeFileName::pathIn(folder, collisionName(request, attempt));
+        outcome = body.moveTo(path, placement);
+    }
+    CORVANE_LOG(request.pathLogLead + path, LogLevel::Info, request.tag);
+    if (outcome != ResponseBodyFile::MoveOutcome::Moved) {
+        placed.errorDescription = body.error();
+        return placed;
+    }
+    placed.stored = true;
+    placed.filePath = path;
+    placed.fileSize = Global::getFileSize(path);
+    return placed;
+}

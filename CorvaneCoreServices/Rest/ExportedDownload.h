@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Rest/DispositionFileName.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class ResponseBodyFile;
+
+// The file steps of the downloads that export a document or an attachment:
+// the caller's name wins over the header's, special characters are stripped,
+// and the body becomes a file of the export folder or of the folder the
+// caller named.
+class ExportedDownload {
+public:
+    ExportedDownload() = delete;
+
+    // The export folder of the checkout folder (made when missing), or
+    // `downloadDirectory` when it names one; the path ends with "/".
+    static QString targetFolder(const QString& downloadDirectory);
+
+    struct Request {
+        QString documentID;  // number and version of the collision name come from it
+        DispositionFileName::Name headerName;
+        QString unicodeFileName;
+        QString unicodeFileExt;
+        // A file already at the path stays: the body takes
+        // "<name> (<number>v<version>).<extension>", then " (2)", " (3)" ... before the dot.
+        // Without it the body replaces that file.
+        bool keepExisting = false;
+        QString tag;
+        QString pathLogLead;  // "Download file: " or the like
+    };
+
+    struct Placed {
+        bool stored = false;
+        QString fileName;  // the name before any collision rule
+        QString filePath;
+        std::uint64_t fileSize = 0;
+        QString errorDescription;
+    };
+
+    // Puts the complete body into `body.folder()`.
+    static Placed place(ResponseBodyFile& body, const Request& request);
+
+private:
+    static QString chosenName(const Request& request);
+    static QString collisionName(const Request& request, int attempt);
+};

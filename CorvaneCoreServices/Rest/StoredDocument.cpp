@@ -1,0 +1,90 @@
+#include "Rest/StoredDocument.h"
+
+#include "Foundation/ExtendDate.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/ResponseBodyFile.h"
+#include "Platform/SafeFileName.h"
+#include "Rest/StoredDocumentName.h"
+#include "Session/ApiHelper.h"
+#include "Session/Global.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+const QString kOpenCommand = QStringLiteral("open");
+
+std::optional<QByteArray> contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Puts back the side file as it was before a failed placement.
+void restoreSideFile(const QString& path, const std::optional<QByteArray>& earlier)
+{
+    if (earlier)
+        AtomicFile::write(path, *earlier, 0644);
+    else
+        QFile::remove(path);
+}
+
+}  // namespace
+
+bool StoredDocument::placeWithSideFile(ResponseBodyFile& body, const QString& path, const QString& documentID,
+                                       Stored& stored)
+{
+    // The side file goes first: a document must never lie in the folder without the id that checks it in.
+    const QString sideFile = Global::profileSideFilePath(body.folder(), path);
+    const std::optional<QByteArray> earlierSideFile = contentOf(sideFile);
+    if (!Global::WritePRF(sideFile, documentID)) {
+        stored.errorDescription = "The side file " + sideFile + " could not be written; " + path + " was left as it was";
+        return false;
+    }
+    if (body.moveTo(path, ResponseBodyFile::Placement::Replace) != ResponseBodyFile::MoveOutcome::Moved) {
+        restoreSideFile(sideFile, earlierSideFile);
+        stored.errorDescription = body.error();
+        return false;
+    }
+    return true;
+}
+
+void StoredDocument::readAttributes(Stored& stored)
+{
+    stored.fileSize = Global::getFileSize(stored.filePath);
+    if (const std::optional<QDateTime> created = Global::getCreationDate(stored.filePath))
+        stored.createDate = ExtendDate::description(*created);
+    if (const std::optional<QDateTime> modified = Global::getFileModifiedDate(stored.filePath))
+        stored.lastModifiedDate = ExtendDate::description(*modified);
+}
+
+StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHelper& helper, const Request& request)
+{
+    Stored stored;
+    stored.fileName = StoredDocumentName::localFileName(StoredDocumentName::baseOf(request.headerName.fileName),
+                                                        request.documentID, request.headerName.fileExtension);
+    const QString path = SafeFileName::pathIn(body.folder(), stored.fileName);
+    CORVANE_LOG("Download file: " + path, LogLevel::Info, request.tag);
+
+    if (!helper.backupBeforeOverwrite(path)) {
+        stored.errorDescription = "The file " + path + " could not be backed up, so it was not replaced";
+        return stored;
+    }
+    if (!placeWithSideFile(body, path, request.documentID, stored))
+        return stored;
+    stored.stored = true;
+    stored.filePath = path;
+    readAttributes(stored);
+    if (request.readOnly) {
+        CORVANE_LOG(QStringLiteral("Setting file as readonly..."), LogLevel::Debug, request.tag);
+        Global::SetFileAsReadOnly(path);
+    }
+    NotificationController::Notify(kOpenCommand, path, request.documentID, stored.fileSize, request.operatorName,
+                                   request.authorName, stored.lastModifiedDate, stored.createDate);
+    return stored;
+}

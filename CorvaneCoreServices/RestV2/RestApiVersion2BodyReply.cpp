@@ -1,0 +1,72 @@
+// The reply handling of the requests whose success body is a document: the
+// body streams to disk and is never parsed; a refusal's body is read as JSON.
+#include "RestV2/RestApiVersion2.h"
+
+#include "Foundation/Constants.h"
+#include "Platform/ResponseBodyFile.h"
+#include "Rest/DocumentDownload.h"
+
+namespace {
+
+constexpr const char* kTag = "REST:V2";
+
+template <typename View>
+std::optional<QString> dispositionOfSuccess(View result, const HTTPURLResponse& response, const ResponseBodyFile& body)
+{
+    result.state.state = ApiReturnState::Success;
+    result.status = true;
+    const std::optional<QString> disposition = response.value(QStringLiteral("Content-Disposition"));
+    if (!disposition) {
+        CORVANE_LOG(QStringLiteral("REST API failed - Content-Disposition header field missing"), LogLevel::Info, kTag);
+        result.state.state = ApiReturnState::Error;
+        result.status = false;
+        result.state.errorCode.clear();
+        result.state.errorDescription = Constants::RESTAPIFAILURE();
+        return std::nullopt;
+    }
+    if (!body.isComplete()) {
+        result.state.state = ApiReturnState::Error;
+        result.status = false;
+        result.state.errorDescription =
+            body.error().isEmpty() ? "The reply's body was not stored in " + body.folder() : body.error();
+        return std::nullopt;
+    }
+    return disposition;
+}
+
+}  // namespace
+
+std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
+                                                        const std::shared_ptr<ResponseBodyFile>& body,
+                                                        BodyResultView result, const QString& documentID,
+                                                        const QString& fileDescription)
+{
+    request.bodyDestination = body;
+    std::optional<QString> disposition;
+    // The handler runs before sendAndWait returns, so it may use what lives here.
+    RestExchange::sendAndWait(*session, request, [&](std::optional<QByteArray> data,
+                                                     std::optional<HTTPURLResponse> response,
+                                                     std::optional<URLError> error) {
+        const bool success = data && response && response->statusCode == 200;
+        const std::optional<QJsonValue> json = readBody(result.state, success ? std::nullopt : data, response, error);
+        if (error)
+            result.state.errorDescription = DocumentDownload::failureText(*error, *body);
+        if (success) {
+            disposition = dispositionOfSuccess(result, *response, *body);
+            return;
+        }
+        if (!json)
+            return;
+        mapRefusal(result.state, response, *json);
+        const int status = response ? response->statusCode : 0;
+        if (!result.message || status == 401 || status == 403)
+            return;
+        const ApiHelper::ErrorDescription described = helper->getErrorDescription(documentID, fileDescription, *json);
+        if (described.errorDescription.isEmpty())
+            return;
+        *result.message = described.message;
+        result.state.errorCode.clear();
+        result.state.errorDescription = described.errorDescription;
+    });
+    return disposition;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "RestV2TestSupport.h"
+
+#include "Platform/URLSession.h"
+#include "Rest/CorvaneRestApiServices.h"
+#include "Support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <vector>
+
+namespace RestV2DownloadSupport {
+
+using namespace RestV2TestSupport;
+
+// What every download operation answers, whatever its record.
+struct Outcome {
+    ApiReturnState state = ApiReturnState::None;
+    bool status = false;
+    QString path;
+    QString message;
+    QString errorCode;
+    QString errorDescription;
+};
+
+inline QString home() { return CorvaneTest::currentHome().home(); }
+inline QString checkoutFolder() { return home() + "/Documents/Corvane/"; }
+inline QString exportFolder() { return checkoutFolder() + "export/"; }
+// The folder the tests name to the downloads that take one.
+inline QString chosenFolder() { return home() + "/chosen/"; }
+
+// Everything the folder holds, hidden entries included, sorted.
+inline QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+inline std::optional<QByteArray> contentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// One of the five operations that store a body as a file, called on a client from the factory.
+struct Operation {
+    const char* name;
+    QString documentID;
+    // The folder its file goes to.
+    std::function<QString()> folder;
+    bool storesDocument;  // getDocument and checkoutDocument: a side file and a hand-over record
+    std::function<Outcome(RestApiProtocol&, const QString& id, const QString& name, const QString& extension)> call;
+};
+
+template <typename Record>
+Outcome outcomeOf(const Record& r, const QString& path, const QString& message = {})
+{
+    return {r.state, r.status, path, message, r.errorCode, r.errorDescription};
+}
+
+inline const std::vector<Operation>& operations()
+{
+    static const std::vector<Operation> list = {
+        {"downloadDocument", "LIB!1234.2", exportFolder, false,
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadDocument(id, n, e);
+             return outcomeOf(r, r.fileFullPath, r.message);
+         }},
+        {"downloadDocumentToSpecificPath", "LIB!1234.2", chosenFolder, false,
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadDocumentToSpecificPath(id, home() + "/chosen", n, e);
+             return outcomeOf(r, r.fileFullPath, r.message);
+         }},
+        {"downloadAttachment", "LIB!5001.1", chosenFolder, false,
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const DownloadResult r = c.downloadAttachment("1", id, home() + "/chosen", n, e);
+             return outcomeOf(r, r.fileFullPath, r.message);
+         }},
+        {"getDocument", "LIB!1234.2", checkoutFolder, true,
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const GetDocumentResult r = c.getDocument(id, false, n, e, "JDOE", "JDOE");
+             return outcomeOf(r, r.fileFullPath, r.message);
+         }},
+        {"checkoutDocument", "LIB!1234.2", checkoutFolder, true,
+         [](RestApiProtocol& c, const QString& id, const QString& n, const QString& e) {
+             const CheckoutResult r = c.checkoutDocument(id, n, e, "JDOE", "JDOE");
+             return outcomeOf(r, r.filepath);
+         }},
+    };
+    return list;
+}
+
+// A signed-in session against the test server, the facade to call, and the folders the operations use.
+class DownloadServerTest : public RestV2ServerTest {
+protected:
+    void SetUp() override
+    {
+        RestV2ServerTest::SetUp();
+        token = signIn();
+        resetFolders();
+    }
+
+    // Empty checkout, export and chosen folders, and no hand-over record.
+    void resetFolders()
+    {
+        for (const QString& folder : {checkoutFolder(), chosenFolder()}) {
+            QDir(folder).removeRecursively();
+            QFile::remove(QDir::cleanPath(folder));
+            QDir().mkpath(folder);
+        }
+        QDir().mkpath(exportFolder());
+        NotificationController::removecvldlkdata();
+    }
+
+    Outcome run(const Operation& operation, const QString& name = {}, const QString& extension = {})
+    {
+        return runWithId(operation, operation.documentID, name, extension);
+    }
+    // The facade would reload the session from the shared credentials at every
+    // call; the client from the factory keeps the one this test signed in.
+    Outcome runWithId(const Operation& operation, const QString& id, const QString& name, const QString& extension)
+    {
+        const std::unique_ptr<RestApiProtocol> client = this->client();
+        if (!client)
+            return {};
+        return call([&] { return operation.call(*client, id, name, extension); });
+    }
+
+    // Adds a Content-Disposition to every download and check-out reply.
+    bool answerWithDisposition(const QString& value)
+    {
+        return server.addFault({{"path", "/(download|checkout)$"}, {"add_headers", QJsonObject{{"Content-Disposition", value}}}});
+    }
+    void clearFaults() { server.control("DELETE", "/_test/faults"); }
+
+    QString token;
+};
+
+}  // namespace RestV2DownloadSupport

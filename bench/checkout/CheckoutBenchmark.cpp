@@ -1,0 +1,160 @@
+// Checks a big document out through the REST facade (discovery included) and
+// has curl make the same POST to the same route into the same folder, in the
+// same run. Prints the median throughput ratio of the client against curl and
+// the client process's peak resident-memory growth during a check-out.
+//   corvane-bench-checkout            100 MB, five runs; fails below the targets
+//   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
+
+#include "BenchSupport.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/URLSession.h"
+#include "Rest/CorvaneRestApiServices.h"
+#include "RestV2/RestApiVersion2.h"
+#include "Session/Global.h"
+#include "Support/TestHome.h"
+#include "TestServerFixture.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace BenchSupport;
+
+namespace {
+
+class Benchmark {
+public:
+    explicit Benchmark(Settings settings)
+        : m_settings(settings)
+    {
+    }
+
+    bool prepare()
+    {
+        if (!m_server.isRunning()) {
+            say("bench: the test server did not start: " + m_server.problems());
+            return false;
+        }
+        qputenv("SSL_CERT_FILE", m_server.caFile().toUtf8());
+        NotificationController::installPorts();
+        Global::setServerURL(m_server.serverName());
+        RestApiVersion2::install();
+        m_token = m_server.issueToken(QStringLiteral("JDOE"));
+        Global::setUserID(QStringLiteral("JDOE"));
+        Global::setSAMLToken(m_token);
+        Global::handOverSession();
+        const QJsonObject added =
+            m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
+                .value("data")
+                .toObject();
+        m_documentID = added.value("id").toString();
+        m_sha256 = added.value("sha256").toString();
+        m_folder = Global::getDownloadDirectory();
+        return !m_documentID.isEmpty() && !m_token.isEmpty() && writeCurlHeaders();
+    }
+
+    std::optional<Run> run()
+    {
+        removeEarlierCopies();
+        const std::optional<double> client = clientSeconds();
+        const std::optional<double> peer = curlSeconds();
+        if (!client || !peer)
+            return std::nullopt;
+        return Run{*peer / *client, m_lastGrowthKiB};
+    }
+
+private:
+    // The token goes to curl in a file, never on its command line.
+    bool writeCurlHeaders()
+    {
+        QFile headers(m_folder + QStringLiteral("../curl-headers"));
+        if (!headers.open(QIODevice::WriteOnly))
+            return false;
+        headers.write("Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
+                      m_token.toUtf8() + '\n');
+        m_curlHeaders = headers.fileName();
+        return true;
+    }
+
+    void removeEarlierCopies()
+    {
+        QDir folder(m_folder);
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
+
+    std::optional<double> clientSeconds()
+    {
+        CorvaneRestApiServices facade(URLSession::shared());
+        const qint64 before = statusKiB("VmRSS");
+        if (!resetPeakMemory() || before < 0) {
+            say("bench: cannot read the process's memory figures");
+            return std::nullopt;
+        }
+        const Clock::time_point start = Clock::now();
+        const CheckoutResult result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE");
+        const double seconds = secondsSince(start);
+        m_lastGrowthKiB = statusKiB("VmHWM") - before;
+        if (result.state != ApiReturnState::Success || sha256Of(result.filepath) != m_sha256) {
+            say("bench: the check-out failed: " + result.errorDescription);
+            return std::nullopt;
+        }
+        return seconds;
+    }
+
+    std::optional<double> curlSeconds()
+    {
+        const QString url = m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + m_documentID +
+                            "/checkout";
+        const QByteArray body = QJsonDocument(QJsonObject{{"comments", "Checkout on Mac"},
+                                                          {"appname", "Vell for Mac"},
+                                                          {"due_date", "2024-03-05T14:07:09+01:00"}})
+                                    .toJson(QJsonDocument::Compact);
+        const QString target = m_folder + QStringLiteral("curl-peer.bin");
+        QProcess curl;
+        const Clock::time_point start = Clock::now();
+        curl.start(QStringLiteral("curl"), {"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
+                                            '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o",
+                                            target, url});
+        if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
+            say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
+            return std::nullopt;
+        }
+        const double seconds = secondsSince(start);
+        if (sha256Of(target) != m_sha256) {
+            say("bench: curl's copy differs from the server's document");
+            return std::nullopt;
+        }
+        return seconds;
+    }
+
+    Settings m_settings;
+    CorvaneTest::TestServerFixture m_server;
+    QString m_token;
+    QString m_documentID;
+    QString m_sha256;
+    QString m_folder;
+    QString m_curlHeaders;
+    qint64 m_lastGrowthKiB = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const Settings settings = settingsFrom(application.arguments());
+    // The home, the system root and UnitTest of a test, so nothing real is touched.
+    CorvaneTest::currentHome();
+    Benchmark benchmark(settings);
+    return runAgainstCurl(benchmark, settings, QStringLiteral("checkout %1 MB through the facade").arg(settings.size / kMebibyte));
+}
