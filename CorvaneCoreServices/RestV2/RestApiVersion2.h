@@ -378,6 +378,43 @@ protected:
         return result;
     }
 
+    // The reading of a success of the builders of new content: the id the
+    // server gives, the message naming it, the uploaded file removed when asked.
+    // A reply without an id leaves the result as it was.
+    template <typename Result>
+    UploadReader<Result> createdReader(QString Result::*idField, const QString& fileDescription,
+                                       const QString& filePath, bool deleteTempFile, bool deletePRF,
+                                       bool logsNewId) const
+    {
+        return [this, idField, fileDescription, filePath, deleteTempFile, deletePRF, logsNewId](
+                   Result& result, const QJsonValue& json) {
+            const std::optional<QString> id = uploadedId(json);
+            if (!id)
+                return;
+            result.state = ApiReturnState::Success;
+            result.status = true;
+            result.*idField = *id;
+            if (logsNewId)
+                logNewId(*id);
+            result.message = uploadMessage(*id, fileDescription);
+            if (deleteTempFile)
+                Global::cleanup(filePath, deletePRF);
+        };
+    }
+    // Another status of those builders: the frame's mapping, and the message naming `documentID`.
+    template <typename Result>
+    UploadReader<Result> refusedReader(const QString& documentID, const QString& fileDescription) const
+    {
+        return [this, documentID, fileDescription](Result& result, const QJsonValue& json) {
+            mapRefusal(stateOf(result), std::nullopt, json);
+            result.message = uploadMessage(documentID, fileDescription);
+        };
+    }
+    static void logNewId(const QString& id);
+    // The profile members of a new version and of a replace.
+    static QJsonObject versionAttributes(const QString& name, const QString& author, const QString& operatorName,
+                                         const QString& docClass, const QString& filePath, qint64 fileSize);
+
     // "doc_profile" with `attributes` and what `docProfile` carries over, the
     // trustees it names and the file's edit date.
     QJsonObject uploadBody(const QJsonObject& attributes, const DocumentProfile& docProfile, const QString& filePath);

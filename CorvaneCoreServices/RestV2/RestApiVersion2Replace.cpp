@@ -90,12 +90,8 @@ StatusMessageResult RestApiVersion2::replace(const QString& _documentID, const Q
     CORVANE_LOG(QStringLiteral("Begin replace"), LogLevel::Info, kTag);
     if (!validateParams())
         return failedPrecondition<StatusMessageResult>();
-    const QJsonObject attributes{{QStringLiteral("name"), limitstringLength(fileDescription)},
-                                 {QStringLiteral("author"), AUTHOR},
-                                 {QStringLiteral("operator"), OPERATOR},
-                                 {QStringLiteral("class"), docClass},
-                                 {QStringLiteral("extension"), Global::getExtension(filePath)},
-                                 {QStringLiteral("size"), fileSize}};
+    const QJsonObject attributes =
+        versionAttributes(limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, filePath, fileSize);
     const QJsonObject body = uploadBody(attributes, docProfile, filePath);
     CORVANE_LOG(QStringLiteral(" Replacing Original document with new document..."), LogLevel::Info, kTag);
     const std::optional<URLRequest> request =

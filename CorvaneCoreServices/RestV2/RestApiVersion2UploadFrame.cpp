@@ -55,6 +55,23 @@ QJsonObject RestApiVersion2::uploadBody(const QJsonObject& attributes, const Doc
     return body;
 }
 
+void RestApiVersion2::logNewId(const QString& id)
+{
+    CORVANE_LOG(QStringLiteral("New DocumentID : ") + id, LogLevel::Debug, kTag);
+}
+
+QJsonObject RestApiVersion2::versionAttributes(const QString& name, const QString& author,
+                                               const QString& operatorName, const QString& docClass,
+                                               const QString& filePath, qint64 fileSize)
+{
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("author"), author},
+                       {QStringLiteral("operator"), operatorName},
+                       {QStringLiteral("class"), docClass},
+                       {QStringLiteral("extension"), Global::getExtension(filePath)},
+                       {QStringLiteral("size"), fileSize}};
+}
+
 QString RestApiVersion2::uploadMessage(const QString& documentID, const QString& fileDescription) const
 {
     return helper->getErrorDescription(documentID, fileDescription, QJsonValue()).message;

@@ -98,12 +98,8 @@ NewVersionResult RestApiVersion2::createNewVersion(const QString& _documentID, c
                 LogLevel::Debug, kTag);
     if (!validateParams())
         return failedPrecondition<NewVersionResult>();
-    const QJsonObject attributes{{QStringLiteral("name"), limitstringLength(fileDescription)},
-                                 {QStringLiteral("author"), authorName},
-                                 {QStringLiteral("operator"), operatorName},
-                                 {QStringLiteral("class"), docClass},
-                                 {QStringLiteral("extension"), Global::getExtension(filePath)},
-                                 {QStringLiteral("size"), fileSize}};
+    const QJsonObject attributes = versionAttributes(limitstringLength(fileDescription), authorName, operatorName,
+                                                     docClass, filePath, fileSize);
     const QJsonObject body = uploadBody(attributes, docProfile, filePath);
     CORVANE_LOG(QJsonValue(body), LogLevel::Debug, kTag);
     const std::optional<URLRequest> request = uploadRequest(
@@ -114,25 +110,14 @@ NewVersionResult RestApiVersion2::createNewVersion(const QString& _documentID, c
         return invalidUrl<NewVersionResult>();
     UploadReplies<NewVersionResult> replies;
     replies.successStatuses = {200, 201};
-    replies.readSuccess = [this, fileName, fileDescription, filePath, deleteTempFile, deletePRF](
-                              NewVersionResult& result, const QJsonValue& json) {
+    const UploadReader<NewVersionResult> readCreated = createdReader(
+        &NewVersionResult::newVersionDocID, fileDescription, filePath, deleteTempFile, deletePRF, true);
+    replies.readSuccess = [fileName, readCreated](NewVersionResult& result, const QJsonValue& json) {
         CORVANE_LOG(QStringLiteral("REST:V2: Checked in document ") + fileName + QStringLiteral(" back into system"),
                     LogLevel::Debug, "");
-        const std::optional<QString> id = uploadedId(json);
-        if (!id)
-            return;
-        result.state = ApiReturnState::Success;
-        result.status = true;
-        result.newVersionDocID = *id;
-        CORVANE_LOG(QStringLiteral("New DocumentID : ") + *id, LogLevel::Debug, kTag);
-        result.message = uploadMessage(*id, fileDescription);
-        if (deleteTempFile)
-            Global::cleanup(filePath, deletePRF);
+        readCreated(result, json);
     };
-    replies.readOther = [this, _documentID, fileDescription](NewVersionResult& result, const QJsonValue& json) {
-        mapRefusal(stateOf(result), std::nullopt, json);
-        result.message = uploadMessage(_documentID, fileDescription);
-    };
+    replies.readOther = refusedReader<NewVersionResult>(_documentID, fileDescription);
     NewVersionResult result = sendUpload(*request, std::move(replies));
     CORVANE_LOG(QStringLiteral("End createNewVersion"), LogLevel::Info, kTag);
     return result;
@@ -165,24 +150,14 @@ CheckInResult RestApiVersion2::createNewDocument(const QString& _folderID, const
         return invalidUrl<CheckInResult>();
     UploadReplies<CheckInResult> replies;
     replies.successStatuses = {201};
-    replies.readSuccess = [this, fileName, fileDescription, filePath, deleteTempFile, deletePRF](
-                              CheckInResult& result, const QJsonValue& json) {
+    const UploadReader<CheckInResult> readCreated = createdReader(
+        &CheckInResult::checkInDocID, fileDescription, filePath, deleteTempFile, deletePRF, false);
+    replies.readSuccess = [fileName, readCreated](CheckInResult& result, const QJsonValue& json) {
         CORVANE_LOG(QStringLiteral(" **Uploaded document ") + fileName + QStringLiteral(" into system successfully"),
                     LogLevel::Debug, kTag);
-        const std::optional<QString> id = uploadedId(json);
-        if (!id)
-            return;
-        result.state = ApiReturnState::Success;
-        result.status = true;
-        result.checkInDocID = *id;
-        result.message = uploadMessage(*id, fileDescription);
-        if (deleteTempFile)
-            Global::cleanup(filePath, deletePRF);
+        readCreated(result, json);
     };
-    replies.readOther = [this, documentID, fileDescription](CheckInResult& result, const QJsonValue& json) {
-        mapRefusal(stateOf(result), std::nullopt, json);
-        result.message = uploadMessage(documentID, fileDescription);
-    };
+    replies.readOther = refusedReader<CheckInResult>(documentID, fileDescription);
     CheckInResult result = sendUpload(*request, std::move(replies));
     CORVANE_LOG(QStringLiteral("End createNewDocument"), LogLevel::Info, kTag);
     return result;

@@ -6,10 +6,8 @@
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
 
 #include "BenchSupport.h"
-#include "Messaging/NotificationController.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
-#include "RestV2/RestApiVersion2.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "TestServerFixture.h"
@@ -40,18 +38,9 @@ public:
 
     bool prepare()
     {
-        if (!m_server.isRunning()) {
-            say("bench: the test server did not start: " + m_server.problems());
+        if (!useServer(m_server))
             return false;
-        }
-        qputenv("SSL_CERT_FILE", m_server.caFile().toUtf8());
-        NotificationController::installPorts();
-        Global::setServerURL(m_server.serverName());
-        RestApiVersion2::install();
-        m_token = m_server.issueToken(QStringLiteral("JDOE"));
-        Global::setUserID(QStringLiteral("JDOE"));
-        Global::setSAMLToken(m_token);
-        Global::handOverSession();
+        m_token = signIn(m_server);
         const QJsonObject added =
             m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
                 .value("data")
@@ -151,10 +140,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const Settings settings = settingsFrom(application.arguments());
-    // The home, the system root and UnitTest of a test, so nothing real is touched.
-    CorvaneTest::currentHome();
-    Benchmark benchmark(settings);
-    return runAgainstCurl(benchmark, settings, QStringLiteral("checkout %1 MB through the facade").arg(settings.size / kMebibyte));
+    return benchMain<Benchmark>(argc, argv, QStringLiteral("checkout %1 MB through the facade"));
 }

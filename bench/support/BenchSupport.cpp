@@ -1,5 +1,10 @@
 #include "BenchSupport.h"
 
+#include "Messaging/NotificationController.h"
+#include "RestV2/RestApiVersion2.h"
+#include "Session/Global.h"
+#include "TestServerFixture.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTextStream>
@@ -67,6 +72,28 @@ int report(const QString& what, const std::vector<double>& ratios, qint64 worstG
     say(met ? QStringLiteral("targets met (>= 0.9x curl, < 16 MB)")
             : QStringLiteral("targets NOT met (>= 0.9x curl, < 16 MB)"));
     return met ? 0 : 1;
+}
+
+bool useServer(const CorvaneTest::TestServerFixture& server)
+{
+    if (!server.isRunning()) {
+        say("bench: the test server did not start: " + server.problems());
+        return false;
+    }
+    qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+    NotificationController::installPorts();
+    Global::setServerURL(server.serverName());
+    RestApiVersion2::install();
+    Global::setUserID(QStringLiteral("JDOE"));
+    return true;
+}
+
+QString signIn(CorvaneTest::TestServerFixture& server)
+{
+    const QString token = server.issueToken(QStringLiteral("JDOE"));
+    Global::setSAMLToken(token);
+    Global::handOverSession();
+    return token;
 }
 
 Settings settingsFrom(const QStringList& arguments)

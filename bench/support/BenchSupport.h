@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Support/TestHome.h"
+
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +14,10 @@
 
 // What the benchmarks against a peer share: their output, the clock, the
 // process's memory figures and the median of their runs.
+namespace CorvaneTest {
+class TestServerFixture;
+}
+
 namespace BenchSupport {
 
 using Clock = std::chrono::steady_clock;
@@ -36,6 +43,12 @@ double median(std::vector<double> values);
 // Prints the figures of `runs` ratios and the worst growth, and whether the
 // targets are met; the exit status of the benchmark.
 int report(const QString& what, const std::vector<double>& ratios, qint64 worstGrowthKiB, bool enforceTargets);
+
+// Points the session at the running test server, its authority trusted and
+// the version-2 client installed, for the user JDOE; false when it did not start.
+bool useServer(const CorvaneTest::TestServerFixture& server);
+// Signs JDOE in with a token the server issues, handed over as a sign-in does; the token.
+QString signIn(CorvaneTest::TestServerFixture& server);
 
 // The full size, or with "--small" a few megabytes once without the targets.
 struct Settings {
@@ -67,6 +80,18 @@ int runAgainstCurl(Benchmark& benchmark, const Settings& settings, const QString
         worstGrowthKiB = std::max(worstGrowthKiB, run->growthKiB);
     }
     return report(what, ratios, worstGrowthKiB, settings.enforceTargets);
+}
+
+// The whole program of a benchmark: `what` names the figures, "%1" the size in MB.
+template <typename Benchmark>
+int benchMain(int argc, char** argv, const QString& what)
+{
+    QCoreApplication application(argc, argv);
+    const Settings settings = settingsFrom(application.arguments());
+    // The home, the system root and UnitTest of a test, so nothing real is touched.
+    CorvaneTest::currentHome();
+    Benchmark benchmark(settings);
+    return runAgainstCurl(benchmark, settings, what.arg(settings.size / kMebibyte));
 }
 
 }  // namespace BenchSupport

@@ -7,11 +7,9 @@
 //   corvane-bench-upload --small    a few MB, one run (CI keeps it working)
 
 #include "BenchSupport.h"
-#include "Messaging/NotificationController.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Rest/UploadProfile.h"
-#include "RestV2/RestApiVersion2.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
@@ -40,15 +38,8 @@ public:
 
     bool prepare()
     {
-        if (!m_server.isRunning()) {
-            say("bench: the test server did not start: " + m_server.problems());
+        if (!useServer(m_server))
             return false;
-        }
-        qputenv("SSL_CERT_FILE", m_server.caFile().toUtf8());
-        NotificationController::installPorts();
-        Global::setServerURL(m_server.serverName());
-        RestApiVersion2::install();
-        Global::setUserID(QStringLiteral("JDOE"));
         m_file = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
         return writeFile() && writeCurlBody();
     }
@@ -128,9 +119,7 @@ private:
     bool resetServer()
     {
         m_server.control("POST", "/_test/reset");
-        m_token = m_server.issueToken(QStringLiteral("JDOE"));
-        Global::setSAMLToken(m_token);
-        Global::handOverSession();
+        m_token = signIn(m_server);
         return !m_token.isEmpty() && writeCurlHeaders();
     }
 
@@ -193,10 +182,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    const Settings settings = settingsFrom(application.arguments());
-    // The home, the system root and UnitTest of a test, so nothing real is touched.
-    CorvaneTest::currentHome();
-    Benchmark benchmark(settings);
-    return runAgainstCurl(benchmark, settings, QStringLiteral("new-version upload of %1 MB through the facade").arg(settings.size / kMebibyte));
+    return benchMain<Benchmark>(argc, argv, QStringLiteral("new-version upload of %1 MB through the facade"));
 }
