@@ -61,8 +61,3 @@ void RestApiVersion2::logFailedPrecondition() const
 {
     CORVANE_LOG(QStringLiteral("Failed to get Customer ID/Library ID"), LogLevel::Debug, kTag);
 }
-
-QString RestApiVersion2::notBuiltText(const char* operation)
-{
-    return QStringLiteral("The version 2 client cannot run %1 yet.").arg(QLatin1String(operation));
-}

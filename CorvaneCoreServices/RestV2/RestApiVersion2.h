@@ -461,16 +461,6 @@ protected:
                                            BodyResultView result, const QString& documentID,
                                            const QString& fileDescription);
 
-    // The answer of an operation whose version-2 form is not built yet.
-    template <typename Result>
-    static Result notBuilt(const char* operation)
-    {
-        Result result;
-        result.state = ApiReturnState::Error;
-        result.errorDescription = notBuiltText(operation);
-        return result;
-    }
-
     // ---- Fields of the client ----
     SessionProtocol* session;
     const std::shared_ptr<LoginManager> loginManager;
@@ -540,7 +530,6 @@ private:
     template <typename Result>
     Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
     void logFailedPrecondition() const;
-    static QString notBuiltText(const char* operation);
     static QString noPermissionText();
     // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
