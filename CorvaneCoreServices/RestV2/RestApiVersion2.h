@@ -535,10 +535,17 @@ private:
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
                                                     const QString& subject, UrlLogging urlLogging = {},
                                                     const char* subjectTag = "REST:V2") const;
+    // The "data" object of <resource>/<document id> into `member`; `endText` logged once a request went out.
+    template <typename Result>
+    Result documentObject(const QString& documentID, const char* resource, const QString& subject,
+                          QJsonObject Result::*member, const char* endText);
     // GET <object>/operations: whether the server permits the operation that `key` names.
     template <typename Result>
     FrameOutcome<Result> permittedOperation(const QUrl& url, const char* key, const char* readLog,
                                             UrlLogging urlLogging = {});
+    // The same for a document; `endText` logged once a request went out.
+    AllowedResult documentOperationAllowed(const QString& documentID, const char* key, const char* readLog,
+                                           const char* endText);
     // The exchange of isDocumentCheckedOut, which tells a missing document by
     // its status alone, before the body is read.
     CheckedOutResult checkedOutState(const URLRequest& request);

@@ -29,33 +29,30 @@ RestApiVersion2::FrameOutcome<Result> RestApiVersion2::permittedOperation(const 
         });
 }
 
-AllowedResult RestApiVersion2::isNewVersionAllowed(const QString& _documentID)
+AllowedResult RestApiVersion2::documentOperationAllowed(const QString& documentID, const char* key,
+                                                        const char* readLog, const char* endText)
 {
-    CORVANE_LOG(QStringLiteral(" Begin IsNewVesionAllowed"), LogLevel::Info, kTag);
     if (!validateParams())
         return failedPrecondition<AllowedResult>();
     const std::optional<QUrl> url = libraryScopedUrl(
-        helper->getLibraryId(_documentID), {QStringLiteral("documents"), _documentID, QStringLiteral("operations")});
+        helper->getLibraryId(documentID), {QStringLiteral("documents"), documentID, QStringLiteral("operations")});
     if (!url)
         return invalidUrl<AllowedResult>();
-    const AllowedResult result =
-        permittedOperation<AllowedResult>(*url, "create_new_version", "create_new_version :- ").result;
-    CORVANE_LOG(QStringLiteral("End IsNewVesionAllowed"), LogLevel::Info, kTag);
+    const AllowedResult result = permittedOperation<AllowedResult>(*url, key, readLog).result;
+    CORVANE_LOG(QString::fromLatin1(endText), LogLevel::Info, kTag);
     return result;
+}
+
+AllowedResult RestApiVersion2::isNewVersionAllowed(const QString& _documentID)
+{
+    CORVANE_LOG(QStringLiteral(" Begin IsNewVesionAllowed"), LogLevel::Info, kTag);
+    return documentOperationAllowed(_documentID, "create_new_version", "create_new_version :- ", "End IsNewVesionAllowed");
 }
 
 AllowedResult RestApiVersion2::isUnLockAllowed(const QString& _documentID)
 {
     CORVANE_LOG(QStringLiteral("Begin IsUnLockAllowed"), LogLevel::Info, kTag);
-    if (!validateParams())
-        return failedPrecondition<AllowedResult>();
-    const std::optional<QUrl> url = libraryScopedUrl(
-        helper->getLibraryId(_documentID), {QStringLiteral("documents"), _documentID, QStringLiteral("operations")});
-    if (!url)
-        return invalidUrl<AllowedResult>();
-    const AllowedResult result = permittedOperation<AllowedResult>(*url, "unlock", " Unlock :- ").result;
-    CORVANE_LOG(QStringLiteral(" End IsUnLockAllowed"), LogLevel::Info, kTag);
-    return result;
+    return documentOperationAllowed(_documentID, "unlock", " Unlock :- ", " End IsUnLockAllowed");
 }
 
 AllowedWithMessageResult RestApiVersion2::addContentOperationAllowed(const QString& _folderID)

@@ -46,34 +46,32 @@ std::optional<URLRequest> RestApiVersion2::documentObjectRequest(const QString& 
     return request;
 }
 
+template <typename Result>
+Result RestApiVersion2::documentObject(const QString& documentID, const char* resource, const QString& subject,
+                                       QJsonObject Result::*member, const char* endText)
+{
+    if (!validateParams())
+        return failedPrecondition<Result>();
+    const std::optional<URLRequest> request = documentObjectRequest(documentID, resource, subject);
+    if (!request)
+        return invalidUrl<Result>();
+    const Result result = runFrame<Result>(*request, {}, readDataObjectInto(member));
+    CORVANE_LOG(QString::fromLatin1(endText), LogLevel::Info, kTag);
+    return result;
+}
+
 DocumentProfileResult RestApiVersion2::getDocumentProfile(const QString& _documentID)
 {
     CORVANE_LOG(QStringLiteral(" Begin GetDocumentProfile"), LogLevel::Info, kTag);
-    if (!validateParams())
-        return failedPrecondition<DocumentProfileResult>();
-    const std::optional<URLRequest> request =
-        documentObjectRequest(_documentID, "documents", QStringLiteral("Getting document profile"));
-    if (!request)
-        return invalidUrl<DocumentProfileResult>();
-    const DocumentProfileResult result =
-        runFrame<DocumentProfileResult>(*request, {}, readDataObjectInto(&DocumentProfileResult::docProfile));
-    CORVANE_LOG(QStringLiteral("End GetDocumentProfile"), LogLevel::Info, kTag);
-    return result;
+    return documentObject(_documentID, "documents", QStringLiteral("Getting document profile"),
+                          &DocumentProfileResult::docProfile, "End GetDocumentProfile");
 }
 
 AttachmentListResult RestApiVersion2::getEmailAttachments(const QString& _documentID)
 {
     CORVANE_LOG(QStringLiteral(" Begin getEmailAttachments"), LogLevel::Info, kTag);
-    if (!validateParams())
-        return failedPrecondition<AttachmentListResult>();
-    const std::optional<URLRequest> request =
-        documentObjectRequest(_documentID, "email", QStringLiteral("Getting email profile"));
-    if (!request)
-        return invalidUrl<AttachmentListResult>();
-    const AttachmentListResult result =
-        runFrame<AttachmentListResult>(*request, {}, readDataObjectInto(&AttachmentListResult::attachmentList));
-    CORVANE_LOG(QStringLiteral("End getEmailAttachments"), LogLevel::Info, kTag);
-    return result;
+    return documentObject(_documentID, "email", QStringLiteral("Getting email profile"),
+                          &AttachmentListResult::attachmentList, "End getEmailAttachments");
 }
 
 EditDateAndSizeResult RestApiVersion2::getDocumentEditDateAndSize(const QString& _documentID)

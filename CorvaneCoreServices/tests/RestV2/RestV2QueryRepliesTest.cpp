@@ -479,4 +479,19 @@ TEST_P(RestV2QueryReplies, GiveTheStateAndTextsOfTheirQuery)
 INSTANTIATE_TEST_SUITE_P(Rows, RestV2QueryReplies, testing::ValuesIn(allRows()),
                          [](const auto& info) { return info.param.name; });
 
+class RestV2QueryPrecondition : public ScriptedClientTest {};
+
+TEST_F(RestV2QueryPrecondition, LibrariesNeedALibraryThoughTheirPathNamesNone)
+{
+    const auto client = makeClient(ScriptedURLSession::Reply::json(
+        200, R"({"data":{"auth_status":"authenticated","user":{"customer_id":42,"id":"JDOE"},"vell":{"libraries":[]}}})"));
+
+    const DatabaseListResult result = completesWithin(30s, [&] { return client->getDatabases(); });
+
+    EXPECT_EQ(result.state, ApiReturnState::Error);
+    EXPECT_EQ(result.errorCode, "");
+    EXPECT_EQ(result.errorDescription, "Your session token has expired or is no longer active.");
+    EXPECT_EQ(session.requests().size(), 1u);
+}
+
 }  // namespace

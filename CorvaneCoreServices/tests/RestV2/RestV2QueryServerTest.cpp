@@ -257,6 +257,18 @@ TEST_F(RestV2QueryServer, AnIdWithASlashStaysOneSegment)
     EXPECT_EQ(sent[0].value("status").toInt(), 404);
 }
 
+TEST_F(RestV2QueryServer, AnIdOfAnotherShapeGoesOutWithAnEmptyLibrary)
+{
+    const FolderPathResult path = call([&] { return facade->GetFolderPath("LIB78"); });
+
+    EXPECT_EQ(path.state, ApiReturnState::Failure);
+    EXPECT_FALSE(path.errorDescription.isEmpty());
+    EXPECT_EQ(path.message, path.errorDescription);
+    const QList<QJsonObject> sent = queriesSent();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].value("target").toString(), "/api/v2/customers/42/libraries//folders/LIB78");
+}
+
 TEST_F(RestV2QueryServer, AnIdWithABlankSendsNothing)
 {
     const CheckedOutResult state = call([&] { return facade->IsDocumentCheckedOut("LIB!1 2.1"); });
