@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kTag = "REST:V2";
-
 // The positions where each of the first `count` graphemes ends; fewer when the text is shorter.
 QList<qsizetype> graphemeEnds(const QString& text, int count)
 {
@@ -25,27 +23,27 @@ QList<qsizetype> graphemeEnds(const QString& text, int count)
 
 }  // namespace
 
-QString UploadProfile::limitstringLength(const QString& orgString)
+QString UploadProfile::limitstringLength(const QString& orgString, const char* logTag)
 {
     const QList<qsizetype> ends = graphemeEnds(orgString, kMaxNameLength);
     if (ends.size() < kMaxNameLength)
         return orgString;
     const QString shortened = orgString.left(ends[kShortenedNameLength - 1]) + QLatin1Char('~');
-    CORVANE_LOG(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1), LogLevel::Info, logTag);
     return shortened;
 }
 
-std::optional<QString> UploadProfile::fileEditDate(const QString& filePath)
+std::optional<QString> UploadProfile::fileEditDate(const QString& filePath, const char* logTag)
 {
     const std::optional<QDateTime> modified = Global::getFileModifiedDate(filePath);
     CORVANE_LOG(QStringLiteral("**File modified ") + (modified ? modified->toString(Qt::ISODate) : QStringLiteral("nil")),
-                LogLevel::Debug, kTag);
+                LogLevel::Debug, logTag);
     if (!modified)
         return std::nullopt;
     const QString text = ExtendDate::toLocalStringWithFormat(*modified, QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZZZZZ"));
     if (text.isEmpty())
         return std::nullopt;
     CORVANE_LOG(QStringLiteral("**Local datetime - ") + modified->toString(Qt::ISODate) + QStringLiteral("  -- ") + text,
-                LogLevel::Debug, kTag);
+                LogLevel::Debug, logTag);
     return text;
 }

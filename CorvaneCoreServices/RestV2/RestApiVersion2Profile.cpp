@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr const char* kTag = "REST:V2";
 const QString kDocProfile = QStringLiteral("doc_profile");
 
 // The members of a received profile that a new upload takes over, under the same names.
@@ -33,7 +34,7 @@ void writeFileDate(const QString& filePath, QJsonObject& body, const QStringList
 {
     if (body.isEmpty())
         return;
-    const std::optional<QString> date = UploadProfile::fileEditDate(filePath);
+    const std::optional<QString> date = UploadProfile::fileEditDate(filePath, kTag);
     if (!date)
         return;
     QJsonObject profile = body.value(kDocProfile).toObject();
@@ -67,5 +68,5 @@ void RestApiVersion2::updateFileDates_email(const QString& filePath, QJsonObject
 
 QString RestApiVersion2::limitstringLength(const QString& orgString)
 {
-    return UploadProfile::limitstringLength(orgString);
+    return UploadProfile::limitstringLength(orgString, kTag);
 }

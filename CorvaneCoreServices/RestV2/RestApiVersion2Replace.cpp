@@ -133,7 +133,7 @@ CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& f
     CORVANE_LOG(QStringLiteral(" Begin upload"), LogLevel::Info, kTag);
     if (!validateParams())
         return failedPrecondition<CheckInResult>();
-    const QString fileDate = UploadProfile::fileEditDate(filePath).value_or(QString());
+    const QString fileDate = UploadProfile::fileEditDate(filePath, kTag).value_or(QString());
     const QJsonObject profile{{QStringLiteral("name"), limitstringLength(fileDescription)},
                               {QStringLiteral("author"), AUTHOR},
                               {QStringLiteral("operator"), OPERATOR},

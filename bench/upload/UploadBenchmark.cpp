@@ -78,7 +78,7 @@ private:
         m_boundary = helper.generateBoundary();
         const QJsonObject profile{{"name", "Report"}, {"author", "JDOE"}, {"operator", "JDOE"}, {"class", "DOC"},
                                   {"extension", "docx"}, {"size", m_settings.size},
-                                  {"file_edit_date", UploadProfile::fileEditDate(m_file).value_or(QString())}};
+                                  {"file_edit_date", UploadProfile::fileEditDate(m_file, "BENCH").value_or(QString())}};
         const QByteArray profileData =
             QJsonDocument(QJsonObject{{"doc_profile", profile}, {"warnings_for_required_and_disabled_fields", true}})
                 .toJson(QJsonDocument::Indented);

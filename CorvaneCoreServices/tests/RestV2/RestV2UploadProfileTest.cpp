@@ -187,7 +187,7 @@ TEST(RestV2UploadNameLength, CountsUserPerceivedCharacters)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(UploadProfile::limitstringLength(row.text), row.expected);
+        EXPECT_EQ(UploadProfile::limitstringLength(row.text, "REST:V2"), row.expected);
     }
 }
 
@@ -195,9 +195,9 @@ TEST(RestV2UploadNameLength, ACutNameLogsItsNewLength)
 {
     const QString logs = CorvaneTest::currentHome().root() + "/logs";
     CorvaneTest::logEverythingTo(logs);
-    UploadProfile::limitstringLength(QString(252, 'b'));
+    UploadProfile::limitstringLength(QString(252, 'b'), "REST:V2");
     EXPECT_FALSE(CorvaneTest::loggedContent(logs).contains("**File name length"));
-    UploadProfile::limitstringLength(QString(300, 'b'));
+    UploadProfile::limitstringLength(QString(300, 'b'), "REST:V2");
     EXPECT_TRUE(CorvaneTest::loggedContent(logs).contains("**File name length 249"));
 }
 
