@@ -36,6 +36,7 @@ struct Options {
 Options optionsFrom(const QStringList& arguments)
 {
     Options options;
+    // "--small" is the quick run that keeps the benchmark working; "--full" the default sizes.
     if (arguments.contains("--small"))
         options = {300, 200};
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {

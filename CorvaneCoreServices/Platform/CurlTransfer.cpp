@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,6 +24,7 @@ enum class BodySink {
 // What the callbacks of one exchange share.
 struct Exchange {
     CurlTransfer::Outcome& outcome;
+    const URLRequest& request;
     const std::atomic<bool>& cancelled;
     std::chrono::milliseconds idleLimit;
     ResponseBodyFile* destination;
@@ -31,9 +33,31 @@ struct Exchange {
     int responseStatus = 0;
     BodySink sink = BodySink::Memory;
     bool destinationFailed = false;
+    std::optional<StreamedBody::Reader> upload = std::nullopt;
 
     void noteActivity() { lastActivity = Clock::now(); }
 };
+
+size_t onUploadRead(char* buffer, size_t size, size_t count, void* context)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    const std::optional<qint64> read = exchange->upload->read(buffer, qint64(size * count));
+    if (!read) {
+        exchange->outcome.bodyUnreadable = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return size_t(*read);
+}
+
+// curl rewinds a body it must send again on the same hop; only a start from the beginning is asked for.
+int onUploadSeek(void* context, curl_off_t offset, int origin)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    if (offset != 0 || origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    exchange->upload.emplace(*exchange->request.streamedBody);
+    return CURL_SEEKFUNC_OK;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* context)
 {
@@ -158,10 +182,31 @@ HeaderList headerList(const HTTPHeaders& headers, const QStringList& omittedDefa
     return HeaderList(list);
 }
 
-void setMethodAndBody(CURL* handle, const URLRequest& request)
+// Large blocks keep a big file's upload near the line's speed.
+constexpr long kUploadBlock = 1024 * 1024;
+
+void setStreamedBody(CURL* handle, Exchange& exchange)
 {
+    const URLRequest& request = exchange.request;
+    exchange.upload.emplace(*request.streamedBody);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.streamedBody->size()));
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, onUploadRead);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, onUploadSeek);
+    curl_easy_setopt(handle, CURLOPT_SEEKDATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBlock);
+    if (request.method != "POST")
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
+}
+
+void setMethodAndBody(CURL* handle, Exchange& exchange)
+{
+    const URLRequest& request = exchange.request;
     const QByteArray& method = request.method;
-    if (request.body) {
+    if (request.streamedBody) {
+        setStreamedBody(handle, exchange);
+    } else if (request.body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->constData());
         if (method != "POST")
@@ -233,7 +278,7 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     }
     const std::chrono::milliseconds idleLimit =
         request.timeoutInterval.count() > 0 ? request.timeoutInterval : URLRequest().timeoutInterval;
-    Exchange exchange{outcome, cancelled, idleLimit, request.bodyDestination.get()};
+    Exchange exchange{outcome, request, cancelled, idleLimit, request.bodyDestination.get()};
     // Until a response's header fields say otherwise, a body with a destination is not kept whole in memory.
     exchange.sink = exchange.destination ? BodySink::KeptPart : BodySink::Memory;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -247,7 +292,7 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, headers.get());
-    setMethodAndBody(m_handle, request);
+    setMethodAndBody(m_handle, exchange);
     setTimeouts(m_handle, idleLimit);
     setTls(m_handle);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, onBody);
@@ -259,7 +304,9 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
 
     outcome.code = curl_easy_perform(m_handle);
-    outcome.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    outcome.errorText = outcome.bodyUnreadable
+                            ? QStringLiteral("The file being sent could not be read or changed its size.")
+                            : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
     settleDestination(exchange);
 
     long status = 0;

@@ -20,6 +20,8 @@ public:
         CURLcode code = CURLE_OK;
         // The transfer was stopped because no byte moved for the request's time-out.
         bool idle = false;
+        // The streamed body's file could not be read, or changed its size, while it was sent.
+        bool bodyUnreadable = false;
         QString errorText;
         int statusCode = 0;
         QUrl url;

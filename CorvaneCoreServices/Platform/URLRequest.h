@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HTTPHeaders.h"
+#include "Platform/StreamedBody.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -27,6 +28,9 @@ struct URLRequest {
     HTTPHeaders headers;
     // No body sends none; an empty one is sent as an empty body.
     std::optional<QByteArray> body;
+    // When set, sent in place of `body` with its size as Content-Length, read
+    // while it goes out; a redirect hop that keeps the body sends it again.
+    std::shared_ptr<const StreamedBody> streamedBody;
     // The request fails when no byte moves for this long; a transfer that keeps
     // moving may take as long as it needs.
     std::chrono::milliseconds timeoutInterval = std::chrono::seconds(60);

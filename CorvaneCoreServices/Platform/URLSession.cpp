@@ -39,6 +39,8 @@ URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
 {
     if (outcome.idle)
         return URLError::Code::TimedOut;
+    if (outcome.bodyUnreadable)
+        return URLError::Code::Unknown;
     switch (outcome.code) {
     case CURLE_ABORTED_BY_CALLBACK:
         return URLError::Code::Cancelled;
@@ -109,6 +111,7 @@ void dropBody(URLRequest& request)
 {
     request.method = "GET";
     request.body.reset();
+    request.streamedBody.reset();
     request.headers.remove(QStringLiteral("Content-Type"));
     request.headers.remove(QStringLiteral("Content-Length"));
 }

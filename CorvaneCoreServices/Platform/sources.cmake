@@ -64,6 +64,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
+  Platform/StreamedBody.cpp
+  Platform/StreamedBody.h
   Platform/TerminationSignals.cpp
   Platform/TerminationSignals.h
   Platform/Trash.cpp

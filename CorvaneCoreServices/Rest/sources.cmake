@@ -51,4 +51,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp
   Rest/StoredDocumentName.h
+  Rest/UploadProfile.cpp
+  Rest/UploadProfile.h
 )

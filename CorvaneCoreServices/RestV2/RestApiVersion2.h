@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/SessionProtocol.h"
+#include "Platform/StreamedBody.h"
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestErrorBody.h"
 #include "Rest/RestExchange.h"
 #include "Rest/StoredDocument.h"
-#include "Rest/RestNotBuilt.h"
 #include "Rest/RestReply.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -138,6 +138,47 @@ public:
                                                 const QString& fileDescr, const DocumentProfile& docProfile,
                                                 bool deletePRF) override;
 
+    // ---- Upload requests (RestApiVersion2Uploads.cpp, RestApiVersion2Replace.cpp) ----
+    // Each sends `fileStream`, the file opened once by the entry point, in one
+    // multipart request; `fileSize` is announced as the profile's "size".
+    virtual NewVersionResult createNewVersion(const QString& _documentID, const QString& filePath,
+                                              const QString& databaseName, const QString& fileName,
+                                              const QString& fileDescription,
+                                              const std::shared_ptr<const OpenedFile>& fileStream,
+                                              bool deleteTempFile, const QString& authorName,
+                                              const QString& operatorName, const QString& createDate,
+                                              qint64 fileSize, const QString& docClass, const QString& docType,
+                                              const QString& fileExtension, const QString& fileDescr = {},
+                                              const DocumentProfile& docProfile = {}, bool deletePRF = true);
+    virtual CheckInResult createNewDocument(const QString& _folderID, const QString& documentID,
+                                            const QString& filePath, const QString& createDate, bool deleteTempFile,
+                                            const QString& fileDescr, const DocumentProfile& docProfile,
+                                            const QString& fileDescription, const QString& databaseName,
+                                            const QString& docClass, const QString& docType, qint64 fileSize,
+                                            const std::shared_ptr<const OpenedFile>& fileStream,
+                                            const QString& fileName, bool deletePRF = true);
+    virtual StatusMessageResult replace(const QString& _documentID, const QString& filePath,
+                                        const QString& createDate, bool SaveAndSync,
+                                        const DocumentProfile& docProfile, const QString& fileDescription,
+                                        const QString& databaseName, const QString& docClass,
+                                        const QString& docType, qint64 fileSize,
+                                        const std::shared_ptr<const OpenedFile>& fileStream,
+                                        const QString& fileName);
+    virtual CheckInResult upload(const QString& _folderID, const QString& filePath, const QString& createDate,
+                                 const QString& fileDescription, const EmailMetaData& emailMetaData,
+                                 const std::shared_ptr<const OpenedFile>& fileStream, const QString& databaseName,
+                                 const QString& fileName, const QString& docClass, const QString& docType,
+                                 qint64 fileSize);
+
+    // ---- Upload profiles (RestApiVersion2Profile.cpp) ----
+    // Sets "doc_profile"."file_edit_date" from the file's modification time; an empty body stays empty.
+    virtual void updateFileDates(const QString& filePath, QJsonObject& docProfile);
+    // The request body: `docProfile` with the carried-over members of `docRecieved` laid over it.
+    virtual QJsonObject formProfileData(const QJsonObject& docRecieved, const QJsonObject& docProfile);
+    // As updateFileDates, and "file_create_date" likewise.
+    virtual void updateFileDates_email(const QString& filePath, QJsonObject& docProfile);
+    virtual QString limitstringLength(const QString& orgString);
+
     QString ServerName() const { return SERVER_NAME; }
     void setServerName(const QString& value) { SERVER_NAME = value; }
 
@@ -260,6 +301,139 @@ protected:
     // The state and error texts of a reply that is not a success.
     void mapRefusal(StateView result, const std::optional<HTTPURLResponse>& response, const QJsonValue& json) const;
 
+    // ---- The multipart upload (RestApiVersion2UploadFrame.cpp) ----
+    template <typename Result>
+    using UploadReader = std::function<void(Result& result, const QJsonValue& json)>;
+
+    // How one upload reads its reply; 401 and 403 take the frame's mapping.
+    template <typename Result>
+    struct UploadReplies {
+        QList<int> successStatuses;
+        UploadReader<Result> readSuccess;
+        // Any other status, and a reply without an HTTP response.
+        UploadReader<Result> readOther;
+    };
+
+    struct UploadTarget {
+        QString library;
+        // The path below the library.
+        QStringList resource;
+        QByteArray method;
+        // How the URL is introduced in the log.
+        QString urlLogText;
+    };
+
+    // The request: the target, "Content-Type: multipart/form-data; boundary=...",
+    // "Accept: application/json", "Connection: Keep-Alive", the token header and
+    // the body streamed from `file`. None when the ids give no URL.
+    std::optional<URLRequest> uploadRequest(const UploadTarget& target, const QJsonObject& body,
+                                            const std::shared_ptr<const OpenedFile>& file,
+                                            const QString& fileName) const;
+
+    // Sends one upload request and waits for its reply; nothing is sent again.
+    template <typename Result>
+    Result sendUpload(const URLRequest& request, UploadReplies<Result> replies)
+    {
+        const auto result = std::make_shared<Result>();
+        RestExchange::sendAndWait(*session, request,
+                                  [this, result, replies = std::move(replies)](std::optional<QByteArray> data,
+                                                                               std::optional<HTTPURLResponse> response,
+                                                                               std::optional<URLError> error) {
+                                      const std::optional<QJsonValue> json =
+                                          readBody(stateOf(*result), data, response, error);
+                                      if (!json)
+                                          return;
+                                      const int status = response ? response->statusCode : 0;
+                                      if (replies.successStatuses.contains(status))
+                                          replies.readSuccess(*result, *json);
+                                      else if (status == 401 || status == 403)
+                                          mapRefusal(stateOf(*result), response, *json);
+                                      else
+                                          replies.readOther(*result, *json);
+                                  });
+        return *result;
+    }
+
+    // The answer of a permission query that stops an upload: its own state and
+    // texts when the query failed, so that the caller can sign in again, else
+    // the no-permission result; none when the upload may go on.
+    template <typename Result, typename Permission>
+    static std::optional<Result> refusedUpload(const Permission& permission)
+    {
+        Result result;
+        if (permission.state == ApiReturnState::UnAuthorized || permission.state == ApiReturnState::Error) {
+            result.state = permission.state;
+            result.errorCode = permission.errorCode;
+            result.errorDescription = permission.errorDescription;
+            return result;
+        }
+        if (permission.allowed)
+            return std::nullopt;
+        result.errorDescription = noPermissionText();
+        return result;
+    }
+
+    // The reading of a success of the builders of new content: the id the
+    // server gives, the message naming it, the uploaded file removed when asked.
+    // A reply without an id leaves the result as it was.
+    template <typename Result>
+    UploadReader<Result> createdReader(QString Result::*idField, const QString& fileDescription,
+                                       const QString& filePath, bool deleteTempFile, bool deletePRF,
+                                       bool logsNewId) const
+    {
+        return [this, idField, fileDescription, filePath, deleteTempFile, deletePRF, logsNewId](
+                   Result& result, const QJsonValue& json) {
+            const std::optional<QString> id = uploadedId(json);
+            if (!id)
+                return;
+            result.state = ApiReturnState::Success;
+            result.status = true;
+            result.*idField = *id;
+            if (logsNewId)
+                logNewId(*id);
+            result.message = uploadMessage(*id, fileDescription);
+            if (deleteTempFile)
+                Global::cleanup(filePath, deletePRF);
+        };
+    }
+    // Another status of those builders: the frame's mapping, and the message naming `documentID`.
+    template <typename Result>
+    UploadReader<Result> refusedReader(const QString& documentID, const QString& fileDescription) const
+    {
+        return [this, documentID, fileDescription](Result& result, const QJsonValue& json) {
+            mapRefusal(stateOf(result), std::nullopt, json);
+            result.message = uploadMessage(documentID, fileDescription);
+        };
+    }
+    static void logNewId(const QString& id);
+    // The profile members of a new version and of a replace.
+    static QJsonObject versionAttributes(const QString& name, const QString& author, const QString& operatorName,
+                                         const QString& docClass, const QString& filePath, qint64 fileSize);
+
+    // "doc_profile" with `attributes` and what `docProfile` carries over, the
+    // trustees it names and the file's edit date.
+    QJsonObject uploadBody(const QJsonObject& attributes, const DocumentProfile& docProfile, const QString& filePath);
+    // A replace or e-mail upload refused with another status: Failure, the
+    // reply's own text when it has one, else its error object; the message names the document.
+    void readRefusedFile(StateView result, QString& message, const QString& documentID, const QString& fileName,
+                         const QString& fileDescription, const QJsonValue& json) const;
+    // "#<number>.v<version> | <library> | <description>"
+    QString uploadMessage(const QString& documentID, const QString& fileDescription) const;
+    // The text of "data"."id" of a reply.
+    static std::optional<QString> uploadedId(const QJsonValue& json);
+    // A refusal that came with a JSON body and a status other than 200, 401
+    // and 403, or without an HTTP response.
+    template <typename Result>
+    static bool refusedOtherwise(const FrameOutcome<Result>& outcome)
+    {
+        return outcome.json && outcome.statusCode != 200 && outcome.statusCode != 401 && outcome.statusCode != 403;
+    }
+    // Such a refusal of a document: when the reply carries a text of its own at
+    // its top level, that text and the message "#<number>.v<version> |
+    // <library> | " take the place of the error body's code and description.
+    void describeDocumentRefusal(const QString& documentID, const QJsonValue& json, QString& message,
+                                 StateView result) const;
+
     // ---- Replies whose success body is a file ----
     // What the reply handling of a download sets besides the state and the error texts.
     struct BodyResultView {
@@ -294,13 +468,6 @@ protected:
     void describeDocumentRefusal(const QString& documentID, const QJsonValue& json, QString& message,
                                  StateView result) const;
 
-    // The answer of an operation whose version-2 form is not built yet.
-    template <typename Result>
-    static Result notBuilt(const char* operation)
-    {
-        return RestNotBuilt::result<Result>("version 2", operation);
-    }
-
     // ---- Fields of the client ----
     SessionProtocol* session;
     const std::shared_ptr<LoginManager> loginManager;
@@ -316,6 +483,22 @@ protected:
     bool loginPromptCancelled = false;
 
 private:
+    using StatusReader = std::function<void(StatusResult& result, const QByteArray& body, const HTTPURLResponse& response)>;
+
+    // Sends the request and reads the status before the body: a 200 goes to
+    // `readSuccess` with the body as it came, whatever it holds; the body of
+    // any other status is read as the error body.
+    StatusResult exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess);
+    // A request that changes a document: the verb, `fields` in their order,
+    // then the token header, and the JSON body.
+    URLRequest actionRequest(const QUrl& url, const QByteArray& method, const QList<HTTPHeaders::Field>& fields,
+                             const QByteArray& body) const;
+    // <library of the id>/documents/<id>/<suffix>.
+    std::optional<QUrl> documentUrl(const QString& documentID, const QString& suffix) const;
+    // Lock and unlock: one request on the document's lock, "{}" as its body.
+    StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
+                            const std::function<QString(const QByteArray& body)>& successText);
+
     // What tells the three downloads apart.
     struct ExportOperation {
         const char* beginText;
@@ -369,6 +552,7 @@ private:
     template <typename Result>
     Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
     void logFailedPrecondition() const;
+    static QString noPermissionText();
     // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
                                                     const QString& subject, UrlLogging urlLogging = {},

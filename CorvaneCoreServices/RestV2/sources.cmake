@@ -11,10 +11,15 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV2/RestApiVersion2Folders.cpp
   RestV2/RestApiVersion2Frame.cpp
   RestV2/RestApiVersion2Libraries.cpp
-  RestV2/RestApiVersion2NotBuiltUploads.cpp
   RestV2/RestApiVersion2Permissions.cpp
+  RestV2/RestApiVersion2Profile.cpp
   RestV2/RestApiVersion2Profiles.cpp
+  RestV2/RestApiVersion2Replace.cpp
   RestV2/RestApiVersion2Session.cpp
   RestV2/RestApiVersion2SignOut.cpp
+  RestV2/RestApiVersion2UploadFrame.cpp
+  RestV2/RestApiVersion2Uploads.cpp
   RestV2/RestApiVersion2Users.cpp
+  RestV2/UploadNaming.cpp
+  RestV2/UploadNaming.h
 )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/RawValue.h"
+#include "Platform/StreamedBody.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -78,6 +80,16 @@ public:
     virtual QByteArray createBody(const QVariantMap& parameters, const QString& boundaryDelimiter,
                                   const std::optional<QByteArray>& profileData,
                                   const std::optional<QByteArray>& data, const QString& filename) const;
+    // The bytes of that body before the file's content ...
+    virtual QByteArray createBodyHead(const QString& boundaryDelimiter, const QByteArray& profileData,
+                                      const QString& filename) const;
+    // ... and after it.
+    virtual QByteArray createBodyTail(const QString& boundaryDelimiter) const;
+    // The same body with the content of an opened file, read while it is sent.
+    std::shared_ptr<const StreamedBody> createStreamedBody(const QString& boundaryDelimiter,
+                                                           const QByteArray& profileData,
+                                                           std::shared_ptr<const OpenedFile> file,
+                                                           const QString& filename) const;
 
     // ---- User notifications, badge and application launch (ApiHelperNotifications.cpp) ----
     // What the watcher posts to have the agent refresh its badge; the object is

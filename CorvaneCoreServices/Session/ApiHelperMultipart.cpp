@@ -41,20 +41,37 @@ QByteArray ApiHelper::createBody(const QVariantMap& /*parameters*/, const QStrin
 {
     if (!profileData || !data)
         return {};
+    return createBodyHead(boundaryDelimiter, *profileData, filename) + *data + createBodyTail(boundaryDelimiter);
+}
+
+QByteArray ApiHelper::createBodyHead(const QString& boundaryDelimiter, const QByteArray& profileData,
+                                     const QString& filename) const
+{
     const QByteArray boundary = boundaryDelimiter.toUtf8();
-    QByteArray body;
-    body.reserve(profileData->size() + data->size() + 512);
-    body += delimiter(boundary);
-    body += headerLine(R"(Content-Disposition: form-data;name="profile";Content-Type="application/json")");
-    body += headerLine("charset=utf-8");
-    body += headerLine("Content-Transfer-Encoding: 8bit");
-    body += CRLF;
-    body += *profileData;
-    body += delimiter(boundary);
-    body += headerLine(R"(Content-Disposition: form-data;name ="myFile";filename=")" + announcedName(filename) + '"');
-    body += headerLine("Content-Type: application/octet-stream;charset=ISO-8859-1");
-    body += CRLF;
-    body += *data;
-    body += CRLF + "--" + boundary + "--" + CRLF;
-    return body;
+    QByteArray head;
+    head += delimiter(boundary);
+    head += headerLine(R"(Content-Disposition: form-data;name="profile";Content-Type="application/json")");
+    head += headerLine("charset=utf-8");
+    head += headerLine("Content-Transfer-Encoding: 8bit");
+    head += CRLF;
+    head += profileData;
+    head += delimiter(boundary);
+    head += headerLine(R"(Content-Disposition: form-data;name ="myFile";filename=")" + announcedName(filename) + '"');
+    head += headerLine("Content-Type: application/octet-stream;charset=ISO-8859-1");
+    head += CRLF;
+    return head;
+}
+
+QByteArray ApiHelper::createBodyTail(const QString& boundaryDelimiter) const
+{
+    return CRLF + "--" + boundaryDelimiter.toUtf8() + "--" + CRLF;
+}
+
+std::shared_ptr<const StreamedBody> ApiHelper::createStreamedBody(const QString& boundaryDelimiter,
+                                                                  const QByteArray& profileData,
+                                                                  std::shared_ptr<const OpenedFile> file,
+                                                                  const QString& filename) const
+{
+    return std::make_shared<const StreamedBody>(createBodyHead(boundaryDelimiter, profileData, filename),
+                                                std::move(file), createBodyTail(boundaryDelimiter));
 }

@@ -5,10 +5,9 @@
 //   corvane-bench-checkout            100 MB, five runs; fails below the targets
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
 
-#include "Messaging/NotificationController.h"
+#include "BenchSupport.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
-#include "RestV2/RestApiVersion2.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "TestServerFixture.h"
@@ -26,63 +25,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace BenchSupport;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr qint64 kMebibyte = 1024 * 1024;
-constexpr double kMinimumRatio = 0.9;
-constexpr qint64 kMaximumGrowthKiB = 16 * 1024;
-
-struct Settings {
-    qint64 size = 100 * kMebibyte;
-    int runs = 5;
-    bool enforceTargets = true;
-};
-
-struct Run {
-    double ratio = 0;      // client throughput / curl throughput
-    qint64 growthKiB = 0;  // peak resident memory over the resident memory before
-};
-
-void say(const QString& line)
-{
-    QTextStream(stdout) << line << Qt::endl;
-}
-
-// A "<key>: <n> kB" line of /proc/self/status.
-qint64 statusKiB(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Sets the peak resident size back to the present one.
-bool resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
-QString sha256Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 class Benchmark {
 public:
@@ -93,18 +38,9 @@ public:
 
     bool prepare()
     {
-        if (!m_server.isRunning()) {
-            say("bench: the test server did not start: " + m_server.problems());
+        if (!useServer(m_server))
             return false;
-        }
-        qputenv("SSL_CERT_FILE", m_server.caFile().toUtf8());
-        NotificationController::installPorts();
-        Global::setServerURL(m_server.serverName());
-        RestApiVersion2::install();
-        m_token = m_server.issueToken(QStringLiteral("JDOE"));
-        Global::setUserID(QStringLiteral("JDOE"));
-        Global::setSAMLToken(m_token);
-        Global::handOverSession();
+        m_token = signIn(m_server);
         const QJsonObject added =
             m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
                 .value("data")
@@ -124,8 +60,6 @@ public:
             return std::nullopt;
         return Run{*peer / *client, m_lastGrowthKiB};
     }
-
-    qint64 size() const { return m_settings.size; }
 
 private:
     // The token goes to curl in a file, never on its command line.
@@ -202,45 +136,9 @@ private:
     qint64 m_lastGrowthKiB = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    Settings settings;
-    if (application.arguments().contains(QStringLiteral("--small")))
-        settings = {4 * kMebibyte, 1, false};
-    // The home, the system root and UnitTest of a test, so nothing real is touched.
-    CorvaneTest::currentHome();
-
-    Benchmark benchmark(settings);
-    if (!benchmark.prepare())
-        return 2;
-    std::vector<double> ratios;
-    qint64 worstGrowthKiB = 0;
-    for (int i = 0; i < settings.runs; ++i) {
-        const std::optional<Run> run = benchmark.run();
-        if (!run)
-            return 2;
-        ratios.push_back(run->ratio);
-        worstGrowthKiB = std::max(worstGrowthKiB, run->growthKiB);
-    }
-    const double ratio = median(ratios);
-    say(QStringLiteral("checkout %1 MB through the facade: throughput %2x curl's (median of %3), peak RSS growth %4 MB")
-            .arg(benchmark.size() / kMebibyte)
-            .arg(ratio, 0, 'f', 2)
-            .arg(settings.runs)
-            .arg(double(worstGrowthKiB) / 1024, 0, 'f', 1));
-    const bool met = ratio >= kMinimumRatio && worstGrowthKiB < kMaximumGrowthKiB;
-    if (!settings.enforceTargets)
-        return 0;
-    say(met ? QStringLiteral("targets met (>= 0.9x curl, < 16 MB)") : QStringLiteral("targets NOT met (>= 0.9x curl, < 16 MB)"));
-    return met ? 0 : 1;
+    return benchMain<Benchmark>(argc, argv, QStringLiteral("checkout %1 MB through the facade"));
 }

@@ -1,5 +1,6 @@
 #include "ServerTest.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 
 namespace {
@@ -47,6 +48,20 @@ TEST_F(RequestLogTest, KeepsQueryAndBinaryBodies)
     EXPECT_EQ(log[0].toObject().value("target").toString(), "/auth/oauth2/authorize?client_id=VellforMac&state=x");
     EXPECT_EQ(QByteArray::fromBase64(log[1].toObject().value("body_base64").toString().toLatin1()), binary);
     EXPECT_EQ(log[1].toObject().value("status").toInt(), 404);
+}
+
+TEST_F(RequestLogTest, BodiesOverAMegabyteAreKeptAsSizeAndHashOnly)
+{
+    for (const qsizetype size : {qsizetype(1024 * 1024), qsizetype(1024 * 1024 + 1)}) {
+        const QByteArray body(size, 'b');
+        client.send("POST", "/nowhere", {"Content-Type: application/octet-stream"}, body);
+        const QJsonObject entry = server.requestLog().last().toObject();
+        EXPECT_EQ(entry.value("body_size").toInteger(), size);
+        EXPECT_EQ(entry.value("body_sha256").toString(),
+                  QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(entry.contains("body_base64"), size <= 1024 * 1024);
+        EXPECT_EQ(entry.contains("body"), size <= 1024 * 1024);
+    }
 }
 
 TEST_F(RequestLogTest, FaultRulesReplaceRepliesAndCloseConnections)

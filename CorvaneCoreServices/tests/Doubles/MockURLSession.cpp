@@ -54,10 +54,33 @@ HTTPURLResponse MockURLSession::ordinaryResponse(const URLRequest& request) cons
     }
 }
 
+std::optional<QByteArray> MockURLSession::bodyOf(const URLRequest& request)
+{
+    if (!request.streamedBody)
+        return request.body;
+    return readStreamed(*request.streamedBody);
+}
+
+std::optional<QByteArray> MockURLSession::readStreamed(const StreamedBody& body, qint64 blockSize)
+{
+    StreamedBody::Reader reader(body);
+    QByteArray bytes;
+    QByteArray block(blockSize, Qt::Uninitialized);
+    for (;;) {
+        const std::optional<qint64> count = reader.read(block.data(), block.size());
+        if (!count)
+            return std::nullopt;
+        if (*count == 0)
+            return bytes;
+        bytes.append(block.constData(), *count);
+    }
+}
+
 std::shared_ptr<SessionDataTaskProtocol> MockURLSession::dataTask(const URLRequest& request,
                                                                   SessionCompletionHandler completionHandler)
 {
     m_lastURL = request.url;
+    m_lastBody = bodyOf(request);
     if (request.url.isEmpty()) {
         completionHandler(std::nullopt, std::nullopt, URLError{URLError::Code::BadURL, QStringLiteral("no URL")});
     } else if (skipInternalAPICalls.value_or(false)) {

@@ -47,6 +47,14 @@ public:
 
     // The URL of the most recent request.
     const std::optional<QUrl>& lastURL() const { return m_lastURL; }
+    // The body of the most recent request as it would go out, a streamed one read from its file.
+    const std::optional<QByteArray>& lastBody() const { return m_lastBody; }
+
+    // The bytes a request sends; none for a request without a body or a
+    // streamed one whose file can no longer be read whole.
+    static std::optional<QByteArray> bodyOf(const URLRequest& request);
+    // A streamed body read through in blocks of `blockSize`; none when a read fails.
+    static std::optional<QByteArray> readStreamed(const StreamedBody& body, qint64 blockSize = 64 * 1024);
 
     static HTTPURLResponse successHttpURLResponse(const URLRequest& request);
     static HTTPURLResponse successHttpURLResponse201(const URLRequest& request);
@@ -63,4 +71,5 @@ private:
     HTTPURLResponse ordinaryResponse(const URLRequest& request) const;
 
     std::optional<QUrl> m_lastURL;
+    std::optional<QByteArray> m_lastBody;
 };

@@ -682,4 +682,84 @@ TEST(ResponseBodyFile, KeepsOrReplacesWhatIsAtTheFinalPath)
     EXPECT_EQ(entriesOf(folder).size(), whileWriting.size() - 1);
 }
 
+// ---- Bodies streamed from a file ----
+
+class URLSessionStreamedBodyTest : public URLSessionTest {
+protected:
+    void SetUp() override
+    {
+        URLSessionTest::SetUp();
+        server->route("/upload", CannedReply::answer(201, "{}"));
+        server->route("/moved", CannedReply::redirect(307, "/upload"));
+    }
+
+    std::shared_ptr<const OpenedFile> openFile(const QByteArray& bytes) const
+    {
+        QFile file(uploadPath());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        return OpenedFile::open(uploadPath());
+    }
+    static QString uploadPath() { return CorvaneTest::currentHome().home() + "/upload.bin"; }
+
+    Delivery send(const QByteArray& path, std::shared_ptr<const OpenedFile> file, const QByteArray& method = "POST")
+    {
+        URLRequest request(server->url(QString::fromLatin1(path)), method);
+        request.streamedBody = std::make_shared<const StreamedBody>("head:", std::move(file), ":tail");
+        return fetch(request);
+    }
+
+    QList<ReceivedRequest> receivedAll(const QByteArray& path) const
+    {
+        QList<ReceivedRequest> found;
+        for (const ReceivedRequest& request : server->requests()) {
+            if (request.path == path)
+                found.append(request);
+        }
+        return found;
+    }
+};
+
+TEST_F(URLSessionStreamedBodyTest, SendsTheBodyWithItsLengthAndNotChunked)
+{
+    const QByteArray content(3 * 1024 * 1024 + 17, 'z');
+    for (const QByteArray method : {"POST", "PUT"}) {
+        SCOPED_TRACE(method.constData());
+        const Delivery reply = send("/upload", openFile(content), method);
+        ASSERT_TRUE(reply.response);
+        EXPECT_EQ(reply.response->statusCode, 201);
+        const ReceivedRequest landed = receivedAll("/upload").last();
+        EXPECT_EQ(landed.method, method);
+        EXPECT_EQ(landed.body, "head:" + content + ":tail");
+        EXPECT_EQ(landed.headers.value("Content-Length"), QString::number(content.size() + 10));
+        EXPECT_FALSE(landed.headers.contains("Transfer-Encoding"));
+    }
+}
+
+TEST_F(URLSessionStreamedBodyTest, ARedirectThatKeepsTheBodySendsItFromItsStartAgain)
+{
+    const QByteArray content(200000, 'q');
+    const Delivery reply = send("/moved", openFile(content));
+    ASSERT_TRUE(reply.response);
+    EXPECT_EQ(reply.response->statusCode, 201);
+    for (const QByteArray path : {"/moved", "/upload"}) {
+        SCOPED_TRACE(path.constData());
+        ASSERT_EQ(receivedAll(path).size(), 1);
+        EXPECT_EQ(receivedAll(path).first().body, "head:" + content + ":tail");
+    }
+}
+
+TEST_F(URLSessionStreamedBodyTest, AFileThatChangedSinceOpeningEndsTheTransferWithAnError)
+{
+    const auto file = openFile(QByteArray(100000, 'a'));
+    QFile changed(uploadPath());
+    ASSERT_TRUE(changed.resize(40000));
+
+    const Delivery reply = send("/upload", file);
+    EXPECT_FALSE(reply.response);
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->description, "The file being sent could not be read or changed its size.");
+}
+
 }  // namespace

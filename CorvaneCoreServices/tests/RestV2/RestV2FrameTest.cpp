@@ -275,15 +275,6 @@ TEST_F(RestV2FrameRequest, FailedDiscoveryHandsOutItsTextsAndSendsNothing)
     EXPECT_EQ(session.requests().size(), 1u);
 }
 
-TEST_F(RestV2FrameRequest, OperationsNotBuiltAnswerError)
-{
-    const auto client = makeClient();
-
-    EXPECT_EQ(completesWithin(30s, [&] { return client->replaceOriginal("LIB!1234.2", "/nowhere", "", false, {}, ""); }).state,
-              ApiReturnState::Error);
-    EXPECT_EQ(session.requests().size(), 1u);
-}
-
 // A session that calls the completion handler twice, as a faulty one might.
 class TwiceCallingSession : public SessionProtocol {
 public:

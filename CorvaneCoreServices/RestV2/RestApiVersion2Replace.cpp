@@ -1,0 +1,205 @@
+// A local file in place of a document version's file, and an e-mail filed as a new document.
+#include "RestV2/RestApiVersion2.h"
+
+#include "Foundation/ExtendString.h"
+#include "Rest/UploadProfile.h"
+#include "RestV2/UploadNaming.h"
+
+namespace {
+
+constexpr const char* kTag = "REST:V2";
+
+void logUnreadable(const QString& filePath)
+{
+    CORVANE_LOG(QStringLiteral(" **Failed to initialize InputStream object that reads data from the file - ") + filePath,
+                LogLevel::Debug, kTag);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+}  // namespace
+
+StatusMessageResult RestApiVersion2::replaceOriginal(const QString& _documentID, const QString& filePath,
+                                                     const QString& createDate, bool SaveAndSync,
+                                                     const DocumentProfile& docProfile,
+                                                     const QString& fileDescription)
+{
+    CORVANE_LOG(QStringLiteral("Begin ReplaceOriginal"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral(" @@@Save and Sync - ") + boolText(SaveAndSync), LogLevel::Info, kTag);
+    if (filePath.isEmpty())
+        return {};
+    const QString named = fileDescription.isEmpty() ? filePath : fileDescription;
+    const QString fileName = UploadNaming::fileName(named);
+    const QString description =
+        UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(named));
+    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
+    CORVANE_LOG(QStringLiteral("FilePath - ") + filePath, LogLevel::Debug, kTag);
+    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
+    StatusMessageResult result;
+    if (!file) {
+        logUnreadable(filePath);
+    } else {
+        CORVANE_LOG(QStringLiteral("FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
+        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, description,
+                         helper->getLibId(_documentID), classType.documentClass, classType.documentType,
+                         file->size(), file, fileName);
+    }
+    CORVANE_LOG(QStringLiteral("End ReplaceOriginal"), LogLevel::Info, kTag);
+    return result;
+}
+
+CheckInResult RestApiVersion2::uploadEML(const QString& _folderID, const QString& filePath, const QString& createDate,
+                                         const QString& fileDescr, const EmailMetaData& emailMetaData)
+{
+    CORVANE_LOG(QStringLiteral(" Begin UploadEML"), LogLevel::Info, kTag);
+    if (filePath.isEmpty())
+        return {};
+    if (const auto refused = refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
+        return *refused;
+    QString description = UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(filePath));
+    if (!fileDescr.isEmpty())
+        description = ExtendString::fileName(fileDescr);
+    if (!emailMetaData.Subject.isEmpty())
+        description = emailMetaData.Subject;
+    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
+    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
+    CheckInResult result;
+    if (!file) {
+        logUnreadable(filePath);
+    } else {
+        CORVANE_LOG(QStringLiteral(" FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
+        result = upload(_folderID, filePath, createDate, description, emailMetaData, file, helper->getLibId(_folderID),
+                        UploadNaming::fileName(filePath), classType.documentClass, classType.documentType,
+                        file->size());
+    }
+    CORVANE_LOG(QStringLiteral("End UploadEML"), LogLevel::Info, kTag);
+    return result;
+}
+
+StatusMessageResult RestApiVersion2::replace(const QString& _documentID, const QString& filePath,
+                                             const QString& /*createDate*/, bool SaveAndSync,
+                                             const DocumentProfile& docProfile, const QString& fileDescription,
+                                             const QString& databaseName, const QString& docClass,
+                                             const QString& /*docType*/, qint64 fileSize,
+                                             const std::shared_ptr<const OpenedFile>& fileStream,
+                                             const QString& fileName)
+{
+    CORVANE_LOG(QStringLiteral("Begin replace"), LogLevel::Info, kTag);
+    if (!validateParams())
+        return failedPrecondition<StatusMessageResult>();
+    const QJsonObject attributes =
+        versionAttributes(limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, filePath, fileSize);
+    const QJsonObject body = uploadBody(attributes, docProfile, filePath);
+    CORVANE_LOG(QStringLiteral(" Replacing Original document with new document..."), LogLevel::Info, kTag);
+    const std::optional<URLRequest> request =
+        uploadRequest({databaseName, {QStringLiteral("documents"), _documentID, QStringLiteral("file")}, "PUT",
+                       QStringLiteral(" REST API URL - ")},
+                      body, fileStream, fileName);
+    if (!request)
+        return invalidUrl<StatusMessageResult>();
+    UploadReplies<StatusMessageResult> replies;
+    replies.successStatuses = {200, 201};
+    replies.readSuccess = [this, _documentID, fileName, fileDescription, filePath, SaveAndSync](
+                              StatusMessageResult& result, const QJsonValue&) {
+        CORVANE_LOG(QStringLiteral("**Replaced Original document with new document - ") + fileName, LogLevel::Debug,
+                    kTag);
+        result.state = ApiReturnState::Success;
+        result.status = true;
+        result.message = uploadMessage(_documentID, fileDescription);
+        if (!SaveAndSync) {
+            CORVANE_LOG(QStringLiteral("@@@@ NOT saveAndSync - removing CheckOutFiles..."), LogLevel::Debug, kTag);
+            Global::cleanup(filePath, true);
+        }
+    };
+    replies.readOther = [this, _documentID, fileName, fileDescription](StatusMessageResult& result,
+                                                                       const QJsonValue& json) {
+        readRefusedFile(stateOf(result), result.message, _documentID, fileName, fileDescription, json);
+    };
+    StatusMessageResult result = sendUpload(*request, std::move(replies));
+    CORVANE_LOG(QStringLiteral(" End replace"), LogLevel::Info, kTag);
+    return result;
+}
+
+CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& filePath,
+                                      const QString& /*createDate*/, const QString& fileDescription,
+                                      const EmailMetaData& emailMetaData,
+                                      const std::shared_ptr<const OpenedFile>& fileStream,
+                                      const QString& databaseName, const QString& fileName, const QString& docClass,
+                                      const QString& docType, qint64 fileSize)
+{
+    CORVANE_LOG(QStringLiteral(" Begin upload"), LogLevel::Info, kTag);
+    if (!validateParams())
+        return failedPrecondition<CheckInResult>();
+    const QString fileDate = UploadProfile::fileEditDate(filePath, kTag).value_or(QString());
+    const QJsonObject profile{{QStringLiteral("name"), limitstringLength(fileDescription)},
+                              {QStringLiteral("author"), AUTHOR},
+                              {QStringLiteral("operator"), OPERATOR},
+                              {QStringLiteral("class"), docClass},
+                              {QStringLiteral("type"), docType},
+                              {QStringLiteral("extension"), Global::getExtension(filePath)},
+                              {QStringLiteral("size"), fileSize},
+                              {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
+                              {QStringLiteral("custom13"), emailMetaData.From},
+                              {QStringLiteral("custom14"), emailMetaData.To},
+                              {QStringLiteral("custom15"), emailMetaData.Cc},
+                              {QStringLiteral("custom16"), emailMetaData.Bcc},
+                              {QStringLiteral("custom21"), emailMetaData.SentDate},
+                              {QStringLiteral("custom22"), emailMetaData.ReceivedDate},
+                              {QStringLiteral("msg_id"), emailMetaData.MsgID},
+                              {QStringLiteral("file_edit_date"), fileDate},
+                              {QStringLiteral("file_create_date"), fileDate}};
+    const QJsonObject body{{QStringLiteral("doc_profile"), profile},
+                           {QStringLiteral("warnings_for_required_and_disabled_fields"), true}};
+    CORVANE_LOG(QStringLiteral(" Uploading EML file as new document..."), LogLevel::Info, kTag);
+    CORVANE_LOG(QJsonValue(body), LogLevel::Debug, kTag);
+    const std::optional<URLRequest> request =
+        uploadRequest({databaseName, {QStringLiteral("folders"), _folderID, QStringLiteral("documents")}, "POST",
+                       QStringLiteral(" REST API URL - ")},
+                      body, fileStream, fileName);
+    if (!request)
+        return invalidUrl<CheckInResult>();
+    UploadReplies<CheckInResult> replies;
+    replies.successStatuses = {201};
+    replies.readSuccess = [fileName, filePath](CheckInResult& result, const QJsonValue& json) {
+        CORVANE_LOG(QStringLiteral(" **Uploaded document ") + fileName + QStringLiteral(" into system successfully"),
+                    LogLevel::Debug, kTag);
+        // A reply that is no object still tells of a stored upload; without an id there is no document to name.
+        if (!json.isObject()) {
+            result.status = true;
+            return;
+        }
+        const std::optional<QString> id = uploadedId(json);
+        if (!id)
+            return;
+        result.state = ApiReturnState::Success;
+        result.status = true;
+        result.checkInDocID = *id;
+        Global::cleanup(filePath, true);
+    };
+    replies.readOther = [this, _folderID, fileName, fileDescription](CheckInResult& result, const QJsonValue& json) {
+        readRefusedFile(stateOf(result), result.message, _folderID, fileName, fileDescription, json);
+    };
+    CheckInResult result = sendUpload(*request, std::move(replies));
+    CORVANE_LOG(QStringLiteral("End upload"), LogLevel::Info, kTag);
+    return result;
+}
+
+void RestApiVersion2::readRefusedFile(StateView result, QString& message, const QString& documentID,
+                                      const QString& fileName, const QString& fileDescription,
+                                      const QJsonValue& json) const
+{
+    CORVANE_LOG(QStringLiteral("Http Response != 201 - ") + fileName, LogLevel::Debug, kTag);
+    result.state = ApiReturnState::Failure;
+    const ApiHelper::ErrorDescription described = helper->getErrorDescription(documentID, fileDescription, json);
+    message = described.message;
+    result.errorDescription = described.errorDescription;
+    if (!described.errorDescription.isEmpty())
+        return;
+    // The reply has no text of its own: its error object speaks, and the message still names the document.
+    const ErrorInfo info = getErrorInfo(json);
+    result.errorCode = info.errorCode;
+    result.errorDescription = info.errorDescription;
+}

@@ -1,0 +1,45 @@
+#include "RestV2/UploadNaming.h"
+
+#include "Foundation/ExtendString.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The text before the last "(" of the base name when `keep` accepts what follows it.
+template <typename Accept>
+QString cutAtParenthesis(const QString& path, Accept keep)
+{
+    const QString base = ExtendString::fileName(path);
+    const qsizetype parenthesis = base.lastIndexOf(QLatin1Char('('));
+    if (parenthesis < 0 || !keep(base.mid(parenthesis)))
+        return base;
+    const QString candidate = base.left(parenthesis).trimmed();
+    return candidate.isEmpty() ? base : candidate;
+}
+
+}  // namespace
+
+QString UploadNaming::fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString UploadNaming::checkedOutDescription(const QString& path)
+{
+    return withoutCopyPrefix(
+        cutAtParenthesis(path, [](const QString& rest) { return rest.contains(QLatin1String(".v")); }));
+}
+
+QString UploadNaming::descriptionBeforeParenthesis(const QString& path)
+{
+    return cutAtParenthesis(path, [](const QString&) { return true; });
+}
+
+QString UploadNaming::withoutCopyPrefix(const QString& description)
+{
+    if (!description.startsWith(Global::FILENAME_PREFIX))
+        return description;
+    return description.mid(description.lastIndexOf(Global::FILENAME_PREFIX) + Global::FILENAME_PREFIX_LENGTH);
+}
