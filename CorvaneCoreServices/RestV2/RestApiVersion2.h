@@ -6,8 +6,8 @@
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestErrorBody.h"
 #include "Rest/RestExchange.h"
-#include "Rest/StoredDocument.h"
 #include "Rest/RestReply.h"
+#include "Rest/StoredDocument.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -455,18 +455,6 @@ protected:
     std::optional<QString> exchangeForBody(URLRequest request, const std::shared_ptr<ResponseBodyFile>& body,
                                            BodyResultView result, const QString& documentID,
                                            const QString& fileDescription);
-    // A refusal that came with a JSON body and a status other than 200, 401
-    // and 403, or without an HTTP response.
-    template <typename Result>
-    static bool refusedOtherwise(const FrameOutcome<Result>& outcome)
-    {
-        return outcome.json && outcome.statusCode != 200 && outcome.statusCode != 401 && outcome.statusCode != 403;
-    }
-    // Such a refusal of a document: when the reply carries a text of its own at
-    // its top level, that text and the message "#<number>.v<version> |
-    // <library> | " take the place of the error body's code and description.
-    void describeDocumentRefusal(const QString& documentID, const QJsonValue& json, QString& message,
-                                 StateView result) const;
 
     // ---- Fields of the client ----
     SessionProtocol* session;
@@ -483,22 +471,6 @@ protected:
     bool loginPromptCancelled = false;
 
 private:
-    using StatusReader = std::function<void(StatusResult& result, const QByteArray& body, const HTTPURLResponse& response)>;
-
-    // Sends the request and reads the status before the body: a 200 goes to
-    // `readSuccess` with the body as it came, whatever it holds; the body of
-    // any other status is read as the error body.
-    StatusResult exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess);
-    // A request that changes a document: the verb, `fields` in their order,
-    // then the token header, and the JSON body.
-    URLRequest actionRequest(const QUrl& url, const QByteArray& method, const QList<HTTPHeaders::Field>& fields,
-                             const QByteArray& body) const;
-    // <library of the id>/documents/<id>/<suffix>.
-    std::optional<QUrl> documentUrl(const QString& documentID, const QString& suffix) const;
-    // Lock and unlock: one request on the document's lock, "{}" as its body.
-    StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
-                            const std::function<QString(const QByteArray& body)>& successText);
-
     // What tells the three downloads apart.
     struct ExportOperation {
         const char* beginText;
