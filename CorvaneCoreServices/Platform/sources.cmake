@@ -80,4 +80,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UserDefaults.h
   Platform/UserNotifications.cpp
   Platform/UserNotifications.h
+  Platform/Workspace.cpp
+  Platform/Workspace.h
 )
