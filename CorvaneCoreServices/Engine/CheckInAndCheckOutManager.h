@@ -10,8 +10,10 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // The check-out and check-in engine. Every program makes its own engine and
 // calls it on its own thread; each operation runs to its end, blocking while
@@ -70,6 +72,40 @@ public:
     // ---- Checked-out query ----
     virtual CheckedOutRecord checkIfDocumentIsAlreadyCheckedOut(const QString& docid, const QString& action);
 
+    // ---- Check-out, download and open ----
+    // The server's copy into the checkout folder; an existing local file is
+    // backed up by the REST client, never asked about.
+    virtual OpenDocumentResult checkOutDocument(const QString& docid);
+    virtual OpenDocumentResult getDocument(const QString& docid, bool readOnly);
+    // Checks out and hands the file to the watcher; a failed check-out of the
+    // signed-in user's own document is released again.
+    virtual OpenDocumentResult checkoutAndOpen(const QString& docid);
+    virtual OpenDocumentResult downloadAndOpen(const QString& docid, bool readOnly);
+    virtual DownloadedDocument downloadDocument(const QString& _documentID);
+    // Where the REST client puts the document: its local name in the download directory.
+    virtual QString getCheckedOutFilePath(const QString& documentID, const QString& filename, const QString& fileExt);
+    // A writable local copy in the checkout folder; a read-only one is made
+    // writable again and counts as none.
+    virtual bool checkIfFileExistsLocally(const QString& documentID, const QString& filename, const QString& fileExt);
+    // With a writable local copy, asks whether to replace it or open it.
+    virtual OpenDocumentResult showchoicesIfFileExistsLocallyForCheckout(const QString& docid, const QString& filename,
+                                                                        const QString& fileExt,
+                                                                        const QString& operatorName,
+                                                                        const QString& author);
+    virtual OpenDocumentResult showchoicesIfFileExistsLocallyForDownload(const QString& docid, bool readOnly,
+                                                                        const QString& filename,
+                                                                        const QString& fileExt,
+                                                                        const QString& operatorName,
+                                                                        const QString& author);
+    // Opens the file in its default application and tells the watcher.
+    virtual OpenDocumentResult openFile(const QString& path);
+    virtual UserTitleResult getLoggedInUser(const QString& action, const QString& docID, bool showNotification);
+    virtual StatusResult lockCheckInDocument(const QString& docid);
+    // The library of "<library>!<rest>", else empty.
+    virtual QString getDatabase(const QString& _docID);
+    // The document path among the integration application's launch arguments (the fifth), else empty.
+    virtual QString getCheckOutDocumentPath(const QStringList& arguments);
+
     // ---- Result processing ----
     // Turns a server step's result into the row's status, a notification and,
     // for a missing sign-in, the sign-in window. A `substate` success writes nothing.
@@ -97,6 +133,18 @@ public:
 
 private:
     enum class Replace { Allowed, Never };
+
+    // The access level to record after a check-out or download: the query's,
+    // or when that query failed, a new one's; "unknown" only when both failed.
+    Access_Level accessToRecord(const QString& docid, const CheckedOutRecord& facts);
+    // Releases the check-out a failed check-out left, only when the signed-in user holds it.
+    void releaseOwnCheckOut(const QString& docid);
+    // The answer to the choice alert over an existing local copy.
+    OpenDocumentResult replaceOrOpenLocalCopy(const QString& docid, const QString& filename, const QString& fileExt,
+                                              const QString& operatorName, const QString& author,
+                                              const std::function<OpenDocumentResult()>& replace);
+    OpenDocumentResult openLocalCopy(const QString& docid, const QString& filename, const QString& fileExt,
+                                     const QString& operatorName, const QString& author);
 
     EngineStatus release(const QString& docid, const QString& filePath, const QString& fileDescription,
                          const QJsonObject& docProfile, Access_Level accessPermission, Replace replace);

@@ -30,3 +30,18 @@ struct CheckedOutRecord {
     QJsonObject docProfile;
     Access_Level access = Access_Level::unknown;
 };
+
+// An open by check-out, download or from the local copy: whether it worked,
+// the local file, the text to show, and where the result comes from.
+struct OpenDocumentResult {
+    bool status = false;
+    QString filePath;
+    QString message;
+    ResultType type = ResultType::None;
+};
+
+// A plain download into the export folder.
+struct DownloadedDocument {
+    bool status = false;
+    QString path;
+};

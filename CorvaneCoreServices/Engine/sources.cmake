@@ -3,10 +3,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/CheckInAndCheckOutManager.h
   Engine/CheckInAndCheckOutQuery.cpp
   Engine/CheckInAndCheckOutResults.cpp
+  Engine/CheckOutAndDownload.cpp
   Engine/CheckInPipeline.cpp
   Engine/CheckInReleaseAndUploads.cpp
   Engine/EngineResults.h
   Engine/LocalCopyChange.cpp
+  Engine/LocalCopyChoice.cpp
   Engine/LocalCopyChange.h
   Engine/PersistentController.cpp
   Engine/PersistentController.h

@@ -82,4 +82,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UserDefaults.h
   Platform/UserNotifications.cpp
   Platform/UserNotifications.h
+  Platform/Workspace.cpp
+  Platform/Workspace.h
 )

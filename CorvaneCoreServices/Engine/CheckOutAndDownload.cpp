@@ -1,0 +1,148 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Foundation/DebugDescription.h"
+#include "Messaging/NotificationController.h"
+#include "Session/Global.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("CICOM");
+const QString kOpenDocument = QStringLiteral("Open document");
+
+void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+{
+    CORVANE_LOG(line, level, tag);
+}
+
+template <typename Answer>
+QString describe(const Answer& answer, const QString& path)
+{
+    return QStringLiteral("state %1 status %2 path %3 errorCode %4 errorDescription %5")
+        .arg(QString::number(static_cast<long long>(answer.state)), debugDescription(answer.status), path,
+             answer.errorCode, answer.errorDescription);
+}
+
+}  // namespace
+
+Access_Level CheckInAndCheckOutManager::accessToRecord(const QString& docid, const CheckedOutRecord& facts)
+{
+    if (facts.state == ApiReturnState::Success)
+        return facts.access;
+    const CheckedOutRecord again = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
+    return again.state == ApiReturnState::Success ? again.access : Access_Level::unknown;
+}
+
+OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& docid)
+{
+    log(QStringLiteral("Begin CheckOutDocument"));
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
+    const CheckoutResult answer = m_corvaneRestAPI.CheckoutDocument(docid, facts.fullFileName, facts.fileExt,
+                                                                    facts.operatorName, facts.author);
+    apiResultProccessing(docid, answer.state, QStringLiteral("Checkout"), answer.errorDescription, answer.errorCode,
+                         true, QString(), false);
+    log(QStringLiteral("CheckOutDocument : ") + describe(answer, answer.filepath));
+    if (!answer.filepath.isEmpty()) {
+        log(QStringLiteral("CheckOutDocument Add record"));
+        AddRecord(docid, answer.filepath, facts.author, facts.operatorName, QStringLiteral("CHECKOUT"), answer.status,
+                  accessToRecord(docid, facts));
+    }
+    log(QStringLiteral("End CheckOutDocument"));
+    return {answer.status, answer.filepath, answer.errorDescription, ResultType::APIError};
+}
+
+OpenDocumentResult CheckInAndCheckOutManager::getDocument(const QString& docid, bool readOnly)
+{
+    log(QStringLiteral("Begin getDocument"));
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
+    const GetDocumentResult answer = m_corvaneRestAPI.GetDocument(docid, readOnly, facts.fullFileName, facts.fileExt,
+                                                                  facts.operatorName, facts.author);
+    apiResultProccessing(docid, answer.state, QStringLiteral("Download"), answer.errorDescription, answer.errorCode,
+                         true, QString(), false);
+    log(QStringLiteral("getDocument : ") + describe(answer, answer.fileFullPath));
+    // A row without a file would stand for a copy that was never written.
+    if (!answer.fileFullPath.isEmpty()) {
+        log(QStringLiteral("getDocument Add record"));
+        AddRecord(docid, answer.fileFullPath, facts.author, facts.operatorName, QStringLiteral("Checkout"),
+                  answer.status, readOnly ? Access_Level::readOnly : accessToRecord(docid, facts));
+    }
+    log(QStringLiteral("End getDocument"));
+    return {answer.status, answer.fileFullPath, answer.errorDescription, ResultType::APIError};
+}
+
+void CheckInAndCheckOutManager::releaseOwnCheckOut(const QString& docid)
+{
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
+    const bool heldByUser = facts.state == ApiReturnState::Success && facts.status &&
+                            facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) == 0;
+    if (heldByUser)
+        unlockOrReplace(docid, kOpenDocument, QString(), QString(), QJsonObject(), facts.access);
+}
+
+OpenDocumentResult CheckInAndCheckOutManager::checkoutAndOpen(const QString& docid)
+{
+    log(QStringLiteral("Begin checkoutAndOpen"));
+    log(QStringLiteral("Latest version - True"));
+    const OpenDocumentResult result = checkOutDocument(docid);
+    log(QStringLiteral("Opening file - File path: ") + result.filePath);
+    if (!result.filePath.isEmpty()) {
+        NotificationController::openCustomApp(result.filePath, 0);
+        log(QStringLiteral("Opened file - ") + result.filePath);
+    } else {
+        releaseOwnCheckOut(docid);
+    }
+    log(QStringLiteral("End checkoutAndOpen ") + debugDescription(result.status));
+    return result;
+}
+
+OpenDocumentResult CheckInAndCheckOutManager::downloadAndOpen(const QString& docid, bool readOnly)
+{
+    log(QStringLiteral("Begin downloadAndOpen"));
+    const OpenDocumentResult result = getDocument(docid, readOnly);
+    log(QStringLiteral("Opening file - ****Full path: ") + result.filePath, LogLevel::Debug, QString());
+    if (!result.filePath.isEmpty())
+        NotificationController::openCustomApp(result.filePath, 0);
+    log(QStringLiteral("End downloadAndOpen ") + debugDescription(result.status));
+    return result;
+}
+
+DownloadedDocument CheckInAndCheckOutManager::downloadDocument(const QString& _documentID)
+{
+    const DownloadResult answer = m_corvaneRestAPI.DownloadDocument(_documentID, QString(), QString());
+    apiResultProccessing(_documentID, answer.state, QStringLiteral("Download"), answer.errorDescription,
+                         answer.errorCode, true, QString(), false);
+    return {answer.status, answer.fileFullPath};
+}
+
+UserTitleResult CheckInAndCheckOutManager::getLoggedInUser(const QString& action, const QString& docID,
+                                                           bool showNotification)
+{
+    const UserTitleResult answer = m_corvaneRestAPI.GetLoggedInUserProfile();
+    apiResultProccessing(docID, answer.state, action, answer.errorDescription, answer.errorCode, showNotification,
+                         QString(), false);
+    return answer;
+}
+
+StatusResult CheckInAndCheckOutManager::lockCheckInDocument(const QString& docid)
+{
+    log(QStringLiteral("Begin lockCheckInDocument"));
+    const StatusResult answer = m_corvaneRestAPI.LockDocument(docid);
+    log(QStringLiteral("End lockCheckInDocument"));
+    return answer;
+}
+
+QString CheckInAndCheckOutManager::getDatabase(const QString& _docID)
+{
+    log(QStringLiteral("Begin getDatabase"));
+    const QStringList parts = _docID.split(QLatin1Char('!'));
+    const QString library = parts.size() == 2 ? parts.first() : QString();
+    log(QStringLiteral("End getDatabase"));
+    return library;
+}
+
+QString CheckInAndCheckOutManager::getCheckOutDocumentPath(const QStringList& arguments)
+{
+    log(QStringLiteral("Begin getCheckOutDocumentPath"));
+    const QString path = arguments.size() >= 5 ? arguments.at(4) : QString();
+    log(QStringLiteral("End getCheckOutDocumentPath"));
+    return path;
+}
