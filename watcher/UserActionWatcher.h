@@ -31,8 +31,25 @@ public:
     void startBackgroundTaskScheduler();
     void stopBackgroundTaskScheduler();
 
+    // ---- Probes of processes and open files, read from /proc; none starts a program ----
+    // Whether the process no longer holds the document: its name from the last
+    // "(" on (before any "[") is looked for in the paths the process holds.
+    bool isFileClosed(qint64 pid, const QString& filePath) const;
+    bool isProcessRunning(const QString& pid, const QString& processName) const;
+    struct MenuletState {
+        bool running = false;
+        QString statusMessage;
+    };
+    // The agent of this user, from the running-programs registry.
+    static MenuletState isMenuletRunning();
+    // The name an Office application gives the file it keeps beside an open
+    // document; any other document's path unchanged.
+    static QString getTemporaryFile(const QString& filePath);
+
 private:
     static void runBackgroundTask();
+
+    static inline const QString ignoreFileNameCharacter = QStringLiteral("[");
 
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
