@@ -4,6 +4,7 @@
 
 #include "Foundation/Constants.h"
 #include "Platform/ProcessProbe.h"
+#include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
 #include <QFileInfo>
@@ -81,23 +82,5 @@ UserActionWatcher::MenuletState UserActionWatcher::isMenuletRunning()
 
 QString UserActionWatcher::getTemporaryFile(const QString& filePath)
 {
-    const QFileInfo info(filePath);
-    const QString base = info.completeBaseName();
-    const QString ext = info.suffix().trimmed();
-    const QString dir = info.path();
-    const bool word = QStringList{QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("docm")}.contains(ext);
-    const bool excel = QStringList{QStringLiteral("xlsx"), QStringLiteral("xlsm")}.contains(ext);
-    const bool powerPoint =
-        QStringList{QStringLiteral("pptx"), QStringLiteral("pptm")}.contains(ext, Qt::CaseInsensitive);
-    QString result = filePath;
-    if (word)
-        // Word puts "~$" over the first two characters; a shorter name is all replaced.
-        result = dir + QStringLiteral("/~$") + base.mid(2) + QLatin1Char('.') + ext;
-    else if (excel || powerPoint)
-        result = dir + (base.startsWith(QStringLiteral("~$")) ? QStringLiteral("/") : QStringLiteral("/~$")) + base +
-                 QLatin1Char('.') + ext;
-    if (word || excel || powerPoint)
-        log(QStringLiteral("Temporary file path - ") + result);
-    log(QStringLiteral("###Get Temporaryfile Name  - ") + result);
-    return result;
+    return ApiHelper().getTemporaryFile(filePath);
 }
