@@ -7,7 +7,12 @@
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +38,23 @@ bool isDigits(const QString& text)
         if (character < QLatin1Char('0') || character > QLatin1Char('9'))
             return false;
     return true;
+}
+
+// The boot time of /proc/stat plus the process's start in clock ticks.
+std::optional<QDateTime> processStart(qint64 pid)
+{
+    const std::optional<quint64> ticks = ProcessProbe::startTime(pid);
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!ticks || !stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        if (!line.startsWith("btime "))
+            continue;
+        const qint64 bootSeconds = line.mid(6).trimmed().toLongLong();
+        const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + qint64(*ticks) * 1000 / ticksPerSecond);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -83,4 +105,24 @@ UserActionWatcher::MenuletState UserActionWatcher::isMenuletRunning()
 QString UserActionWatcher::getTemporaryFile(const QString& filePath)
 {
     return ApiHelper().getTemporaryFile(filePath);
+}
+
+bool UserActionWatcher::isLibreOfficeLockPresent(const QString& filePath)
+{
+    return QFileInfo::exists(ApiHelper().getLibreOfficeLockFile(filePath));
+}
+
+bool UserActionWatcher::isSameProcess(qint64 pid, const QDateTime& recordedAt)
+{
+    const std::optional<QDateTime> started = processStart(pid);
+    return started && *started <= recordedAt;
+}
+
+QList<qint64> UserActionWatcher::holdersOfFile(const QString& path)
+{
+    QList<qint64> holders;
+    for (const qint64 pid : ProcessProbe::processesHoldingFile(path))
+        if (QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId() == ::getuid())
+            holders.append(pid);
+    return holders;
 }

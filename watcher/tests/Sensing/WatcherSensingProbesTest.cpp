@@ -167,3 +167,58 @@ TEST(WatcherSensingTemporaryFile, FollowsTheOfficeFamilies)
 }
 
 }  // namespace
+
+namespace {
+
+class WatcherSensingClosedDecision : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Folders::documents());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("draft\n");
+    }
+
+    std::unique_ptr<TestProcess> startEditor(const QString& mode) const
+    {
+        auto editor = std::make_unique<TestProcess>(CorvaneTest::builtProgram(QStringLiteral("corvane-test-editor")),
+                                                    QStringList{mode, path});
+        EXPECT_FALSE(editor->waitForLine(QStringLiteral("ready"), 5s).isEmpty());
+        return editor;
+    }
+
+    const QString path = Folders::documents() + QStringLiteral("/Report (4711.v2).docx");
+};
+
+TEST_F(WatcherSensingClosedDecision, LibreOfficeLockFileBesideTheDocument)
+{
+    EXPECT_FALSE(UserActionWatcher::isLibreOfficeLockPresent(path));
+    QFile lock(Folders::documents() + QStringLiteral("/.~lock.Report (4711.v2).docx#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(UserActionWatcher::isLibreOfficeLockPresent(path));
+}
+
+TEST_F(WatcherSensingClosedDecision, RecordedProcessIsTheSameUntilItEnds)
+{
+    const QDateTime beforeStart = QDateTime::currentDateTime().addSecs(-5);
+    const auto editor = startEditor(QStringLiteral("rename"));
+    const qint64 pid = editor->processId();
+    EXPECT_TRUE(UserActionWatcher::isSameProcess(pid, QDateTime::currentDateTime().addSecs(1)));
+    EXPECT_FALSE(UserActionWatcher::isSameProcess(pid, beforeStart));
+    ASSERT_TRUE(editor->writeInput("close\n"));
+    ASSERT_TRUE(editor->waitForExit(5s));
+    EXPECT_FALSE(UserActionWatcher::isSameProcess(pid, QDateTime::currentDateTime().addSecs(1)));
+}
+
+TEST_F(WatcherSensingClosedDecision, HoldersAreTheProcessesWithTheFileOpen)
+{
+    const auto holding = startEditor(QStringLiteral("hold"));
+    const auto renaming = startEditor(QStringLiteral("rename"));
+    const QList<qint64> holders = UserActionWatcher::holdersOfFile(path);
+    EXPECT_TRUE(holders.contains(holding->processId()));
+    EXPECT_FALSE(holders.contains(renaming->processId()));
+}
+
+}  // namespace

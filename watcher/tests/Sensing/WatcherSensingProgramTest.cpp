@@ -36,14 +36,19 @@ TEST(WatcherSensingProgram, RecordsAFileCreatedInTheCheckoutFolder)
     Log::defaultDirectory();
     const auto watcher = WatcherTest::startWatcher();
     ASSERT_TRUE(WatcherTest::waitForLog(QStringLiteral("Start File System Watcher...")));
-    const QString path = folder + QStringLiteral("/Report (4711.v2).docx");
-    // The stream starts just after its log line; files keep coming until it sees one.
+    // The stream starts a moment after its log line: a new file each time,
+    // until one is seen being created.
+    int attempt = 0;
+    QString path;
     ASSERT_TRUE(CorvaneTest::waitUntil(
         [&] {
+            path = folder + QStringLiteral("/Report %1 (4711.v2).docx").arg(++attempt);
             QFile file(path);
-            file.open(QIODevice::WriteOnly | QIODevice::Append);
-            file.write("x");
-            return fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral("  : Created\n"));
+            file.open(QIODevice::WriteOnly);
+            file.close();
+            return CorvaneTest::waitUntil(
+                [&] { return fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral("  : Created\n")); },
+                200ms);
         },
         10s));
     EXPECT_TRUE(fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral(" : ItemCreated\n")));
