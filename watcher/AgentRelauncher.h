@@ -18,9 +18,10 @@ public:
     static constexpr std::chrono::milliseconds endPatience{8000};
 
     static void restartMacDeskopApps();
+    // This user's agent, from the running-programs registry.
+    static std::optional<RunningProgram> runningAgent();
 
 private:
-    static std::optional<RunningProgram> runningAgent();
     static bool waitForEnd(const RunningProgram& agent);
     static void openZuvEruviroApp(const QString& appPath);
 };

@@ -94,7 +94,21 @@ void AppDelegate::applicationDidFinishLaunching()
     logVersionLine();
     Global::GetUserCredentials();
     loadCacheAtStart();
+    startFileSystemWatcher();
     m_userActionWatcher.startBackgroundTaskScheduler();
+}
+
+// Queued, so start-up does not wait for the snapshot; on the main thread,
+// where the file events are delivered.
+void AppDelegate::startFileSystemWatcher()
+{
+    QMetaObject::invokeMethod(
+        &m_fsWatcherStart,
+        [this] {
+            CORVANE_LOG(QStringLiteral("Start File System Watcher..."), LogLevel::Info, kTag);
+            m_fsWatcher.startWatching();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::loadCacheAtStart()
@@ -119,5 +133,7 @@ void AppDelegate::applicationWillTerminate()
         return;
     }
     m_userActionWatcher.stopBackgroundTaskScheduler();
+    CORVANE_LOG(QStringLiteral("Stop File System Watcher"), LogLevel::Info, kTag);
+    m_fsWatcher.stop();
     CORVANE_LOG(QStringLiteral("****Stopped Corvane User Action Watcher..."), LogLevel::Info, kTag);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutomationFlags.h"
+#include "FSWatcherManager.h"
 #include "FileInfo.h"
 #include "ProcessMonitoring.h"
 #include "UserActionWatcher.h"
@@ -9,6 +10,7 @@
 #include "Program/ProgramDescription.h"
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +53,7 @@ public:
     void serialize(const QString& keyFilePath, const FileInfo& fileInfo);
 
     UserActionWatcher& userActionWatcher() { return m_userActionWatcher; }
+    FSWatcherManager& fsWatcher() { return m_fsWatcher; }
     const QMap<QString, QString>& dictSerializeList() const { return m_dictSerializeList; }
 
 private:
@@ -62,6 +65,7 @@ private:
     static bool isRequestForHandOverRecord(const QString& url, const QString& recordPath);
 
     void loadCacheAtStart();
+    void startFileSystemWatcher();
     bool writesCacheFile();
 
     struct DeleteLater {
@@ -70,6 +74,9 @@ private:
 
     std::mutex lock;
     UserActionWatcher m_userActionWatcher;
+    FSWatcherManager m_fsWatcher;
+    // Drops a start of the watcher still queued when the delegate goes.
+    QObject m_fsWatcherStart;
     QMap<QString, QString> m_dictSerializeList;
     bool m_secondInstance = false;
     Automation m_automation;

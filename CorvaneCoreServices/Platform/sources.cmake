@@ -16,6 +16,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HandlerCourier.cpp
   Platform/HandlerCourier.h
   Platform/FormEncoding.h
+  Platform/FileEventStream.cpp
+  Platform/FileEventStream.h
   Platform/FileLock.cpp
   Platform/FileLock.h
   Platform/FileMagic.cpp

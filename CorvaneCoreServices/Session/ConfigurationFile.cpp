@@ -7,6 +7,7 @@
 #include "Platform/PlistValue.h"
 #include "Platform/PropertyList.h"
 #include "Session/Global.h"
+#include "Session/OncePerFileState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,39 +17,10 @@
 #include <QThread>
 
 #include <limits>
-#include <mutex>
-#include <set>
-
-#include <sys/stat.h>
 
 namespace {
 
 const QString kReadErrorText = QStringLiteral("Error while retriving data from configuration plist file ::- ");
-
-// Identifies what a file holds at the moment: a rewrite, a replacement or a
-// change of its mode makes a new state, which may alert again.
-QString fileState(const QString& path)
-{
-    struct stat attributes {};
-    if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
-        return path + QStringLiteral("|gone");
-    return QStringLiteral("%1|%2:%3|%4|%5.%6|%7")
-        .arg(path)
-        .arg(attributes.st_dev)
-        .arg(attributes.st_ino)
-        .arg(attributes.st_size)
-        .arg(attributes.st_mtim.tv_sec)
-        .arg(attributes.st_mtim.tv_nsec)
-        .arg(attributes.st_mode);
-}
-
-bool firstAlertFor(const QString& state)
-{
-    static std::mutex mutex;
-    static std::set<QString> alerted;
-    const std::lock_guard lock(mutex);
-    return alerted.insert(state).second;
-}
 
 void showAccessAlert(const QString& path)
 {
@@ -63,7 +35,7 @@ void showAccessAlert(const QString& path)
 // for the main thread and the reader goes on with the empty dictionary.
 void alertOnce(const QString& path)
 {
-    if (!firstAlertFor(fileState(path)))
+    if (!OncePerFileState::first(path))
         return;
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread()) {

@@ -108,15 +108,17 @@ QString Global::getDownloadDirectory()
     }
 
     // Intermediate folders too: a Linux home need not have a Documents folder.
-    const QString folder = checkoutBase() + QStringLiteral("/Corvane");
+    const QString folder = defaultCheckoutFolder();
     QDir().mkpath(folder + QStringLiteral("/backup"));
     createLogFolder();
     return folder + '/';
 }
 
+QString Global::defaultCheckoutFolder() { return checkoutBase() + QStringLiteral("/Corvane"); }
+
 bool Global::checkPermission(const QString& sendingApp, const QString& path)
 {
-    const QString folder = path.isEmpty() ? checkoutBase() + QStringLiteral("/Corvane") : path;
+    const QString folder = path.isEmpty() ? defaultCheckoutFolder() : path;
     const QString displayName = path.isEmpty() ? QStringLiteral("Documents") : getFolder(path);
     CORVANE_LOG(QStringLiteral("Get the contents of directory %1 to check the Files and Folders access permission ")
                     .arg(folder),
@@ -187,7 +189,7 @@ bool Global::showWatcherAlert()
 
 QString Global::createsubDirectory(const QString& subDirName)
 {
-    QString path = checkoutBase() + "/Corvane/" + subDirName;
+    QString path = defaultCheckoutFolder() + "/" + subDirName;
     // Only the last folder is made: a missing checkout folder is not created here.
     QDir().mkdir(path);
     if (!path.endsWith('/'))

@@ -174,6 +174,9 @@ public:
     // The checkout folder, ending with "/", created with its "backup" folder and
     // the log folder when computed. Applies the logging switches of the user file.
     static QString getDownloadDirectory();
+    // "<Documents or home>/Corvane", where check-outs go unless a folder was
+    // chosen; worked out only, nothing is made.
+    static QString defaultCheckoutFolder();
     // False only when the folder (the checkout folder when `path` is empty)
     // cannot be listed for lack of permission, after the user was told so.
     static bool checkPermission(const QString& sendingApp, const QString& path);

@@ -64,6 +64,11 @@ qint64 TestProcess::processId() const
     return m_process.processId();
 }
 
+bool TestProcess::writeInput(const QByteArray& bytes)
+{
+    return m_process.write(bytes) == bytes.size() && m_process.waitForBytesWritten(5000);
+}
+
 void TestProcess::terminate()
 {
     if (m_process.state() == QProcess::NotRunning)

@@ -29,6 +29,8 @@ public:
     // Reads standard output until a line containing `marker` arrives; gives that line.
     QString waitForLine(const QString& marker, std::chrono::milliseconds deadline);
     void terminate();
+    // Hands `bytes` to the process's standard input; false when they could not be written.
+    bool writeInput(const QByteArray& bytes);
 
     int exitCode() const;
     // NormalExit when the process ended by itself, not by a signal.

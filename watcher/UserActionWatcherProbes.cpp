@@ -1,0 +1,128 @@
+#include "UserActionWatcher.h"
+
+#include "AgentRelauncher.h"
+
+#include "Foundation/Constants.h"
+#include "Platform/ProcessProbe.h"
+#include "Session/ApiHelper.h"
+#include "Session/Global.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kTag = QStringLiteral("UAW");
+
+void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+
+// The document number and extension that stay the same whatever the
+// application shows before them: "(4711.2).docx" of "Report(4711.2).docx".
+QString searchTextOf(const QString& fileName, const QString& ignoreFrom)
+{
+    const qsizetype ignored = fileName.indexOf(ignoreFrom);
+    const QString kept = ignored < 0 ? fileName : fileName.left(ignored);
+    const qsizetype bracket = kept.lastIndexOf(QLatin1Char('('));
+    return bracket < 0 ? QString() : kept.mid(bracket);
+}
+
+bool isDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar character : text)
+        if (character < QLatin1Char('0') || character > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// The boot time of /proc/stat plus the process's start in clock ticks.
+std::optional<QDateTime> processStart(qint64 pid)
+{
+    const std::optional<quint64> ticks = ProcessProbe::startTime(pid);
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!ticks || !stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : stat.readAll().split('\n')) {
+        if (!line.startsWith("btime "))
+            continue;
+        const qint64 bootSeconds = line.mid(6).trimmed().toLongLong();
+        const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+        return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + qint64(*ticks) * 1000 / ticksPerSecond);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath) const
+{
+    log(QStringLiteral("Begin isFileClosed(pid)"));
+    const QString searchText = searchTextOf(QFileInfo(filePath).fileName(), ignoreFileNameCharacter);
+    log(QStringLiteral("Filename with docnum and extension: ") + searchText, LogLevel::Debug);
+    // An empty search text is in every path the process holds, and a living
+    // process always holds its working folder.
+    const bool open = searchText.isEmpty() ? ProcessProbe::startTime(pid).has_value()
+                                           : ProcessProbe::holdsFileNamed(pid, searchText);
+    if (open)
+        log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been opened and process id is %1").arg(pid));
+    else
+        log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been closed"));
+    log(QStringLiteral("End isFileClosed(pid)"));
+    return !open;
+}
+
+bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& processName) const
+{
+    log(QStringLiteral("Begin isProcessRunning"));
+    const QString name = processName.toUpper();
+    log(QStringLiteral("Process Name: [") + name + QStringLiteral("] -- pid : [") + pid + QLatin1Char(']'),
+        LogLevel::Debug);
+    const bool running = isDigits(pid) && ProcessProbe::startTime(pid.toLongLong()).has_value();
+    CORVANE_LOG(QStringLiteral("Data - ") + (running ? pid : QString()), LogLevel::Info, QString());
+    if (running)
+        log(QStringLiteral("***** [") + name + QStringLiteral("] with pid:[") + pid +
+            QStringLiteral("] has been opened - ") + pid);
+    else
+        log(QStringLiteral("***** [") + name + QStringLiteral("] with pid:[") + pid + QStringLiteral("] has been closed"));
+    log(QStringLiteral("End isProcessRunning"));
+    return running;
+}
+
+UserActionWatcher::MenuletState UserActionWatcher::isMenuletRunning()
+{
+    const QString name = Constants::CorvaneAgentAppTitle().toUpper();
+    const auto agent = AgentRelauncher::runningAgent();
+    if (!agent)
+        return {false, QLatin1Char('[') + name + QStringLiteral("] - NOT RUNNING")};
+    return {true, QLatin1Char('[') + name + QStringLiteral("] with pid:[%1] - RUNNING").arg(agent->pid)};
+}
+
+QString UserActionWatcher::getTemporaryFile(const QString& filePath)
+{
+    return ApiHelper().getTemporaryFile(filePath);
+}
+
+bool UserActionWatcher::isLibreOfficeLockPresent(const QString& filePath)
+{
+    return QFileInfo::exists(ApiHelper().getLibreOfficeLockFile(filePath));
+}
+
+bool UserActionWatcher::isSameProcess(qint64 pid, const QDateTime& recordedAt)
+{
+    const std::optional<QDateTime> started = processStart(pid);
+    return started && *started <= recordedAt;
+}
+
+QList<qint64> UserActionWatcher::holdersOfFile(const QString& path)
+{
+    QList<qint64> holders;
+    for (const qint64 pid : ProcessProbe::processesHoldingFile(path))
+        if (QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId() == ::getuid())
+            holders.append(pid);
+    return holders;
+}

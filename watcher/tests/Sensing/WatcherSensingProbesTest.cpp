@@ -1,0 +1,224 @@
+#include "UserActionWatcher.h"
+
+#include "Platform/Folders.h"
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+#include "Support/Wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using CorvaneTest::TestProcess;
+
+struct Document {
+    const char* label;
+    QString name;
+    // Whether the name has a "(" before any "[", so the probe looks for a part of it.
+    bool searchable;
+};
+
+void PrintTo(const Document& document, std::ostream* out) { *out << document.label; }
+
+const QString kRecord = QStringLiteral("/started-tools.txt");
+
+// Programs named like the tools a probe might start, first on PATH: each
+// records that it ran.
+void putRecordingToolsFirstOnPath()
+{
+    const QString folder = CorvaneTest::currentHome().root() + QStringLiteral("/tools");
+    QDir().mkpath(folder);
+    for (const QString& tool : {QStringLiteral("lsof"), QStringLiteral("ps"), QStringLiteral("pgrep"), QStringLiteral("zsh")}) {
+        QFile script(folder + QLatin1Char('/') + tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$0\" >> '" + QFile::encodeName(CorvaneTest::currentHome().root() + kRecord) +
+                     "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", (folder + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+}
+
+class WatcherSensingProbes : public testing::TestWithParam<Document> {
+protected:
+    void SetUp() override
+    {
+        putRecordingToolsFirstOnPath();
+        QDir().mkpath(Folders::documents());
+        path = Folders::documents() + QLatin1Char('/') + GetParam().name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("draft\n");
+    }
+
+    void TearDown() override
+    {
+        EXPECT_FALSE(QFileInfo::exists(CorvaneTest::currentHome().root() + kRecord)) << "a tool was started";
+    }
+
+    std::unique_ptr<TestProcess> startEditor(const QString& mode)
+    {
+        auto editor = std::make_unique<TestProcess>(CorvaneTest::builtProgram(QStringLiteral("corvane-test-editor")),
+                                                    QStringList{mode, path});
+        EXPECT_FALSE(editor->waitForLine(QStringLiteral("ready"), 5s).isEmpty());
+        return editor;
+    }
+
+    static void command(TestProcess& editor, const char* line, const char* answer)
+    {
+        ASSERT_TRUE(editor.writeInput(QByteArray(line) + '\n'));
+        ASSERT_FALSE(editor.waitForLine(QString::fromLatin1(answer), 5s).isEmpty());
+    }
+
+    UserActionWatcher watcher;
+    QString path;
+};
+
+TEST_P(WatcherSensingProbes, HeldDocumentIsOpenUntilReleased)
+{
+    const auto editor = startEditor(QStringLiteral("hold"));
+    const qint64 pid = editor->processId();
+    EXPECT_FALSE(watcher.isFileClosed(pid, path));
+    command(*editor, "save", "saved");
+    EXPECT_FALSE(watcher.isFileClosed(pid, path));
+    // The old descriptor now names a deleted file; it still holds the document.
+    command(*editor, "save-rename", "saved");
+    EXPECT_FALSE(watcher.isFileClosed(pid, path));
+    command(*editor, "close", "closed");
+    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    editor->terminate();
+    ASSERT_TRUE(editor->waitForExit(5s));
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
+}
+
+TEST_P(WatcherSensingProbes, DocumentSavedByRenameIsNotHeld)
+{
+    const auto editor = startEditor(QStringLiteral("rename"));
+    const qint64 pid = editor->processId();
+    command(*editor, "save", "saved");
+    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    EXPECT_TRUE(watcher.isProcessRunning(QString::number(pid), QStringLiteral("editor")));
+    ASSERT_TRUE(editor->writeInput("close\n"));
+    ASSERT_TRUE(editor->waitForExit(5s));
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
+    EXPECT_FALSE(watcher.isProcessRunning(QString::number(pid), QStringLiteral("editor")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WatcherSensingProbes,
+    testing::Values(Document{"DocumentNumber", QStringLiteral("Report (4711.v2).docx"), true},
+                    Document{"BracketBeforeTheNumber", QStringLiteral("Plan [old](12.1).docx"), false},
+                    Document{"ShellCharacters", QStringLiteral("Q'u\"o$t`e; d (7.1).docx"), true}),
+    [](const testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
+
+TEST(WatcherSensingProcessIds, OnlyDigitsNameAProcess)
+{
+    const UserActionWatcher watcher;
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    EXPECT_TRUE(watcher.isProcessRunning(own, QStringLiteral("self")));
+    for (const QString& text : {QString(), QStringLiteral(" ") + own, own + QStringLiteral(";true"),
+                                QStringLiteral("-1"), QStringLiteral("self")})
+        EXPECT_FALSE(watcher.isProcessRunning(text, QStringLiteral("self"))) << text.toStdString();
+}
+
+TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)
+{
+    EXPECT_EQ(UserActionWatcher::isMenuletRunning().statusMessage, QStringLiteral("[CORVANE AGENT] - NOT RUNNING"));
+    qputenv("CORVANE_STANDIN_RECORD",
+            (CorvaneTest::currentHome().root() + QStringLiteral("/agent-record.txt")).toUtf8());
+    TestProcess agent(CorvaneTest::builtProgram(QStringLiteral("corvane-watcher-standin-agent")), {});
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return UserActionWatcher::isMenuletRunning().running; }, 10s));
+    EXPECT_EQ(UserActionWatcher::isMenuletRunning().statusMessage,
+              QStringLiteral("[CORVANE AGENT] with pid:[%1] - RUNNING").arg(agent.processId()));
+    agent.terminate();
+    ASSERT_TRUE(agent.waitForExit(10s));
+    const UserActionWatcher::MenuletState ended = UserActionWatcher::isMenuletRunning();
+    EXPECT_FALSE(ended.running);
+    EXPECT_EQ(ended.statusMessage, QStringLiteral("[CORVANE AGENT] - NOT RUNNING"));
+}
+
+TEST(WatcherSensingTemporaryFile, FollowsTheOfficeFamilies)
+{
+    const struct {
+        QString document;
+        QString temporary;
+    } cases[] = {
+        {"/c/Report(4711.2).docx", "/c/~$port(4711.2).docx"},
+        {"/c/Budget(12.1).xlsx", "/c/~$Budget(12.1).xlsx"},
+        {"/c/~$Budget(12.1).xlsx", "/c/~$Budget(12.1).xlsx"},
+        {"/c/Deck.PPTX", "/c/~$Deck.PPTX"},
+        {"/c/Memo.DOCX", "/c/Memo.DOCX"},
+        {"/c/notes.txt", "/c/notes.txt"},
+        {"/c/ab.docx", "/c/~$.docx"},
+        {"/c/a.docx", "/c/~$.docx"},
+    };
+    for (const auto& [document, temporary] : cases)
+        EXPECT_EQ(UserActionWatcher::getTemporaryFile(document), temporary) << document.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class WatcherSensingClosedDecision : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Folders::documents());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("draft\n");
+    }
+
+    std::unique_ptr<TestProcess> startEditor(const QString& mode) const
+    {
+        auto editor = std::make_unique<TestProcess>(CorvaneTest::builtProgram(QStringLiteral("corvane-test-editor")),
+                                                    QStringList{mode, path});
+        EXPECT_FALSE(editor->waitForLine(QStringLiteral("ready"), 5s).isEmpty());
+        return editor;
+    }
+
+    const QString path = Folders::documents() + QStringLiteral("/Report (4711.v2).docx");
+};
+
+TEST_F(WatcherSensingClosedDecision, LibreOfficeLockFileBesideTheDocument)
+{
+    EXPECT_FALSE(UserActionWatcher::isLibreOfficeLockPresent(path));
+    QFile lock(Folders::documents() + QStringLiteral("/.~lock.Report (4711.v2).docx#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(UserActionWatcher::isLibreOfficeLockPresent(path));
+}
+
+TEST_F(WatcherSensingClosedDecision, RecordedProcessIsTheSameUntilItEnds)
+{
+    const QDateTime beforeStart = QDateTime::currentDateTime().addSecs(-5);
+    const auto editor = startEditor(QStringLiteral("rename"));
+    const qint64 pid = editor->processId();
+    EXPECT_TRUE(UserActionWatcher::isSameProcess(pid, QDateTime::currentDateTime().addSecs(1)));
+    EXPECT_FALSE(UserActionWatcher::isSameProcess(pid, beforeStart));
+    ASSERT_TRUE(editor->writeInput("close\n"));
+    ASSERT_TRUE(editor->waitForExit(5s));
+    EXPECT_FALSE(UserActionWatcher::isSameProcess(pid, QDateTime::currentDateTime().addSecs(1)));
+}
+
+TEST_F(WatcherSensingClosedDecision, HoldersAreTheProcessesWithTheFileOpen)
+{
+    const auto holding = startEditor(QStringLiteral("hold"));
+    const auto renaming = startEditor(QStringLiteral("rename"));
+    const QList<qint64> holders = UserActionWatcher::holdersOfFile(path);
+    EXPECT_TRUE(holders.contains(holding->processId()));
+    EXPECT_FALSE(holders.contains(renaming->processId()));
+}
+
+}  // namespace
