@@ -41,39 +41,9 @@ AttachmentListResult RestApiVersion1::getEmailAttachments(const QString&)
     return notBuiltYet<AttachmentListResult>("getEmailAttachments");
 }
 
-StatusResult RestApiVersion1::downloadConfig() { return notBuiltYet<StatusResult>("downloadConfig"); }
-
 EditDateAndSizeResult RestApiVersion1::getDocumentEditDateAndSize(const QString&)
 {
     return notBuiltYet<EditDateAndSizeResult>("getDocumentEditDateAndSize");
-}
-
-DownloadResult RestApiVersion1::downloadAttachment(const QString&, const QString&, const QString&, const QString&,
-                                                   const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadAttachment");
-}
-
-DownloadResult RestApiVersion1::downloadDocumentToSpecificPath(const QString&, const QString&, const QString&,
-                                                               const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadDocumentToSpecificPath");
-}
-
-DownloadResult RestApiVersion1::downloadDocument(const QString&, const QString&, const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadDocument");
-}
-
-DLKFileResult RestApiVersion1::downloadDLKFile(const QString&, const QString&)
-{
-    return notBuiltYet<DLKFileResult>("downloadDLKFile");
-}
-
-GetDocumentResult RestApiVersion1::getDocument(const QString&, bool, const QString&, const QString&, const QString&,
-                                               const QString&)
-{
-    return notBuiltYet<GetDocumentResult>("getDocument");
 }
 
 StatusResult RestApiVersion1::lockDocument(const QString&) { return notBuiltYet<StatusResult>("lockDocument"); }
@@ -91,12 +61,6 @@ StatusResult RestApiVersion1::addPrintHistory(const QString&)
 DocumentListResult RestApiVersion1::getAllCheckoutdocumentsforUser()
 {
     return notBuiltYet<DocumentListResult>("getAllCheckoutdocumentsforUser");
-}
-
-CheckoutResult RestApiVersion1::checkoutDocument(const QString&, const QString&, const QString&, const QString&,
-                                                 const QString&)
-{
-    return notBuiltYet<CheckoutResult>("checkoutDocument");
 }
 
 LatestVersionResult RestApiVersion1::getLatestVersion(const QString&)

@@ -1,6 +1,10 @@
 target_sources(CorvaneCoreServices PRIVATE
   RestV1/RestApiVersion1.cpp
   RestV1/RestApiVersion1.h
+  RestV1/RestApiVersion1BodyReply.cpp
+  RestV1/RestApiVersion1Documents.cpp
+  RestV1/RestApiVersion1Downloads.cpp
+  RestV1/RestApiVersion1Files.cpp
   RestV1/RestApiVersion1Frame.cpp
   RestV1/RestApiVersion1Pending.cpp
   RestV1/RestApiVersion1Session.cpp
