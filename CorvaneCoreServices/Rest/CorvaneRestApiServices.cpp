@@ -1,13 +1,14 @@
 #include "Rest/CorvaneRestApiServices.h"
 
 #include "Platform/SessionProtocol.h"
+#include "Rest/CorvaneRestApvEduridr.h"
+#include "Rest/RestBaseUrl.h"
+#include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
 void CorvaneRestApiServices::log(const QString& message, LogLevel level, std::source_location where)
 {
-    if (!message.isEmpty())
-        Global::loggingPrint([&] { return message; }, level, "REST", where.file_name(), where.function_name(),
-                             where.line());
+    RestSourceLog::write(message, level, "REST", where);
 }
 
 CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)
@@ -19,13 +20,21 @@ CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)
     , OPERATOR(Global::UserID())
     , UserFullName(Global::UserID())
     , m_session(&session)
+    , ApvEduridr(CorvaneRestApvEduridr::shared())
 {
     // The fields above keep the session as it was before this load.
     Global::GetUserCredentials();
-    BASE_URL = (QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/api/v1/")).toLower();
+    BASE_URL = RestBaseUrl::built(SERVER_NAME, QStringLiteral("v1/"));
+    ApvEduridr.initSession(session, *this);
 }
 
-void CorvaneRestApiServices::initSession(SessionProtocol& session) { m_session = &session; }
+CorvaneRestApiServices::~CorvaneRestApiServices() { ApvEduridr.releaseSession(*this); }
+
+void CorvaneRestApiServices::initSession(SessionProtocol& session)
+{
+    m_session = &session;
+    ApvEduridr.initSession(session, *this);
+}
 
 void CorvaneRestApiServices::get(const URLRequest& url, GetCompletion completion)
 {

@@ -16,13 +16,15 @@
 #include <source_location>
 #include <type_traits>
 
+class CorvaneRestApvEduridr;
 class SessionProtocol;
 
 // The one object through which the programs make server calls. Each server
 // operation asks RestApiFactory for a fresh client of the server's REST version,
 // calls it once and passes its record back unchanged; only the operations whose
 // comments say so do more. The user fields are taken from the session when the
-// object is made. One thread at a time may use an instance.
+// object is made. One thread at a time may use an instance. Every facade hands
+// its session to the one legacy client, which gives it up when the facade goes.
 class CorvaneRestApiServices {
 public:
     using GetCompletion = std::function<void(std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
@@ -38,7 +40,12 @@ public:
 
     // The session serves get() only; the clients use the process's session.
     explicit CorvaneRestApiServices(SessionProtocol& session);
+    ~CorvaneRestApiServices();
+    // The legacy client knows a facade by its address.
+    CorvaneRestApiServices(const CorvaneRestApiServices&) = delete;
+    CorvaneRestApiServices& operator=(const CorvaneRestApiServices&) = delete;
 
+    // Also replaces the legacy client's session, for every facade.
     void initSession(SessionProtocol& session);
     SessionProtocol& AccessSession() const { return *m_session; }
 
@@ -150,6 +157,9 @@ private:
 
     SessionProtocol* m_session;
     QString m_database;
+    // Taken after the user fields: making the legacy client loads the stored
+    // credentials, which the first facade of a process must not read.
+    CorvaneRestApvEduridr& ApvEduridr;
 };
 
 // Entry message, a fresh client, its call, exit message; an empty message is not

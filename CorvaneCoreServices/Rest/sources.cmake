@@ -1,9 +1,18 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Rest/AccessLevelName.cpp
+  Rest/AccessLevelName.h
   Rest/ConfigurationDownload.cpp
   Rest/ConfigurationDownload.h
   Rest/CorvaneRestApiServices.cpp
   Rest/CorvaneRestApiServices.h
   Rest/CorvaneRestApiServicesOperations.cpp
+  Rest/CorvaneRestApvEduridr.cpp
+  Rest/CorvaneRestApvEduridr.h
+  Rest/CorvaneRestApvEduridrDocuments.cpp
+  Rest/CorvaneRestApvEduridrFrame.cpp
+  Rest/CorvaneRestApvEduridrQueries.cpp
+  Rest/CorvaneRestApvEduridrSession.cpp
+  Rest/CorvaneRestApvEduridrUploads.cpp
   Rest/DispositionFileName.cpp
   Rest/DispositionFileName.h
   Rest/DocumentDownload.cpp
@@ -17,6 +26,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestApiProtocol.h
   Rest/RestBaseUrl.cpp
   Rest/RestBaseUrl.h
+  Rest/RestCheckOutList.cpp
+  Rest/RestCheckOutList.h
   Rest/RestErrorBody.cpp
   Rest/RestErrorBody.h
   Rest/RestExchange.cpp
@@ -28,8 +39,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestPathSegment.h
   Rest/RestReply.cpp
   Rest/RestReply.h
+  Rest/RestReplyShape.cpp
+  Rest/RestReplyShape.h
+  Rest/RestSourceLog.cpp
+  Rest/RestSourceLog.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
+  Rest/RestUserReply.cpp
+  Rest/RestUserReply.h
   Rest/StoredDocument.cpp
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp

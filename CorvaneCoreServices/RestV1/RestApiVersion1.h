@@ -153,6 +153,20 @@ protected:
         int successStatus = 200;
         // A top-level member of the reply whose value the log masks.
         QString secretMember;
+        LogLevel transportErrorLevel = LogLevel::Error;
+        // The transport error's description once more, at Debug.
+        bool repeatTransportError = false;
+    };
+
+    // How a reply-first operation refuses a 401 and any other reply.
+    struct Refusal {
+        // The status line before the state and the error info, not after them.
+        bool unauthorizedLineFirst = true;
+        bool failureLineFirst = true;
+        // As in StatusFirst.
+        std::function<QString(const QJsonValue& json)> describeFailure;
+        // A 404 is Failure with the not-found text, the error body unread.
+        bool notFoundIsDocumentNotFound = false;
     };
 
     // The lines in which the operations of the status-first group differ.
@@ -164,6 +178,15 @@ protected:
         // only when that finds none.
         std::function<QString(const QJsonValue& json)> describeFailure;
     };
+
+    // The answer of an operation whose id or path makes no URL: nothing was sent.
+    template <typename Result>
+    static Result invalidUrl()
+    {
+        Result result;
+        result.state = ApiReturnState::Error;
+        return result;
+    }
 
     // <baseURL>/<segment>/..., each segment path-encoded; none when one may
     // not travel or the text is not a URL.
@@ -185,6 +208,53 @@ protected:
     // reads; a 401 or any other reply has been mapped to its state and texts.
     bool readStatusFirst(StateView result, const Reply& reply, const StatusFirst& lines,
                          std::source_location where = std::source_location::current()) const;
+    // The reply-first frame whole: the success status hands the parsed reply to
+    // `readSuccess`, any other reply is refused as `refusal` says. Gives the
+    // HTTP status (0 when no HTTP response came).
+    int exchangeReplyFirst(StateView result, const URLRequest& request, const ReplyFirst& lines,
+                           const Refusal& refusal, const std::function<void(const QJsonValue& json)>& readSuccess,
+                           std::source_location where = std::source_location::current()) const;
+    void refuse(StateView result, const Reply& reply, const QJsonValue& json, const Refusal& refusal,
+                const std::source_location& where) const;
+    // The reference text and the reply's own top-level text of a failure
+    // about a document, into `message` and the description.
+    std::function<QString(const QJsonValue& json)> describeDocumentFailure(const QString& documentID,
+                                                                           QString& message) const;
+    // A GET of the queries of one document, folder or e-mail, the reply read first.
+    struct DocumentQuery {
+        QString beginLine;
+        QString endLine;
+        QStringList segments;
+        Refusal refusal;
+        ReplyFirst lines = {};
+        TokenForm form = TokenForm::Header;
+        // Written after the URL line, when not empty.
+        QString progressLine = {};
+    };
+    void queryDocument(StateView result, const DocumentQuery& query,
+                       const std::function<void(const QJsonValue& json)>& readSuccess,
+                       std::source_location where = std::source_location::current()) const;
+    // The lock's POST and the unlock's DELETE of "documents/<id>/lock" with the body "{}".
+    struct LockLines {
+        QString beginLine;
+        QString endLine;
+        // The Debug line of a 200, made from its body.
+        std::function<QString(const QByteArray& body)> successLine;
+    };
+    StatusResult changeLock(const QString& documentID, const QByteArray& method, const LockLines& lockLines,
+                            std::source_location where = std::source_location::current());
+    // The status-first frame of the three document actions: only 200 succeeds.
+    StatusResult exchangeAction(const URLRequest& request, const std::function<QString(const QByteArray& body)>& successLine,
+                                const std::source_location& where);
+    // The user queries' request of "users/<user>"; only a 401 ends the session.
+    void queryUser(StateView result, const QString& user, const std::function<void(const QJsonValue& json)>& readSuccess,
+                   std::source_location where = std::source_location::current()) const;
+
+    void readCheckOutState(CheckedOutResult& result, const QJsonValue& json) const;
+    void readFolderID(FolderIDResult& result, const QJsonValue& json) const;
+    // The profile's GET, shared by the profile and the edit date and size.
+    DocumentQuery profileQuery(const QString& documentID, const Refusal& refusal) const;
+
     // The state and texts of a refusal read from the error body.
     void takeErrorInfo(StateView result, ApiReturnState state, const QJsonValue& json) const;
 

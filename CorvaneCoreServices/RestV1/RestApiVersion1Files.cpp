@@ -3,19 +3,11 @@
 
 #include "Rest/ConfigurationDownload.h"
 #include "Rest/LinkFile.h"
-
-#include <QJsonObject>
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V1";
-
-// The profile of a 200 reply: its top-level "data" object, none when it has none.
-std::optional<QJsonObject> profileOf(const QJsonValue& json)
-{
-    const QJsonValue data = json.toObject().value(QStringLiteral("data"));
-    return data.isObject() ? std::optional<QJsonObject>(data.toObject()) : std::nullopt;
-}
 
 }  // namespace
 
@@ -51,7 +43,7 @@ DLKFileResult RestApiVersion1::downloadDLKFile(const QString& _documentID, const
             return;
         }
         CORVANE_DUMP(*json, LogLevel::Debug, kTag);
-        LinkFile::write(profileOf(*json), _documentID, servername, result, kTag);
+        LinkFile::write(RestReplyShape::dataObject(*json), _documentID, servername, result, kTag);
     });
     CORVANE_LOG(QStringLiteral("End DownloadDLKFile"), LogLevel::Info, kTag);
     return result;

@@ -6,6 +6,8 @@
 #include "Rest/RestReply.h"
 #include "Rest/RestTokenCookie.h"
 
+#include "Foundation/Constants.h"
+
 namespace {
 
 constexpr const char* kTag = "REST:V1";
@@ -53,7 +55,9 @@ std::optional<QJsonValue> RestApiVersion1::readReplyFirst(StateView result, cons
 {
     if (lines.userQuery)
         logAt(where, LogLevel::Debug, [] { return text("Inside dataTask..."); });
-    RestReply::takeDelivery(result, reply.response, reply.error, LogLevel::Debug, LogLevel::Error, kTag, where);
+    RestReply::takeDelivery(result, reply.response, reply.error, LogLevel::Debug, lines.transportErrorLevel, kTag, where);
+    if (lines.repeatTransportError && reply.error)
+        logAt(where, LogLevel::Debug, [&] { return reply.error->description; });
     if (!reply.data)
         return std::nullopt;
     if (lines.userQuery)
@@ -98,6 +102,83 @@ bool RestApiVersion1::readStatusFirst(StateView result, const Reply& reply, cons
     if (unauthorized && !lines.unauthorizedLineFirst)
         logAt(where, LogLevel::Debug, [] { return text("Http Response == 401"); });
     return false;
+}
+
+int RestApiVersion1::exchangeReplyFirst(StateView result, const URLRequest& request, const ReplyFirst& lines,
+                                        const Refusal& refusal,
+                                        const std::function<void(const QJsonValue& json)>& readSuccess,
+                                        std::source_location where) const
+{
+    int status = 0;
+    exchange(request, [&](const Reply& reply) {
+        status = reply.status();
+        const std::optional<QJsonValue> json = readReplyFirst(result, reply, lines, where);
+        if (!json)
+            return;
+        if (reply.status() == lines.successStatus)
+            readSuccess(*json);
+        else
+            refuse(result, reply, *json, refusal, where);
+    });
+    return status;
+}
+
+void RestApiVersion1::queryDocument(StateView result, const DocumentQuery& query,
+                                    const std::function<void(const QJsonValue& json)>& readSuccess,
+                                    std::source_location where) const
+{
+    logAt(where, LogLevel::Info, [&] { return query.beginLine; });
+    const std::optional<QUrl> url = operationUrl(query.segments);
+    if (!url) {
+        result.state = ApiReturnState::Error;
+        return;
+    }
+    const URLRequest request = frameRequest(*url, "GET", query.form, LogLevel::Debug, where);
+    if (!query.progressLine.isEmpty())
+        logAt(where, LogLevel::Debug, [&] { return query.progressLine; });
+    exchangeReplyFirst(result, request, query.lines, query.refusal, readSuccess, where);
+    logAt(where, LogLevel::Info, [&] { return query.endLine; });
+}
+
+void RestApiVersion1::refuse(StateView result, const Reply& reply, const QJsonValue& json, const Refusal& refusal,
+                             const std::source_location& where) const
+{
+    if (reply.status() == 404 && refusal.notFoundIsDocumentNotFound) {
+        logAt(where, LogLevel::Debug, [] { return text("Http Response == 404"); });
+        result.state = ApiReturnState::Failure;
+        result.errorCode.clear();
+        result.errorDescription = Constants::DocumentNotFoundError();
+        return;
+    }
+    const bool unauthorized = reply.status() == 401;
+    const bool lineFirst = unauthorized ? refusal.unauthorizedLineFirst : refusal.failureLineFirst;
+    const auto statusLine = [&] {
+        logAt(where, LogLevel::Debug,
+              [unauthorized] { return text(unauthorized ? "Http Response == 401" : "Http Response != 200"); });
+    };
+    if (lineFirst)
+        statusLine();
+    const ApiReturnState state = unauthorized ? ApiReturnState::UnAuthorized : ApiReturnState::Failure;
+    const QString described = !unauthorized && refusal.describeFailure ? refusal.describeFailure(json) : QString();
+    if (described.isEmpty()) {
+        takeErrorInfo(result, state, json);
+    } else {
+        result.state = state;
+        result.errorDescription = described;
+    }
+    if (!lineFirst)
+        statusLine();
+}
+
+std::function<QString(const QJsonValue& json)> RestApiVersion1::describeDocumentFailure(const QString& documentID,
+                                                                                       QString& message) const
+{
+    return [this, documentID, &message](const QJsonValue& json) {
+        const ApiHelper::ErrorDescription described = helper->getErrorDescription(documentID, QString(), json);
+        if (!described.errorDescription.isEmpty())
+            message = described.message;
+        return described.errorDescription;
+    };
 }
 
 void RestApiVersion1::takeErrorInfo(StateView result, ApiReturnState state, const QJsonValue& json) const

@@ -1,11 +1,10 @@
 // Locks, print history and the user's check-out list.
 #include "RestV2/RestApiVersion2.h"
 
-#include <QJsonArray>
+#include "Rest/RestCheckOutList.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
 
 namespace {
 
@@ -14,45 +13,6 @@ constexpr const char* kTag = "REST:V2";
 const QString kContentType = QStringLiteral("Content-Type");
 const QString kAccept = QStringLiteral("Accept");
 const QString kJson = QStringLiteral("application/json");
-
-std::optional<qint64> integerOf(const QJsonValue& value)
-{
-    const double number = value.toDouble();
-    if (!value.isDouble() || std::trunc(number) != number)
-        return std::nullopt;
-    return qint64(number);
-}
-
-// "<name>.<extension>  #<number> v<version>"; none for an element of another shape.
-std::optional<QString> checkedOutEntry(const QJsonValue& element)
-{
-    const QJsonObject document = element.toObject();
-    const QJsonValue name = document.value(QStringLiteral("name"));
-    const QJsonValue extension = document.value(QStringLiteral("extension"));
-    const std::optional<qint64> number = integerOf(document.value(QStringLiteral("document_number")));
-    const std::optional<qint64> version = integerOf(document.value(QStringLiteral("version")));
-    if (!element.isObject() || !name.isString() || !extension.isString() || !number || !version)
-        return std::nullopt;
-    return name.toString() + u'.' + extension.toString() + QStringLiteral("  #") + QString::number(*number) +
-           QStringLiteral(" v") + QString::number(*version);
-}
-
-// Every entry of the list, or none when the reply or one of its elements has
-// another shape: a partial list would look like the whole one.
-std::optional<QStringList> checkedOutEntries(const QJsonValue& json)
-{
-    const QJsonValue data = json.toObject().value(QStringLiteral("data"));
-    if (!data.isArray())
-        return std::nullopt;
-    QStringList entries;
-    for (const QJsonValue& element : data.toArray()) {
-        const std::optional<QString> entry = checkedOutEntry(element);
-        if (!entry)
-            return std::nullopt;
-        entries.append(*entry);
-    }
-    return entries;
-}
 
 }  // namespace
 
@@ -170,14 +130,7 @@ DocumentListResult RestApiVersion2::getAllCheckoutdocumentsforUser()
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("user"), OPERATOR}}).toJson(QJsonDocument::Compact);
     const DocumentListResult result = runFrame<DocumentListResult>(
         request, {}, [](DocumentListResult& list, const QJsonValue& json, const HTTPURLResponse&) {
-            const std::optional<QStringList> entries = checkedOutEntries(json);
-            if (!entries) {
-                list.state = ApiReturnState::Failure;
-                list.errorDescription = QStringLiteral("The list of checked-out documents has another shape");
-                return;
-            }
-            list.documents = *entries;
-            list.state = ApiReturnState::Success;
+            RestCheckOutList::take(list, json);
         });
     CORVANE_LOG(QStringLiteral("End GetAllCheckoutdocumentsforUser"), LogLevel::Info, kTag);
     return result;

@@ -2,7 +2,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Foundation/Constants.h"
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -12,11 +12,11 @@ constexpr const char* kTag = "REST:V2";
 void readInUse(CheckedOutResult& result, const QJsonObject& data)
 {
     CORVANE_LOG(QStringLiteral("begin is_in_use true "), LogLevel::Debug, kTag);
-    const std::optional<QString> user = RestV2Reply::text(data, "in_use_by");
+    const std::optional<QString> user = RestReplyShape::text(data, "in_use_by");
     if (!user)
         return;
     CORVANE_LOG(QStringLiteral("in_use_by: ") + *user, LogLevel::Debug, kTag);
-    const QString description = RestV2Reply::text(data, "in_use_by_description").value_or(QString());
+    const QString description = RestReplyShape::text(data, "in_use_by_description").value_or(QString());
     CORVANE_LOG(QStringLiteral("in_use_by_description: ") + description, LogLevel::Debug, kTag);
     result.InUseBy = *user;
     result.InUseByDescription = description;
@@ -28,16 +28,16 @@ void readInUse(CheckedOutResult& result, const QJsonObject& data)
 void readCheckedOut(CheckedOutResult& result, const QJsonValue& json)
 {
     CORVANE_LOG(QStringLiteral("assigning values begin"), LogLevel::Debug, kTag);
-    const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
     if (!data)
         return;
-    const std::optional<bool> checkedOut = RestV2Reply::boolean(*data, "is_checked_out");
-    const std::optional<QString> name = RestV2Reply::text(*data, "name");
-    const std::optional<bool> inUse = RestV2Reply::boolean(*data, "is_in_use");
-    const std::optional<QString> extension = RestV2Reply::text(*data, "extension");
-    const std::optional<QString> access = RestV2Reply::text(*data, "access");
-    const std::optional<QString> operatorName = RestV2Reply::text(*data, "operator");
-    const std::optional<QString> author = RestV2Reply::text(*data, "author");
+    const std::optional<bool> checkedOut = RestReplyShape::boolean(*data, "is_checked_out");
+    const std::optional<QString> name = RestReplyShape::text(*data, "name");
+    const std::optional<bool> inUse = RestReplyShape::boolean(*data, "is_in_use");
+    const std::optional<QString> extension = RestReplyShape::text(*data, "extension");
+    const std::optional<QString> access = RestReplyShape::text(*data, "access");
+    const std::optional<QString> operatorName = RestReplyShape::text(*data, "operator");
+    const std::optional<QString> author = RestReplyShape::text(*data, "author");
     if (!checkedOut || !name || !inUse || !extension || !access || !operatorName || !author)
         return;
     CORVANE_LOG(QStringLiteral("assigning values ends"), LogLevel::Debug, kTag);
@@ -70,8 +70,8 @@ LatestVersionResult RestApiVersion2::getLatestVersion(const QString& _documentID
     const LatestVersionResult result = runFrame<LatestVersionResult>(
         frameRequest(*url, "GET", TokenForm::Header), {},
         [](LatestVersionResult& result, const QJsonValue& json, const HTTPURLResponse&) {
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<QString> id = data ? RestV2Reply::text(*data, "id") : std::nullopt;
+            const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+            const std::optional<QString> id = data ? RestReplyShape::text(*data, "id") : std::nullopt;
             if (!id)
                 return;
             result.latestVersion = *id;

@@ -3,7 +3,7 @@
 
 #include "Rest/ConfigurationDownload.h"
 #include "Rest/LinkFile.h"
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ DLKFileResult RestApiVersion2::downloadDLKFile(const QString& _documentID, const
                 return;
             const int status = response ? response->statusCode : 0;
             if (status == 200)
-                return LinkFile::write(RestV2Reply::dataObject(*json), _documentID, servername, result, kTag);
+                return LinkFile::write(RestReplyShape::dataObject(*json), _documentID, servername, result, kTag);
             mapRefusal(stateOf(result), response, *json);
             if (status == 401 || status == 403)
                 return;

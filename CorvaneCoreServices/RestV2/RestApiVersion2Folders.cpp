@@ -1,7 +1,7 @@
 // The folder that holds a document, and a folder's short display path.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr const char* kTag = "REST:V2";
 // without a text id or type ends the walk, keeping what was found before it.
 void walkPaths(FolderIDResult& result, const QJsonValue& json)
 {
-    const std::optional<QJsonArray> paths = RestV2Reply::dataArray(json);
+    const std::optional<QJsonArray> paths = RestReplyShape::dataArray(json);
     if (!paths)
         return;
     if (paths->isEmpty()) {
@@ -23,8 +23,8 @@ void walkPaths(FolderIDResult& result, const QJsonValue& json)
         for (const QJsonValue& item : path.toArray()) {
             if (!item.isObject())
                 continue;
-            const std::optional<QString> id = RestV2Reply::text(item.toObject(), "id");
-            const std::optional<QString> type = RestV2Reply::text(item.toObject(), "wstype");
+            const std::optional<QString> id = RestReplyShape::text(item.toObject(), "id");
+            const std::optional<QString> type = RestReplyShape::text(item.toObject(), "wstype");
             if (!id || !type)
                 return;
             if (*type == QLatin1String("folder")) {
@@ -38,12 +38,12 @@ void walkPaths(FolderIDResult& result, const QJsonValue& json)
 // "//<workspace name, else library>/.../<folder name>"
 void readFolderPath(FolderPathResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
-    const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
     if (!data)
         return;
-    const std::optional<QString> name = RestV2Reply::text(*data, "name");
-    const std::optional<QString> workspace = RestV2Reply::text(*data, "workspace_name");
-    const std::optional<QString> library = RestV2Reply::text(*data, "database");
+    const std::optional<QString> name = RestReplyShape::text(*data, "name");
+    const std::optional<QString> workspace = RestReplyShape::text(*data, "workspace_name");
+    const std::optional<QString> library = RestReplyShape::text(*data, "database");
     if (!name || !workspace || !library)
         return;
     result.folderPath = QStringLiteral("//") + (workspace->isEmpty() ? *library : *workspace) + QStringLiteral("/.../")

@@ -1,39 +1,20 @@
 // The libraries of the user's customer, and the user's access to a document.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/AccessLevelName.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
 
-// The case's name, as log lines show it.
-QString caseName(Access_Level level)
-{
-    switch (level) {
-    case Access_Level::no_Access:
-        return QStringLiteral("no_Access");
-    case Access_Level::readOnly:
-        return QStringLiteral("readOnly");
-    case Access_Level::readWrite:
-        return QStringLiteral("readWrite");
-    case Access_Level::fullAccess:
-        return QStringLiteral("fullAccess");
-    case Access_Level::changeSecurity:
-        return QStringLiteral("changeSecurity");
-    case Access_Level::unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
 void readLibraries(DatabaseListResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
-    const std::optional<QJsonArray> libraries = RestV2Reply::dataArray(json);
+    const std::optional<QJsonArray> libraries = RestReplyShape::dataArray(json);
     if (!libraries)
         return;
     for (const QJsonValue& library : *libraries) {
-        const std::optional<QString> id = RestV2Reply::text(library.toObject(), "id");
+        const std::optional<QString> id = RestReplyShape::text(library.toObject(), "id");
         if (!id)
             continue;
         result.databases.append(*id);
@@ -43,15 +24,15 @@ void readLibraries(DatabaseListResult& result, const QJsonValue& json, const HTT
 
 void readAccessLevel(ACLAndDefaultSecurityResult& result, const QJsonValue& json, const HTTPURLResponse&)
 {
-    const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-    const std::optional<QString> text = data ? RestV2Reply::text(*data, "access_level") : std::nullopt;
+    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+    const std::optional<QString> text = data ? RestReplyShape::text(*data, "access_level") : std::nullopt;
     const std::optional<Access_Level> level = text ? fromRawValue<Access_Level>(*text) : std::nullopt;
     if (!level)
         return;
     result.state = ApiReturnState::Success;
     result.status = true;
     result.accessLevel = *level;
-    CORVANE_LOG(QStringLiteral("REST:V2: Access Level :- ") + caseName(*level), LogLevel::Debug, kTag);
+    CORVANE_LOG(QStringLiteral("REST:V2: Access Level :- ") + accessLevelName(*level), LogLevel::Debug, kTag);
 }
 
 }  // namespace

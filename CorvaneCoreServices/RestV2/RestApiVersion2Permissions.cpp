@@ -1,7 +1,7 @@
 // Whether the server permits the signed-in user one operation on a document or a folder.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ RestApiVersion2::FrameOutcome<Result> RestApiVersion2::permittedOperation(const 
     return exchange<Result>(
         frameRequest(url, "GET", TokenForm::Header, urlLogging), {},
         [key, readLog](Result& result, const QJsonValue& json, const HTTPURLResponse&) {
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<bool> allowed = data ? RestV2Reply::boolean(*data, key) : std::nullopt;
+            const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+            const std::optional<bool> allowed = data ? RestReplyShape::boolean(*data, key) : std::nullopt;
             if (!allowed)
                 return;
             result.allowed = *allowed;

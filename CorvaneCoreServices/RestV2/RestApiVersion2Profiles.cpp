@@ -2,7 +2,7 @@
 // edit date and size: each read from the "data" object of one reply.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ template <typename Result>
 auto readDataObjectInto(QJsonObject Result::*member)
 {
     return [member](Result& result, const QJsonValue& json, const HTTPURLResponse&) {
-        const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
+        const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
         if (!data)
             return;
         result.*member = *data;
@@ -89,12 +89,12 @@ EditDateAndSizeResult RestApiVersion2::getDocumentEditDateAndSize(const QString&
     FrameOutcome<EditDateAndSizeResult> outcome = exchange<EditDateAndSizeResult>(
         *request, atTimeOfCall({}, callTime),
         [this](EditDateAndSizeResult& result, const QJsonValue& json, const HTTPURLResponse&) {
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<std::uint64_t> size = data ? RestV2Reply::count(*data, "size") : std::nullopt;
+            const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
+            const std::optional<std::uint64_t> size = data ? RestReplyShape::count(*data, "size") : std::nullopt;
             if (!size)
                 return;
             result.originalDocSize = *size;
-            const std::optional<QString> editText = RestV2Reply::text(*data, "edit_date");
+            const std::optional<QString> editText = RestReplyShape::text(*data, "edit_date");
             const std::optional<QDateTime> editDate = editText ? helper->convertDate(*editText) : std::nullopt;
             if (!editDate) {
                 // Without a date that was read the call is no success: the caller would take the time of the call for it.

@@ -1,6 +1,6 @@
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestUserReply.h"
 
 #include <QJsonObject>
 
@@ -55,14 +55,7 @@ UserTitleResult RestApiVersion2::getCurrentUserInformation()
         QStringLiteral("me"),
         [](UserTitleResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<QString> userId = data ? RestV2Reply::text(*data, "user_id") : std::nullopt;
-            if (!userId)
-                return;
-            result.userTitle = *userId;
-            Global::setUserID(*userId);
-            Global::setFullUserName(RestV2Reply::text(*data, "full_name").value_or(*userId));
-            result.state = ApiReturnState::Success;
+            RestUserReply::takeCurrentUser(result, json);
         },
         true);
     CORVANE_LOG(QStringLiteral(" End getCurrentUserInformation "), LogLevel::Info, kTag);
@@ -78,15 +71,7 @@ UserNameResult RestApiVersion2::getCurrentUserName(const QString& userID)
         userID,
         [userID](UserNameResult& result, const QJsonValue& json, const HTTPURLResponse&) {
             logSuccessStatus();
-            const std::optional<QJsonObject> data = RestV2Reply::dataObject(json);
-            const std::optional<QString> fullName = data ? RestV2Reply::text(*data, "full_name") : std::nullopt;
-            if (!fullName)
-                return;
-            result.userName = *fullName;
-            // Another user's name must not become the signed-in user's.
-            if (userID.compare(Global::UserID(), Qt::CaseInsensitive) == 0)
-                Global::setFullUserName(*fullName);
-            result.state = ApiReturnState::Success;
+            RestUserReply::takeUserName(result, json, userID);
         },
         false);
     CORVANE_LOG(QStringLiteral(" End getCurrentUserName "), LogLevel::Info, kTag);

@@ -17,6 +17,4 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV2/RestApiVersion2Session.cpp
   RestV2/RestApiVersion2SignOut.cpp
   RestV2/RestApiVersion2Users.cpp
-  RestV2/RestV2Reply.cpp
-  RestV2/RestV2Reply.h
 )

@@ -1,8 +1,4 @@
-#include "Doubles/ScriptedURLSession.h"
-#include "Login/LoginManager.h"
-#include "RestV1/RestApiVersion1.h"
-#include "Session/Global.h"
-#include "Support/Wait.h"
+#include "RestV1ScriptedTest.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,32 +10,6 @@ using namespace std::chrono_literals;
 using CorvaneTest::completesWithin;
 
 namespace {
-
-// A version-1 client on a scripted session. The session state names a server
-// that no request reaches, so the login manager finds no base address and
-// only the scripted session answers.
-class ScriptedV1Test : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        Global::setServerURL(QStringLiteral("127.0.0.1:1"));
-        LoginManager::shared();
-        Global::setSAMLToken(QStringLiteral("session-token"));
-        Global::setUserID(QStringLiteral("JDOE"));
-        Global::setPassword(QStringLiteral("jane-secret"));
-        client = std::make_unique<RestApiVersion1>(session);
-    }
-    void TearDown() override { LoginManager::dispose(); }
-
-    template <typename Work>
-    auto call(Work work) -> decltype(work())
-    {
-        return completesWithin(30s, std::move(work));
-    }
-
-    ScriptedURLSession session;
-    std::unique_ptr<RestApiVersion1> client;
-};
 
 // ---- The reply table: statuses by bodies ----
 
@@ -286,10 +256,10 @@ TEST_F(RestV1FrameOutcomes, RequestsCarryWhatEachOperationSends)
 
 TEST_F(RestV1FrameOutcomes, OperationsNotBuiltAnswerErrorAndSendNothing)
 {
-    const DatabaseListResult databases = client->getDatabases();
-    EXPECT_EQ(databases.state, ApiReturnState::Error);
-    EXPECT_EQ(databases.errorDescription, "The version 1 client cannot run getDatabases yet.");
-    EXPECT_EQ(client->lockDocument("LIB!1234.2").state, ApiReturnState::Error);
+    const StatusResult config = client->downloadConfig();
+    EXPECT_EQ(config.state, ApiReturnState::Error);
+    EXPECT_EQ(config.errorDescription, "The version 1 client cannot run downloadConfig yet.");
+    EXPECT_EQ(client->checkoutDocument("LIB!1234.2", "Report", "docx", "JDOE", "JDOE").state, ApiReturnState::Error);
     EXPECT_TRUE(session.requests().empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -143,5 +144,106 @@ TEST_F(RestV1Logging, RefusedLoginWritesTheLinesOfTheReplyFirstFrame)
                            {"INFO", "End Login"}};
     EXPECT_EQ(lines.mid(4), tail) << testing::PrintToString(lines);
 }
+
+// ---- The lines of the reply handling, in order ----
+
+enum class Operation { FolderPath, Profile, CheckedOut, Lock };
+
+struct SequenceCase {
+    const char* name;
+    Operation operation;
+    int status;
+    const char* body;
+    ApiReturnState state;
+    // "{any}": a line whose text the platform's printing decides.
+    QList<Line> lines;
+};
+
+void PrintTo(const SequenceCase& row, std::ostream* out) { *out << row.name; }
+
+const QString kAny = QStringLiteral("{any}");
+const QByteArray kRefusal = R"({"error":{"code":"E1","message":"No rights"}})";
+
+QList<Line> errorInfoLines()
+{
+    const QJsonObject body = QJsonDocument::fromJson(kRefusal).object();
+    return {{"INFO", "Begin getErrorInfo "},
+            {"DEBUG", "JSON - " + debugDescription(body) + " "},
+            {"ERROR", R"(Error info - (errorCode: "E1", errorDescription: "No rights") )"},
+            {"INFO", "End getErrorInfo "}};
+}
+
+QList<SequenceCase> sequenceCases()
+{
+    const QList<Line> info = errorInfoLines();
+    return {
+        {"FolderPathUnauthorized", Operation::FolderPath, 401, kRefusal.constData(), ApiReturnState::UnAuthorized,
+         QList<Line>{{"INFO", "Begin getFolderPath"}, {"DEBUG", "{url}/folders/LIB!77"}, {"DEBUG", kAny}, {"DEBUG", kAny},
+                     {"DEBUG", "Http Response == 401"}} +
+             info + QList<Line>{{"INFO", "End getFolderPath"}}},
+        {"ProfileUnauthorized", Operation::Profile, 401, kRefusal.constData(), ApiReturnState::UnAuthorized,
+         QList<Line>{{"INFO", "Begin GetDocumentProfile"}, {"DEBUG", "{url}/documents/LIB!1234.2"},
+                     {"DEBUG", "Getting document profile from server - {server}..."}, {"DEBUG", kAny}, {"DEBUG", kAny}} +
+             info + QList<Line>{{"DEBUG", "Http Response == 401"}, {"INFO", "End GetDocumentProfile"}}},
+        {"CheckedOutNotFound", Operation::CheckedOut, 404, kRefusal.constData(), ApiReturnState::Failure,
+         {{"INFO", "Begin IsDocumentCheckedOut"}, {"DEBUG", "{url}/documents/LIB!1234.2"}, {"DEBUG", kAny},
+          {"DEBUG", kAny}, {"DEBUG", "Http Response == 404"}, {"INFO", "End IsDocumentCheckedOut"}}},
+        {"LockUnauthorizedEmpty", Operation::Lock, 401, "", ApiReturnState::Error,
+         {{"INFO", "Begin LockDocument"}, {"DEBUG", "{url}/documents/LIB!1234.2/lock"}, {"DEBUG", kAny},
+          {"DEBUG", "Http Response == 401"}, {"ERROR", kAny}, {"INFO", "End LockDocument"}}},
+    };
+}
+
+ApiReturnState runOperation(RestApiProtocol& client, Operation operation)
+{
+    switch (operation) {
+    case Operation::FolderPath:
+        return client.getFolderPath("LIB!77").state;
+    case Operation::Profile:
+        return client.getDocumentProfile("LIB!1234.2").state;
+    case Operation::CheckedOut:
+        return client.isDocumentCheckedOut("LIB!1234.2").state;
+    case Operation::Lock:
+        return client.lockDocument("LIB!1234.2").state;
+    }
+    return ApiReturnState::None;
+}
+
+class RestV1ReplyLines : public RestV1ServerTest, public testing::WithParamInterface<std::tuple<SequenceCase, bool>> {};
+
+TEST_P(RestV1ReplyLines, FollowTheOperationsOrder)
+{
+    const auto& [row, infoOnly] = GetParam();
+    Global::setSAMLToken(server.issueToken("JDOE"));
+    logAtLevel(infoOnly ? "0" : "3");
+    const std::unique_ptr<RestApiProtocol> client = discoveredClient();
+    ASSERT_TRUE(server.addFault({{"path", "^/api/v1/"}, {"status", row.status}, {"body", row.body}}));
+    const qsizetype madeWith = clientLines().size();
+
+    EXPECT_EQ(runOperation(*client, row.operation), row.state);
+
+    QList<Line> expected;
+    for (Line line : row.lines) {
+        line.text.replace("{url}", "REST API URL - https://" + server.serverName() + "/api/v1");
+        line.text.replace("{server}", server.serverName());
+        if (!infoOnly || line.level == "INFO")
+            expected.append(line);
+    }
+    const QList<Line> lines = clientLines().mid(madeWith);
+    ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].level, expected[i].level) << i << ": " << lines[i].text.toStdString();
+        if (expected[i].text != kAny) {
+            EXPECT_EQ(lines[i].text, expected[i].text) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RestV1ReplyLines,
+                         testing::Combine(testing::ValuesIn(sequenceCases()), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "AtInfo" : "AtError");
+                         });
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
 #include "Platform/URLSession.h"
 #include "Rest/RestApiFactory.h"
 #include "RestV1/RestApiVersion1.h"
 #include "Session/Global.h"
+#include "Support/Wait.h"
 #include "TestServerFixture.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <semaphore>
 
@@ -40,11 +43,14 @@ protected:
     }
 
     // The user's configuration switches logging on at the level that lets every line through.
-    static void logEverything()
+    static void logEverything() { logAtLevel("3"); }
+
+    // The user's configuration switches logging on at a level: "0" lets only Info lines through.
+    static void logAtLevel(const char* level)
     {
         const QString path = Global::getConfigurationFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QVariantMap values{{"Enable Logging", true}, {"Log Level", "3"}};
+        const QVariantMap values{{"Enable Logging", true}, {"Log Level", level}};
         ASSERT_EQ(PropertyList::writeXmlFile(path, values), QString());
     }
 
@@ -78,10 +84,35 @@ protected:
         return std::nullopt;
     }
 
-    // The status of a GET with the token in the header, sent past the client.
-    int statusWithToken(const QString& path, const QString& token)
+    // The session signed in as the user with a token the server issued,
+    // handed over to the other programs as a sign-in does.
+    QString signIn(const QString& user = QStringLiteral("JDOE"))
+    {
+        NotificationController::installPorts();
+        const QString token = server.issueToken(user);
+        Global::setUserID(user);
+        Global::setSAMLToken(token);
+        Global::handOverSession();
+        return token;
+    }
+
+    // Runs the work on a thread of its own with a deadline, as a program's caller would.
+    template <typename Work>
+    static auto call(Work work) -> decltype(work())
+    {
+        using namespace std::chrono_literals;
+        return CorvaneTest::completesWithin(60s, std::move(work));
+    }
+
+    // The status of a request with the token in the header, sent past the client.
+    int statusWithToken(const QString& path, const QString& token, const QByteArray& method = "GET",
+                        const QByteArray& body = {})
     {
         URLRequest request(QUrl(server.baseUrl() + path));
+        request.method = method;
+        if (!body.isEmpty())
+            request.body = body;
+        request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
         request.headers.set(QStringLiteral("X-Auth-Token"), token);
         std::binary_semaphore done(0);
         int status = 0;

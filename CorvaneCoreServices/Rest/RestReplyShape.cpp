@@ -1,8 +1,8 @@
-#include "RestV2/RestV2Reply.h"
+#include "Rest/RestReplyShape.h"
 
 #include <algorithm>
 
-std::optional<QJsonObject> RestV2Reply::dataObject(const QJsonValue& json)
+std::optional<QJsonObject> RestReplyShape::dataObject(const QJsonValue& json)
 {
     const QJsonObject reply = json.toObject();
     const bool objectOfObjects = json.isObject()
@@ -12,25 +12,25 @@ std::optional<QJsonObject> RestV2Reply::dataObject(const QJsonValue& json)
     return reply.value(QStringLiteral("data")).toObject();
 }
 
-std::optional<QJsonArray> RestV2Reply::dataArray(const QJsonValue& json)
+std::optional<QJsonArray> RestReplyShape::dataArray(const QJsonValue& json)
 {
     const QJsonValue data = json.toObject().value(QStringLiteral("data"));
     return data.isArray() ? std::optional<QJsonArray>(data.toArray()) : std::nullopt;
 }
 
-std::optional<QString> RestV2Reply::text(const QJsonObject& object, const char* name)
+std::optional<QString> RestReplyShape::text(const QJsonObject& object, const char* name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-std::optional<bool> RestV2Reply::boolean(const QJsonObject& object, const char* name)
+std::optional<bool> RestReplyShape::boolean(const QJsonObject& object, const char* name)
 {
     const QJsonValue value = object.value(QLatin1String(name));
     return value.isBool() ? std::optional<bool>(value.toBool()) : std::nullopt;
 }
 
-std::optional<std::uint64_t> RestV2Reply::count(const QJsonObject& object, const char* name)
+std::optional<std::uint64_t> RestReplyShape::count(const QJsonObject& object, const char* name)
 {
     // toInteger keeps every digit of a whole number and refuses a fraction.
     const qint64 value = object.value(QLatin1String(name)).toInteger(-1);

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-// What the version-2 operations read of a success reply. A member of another
+// What both REST clients read of a success reply. A member of another
 // type than the one asked for counts as missing.
-namespace RestV2Reply {
+namespace RestReplyShape {
 
 // The "data" object of a reply that is an object whose every member is an
 // object; none for a reply of any other shape.
@@ -24,4 +24,4 @@ std::optional<bool> boolean(const QJsonObject& object, const char* name);
 // double; none for a text, a fraction or a negative number.
 std::optional<std::uint64_t> count(const QJsonObject& object, const char* name);
 
-}  // namespace RestV2Reply
+}  // namespace RestReplyShape
