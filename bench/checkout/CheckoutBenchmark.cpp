@@ -4,10 +4,12 @@
 // the client process's peak resident-memory growth during a check-out.
 //   corvane-bench-checkout            100 MB, five runs; fails below the targets
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
+//   --v1                              against a server that offers only version 1
 
 #include "Messaging/NotificationController.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "RestV1/RestApiVersion1.h"
 #include "RestV2/RestApiVersion2.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
@@ -38,6 +40,7 @@ struct Settings {
     qint64 size = 100 * kMebibyte;
     int runs = 5;
     bool enforceTargets = true;
+    bool version1 = false;
 };
 
 struct Run {
@@ -101,6 +104,11 @@ public:
         NotificationController::installPorts();
         Global::setServerURL(m_server.serverName());
         RestApiVersion2::install();
+        if (m_settings.version1) {
+            RestApiVersion1::install();
+            if (!m_server.setSwitches({{"discovery", "v1-only"}}))
+                return false;
+        }
         m_token = m_server.issueToken(QStringLiteral("JDOE"));
         Global::setUserID(QStringLiteral("JDOE"));
         Global::setSAMLToken(m_token);
@@ -168,12 +176,13 @@ private:
 
     std::optional<double> curlSeconds()
     {
-        const QString url = m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + m_documentID +
-                            "/checkout";
-        const QByteArray body = QJsonDocument(QJsonObject{{"comments", "Checkout on Mac"},
-                                                          {"appname", "Vell for Mac"},
-                                                          {"due_date", "2024-03-05T14:07:09+01:00"}})
-                                    .toJson(QJsonDocument::Compact);
+        const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
+        const QString url = m_server.baseUrl() + tree + "documents/" + m_documentID + "/checkout";
+        const QJsonObject request = m_settings.version1 ? QJsonObject{{"comment", "Checkout on Mac "}}
+                                                        : QJsonObject{{"comments", "Checkout on Mac"},
+                                                                      {"appname", "Vell for Mac"},
+                                                                      {"due_date", "2024-03-05T14:07:09+01:00"}};
+        const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
         const QString target = m_folder + QStringLiteral("curl-peer.bin");
         QProcess curl;
         const Clock::time_point start = Clock::now();
@@ -217,6 +226,7 @@ int main(int argc, char** argv)
     Settings settings;
     if (application.arguments().contains(QStringLiteral("--small")))
         settings = {4 * kMebibyte, 1, false};
+    settings.version1 = application.arguments().contains(QStringLiteral("--v1"));
     // The home, the system root and UnitTest of a test, so nothing real is touched.
     CorvaneTest::currentHome();
 
@@ -233,11 +243,12 @@ int main(int argc, char** argv)
         worstGrowthKiB = std::max(worstGrowthKiB, run->growthKiB);
     }
     const double ratio = median(ratios);
-    say(QStringLiteral("checkout %1 MB through the facade: throughput %2x curl's (median of %3), peak RSS growth %4 MB")
+    say(QStringLiteral("checkout %1 MB through the facade (%5): throughput %2x curl's (median of %3), peak RSS growth %4 MB")
             .arg(benchmark.size() / kMebibyte)
             .arg(ratio, 0, 'f', 2)
             .arg(settings.runs)
-            .arg(double(worstGrowthKiB) / 1024, 0, 'f', 1));
+            .arg(double(worstGrowthKiB) / 1024, 0, 'f', 1)
+            .arg(settings.version1 ? "v1" : "v2"));
     const bool met = ratio >= kMinimumRatio && worstGrowthKiB < kMaximumGrowthKiB;
     if (!settings.enforceTargets)
         return 0;

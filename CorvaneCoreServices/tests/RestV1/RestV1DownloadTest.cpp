@@ -4,8 +4,6 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
-#include <QStringEncoder>
 
 #include <stdexcept>
 
@@ -33,27 +31,7 @@ TEST_F(RestV1Checkout, StoresTheDocumentBesideItsSideFileAndTellsTheOtherProgram
     const CheckoutResult result =
         call([&] { return client->checkoutDocument("LIB!1234.2", "Report", "docx", "JDOE", "JDOE"); });
 
-    const QString path = checkoutFolder() + "Report (1234.v2).docx";
-    ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
-    EXPECT_TRUE(result.status);
-    EXPECT_EQ(result.filepath, path);
-    EXPECT_EQ(result.command, "open");
-    EXPECT_EQ(result._documentID, "LIB!1234.2");
-    EXPECT_EQ(contentOf(path), "Report version 2\n");
-    EXPECT_EQ(result.fileSize, 17u);
-    QStringEncoder utf16(QStringEncoder::Utf16LE);
-    EXPECT_EQ(contentOf(checkoutFolder() + ".Report (1234.v2).prf"),
-              QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("LIB!1234.2"))));
-
-    const NotificationController::LinkNotification handedOver = NotificationController::GetNotification2();
-    EXPECT_EQ(handedOver.command, "open");
-    EXPECT_EQ(handedOver.filepath, path);
-    EXPECT_EQ(handedOver.fileSize, 17u);
-    EXPECT_EQ(handedOver.modifiedDate, result.lastModifiedDate);
-    EXPECT_EQ(handedOver.creationDate, result.createDate);
-    const QRegularExpression utcDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"));
-    EXPECT_TRUE(utcDate.match(result.lastModifiedDate).hasMatch()) << result.lastModifiedDate.toStdString();
-    EXPECT_TRUE(result.createDate.isEmpty() || utcDate.match(result.createDate).hasMatch());
+    ASSERT_NO_FATAL_FAILURE(expectReportCheckedOut(result));
 
     const QJsonObject checkout = requests().last();
     EXPECT_EQ(checkout.value("method").toString(), "POST");
