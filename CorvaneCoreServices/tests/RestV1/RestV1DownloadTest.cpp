@@ -1,13 +1,10 @@
 #include "RestV1DownloadSupport.h"
 
-
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 #include <stdexcept>
-
-#include <sys/stat.h>
 
 using namespace RestV2DownloadSupport;
 
@@ -56,16 +53,8 @@ TEST_F(RestV1Checkout, AFollowingReadOnlyFetchBacksUpTheEarlierFile)
     const GetDocumentResult fetched =
         call([&] { return client->getDocument("LIB!1234.2", true, "Report", "docx", "JDOE", "JDOE"); });
 
-    ASSERT_EQ(fetched.state, ApiReturnState::Success) << fetched.errorDescription.toStdString();
-    EXPECT_EQ(fetched.fileFullPath, path);
-    EXPECT_EQ(contentOf(path), "Report version 2\n");
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    ASSERT_NO_FATAL_FAILURE(expectReadOnlyFetchOver(fetched, path));
     EXPECT_EQ(requests().last().value("path").toString(), "/api/v1/documents/LIB!1234.2/download");
-    const QStringList backups = entriesOf(checkoutFolder() + "backup");
-    ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();
-    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.filter(".docx").first()), "edited locally");
 }
 
 TEST_F(RestV1Checkout, ABigDocumentArrivesWhole)

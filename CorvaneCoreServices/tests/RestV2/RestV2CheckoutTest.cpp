@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
-#include <sys/stat.h>
-
 using namespace RestV2DownloadSupport;
 
 namespace {
@@ -53,17 +51,7 @@ TEST_F(RestV2CheckoutThroughFacade, AFollowingReadOnlyFetchBacksUpTheEarlierFile
         return facade.GetDocument("LIB!1234.2", true, "Report", "docx", "JDOE", "JDOE");
     });
 
-    ASSERT_EQ(fetched.state, ApiReturnState::Success) << fetched.errorDescription.toStdString();
-    EXPECT_EQ(fetched.fileFullPath, path);
-    EXPECT_EQ(contentOf(path), "Report version 2\n");
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0444u);
-    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
-    const QStringList backups = entriesOf(checkoutFolder() + "backup");
-    ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();
-    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.filter(".docx").first()), "edited locally");
-    EXPECT_EQ(backups.filter(".prf").size(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectReadOnlyFetchOver(fetched, path));
 }
 
 TEST_F(RestV2CheckoutThroughFacade, ABigDocumentArrivesWhole)

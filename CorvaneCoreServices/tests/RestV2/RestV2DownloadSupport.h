@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace RestV2DownloadSupport {
 
@@ -128,6 +131,24 @@ inline void expectReportCheckedOut(const CheckoutResult& result)
     const QRegularExpression utcDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"));
     EXPECT_TRUE(utcDate.match(result.lastModifiedDate).hasMatch()) << result.lastModifiedDate.toStdString();
     EXPECT_TRUE(result.createDate.isEmpty() || utcDate.match(result.createDate).hasMatch());
+}
+
+// A read-only fetch of "LIB!1234.2" over the earlier file at `path`, which
+// held "edited locally": the server's bytes at mode 0444, the earlier file
+// and its side file in the backup folder.
+inline void expectReadOnlyFetchOver(const GetDocumentResult& fetched, const QString& path)
+{
+    ASSERT_EQ(fetched.state, ApiReturnState::Success) << fetched.errorDescription.toStdString();
+    EXPECT_EQ(fetched.fileFullPath, path);
+    EXPECT_EQ(contentOf(path), "Report version 2\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
+    const QStringList backups = entriesOf(checkoutFolder() + "backup");
+    ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();
+    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.filter(".docx").first()), "edited locally");
+    EXPECT_EQ(backups.filter(".prf").size(), 1);
 }
 
 // A signed-in session against the test server, the facade to call, and the folders the operations use.
