@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Platform/HTTPURLResponse.h"
 #include "Platform/URLError.h"
+#include "Rest/RestReply.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ResponseBodyFile;
 
@@ -20,4 +23,10 @@ public:
     // The error's own text, which names the file when writing failed; other
     // failures add the folder the body was meant for.
     static QString failureText(const URLError& error, const ResponseBodyFile& body);
+    // A 200 reply: Success with its Content-Disposition value when the body
+    // lies complete in `body`; else Error saying why (no such header, or a
+    // body that was not stored) and none. `tag` is the calling client's log tag.
+    static std::optional<QString> dispositionOfSuccess(RestReply::StateView state, bool& status,
+                                                       const HTTPURLResponse& response, const ResponseBodyFile& body,
+                                                       const char* tag);
 };

@@ -71,3 +71,16 @@ ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const R
     placed.fileSize = Global::getFileSize(path);
     return placed;
 }
+
+void ExportedDownload::takeInto(DownloadResult& result, const Placed& placed, const QString& tag)
+{
+    if (!placed.stored) {
+        result.state = ApiReturnState::Error;
+        result.status = false;
+        result.errorDescription = placed.errorDescription;
+        return;
+    }
+    result.fileFullPath = placed.filePath;
+    result.fileSize = placed.fileSize;
+    CORVANE_LOG("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, tag);
+}

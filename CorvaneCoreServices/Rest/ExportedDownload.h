@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Rest/DispositionFileName.h"
+#include "Rest/RestApiProtocol.h"
 
 #include <QString>
 
@@ -43,6 +44,8 @@ public:
 
     // Puts the complete body into `body.folder()`.
     static Placed place(ResponseBodyFile& body, const Request& request);
+    // Copies what `place` found into a download's result.
+    static void takeInto(DownloadResult& result, const Placed& placed, const QString& tag);
 
 private:
     static QString chosenName(const Request& request);

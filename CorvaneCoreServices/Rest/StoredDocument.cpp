@@ -88,3 +88,12 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
                                    request.authorName, stored.lastModifiedDate, stored.createDate);
     return stored;
 }
+
+void StoredDocument::logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag)
+{
+    CORVANE_LOG(leads.size + QString::number(stored.fileSize), LogLevel::Debug, tag);
+    if (!stored.createDate.isEmpty())
+        CORVANE_LOG(leads.created + stored.createDate, LogLevel::Debug, tag);
+    if (!stored.lastModifiedDate.isEmpty())
+        CORVANE_LOG(leads.modified + stored.lastModifiedDate, LogLevel::Debug, tag);
+}

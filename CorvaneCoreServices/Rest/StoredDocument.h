@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Enumerations.h"
 #include "Rest/DispositionFileName.h"
 
 #include <QString>
@@ -39,6 +40,31 @@ public:
 
     // Puts the complete body into `body.folder()`, the helper's download path.
     static Stored store(ResponseBodyFile& body, const ApiHelper& helper, const Request& request);
+
+    // Copies what the file steps found into an operation's result and its path member.
+    template <typename Result>
+    static void takeInto(Result& result, QString& path, const Stored& stored)
+    {
+        if (!stored.stored) {
+            result.state = ApiReturnState::Error;
+            result.status = false;
+            result.errorDescription = stored.errorDescription;
+            return;
+        }
+        path = stored.filePath;
+        result.fileSize = stored.fileSize;
+        result.lastModifiedDate = stored.lastModifiedDate;
+        result.createDate = stored.createDate;
+    }
+
+    // What an operation writes before the size and the dates of its stored file.
+    struct AttributeLeads {
+        QString size;
+        QString created;
+        QString modified;
+    };
+    // Size and dates of the stored file, as the operation logs them; a date that is missing is not logged.
+    static void logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag);
 
 private:
     static bool placeWithSideFile(ResponseBodyFile& body, const QString& path, const QString& documentID,

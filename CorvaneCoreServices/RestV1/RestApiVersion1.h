@@ -5,6 +5,7 @@
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestErrorBody.h"
 #include "Rest/RestReply.h"
+#include "Rest/StoredDocument.h"
 #include "Session/ApiHelper.h"
 
 #include <QJsonValue>
@@ -18,6 +19,7 @@
 #include <source_location>
 
 class LoginManager;
+class ResponseBodyFile;
 
 // The client of servers that offer only version 1 of the REST interface. The
 // factory makes one for each call, so every value it takes from the session
@@ -255,6 +257,47 @@ protected:
 
     // The state and texts of a refusal read from the error body.
     void takeErrorInfo(StateView result, ApiReturnState state, const QJsonValue& json) const;
+
+    // ---- Replies whose success body is a file ----
+    // How an operation reads a refusal other than 401. With `message` set, the
+    // document's own description of it comes first ("#<number>.v<version> |
+    // <library> | <file description>" into the message); else only the error body is read.
+    struct BodyRefusal {
+        QString documentID;
+        QString fileDescription;
+        QString* message = nullptr;
+        bool unauthorizedLineFirst = false;
+    };
+    // Sends a request whose 200 body goes to `body` as it arrives, never into
+    // memory. The reply's Content-Disposition value when its body lies complete
+    // in `body`; none otherwise, the result then saying why.
+    std::optional<QString> exchangeForBody(URLRequest request, const std::shared_ptr<ResponseBodyFile>& body,
+                                           StateView result, bool& status, const BodyRefusal& refusal,
+                                           std::source_location where = std::source_location::current()) const;
+
+    struct ExportOperation {
+        const char* beginText;
+        const char* endText;
+        const char* noun;  // "document" or "attachment", as the lines name what is fetched
+        QString pathLogLead;
+        QString downloadDirectory;  // empty: the export folder
+        bool keepExisting;
+    };
+    DownloadResult exportDownload(const ExportOperation& operation, const QString& documentID,
+                                  const QString& unicodeFileName, const QString& unicodeFileExt);
+
+    // What tells the fetch for opening and the check-out apart once the request is made.
+    struct StoredOperation {
+        QString documentID;
+        QString unicodeFileName;
+        QString unicodeFileExt;
+        bool readOnly;
+        QString operatorName;
+        QString authorName;
+        bool stripSpecialCharacters;
+    };
+    std::optional<StoredDocument::Stored> fetchStored(URLRequest request, StateView result, bool& status,
+                                                      const BodyRefusal& refusal, const StoredOperation& operation);
 
 private:
     struct LoginRequest;

@@ -14,42 +14,6 @@ Result notBuiltYet(const char* operation)
 
 }  // namespace
 
-StatusResult RestApiVersion1::downloadConfig() { return notBuiltYet<StatusResult>("downloadConfig"); }
-
-DownloadResult RestApiVersion1::downloadAttachment(const QString&, const QString&, const QString&, const QString&,
-                                                   const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadAttachment");
-}
-
-DownloadResult RestApiVersion1::downloadDocumentToSpecificPath(const QString&, const QString&, const QString&,
-                                                               const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadDocumentToSpecificPath");
-}
-
-DownloadResult RestApiVersion1::downloadDocument(const QString&, const QString&, const QString&)
-{
-    return notBuiltYet<DownloadResult>("downloadDocument");
-}
-
-DLKFileResult RestApiVersion1::downloadDLKFile(const QString&, const QString&)
-{
-    return notBuiltYet<DLKFileResult>("downloadDLKFile");
-}
-
-GetDocumentResult RestApiVersion1::getDocument(const QString&, bool, const QString&, const QString&, const QString&,
-                                               const QString&)
-{
-    return notBuiltYet<GetDocumentResult>("getDocument");
-}
-
-CheckoutResult RestApiVersion1::checkoutDocument(const QString&, const QString&, const QString&, const QString&,
-                                                 const QString&)
-{
-    return notBuiltYet<CheckoutResult>("checkoutDocument");
-}
-
 StatusMessageResult RestApiVersion1::replaceOriginal(const QString&, const QString&, const QString&, bool,
                                                      const DocumentProfile&, const QString&)
 {

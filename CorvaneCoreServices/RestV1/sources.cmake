@@ -2,6 +2,10 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV1/RestApiVersion1.cpp
   RestV1/RestApiVersion1.h
   RestV1/RestApiVersion1Actions.cpp
+  RestV1/RestApiVersion1BodyReply.cpp
+  RestV1/RestApiVersion1Documents.cpp
+  RestV1/RestApiVersion1Downloads.cpp
+  RestV1/RestApiVersion1Files.cpp
   RestV1/RestApiVersion1Folders.cpp
   RestV1/RestApiVersion1Frame.cpp
   RestV1/RestApiVersion1Pending.cpp

@@ -2,39 +2,8 @@
 // body streams to disk and is never parsed; a refusal's body is read as JSON.
 #include "RestV2/RestApiVersion2.h"
 
-#include "Foundation/Constants.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Rest/DocumentDownload.h"
-
-namespace {
-
-constexpr const char* kTag = "REST:V2";
-
-template <typename View>
-std::optional<QString> dispositionOfSuccess(View result, const HTTPURLResponse& response, const ResponseBodyFile& body)
-{
-    result.state.state = ApiReturnState::Success;
-    result.status = true;
-    const std::optional<QString> disposition = response.value(QStringLiteral("Content-Disposition"));
-    if (!disposition) {
-        CORVANE_LOG(QStringLiteral("REST API failed - Content-Disposition header field missing"), LogLevel::Info, kTag);
-        result.state.state = ApiReturnState::Error;
-        result.status = false;
-        result.state.errorCode.clear();
-        result.state.errorDescription = Constants::RESTAPIFAILURE();
-        return std::nullopt;
-    }
-    if (!body.isComplete()) {
-        result.state.state = ApiReturnState::Error;
-        result.status = false;
-        result.state.errorDescription =
-            body.error().isEmpty() ? "The reply's body was not stored in " + body.folder() : body.error();
-        return std::nullopt;
-    }
-    return disposition;
-}
-
-}  // namespace
 
 std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
                                                         const std::shared_ptr<ResponseBodyFile>& body,
@@ -52,7 +21,7 @@ std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
         if (error)
             result.state.errorDescription = DocumentDownload::failureText(*error, *body);
         if (success) {
-            disposition = dispositionOfSuccess(result, *response, *body);
+            disposition = DocumentDownload::dispositionOfSuccess(result.state, result.status, *response, *body, "REST:V2");
             return;
         }
         if (!json)

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kTag = "REST:V2";
 const QString kOpenCommand = QStringLiteral("open");
+// Both operations write the creation date with the same lead.
+const QString kCreatedLead = QStringLiteral(" ###****file creation date - ");
 
 template <typename Result>
 Result opened(Result result, const QString& documentID)
@@ -23,32 +25,6 @@ Result opened(Result result, const QString& documentID)
     result.command = kOpenCommand;
     result._documentID = documentID;
     return result;
-}
-
-// Size and dates of the stored file, as the operations log them.
-void logAttributes(const StoredDocument::Stored& stored, const QString& sizeLead, const QString& modifiedLead)
-{
-    CORVANE_LOG(sizeLead + QString::number(stored.fileSize), LogLevel::Debug, kTag);
-    if (!stored.createDate.isEmpty())
-        CORVANE_LOG(" ###****file creation date - " + stored.createDate, LogLevel::Debug, kTag);
-    if (!stored.lastModifiedDate.isEmpty())
-        CORVANE_LOG(modifiedLead + stored.lastModifiedDate, LogLevel::Debug, kTag);
-}
-
-// Copies what the file steps found into an operation's result.
-template <typename Result>
-void takeStored(Result& result, QString& path, const StoredDocument::Stored& stored)
-{
-    if (!stored.stored) {
-        result.state = ApiReturnState::Error;
-        result.status = false;
-        result.errorDescription = stored.errorDescription;
-        return;
-    }
-    path = stored.filePath;
-    result.fileSize = stored.fileSize;
-    result.lastModifiedDate = stored.lastModifiedDate;
-    result.createDate = stored.createDate;
 }
 
 QByteArray checkoutBody()
@@ -82,10 +58,10 @@ GetDocumentResult RestApiVersion2::getDocument(const QString& _documentID, bool 
         fetchStored(std::move(request), bodyResultOf(result, &result.message),
                     {_documentID, unicodeFileName, unicodeFileExt, readOnly, operatorName, authorName, false, QString()});
     if (stored) {
-        takeStored(result, result.fileFullPath, *stored);
+        StoredDocument::takeInto(result, result.fileFullPath, *stored);
         if (stored->stored) {
             CORVANE_LOG("The file " + stored->fileName + " was downloaded successfully", LogLevel::Debug, kTag);
-            logAttributes(*stored, QStringLiteral(" ###****FileSize - "), QStringLiteral("###****file Modified date - "));
+            StoredDocument::logAttributes(*stored, {QStringLiteral(" ###****FileSize - "), kCreatedLead, QStringLiteral("###****file Modified date - ")}, kTag);
         }
     }
     CORVANE_LOG(QStringLiteral("End getDocument"), LogLevel::Info, kTag);
@@ -137,10 +113,10 @@ CheckoutResult RestApiVersion2::checkoutDocument(const QString& _documentID, con
         fetchStored(std::move(request), bodyResultOf(result),
                     {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true, QStringLiteral(" ")});
     if (stored) {
-        takeStored(result, result.filepath, *stored);
+        StoredDocument::takeInto(result, result.filepath, *stored);
         if (stored->stored) {
             CORVANE_LOG("The file " + stored->filePath + " was checked-out successfully", LogLevel::Debug, kTag);
-            logAttributes(*stored, QStringLiteral(" ###FileSize - "), QStringLiteral("###File Modified date - "));
+            StoredDocument::logAttributes(*stored, {QStringLiteral(" ###FileSize - "), kCreatedLead, QStringLiteral("###File Modified date - ")}, kTag);
         }
     }
     CORVANE_LOG(QStringLiteral(" End CheckoutDocument"), LogLevel::Info, kTag);

@@ -45,15 +45,7 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
         const ExportedDownload::Placed placed = ExportedDownload::place(
             *body, {operation.documentID, name, unicodeFileName, unicodeFileExt, operation.keepExisting, kTag,
                     QStringLiteral("Download file: ")});
-        if (placed.stored) {
-            result.fileFullPath = placed.filePath;
-            result.fileSize = placed.fileSize;
-            CORVANE_LOG("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, kTag);
-        } else {
-            result.state = ApiReturnState::Error;
-            result.status = false;
-            result.errorDescription = placed.errorDescription;
-        }
+        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag));
     }
     CORVANE_LOG(QString::fromLatin1(operation.endText), LogLevel::Info, kTag);
     return result;

@@ -4,10 +4,12 @@
 // the client process's peak resident-memory growth during a check-out.
 //   corvane-bench-checkout            100 MB, five runs; fails below the targets
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
+//   --v1                              against a server that offers only version 1
 
 #include "BenchSupport.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "RestV1/RestApiVersion1.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "TestServerFixture.h"
@@ -40,6 +42,11 @@ public:
     {
         if (!useServer(m_server))
             return false;
+        if (m_settings.version1) {
+            RestApiVersion1::install();
+            if (!m_server.setSwitches({{"discovery", "v1-only"}}))
+                return false;
+        }
         m_token = signIn(m_server);
         const QJsonObject added =
             m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
@@ -102,12 +109,13 @@ private:
 
     std::optional<double> curlSeconds()
     {
-        const QString url = m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + m_documentID +
-                            "/checkout";
-        const QByteArray body = QJsonDocument(QJsonObject{{"comments", "Checkout on Mac"},
-                                                          {"appname", "Vell for Mac"},
-                                                          {"due_date", "2024-03-05T14:07:09+01:00"}})
-                                    .toJson(QJsonDocument::Compact);
+        const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
+        const QString url = m_server.baseUrl() + tree + "documents/" + m_documentID + "/checkout";
+        const QJsonObject request = m_settings.version1 ? QJsonObject{{"comment", "Checkout on Mac "}}
+                                                        : QJsonObject{{"comments", "Checkout on Mac"},
+                                                                      {"appname", "Vell for Mac"},
+                                                                      {"due_date", "2024-03-05T14:07:09+01:00"}};
+        const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
         const QString target = m_folder + QStringLiteral("curl-peer.bin");
         QProcess curl;
         const Clock::time_point start = Clock::now();

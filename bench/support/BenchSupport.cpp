@@ -98,7 +98,9 @@ QString signIn(CorvaneTest::TestServerFixture& server)
 
 Settings settingsFrom(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--small")) ? Settings{4 * kMebibyte, 1, false} : Settings{};
+    Settings settings = arguments.contains(QStringLiteral("--small")) ? Settings{4 * kMebibyte, 1, false} : Settings{};
+    settings.version1 = arguments.contains(QStringLiteral("--v1"));
+    return settings;
 }
 
 }  // namespace BenchSupport

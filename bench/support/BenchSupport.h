@@ -55,6 +55,8 @@ struct Settings {
     qint64 size = 100 * kMebibyte;
     int runs = 5;
     bool enforceTargets = true;
+    // Against a server that offers only version 1.
+    bool version1 = false;
 };
 Settings settingsFrom(const QStringList& arguments);
 

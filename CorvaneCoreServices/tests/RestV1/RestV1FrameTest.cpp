@@ -256,10 +256,11 @@ TEST_F(RestV1FrameOutcomes, RequestsCarryWhatEachOperationSends)
 
 TEST_F(RestV1FrameOutcomes, OperationsNotBuiltAnswerErrorAndSendNothing)
 {
-    const StatusResult config = client->downloadConfig();
-    EXPECT_EQ(config.state, ApiReturnState::Error);
-    EXPECT_EQ(config.errorDescription, "The version 1 client cannot run downloadConfig yet.");
-    EXPECT_EQ(client->checkoutDocument("LIB!1234.2", "Report", "docx", "JDOE", "JDOE").state, ApiReturnState::Error);
+    const StatusMessageResult replaced =
+        client->replaceOriginal("LIB!1234.2", "/nowhere/Report.docx", "", false, DocumentProfile{}, "Report");
+    EXPECT_EQ(replaced.state, ApiReturnState::Error);
+    EXPECT_EQ(replaced.errorDescription, "The version 1 client cannot run replaceOriginal yet.");
+    EXPECT_EQ(client->uploadEML("LIB!78", "/nowhere/mail.eml", "", "mail", EmailMetaData{}).state, ApiReturnState::Error);
     EXPECT_TRUE(session.requests().empty());
 }
 

@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
-#include <sys/stat.h>
-
 using namespace RestV2DownloadSupport;
 
 namespace {
@@ -21,28 +19,7 @@ TEST_F(RestV2CheckoutThroughFacade, StoresTheDocumentBesideItsSideFileAndTellsTh
         return facade.CheckoutDocument("LIB!1234.2", "Report", "docx", "JDOE", "JDOE");
     });
 
-    const QString path = checkoutFolder() + "Report (1234.v2).docx";
-    ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
-    EXPECT_TRUE(result.status);
-    EXPECT_EQ(result.filepath, path);
-    EXPECT_EQ(result.command, "open");
-    EXPECT_EQ(result._documentID, "LIB!1234.2");
-    EXPECT_EQ(contentOf(path), "Report version 2\n");
-    EXPECT_EQ(result.fileSize, 17u);
-    QStringEncoder utf16(QStringEncoder::Utf16LE);
-    EXPECT_EQ(contentOf(checkoutFolder() + ".Report (1234.v2).prf"),
-              QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("LIB!1234.2"))));
-
-    const NotificationController::LinkNotification handedOver = NotificationController::GetNotification2();
-    EXPECT_EQ(handedOver.command, "open");
-    EXPECT_EQ(handedOver.filepath, path);
-    EXPECT_EQ(handedOver.documentid, "LIB!1234.2");
-    EXPECT_EQ(handedOver.fileSize, 17u);
-    EXPECT_EQ(handedOver.modifiedDate, result.lastModifiedDate);
-    EXPECT_EQ(handedOver.creationDate, result.createDate);
-    const QRegularExpression utcDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"));
-    EXPECT_TRUE(utcDate.match(result.lastModifiedDate).hasMatch()) << result.lastModifiedDate.toStdString();
-    EXPECT_TRUE(result.createDate.isEmpty() || utcDate.match(result.createDate).hasMatch());
+    ASSERT_NO_FATAL_FAILURE(expectReportCheckedOut(result));
 
     const QJsonObject checkout = requests().last();
     EXPECT_EQ(checkout.value("method").toString(), "POST");
@@ -74,17 +51,7 @@ TEST_F(RestV2CheckoutThroughFacade, AFollowingReadOnlyFetchBacksUpTheEarlierFile
         return facade.GetDocument("LIB!1234.2", true, "Report", "docx", "JDOE", "JDOE");
     });
 
-    ASSERT_EQ(fetched.state, ApiReturnState::Success) << fetched.errorDescription.toStdString();
-    EXPECT_EQ(fetched.fileFullPath, path);
-    EXPECT_EQ(contentOf(path), "Report version 2\n");
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0444u);
-    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
-    const QStringList backups = entriesOf(checkoutFolder() + "backup");
-    ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();
-    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.filter(".docx").first()), "edited locally");
-    EXPECT_EQ(backups.filter(".prf").size(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectReadOnlyFetchOver(fetched, path));
 }
 
 TEST_F(RestV2CheckoutThroughFacade, ABigDocumentArrivesWhole)

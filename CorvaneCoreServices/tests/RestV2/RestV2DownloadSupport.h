@@ -8,9 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace RestV2DownloadSupport {
 
@@ -98,6 +103,52 @@ inline const std::vector<Operation>& operations()
          }},
     };
     return list;
+}
+
+// The check-out of "LIB!1234.2" as "Report": its file, its side file in
+// UTF-16 with byte-order mark, and the hand-over record with size and dates.
+inline void expectReportCheckedOut(const CheckoutResult& result)
+{
+    const QString path = checkoutFolder() + "Report (1234.v2).docx";
+    ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
+    EXPECT_TRUE(result.status);
+    EXPECT_EQ(result.filepath, path);
+    EXPECT_EQ(result.command, "open");
+    EXPECT_EQ(result._documentID, "LIB!1234.2");
+    EXPECT_EQ(contentOf(path), "Report version 2\n");
+    EXPECT_EQ(result.fileSize, 17u);
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    EXPECT_EQ(contentOf(checkoutFolder() + ".Report (1234.v2).prf"),
+              QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("LIB!1234.2"))));
+
+    const NotificationController::LinkNotification handedOver = NotificationController::GetNotification2();
+    EXPECT_EQ(handedOver.command, "open");
+    EXPECT_EQ(handedOver.filepath, path);
+    EXPECT_EQ(handedOver.documentid, "LIB!1234.2");
+    EXPECT_EQ(handedOver.fileSize, 17u);
+    EXPECT_EQ(handedOver.modifiedDate, result.lastModifiedDate);
+    EXPECT_EQ(handedOver.creationDate, result.createDate);
+    const QRegularExpression utcDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"));
+    EXPECT_TRUE(utcDate.match(result.lastModifiedDate).hasMatch()) << result.lastModifiedDate.toStdString();
+    EXPECT_TRUE(result.createDate.isEmpty() || utcDate.match(result.createDate).hasMatch());
+}
+
+// A read-only fetch of "LIB!1234.2" over the earlier file at `path`, which
+// held "edited locally": the server's bytes at mode 0444, the earlier file
+// and its side file in the backup folder.
+inline void expectReadOnlyFetchOver(const GetDocumentResult& fetched, const QString& path)
+{
+    ASSERT_EQ(fetched.state, ApiReturnState::Success) << fetched.errorDescription.toStdString();
+    EXPECT_EQ(fetched.fileFullPath, path);
+    EXPECT_EQ(contentOf(path), "Report version 2\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
+    const QStringList backups = entriesOf(checkoutFolder() + "backup");
+    ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();
+    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.filter(".docx").first()), "edited locally");
+    EXPECT_EQ(backups.filter(".prf").size(), 1);
 }
 
 // A signed-in session against the test server, the facade to call, and the folders the operations use.

@@ -1,0 +1,78 @@
+// The downloads of a document to the export folder or a folder the caller
+// names. Version 1 fetches an e-mail attachment as the document itself.
+#include "RestV1/RestApiVersion1.h"
+
+#include "Platform/ResponseBodyFile.h"
+#include "Rest/DispositionFileName.h"
+#include "Rest/DocumentDownload.h"
+#include "Rest/ExportedDownload.h"
+
+namespace {
+
+constexpr const char* kTag = "REST:V1";
+
+DownloadResult exportResult()
+{
+    DownloadResult result;
+    result.command = QStringLiteral("export_copy");
+    return result;
+}
+
+}  // namespace
+
+DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation, const QString& documentID,
+                                               const QString& unicodeFileName, const QString& unicodeFileExt)
+{
+    CORVANE_LOG(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag);
+    DownloadResult result = exportResult();
+    const std::optional<QUrl> url = operationUrl({QStringLiteral("documents"), documentID, QStringLiteral("download")});
+    if (!url) {
+        result.state = ApiReturnState::Error;
+        return result;
+    }
+    const QString noun = QString::fromLatin1(operation.noun);
+    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    CORVANE_LOG("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...", LogLevel::Debug,
+                kTag);
+    CORVANE_LOG("Downloading " + noun + "...", LogLevel::Info, kTag);
+    const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory));
+    const std::optional<QString> disposition = exchangeForBody(std::move(request), body, RestReply::stateOf(result), result.status,
+                                                               {documentID, unicodeFileName, &result.message, false});
+    if (disposition) {
+        const DispositionFileName::Name name =
+            DispositionFileName::read(*disposition, unicodeFileName, unicodeFileExt, documentID, {kTag, true, QString()});
+        const ExportedDownload::Placed placed =
+            ExportedDownload::place(*body, {documentID, name, unicodeFileName, unicodeFileExt, operation.keepExisting,
+                                            kTag, operation.pathLogLead});
+        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag));
+    }
+    CORVANE_LOG(QString::fromLatin1(operation.endText), LogLevel::Info, kTag);
+    return result;
+}
+
+DownloadResult RestApiVersion1::downloadDocument(const QString& _documentID, const QString& unicodeFileName,
+                                                 const QString& unicodeFileExt)
+{
+    return exportDownload({"Begin DownloadDocument", "End DownloadDocument", "document",
+                           QStringLiteral("Download file: "), QString(), false},
+                          _documentID, unicodeFileName, unicodeFileExt);
+}
+
+DownloadResult RestApiVersion1::downloadDocumentToSpecificPath(const QString& _documentID,
+                                                               const QString& downloadDirectory,
+                                                               const QString& unicodeFileName,
+                                                               const QString& unicodeFileExt)
+{
+    return exportDownload({"Begin downloadDocumentToSpecificPath", "End downloadDocumentToSpecificPath", "document",
+                           QStringLiteral("Download file: "), downloadDirectory, true},
+                          _documentID, unicodeFileName, unicodeFileExt);
+}
+
+DownloadResult RestApiVersion1::downloadAttachment(const QString&, const QString& _documentID,
+                                                   const QString& downloadDirectory, const QString& unicodeFileName,
+                                                   const QString& unicodeFileExt)
+{
+    return exportDownload({"Begin downloadAttachment", "End downloadAttachment", "attachment",
+                           QStringLiteral("Download attachment file: "), downloadDirectory, true},
+                          _documentID, unicodeFileName, unicodeFileExt);
+}
