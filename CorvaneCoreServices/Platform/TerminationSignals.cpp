@@ -43,7 +43,9 @@ bool setHandler(void (*handler)(int))
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 
-TerminationSignals::~TerminationSignals() { stopWatching(); }
+// The watcher goes when the program is ending: a request that arrives this late
+// is already being answered and must not kill the program before it exits.
+TerminationSignals::~TerminationSignals() { stopWatching(SIG_IGN); }
 
 bool TerminationSignals::watch()
 {
@@ -58,7 +60,7 @@ bool TerminationSignals::watch()
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     if (setHandler(writeSignalNumber))
         return true;
-    stopWatching();
+    stopWatching(SIG_DFL);
     return false;
 }
 
@@ -69,11 +71,11 @@ void TerminationSignals::readPipe()
         emit received(byte);
 }
 
-void TerminationSignals::stopWatching()
+void TerminationSignals::stopWatching(void (*restored)(int))
 {
     if (!m_notifier)
         return;
-    setHandler(SIG_DFL);
+    setHandler(restored);
     m_notifier.reset();
     ::close(g_readEnd);
     ::close(g_writeEnd);

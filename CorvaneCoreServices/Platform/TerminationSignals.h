@@ -25,7 +25,7 @@ signals:
 
 private:
     void readPipe();
-    void stopWatching();
+    void stopWatching(void (*restored)(int));
 
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
