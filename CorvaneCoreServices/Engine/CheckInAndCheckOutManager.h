@@ -105,6 +105,8 @@ public:
     virtual QString getDatabase(const QString& _docID);
     // The document path among the integration application's launch arguments (the fifth), else empty.
     virtual QString getCheckOutDocumentPath(const QStringList& arguments);
+    // The document's profile; a failed read is notified under the save-as-new-version action.
+    virtual DocumentProfileResult GetDocumentProfile(const QString& docid);
 
     // ---- Result processing ----
     // Turns a server step's result into the row's status, a notification and,

@@ -46,3 +46,11 @@ CheckedOutRecord CheckInAndCheckOutManager::checkIfDocumentIsAlreadyCheckedOut(c
                 kTag);
     return record;
 }
+
+DocumentProfileResult CheckInAndCheckOutManager::GetDocumentProfile(const QString& docid)
+{
+    const DocumentProfileResult profile = m_corvaneRestAPI.GetDocumentProfile(docid);
+    apiResultProccessing(docid, profile.state, rawValue(NotificationAction::saveasnewversion),
+                         profile.errorDescription, profile.errorCode, true, QString(), false);
+    return profile;
+}
