@@ -24,6 +24,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/FileMagic.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
+  Platform/FileViewer.cpp
+  Platform/FileViewer.h
   Platform/FolderChooser.cpp
   Platform/FolderChooser.h
   Platform/Folders.cpp

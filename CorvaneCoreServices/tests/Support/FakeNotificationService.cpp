@@ -1,10 +1,10 @@
 #include "Support/FakeNotificationService.h"
 
+#include "Support/CallRecord.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -18,9 +18,7 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                      {"app_icon", appIcon},       {"summary", summary},
                      {"body", body},              {"actions", QJsonArray::fromStringList(actions)},
                      {"hints", QJsonObject::fromVariantMap(hints)}, {"expire_timeout", expireTimeout}};
-    QFile file(m_record);
-    if (file.open(QIODevice::Append))
-        file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+    appendCall(m_record, call);
     return ++m_lastId;
 }
 
@@ -38,14 +36,7 @@ int serveNotifications(const QString& record)
 
 QList<QJsonObject> recordedNotifications(const QString& record)
 {
-    QFile file(record);
-    QList<QJsonObject> calls;
-    if (!file.open(QIODevice::ReadOnly))
-        return calls;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            calls << QJsonDocument::fromJson(line).object();
-    return calls;
+    return recordedCalls(record);
 }
 
 }  // namespace CorvaneTest
