@@ -19,28 +19,22 @@ bool liesDirectlyIn(const QFileInfo& file, const QString& folder)
 
 CommandResult CheckInCmd::execute()
 {
-    logBeginExecute();
-    CommandResult result;
-    if (!update())
-        return result;
-    for (const QString& documentID : *documentIDs()) {
-        CheckInAndCheckOutManager engine;
+    return forEachDocument([](CheckInAndCheckOutManager& engine, const QString& documentID, CommandResult& result) {
         const std::optional<ProfileFile> file = profileFileOf(engine.GetDocumentProfile(documentID).docProfile);
         if (!file || file->name.isEmpty() || file->extension.isEmpty())
-            continue;
+            return;
         const std::optional<QString> path = localCopyOf(engine, documentID, file->name, file->extension);
         if (!path) {
             engine.helper.showDetailedNotificationAlert(
                 false, QStringLiteral("Checkin"),
                 QStringLiteral("Unable to check in the document..File doesn't exist in checkout folder."));
-            continue;
+            return;
         }
         result.status << engine.retryCheckin(documentID, *path);
         result.message << QString();
         result.errorDescription << QString();
         result.downloadDocumentsPath << QString();
-    }
-    return result;
+    });
 }
 
 std::optional<QString> CheckInCmd::localCopyOf(CheckInAndCheckOutManager& engine, const QString& documentID,

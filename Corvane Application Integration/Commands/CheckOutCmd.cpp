@@ -4,17 +4,11 @@
 
 CommandResult CheckOutCmd::execute()
 {
-    logBeginExecute();
-    CommandResult result;
-    if (!update())
-        return result;
-    for (const QString& documentID : *documentIDs()) {
-        CheckInAndCheckOutManager engine;
+    return forEachDocument([](CheckInAndCheckOutManager& engine, const QString& documentID, CommandResult& result) {
         const OpenDocumentResult checkedOut = engine.checkOutDocument(documentID);
         result.status << checkedOut.status;
         result.message << checkedOut.message;
         result.errorDescription << checkedOut.message;
         result.downloadDocumentsPath << checkedOut.filePath;
-    }
-    return result;
+    });
 }

@@ -1,5 +1,6 @@
 #include "Commands/DocumentCommand.h"
 
+#include "Engine/CheckInAndCheckOutManager.h"
 #include "Session/Global.h"
 
 #include <QVariantList>
@@ -49,4 +50,17 @@ std::optional<DocumentCommand::ProfileFile> DocumentCommand::profileFileOf(const
 void DocumentCommand::logBeginExecute()
 {
     CORVANE_LOG(QStringLiteral("**Begin execute"), LogLevel::Info, QStringLiteral("cvAI:DWN"));
+}
+
+CommandResult DocumentCommand::forEachDocument(const DocumentStep& step) const
+{
+    logBeginExecute();
+    CommandResult result;
+    if (!m_documentIDs)
+        return result;
+    for (const QString& documentID : *m_documentIDs) {
+        CheckInAndCheckOutManager engine;
+        step(engine, documentID, result);
+    }
+    return result;
 }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class CheckInAndCheckOutManager;
 
 // The part the download, check-out and check-in commands share: their list of
 // document ids ("<library>!<number>.<version>").
@@ -33,6 +36,12 @@ protected:
 
     // Logs the begin line that every document command writes.
     static void logBeginExecute();
+
+    // The run of an engine command: the begin line, then, when there are ids,
+    // `step` for each id in order with a new engine, which goes after its id.
+    using DocumentStep =
+        std::function<void(CheckInAndCheckOutManager& engine, const QString& documentID, CommandResult& result)>;
+    CommandResult forEachDocument(const DocumentStep& step) const;
 
 private:
     std::optional<QStringList> m_documentIDs = QStringList();

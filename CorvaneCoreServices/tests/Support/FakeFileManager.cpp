@@ -1,15 +1,13 @@
 #include "Support/FakeFileManager.h"
 
-#include "Support/CallRecord.h"
 #include "Support/ChildMode.h"
+#include "Support/FakeBusService.h"
 #include "Support/TestProcess.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QJsonArray>
 
 #include <chrono>
-#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -22,13 +20,8 @@ const char* kRecordVariable = "CORVANE_TEST_FILE_MANAGER_RECORD";
 CORVANE_TEST_CHILD_MODE(FakeFileManager)
 {
     CorvaneTest::FakeFileManagerServer server(qEnvironmentVariable(kRecordVariable));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject("/org/freedesktop/FileManager1", &server, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService("org.freedesktop.FileManager1"))
-        return 2;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    return CorvaneTest::serveOnSessionBus(server, QStringLiteral("/org/freedesktop/FileManager1"),
+                                          QStringLiteral("org.freedesktop.FileManager1"));
 }
 
 namespace CorvaneTest {

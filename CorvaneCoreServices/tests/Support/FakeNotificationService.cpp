@@ -1,12 +1,8 @@
 #include "Support/FakeNotificationService.h"
 
-#include "Support/CallRecord.h"
+#include "Support/FakeBusService.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
 #include <QJsonArray>
-
-#include <cstdio>
 
 namespace CorvaneTest {
 
@@ -25,13 +21,8 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
 int serveNotifications(const QString& record)
 {
     FakeNotificationServer server(record);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService("org.freedesktop.Notifications"))
-        return 2;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    return serveOnSessionBus(server, QStringLiteral("/org/freedesktop/Notifications"),
+                             QStringLiteral("org.freedesktop.Notifications"));
 }
 
 QList<QJsonObject> recordedNotifications(const QString& record)

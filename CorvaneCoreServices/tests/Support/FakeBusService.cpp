@@ -1,7 +1,11 @@
-#include "Support/CallRecord.h"
+#include "Support/FakeBusService.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QJsonDocument>
+
+#include <cstdio>
 
 namespace CorvaneTest {
 
@@ -22,6 +26,16 @@ QList<QJsonObject> recordedCalls(const QString& record)
         if (!line.isEmpty())
             calls << QJsonDocument::fromJson(line).object();
     return calls;
+}
+
+int serveOnSessionBus(QObject& object, const QString& path, const QString& service)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(path, &object, QDBusConnection::ExportAllSlots) || !bus.registerService(service))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
 }
 
 }  // namespace CorvaneTest
