@@ -3,6 +3,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ApplicationTerminator.h
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
+  Platform/AutomationConsent.cpp
+  Platform/AutomationConsent.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
