@@ -3,6 +3,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ApplicationTerminator.h
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
+  Platform/AutomationConsent.cpp
+  Platform/AutomationConsent.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
@@ -24,6 +26,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/FileMagic.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
+  Platform/FileViewer.cpp
+  Platform/FileViewer.h
   Platform/FolderChooser.cpp
   Platform/FolderChooser.h
   Platform/Folders.cpp

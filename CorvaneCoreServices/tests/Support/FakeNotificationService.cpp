@@ -1,12 +1,8 @@
 #include "Support/FakeNotificationService.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "Support/FakeBusService.h"
 
-#include <cstdio>
+#include <QJsonArray>
 
 namespace CorvaneTest {
 
@@ -18,34 +14,20 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                      {"app_icon", appIcon},       {"summary", summary},
                      {"body", body},              {"actions", QJsonArray::fromStringList(actions)},
                      {"hints", QJsonObject::fromVariantMap(hints)}, {"expire_timeout", expireTimeout}};
-    QFile file(m_record);
-    if (file.open(QIODevice::Append))
-        file.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+    appendCall(m_record, call);
     return ++m_lastId;
 }
 
 int serveNotifications(const QString& record)
 {
     FakeNotificationServer server(record);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService("org.freedesktop.Notifications"))
-        return 2;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    return serveOnSessionBus(server, QStringLiteral("/org/freedesktop/Notifications"),
+                             QStringLiteral("org.freedesktop.Notifications"));
 }
 
 QList<QJsonObject> recordedNotifications(const QString& record)
 {
-    QFile file(record);
-    QList<QJsonObject> calls;
-    if (!file.open(QIODevice::ReadOnly))
-        return calls;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            calls << QJsonDocument::fromJson(line).object();
-    return calls;
+    return recordedCalls(record);
 }
 
 }  // namespace CorvaneTest

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object of the integration application. Every event of the
+// process passes through it first, so it can give the four standard editing
+// shortcuts (Control with X, C, V or A) to the focused control of any of the
+// application's windows, whatever that control's own key handling does.
+class CorvaneApplicationIntegration : public QApplication {
+    Q_OBJECT
+public:
+    CorvaneApplicationIntegration(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Runs the editing slot of the key on the focused widget; false when the
+    // key names none or the widget has no such slot.
+    static bool sendEditingAction(const QEvent* event);
+};

@@ -1,0 +1,7 @@
+list(APPEND CORVANE_INTEGRATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Common.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Common.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommonConsent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommonDocumentCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommonFiles.cpp
+)

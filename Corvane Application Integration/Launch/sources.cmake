@@ -1,0 +1,6 @@
+list(APPEND CORVANE_INTEGRATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LaunchArguments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LaunchArguments.h
+  ${CMAKE_CURRENT_LIST_DIR}/LaunchContext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LaunchContext.h
+)
