@@ -80,8 +80,9 @@ TEST_F(EngineCheckInServerFaults, NoFaultOnTheUploadLosesTheEdit)
         {"reply slower than the request time-out", uploadFault({{"status", 503}, {"delay_ms", 6000}}), false, 1500ms,
          0, 1},
         {"connection dropped mid-upload", {}, true, 60s, 0, 1},
-        {"sign-in expired", uploadFault({{"status", 401}, {"body", R"({"error":{"code":"E401","message":"Expired"}})"}}),
-         false, 60s, 1, 0},
+        {"sign-in expired",
+         uploadFault({{"status", 401}, {"body", R"({"error":{"code":"E401","message":"Expired"}})"}}), false, 60s, 1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +150,8 @@ TEST_F(EngineCheckInServerFaults, AProcessKilledWhileItsUploadWaitsLeavesFileAnd
 
     {
         CorvaneTest::TestProcess killed(QCoreApplication::applicationFilePath(), {}, environment);
-        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return documentRequests().find(NewVersion.toStdString()) != std::string::npos; }, 30s));
+        const auto uploadArrived = [&] { return documentRequests().find(NewVersion.toStdString()) != std::string::npos; };
+        ASSERT_TRUE(CorvaneTest::waitUntil(uploadArrived, 30s));
         ASSERT_EQ(::kill(pid_t(killed.processId()), SIGKILL), 0);
         killed.waitForExit(10s);
         EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit);

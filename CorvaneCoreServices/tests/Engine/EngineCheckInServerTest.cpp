@@ -4,9 +4,11 @@ using namespace EngineServerFixture;
 
 namespace {
 
-const QString kConflict = QStringLiteral("checkin failed-Unable to checkin the file due to conflict");
-const QString kUnlockRefused = QStringLiteral("Souce document cannot be unlocked-The document could not be unlocked; "
-                                              "its changes are already on the server");
+const QString kConflictMessage = QStringLiteral("Unable to checkin the file due to conflict");
+const QString kConflict = QStringLiteral("checkin failed-") + kConflictMessage;
+const QString kUnlockRefusedMessage =
+    QStringLiteral("The document could not be unlocked; its changes are already on the server");
+const QString kUnlockRefused = QStringLiteral("Souce document cannot be unlocked-") + kUnlockRefusedMessage;
 const QString kChangedReadOnly = QStringLiteral("The read-only copy was changed and was not checked in");
 // The number the test server gives the first document filed in a run.
 const QString kFiledDocument = QStringLiteral("LIB!5002");
@@ -30,14 +32,22 @@ protected:
         return checkIn(option);
     }
 
-    // A row kept for the next run: its states and the local file untouched.
-    void expectKept(const QByteArray& local, const char* status, const char* state) const
+    // A row kept for the next run: the local file untouched, the row as the failure left it.
+    struct KeptRow {
+        const char* status;
+        const char* state;
+        qint64 mappingCode;
+        QString failedMessage;
+    };
+    void expectKept(const QByteArray& local, const KeptRow& kept) const
     {
         EXPECT_TRUE(rowExists());
         EXPECT_EQ(localContent(), local);
         EXPECT_FALSE(inTrash());
-        EXPECT_EQ(rowText(PersistentAttribute::currentstatus), status);
-        EXPECT_EQ(rowText(PersistentAttribute::currentstate), state);
+        EXPECT_EQ(rowText(PersistentAttribute::currentstatus), kept.status);
+        EXPECT_EQ(rowText(PersistentAttribute::currentstate), kept.state);
+        EXPECT_EQ(row(PersistentAttribute::mappingcode).toLongLong(), kept.mappingCode);
+        EXPECT_EQ(rowText(PersistentAttribute::failedmessage), kept.failedMessage);
     }
 };
 
@@ -56,8 +66,7 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
         QStringList requests;
         EngineStatus result;
         bool finished;
-        const char* status;  // of the row when it stays
-        const char* state;
+        KeptRow kept;  // when the check-in did not finish
         QStringList notifications;
         QByteArray latest;  // on the server afterwards
         int versions;
@@ -66,45 +75,49 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
     };
     const Case cases[] = {
         {"unchanged, unlock allowed", false, CheckInOptions::NewVersion, {}, {}, {Query, Operations, Unlock},
-         {true, ""}, true, "", "", {}, Original, 2, false, {}},
+         {true, ""}, true, {}, {}, Original, 2, false, {}},
         {"unchanged, unlock refused, full access", false, CheckInOptions::NewVersion, unlockRefused(), {},
-         {Query, Operations, Replace}, {true, ""}, true, "", "", {}, Original, 2, false, {}},
+         {Query, Operations, Replace}, {true, ""}, true, {}, {}, Original, 2, false, {}},
         {"unchanged, unlock refused, read access", false, CheckInOptions::NewVersion,
          {{"access", "read"}, {"operations", QJsonObject{{"unlock", false}}}}, {}, {Query, Operations}, {true, ""},
-         true, "", "", {}, Original, 2, true, {}},
+         true, {}, {}, Original, 2, true, {}},
         {"server no longer holds it", true, CheckInOptions::NewVersion, {{"checked_out_by", ""}}, {}, {Query},
-         {false, "Unable to check in due to conflicts."}, false, "Permanent failure", "checkinStarted", {kConflict},
+         {false, "Unable to check in due to conflicts."}, false,
+         {"Permanent failure", "checkinStarted", 3000, kConflictMessage}, {kConflict},
          Original, 2, false, {}},
         {"query fails", true, CheckInOptions::NewVersion, {}, serverError("GET", "/documents/LIB(!|%21)1234\\.2$"),
-         {Query}, {false, "Down"}, false, "Temporary failure", "checkinStarted", {"Checkin failed-Down"}, Original,
-         2, true, {}},
-        {"changed, replace original", true, CheckInOptions::ReplaceOriginal, {}, {}, {Query, Replace}, {true, ""},
-         true, "", "", {}, Edited, 2, false, {}},
-        {"changed, replace fails", true, CheckInOptions::ReplaceOriginal, {}, serverError("PUT", "/file$"),
-         {Query, Replace}, {false, "Down"}, false, "Temporary failure", "replacingOriginalFile",
+         {Query}, {false, "Down"}, false, {"Temporary failure", "checkinStarted", 3000, "Down"},
          {"Checkin failed-Down"}, Original, 2, true, {}},
-        {"changed, new version", true, CheckInOptions::NewVersion, {}, {}, {Query, Operations, NewVersion, Operations, Unlock},
-         {true, ""}, true, "", "", {}, Edited, 3, false, {}},
+        {"changed, replace original", true, CheckInOptions::ReplaceOriginal, {}, {}, {Query, Replace}, {true, ""},
+         true, {}, {}, Edited, 2, false, {}},
+        {"changed, replace fails", true, CheckInOptions::ReplaceOriginal, {}, serverError("PUT", "/file$"),
+         {Query, Replace}, {false, "Down"}, false, {"Temporary failure", "replacingOriginalFile", 3000, "Down"},
+         {"Checkin failed-Down"}, Original, 2, true, {}},
+        {"changed, new version", true, CheckInOptions::NewVersion, {}, {},
+         {Query, Operations, NewVersion, Operations, Unlock}, {true, ""}, true, {}, {}, Edited, 3, false, {}},
         {"changed, new version, unlock refused", true, CheckInOptions::NewVersion, unlockRefused(), {},
-         {Query, Operations, NewVersion, Operations}, {false, ""}, false, "Permanent failure", "CheckingIsUnlockAllowed",
+         {Query, Operations, NewVersion, Operations}, {false, ""}, false,
+         {"Permanent failure", "CheckingIsUnlockAllowed", 3000, kUnlockRefusedMessage},
          {kUnlockRefused}, Edited, 3, true, {}},
         {"changed, new document", true, CheckInOptions::NewDocument, {}, {},
-         {Query, Folder, FolderOperations, NewDocument, Operations, Unlock}, {true, ""}, true, "", "", {}, Original, 2, false, Edited},
+         {Query, Folder, FolderOperations, NewDocument, Operations, Unlock}, {true, ""}, true, {}, {}, Original, 2,
+         false, Edited},
         {"changed, new document, unlock refused", true, CheckInOptions::NewDocument, unlockRefused(), {},
-         {Query, Folder, FolderOperations, NewDocument, Operations}, {true, "Success"}, true, "", "", {kUnlockRefused}, Original, 2,
-         true, Edited},
+         {Query, Folder, FolderOperations, NewDocument, Operations}, {true, "Success"}, true, {}, {kUnlockRefused},
+         Original, 2, true, Edited},
         {"changed, no check-in option", true, CheckInOptions::None, {}, {}, {Query},
-         {false, "CheckIn option is null."}, false, "SUCCESS", "checkinStarted", {}, Original, 2, true, {}},
+         {false, "CheckIn option is null."}, false, {"SUCCESS", "checkinStarted", 3001, ""}, {}, Original, 2, true, {}},
         {"changed, changes ignored", true, CheckInOptions::IgnoreChanges, {}, {}, {Query},
-         {false, "CheckIn option is null."}, false, "SUCCESS", "checkinStarted", {}, Original, 2, true, {}},
+         {false, "CheckIn option is null."}, false, {"SUCCESS", "checkinStarted", 3001, ""}, {}, Original, 2, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
         if (!c.serverSide.isEmpty())
             seed(c.serverSide);
-        if (!c.fault.isEmpty())
+        if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server.addFault(c.fault));
+        }
         checkOutLocalCopy();
         const auto notifiedBefore = notificationTexts().size();
 
@@ -122,7 +135,7 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
         if (c.finished) {
             expectFinished();
         } else {
-            expectKept(c.edited ? Edited : Original, c.status, c.state);
+            expectKept(c.edited ? Edited : Original, c.kept);
         }
     }
 }
@@ -218,8 +231,43 @@ TEST_F(EngineCheckInServer, UnlockRefusedAfterAnUploadNeverReplacesTheSource)
     EXPECT_EQ(versionsOnServer().size(), 3);
     EXPECT_TRUE(checkedOutOnServer());
     EXPECT_EQ(rowText(PersistentAttribute::currentstatus), "Permanent failure");
-    EXPECT_EQ(rowText(PersistentAttribute::failedmessage),
-              "The document could not be unlocked; its changes are already on the server");
+    EXPECT_EQ(rowText(PersistentAttribute::failedmessage), kUnlockRefusedMessage);
     EXPECT_FALSE(isRetryCandidate());
     EXPECT_EQ(localContent(), Edited);
+}
+
+namespace {
+
+const QString kMaintenance = QStringLiteral("The server is closed for maintenance");
+
+class EngineCheckInServerErrorCodes : public EngineCheckInServer {
+protected:
+    void writeErrorCodes() override
+    {
+        ConfigurationFixtures::writePlist(
+            CorvaneConfiguration::getErrorCodeMapPlistPath(),
+            QVariantMap{{"E503", QVariantMap{{"Mapping code", 3010}, {"Notification message", kMaintenance},
+                                             {"HTTP error code", 503}}}});
+    }
+};
+
+}  // namespace
+
+// The code in the server's refusal, not its text, names the failure through the administrator's map.
+TEST_F(EngineCheckInServerErrorCodes, TheServersErrorCodeNamesTheFailure)
+{
+    ASSERT_TRUE(server.addFault({{"method", "POST"}, {"path", "/versions$"}, {"status", 503},
+                                 {"body", R"({"error":{"code":"E503","message":"Busy"}})"}}));
+    checkOutLocalCopy();
+    const auto notifiedBefore = notificationTexts().size();
+
+    EXPECT_FALSE(checkInCopy(true, CheckInOptions::NewVersion).status);
+
+    EXPECT_EQ(notificationsSince(notifiedBefore), sequence({"Checkin failed-" + kMaintenance}));
+    EXPECT_EQ(rowText(PersistentAttribute::currentstatus), "Permanent failure");
+    EXPECT_EQ(row(PersistentAttribute::mappingcode).toLongLong(), 3010);
+    EXPECT_EQ(rowText(PersistentAttribute::failedmessage), kMaintenance);
+    EXPECT_FALSE(isRetryCandidate());
+    EXPECT_EQ(localContent(), Edited);
+    EXPECT_EQ(versionsOnServer().size(), 2);
 }

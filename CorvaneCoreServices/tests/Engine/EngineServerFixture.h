@@ -59,6 +59,7 @@ protected:
         // As a program runs: without the unit-test marker the store keeps its rows.
         qunsetenv("UnitTest");
         ConfigurationFixtures::writeUser({{"Maximum Retry Attempts", 5}, {"Permanently Delete", false}});
+        writeErrorCodes();
         Global::Config();
         session = std::make_unique<ServerSession>(server.serverName());
         // Made now, the login manager's first load of the session cannot undo the option a test sets.
@@ -74,6 +75,9 @@ protected:
         session.reset();
         RestV2ServerTest::TearDown();
     }
+
+    // The error-code map of the administrator; none unless a suite writes one.
+    virtual void writeErrorCodes() {}
 
     // The server's data set afresh with the document checked out to JDOE, no row, an empty Trash.
     void startOver()
