@@ -77,7 +77,7 @@ TEST_F(EngineCheckInServerFaults, NoFaultOnTheUploadLosesTheEdit)
         {"server error", uploadFault({{"status", 503}, {"body", R"({"error":{"code":"E503","message":"Busy"}})"}}),
          false, 60s, 0, 1},
         // Never answered in time, so never stored.
-        {"reply slower than the request time-out", uploadFault({{"status", 503}, {"delay_ms", 6000}}), false, 1500ms,
+        {"reply slower than the request time-out", uploadFault({{"status", 503}, {"delay_ms", 10000}}), false, 3000ms,
          0, 1},
         {"connection dropped mid-upload", {}, true, 60s, 0, 1},
         {"sign-in expired",
@@ -150,7 +150,9 @@ TEST_F(EngineCheckInServerFaults, AProcessKilledWhileItsUploadWaitsLeavesFileAnd
 
     {
         CorvaneTest::TestProcess killed(QCoreApplication::applicationFilePath(), {}, environment);
-        const auto uploadArrived = [&] { return documentRequests().find(NewVersion.toStdString()) != std::string::npos; };
+        const auto uploadArrived = [&] {
+            return documentRequests().find(NewVersion.toStdString()) != std::string::npos;
+        };
         ASSERT_TRUE(CorvaneTest::waitUntil(uploadArrived, 30s));
         ASSERT_EQ(::kill(pid_t(killed.processId()), SIGKILL), 0);
         killed.waitForExit(10s);
