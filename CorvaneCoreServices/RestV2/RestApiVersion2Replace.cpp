@@ -3,7 +3,8 @@
 
 #include "Foundation/ExtendString.h"
 #include "Rest/UploadProfile.h"
-#include "RestV2/UploadNaming.h"
+#include "Rest/UploadNaming.h"
+#include "Rest/UploadRequest.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ CheckInResult RestApiVersion2::uploadEML(const QString& _folderID, const QString
     CORVANE_LOG(QStringLiteral(" Begin UploadEML"), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    if (const auto refused = refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
+    if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
         return *refused;
     QString description = UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(filePath));
     if (!fileDescr.isEmpty())
@@ -171,7 +172,7 @@ CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& f
             result.status = true;
             return;
         }
-        const std::optional<QString> id = uploadedId(json);
+        const std::optional<QString> id = UploadRequest::uploadedId(json);
         if (!id)
             return;
         result.state = ApiReturnState::Success;

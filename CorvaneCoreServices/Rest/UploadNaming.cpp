@@ -1,4 +1,4 @@
-#include "RestV2/UploadNaming.h"
+#include "Rest/UploadNaming.h"
 
 #include "Foundation/ExtendString.h"
 #include "Session/Global.h"
