@@ -30,6 +30,8 @@ struct ZoneCase {
     const char* editDate;
 };
 
+void PrintTo(const ZoneCase& zone, std::ostream* out) { *out << zone.zone; }
+
 class RestV1UploadNewVersion : public RestV1UploadTest, public testing::WithParamInterface<ZoneCase> {
 protected:
     void SetUp() override
