@@ -115,3 +115,20 @@ QJsonObject UploadProfile::profileObject(const QJsonObject& attributes, const Do
     carryTrustees(object, docProfile, QStringLiteral("group_trustees"));
     return object;
 }
+
+QJsonObject UploadProfile::emailAttributes(const EmailAttributes& attributes, const EmailMetaData& emailMetaData)
+{
+    return QJsonObject{{QStringLiteral("name"), attributes.name},
+                       {QStringLiteral("author"), attributes.author},
+                       {QStringLiteral("operator"), attributes.operatorName},
+                       {QStringLiteral("class"), attributes.docClass},
+                       {QStringLiteral("type"), attributes.docType},
+                       {QStringLiteral("size"), attributes.size},
+                       {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
+                       {QStringLiteral("custom13"), emailMetaData.From},
+                       {QStringLiteral("custom14"), emailMetaData.To},
+                       {QStringLiteral("custom15"), emailMetaData.Cc},
+                       {QStringLiteral("custom16"), emailMetaData.Bcc},
+                       {QStringLiteral("custom21"), emailMetaData.SentDate},
+                       {QStringLiteral("custom22"), emailMetaData.ReceivedDate}};
+}

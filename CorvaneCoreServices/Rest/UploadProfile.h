@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/EmailMetaData.h"
 #include "Rest/RestApiProtocol.h"
 
 #include <QJsonObject>
@@ -42,5 +43,19 @@ using ProfileForm = std::function<QJsonObject(const QJsonObject& docRecieved, co
 // with the received "doc_profile", and the trustee lists the caller gave,
 // each taken from under its own name.
 QJsonObject profileObject(const QJsonObject& attributes, const DocumentProfile& docProfile, const ProfileForm& form);
+
+// The members of a filed e-mail's "doc_profile" that every client sends:
+// the name, author, operator, class, "type" and size, and from the
+// e-mail's metadata "has_attachment", the sender and recipients as custom13
+// to custom16 and the sent and received dates as custom21 and custom22.
+struct EmailAttributes {
+    QString name;
+    QString author;
+    QString operatorName;
+    QString docClass;
+    QString docType;
+    qint64 size;
+};
+QJsonObject emailAttributes(const EmailAttributes& attributes, const EmailMetaData& emailMetaData);
 
 }  // namespace UploadProfile

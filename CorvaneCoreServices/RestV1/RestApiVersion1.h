@@ -7,7 +7,9 @@
 #include "Rest/RestErrorBody.h"
 #include "Rest/RestReply.h"
 #include "Rest/StoredDocument.h"
+#include "Rest/UploadRequest.h"
 #include "Session/ApiHelper.h"
+#include "Session/Global.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -171,6 +173,8 @@ public:
     QString SERVER_NAME;
 
 protected:
+    static constexpr const char* kLogTag = "REST:V1";
+
     // ---- The request frame ----
     enum class TokenForm { None, Header, Cookie };
 
@@ -360,6 +364,55 @@ protected:
                     const std::shared_ptr<const OpenedFile>& file, const QString& fileName, const Refusal& refusal,
                     const std::function<void(const QJsonValue& json)>& readSuccess,
                     std::source_location where = std::source_location::current()) const;
+    // What tells the uploads of a new version and of a new document apart once the profile is built.
+    struct NewContent {
+        QJsonObject profileObject;
+        QUrl url;
+        std::shared_ptr<const OpenedFile> file;
+        QString fileName;
+        // The document a refusal's message names.
+        QString refusedDocumentID;
+        QString fileDescription;
+        QString filePath;
+        bool deleteTempFile;
+        // The Debug line of a 201.
+        QString successLine;
+        bool logsNewId;
+    };
+    // Sends new content as a POST: a 201 with the new id into `idField` is
+    // Success, the message naming the new id, the file removed when asked;
+    // any other refusal is Failure with the error body's texts, its message
+    // naming the refused document.
+    template <typename Result>
+    Result sendNewContent(QString Result::*idField, const NewContent& upload,
+                          std::source_location where = std::source_location::current()) const
+    {
+        Result result;
+        Refusal refusal;
+        refusal.describeFailure = [&](const QJsonValue&) {
+            result.message = uploadMessage(upload.refusedDocumentID, upload.fileDescription);
+            return QString();
+        };
+        sendUpload(RestReply::stateOf(result), upload.profileObject, upload.url, "POST", upload.file, upload.fileName,
+                   refusal,
+                   [&](const QJsonValue& json) {
+                       RestReply::logAt(where, LogLevel::Debug, kLogTag, [&] { return upload.successLine; });
+                       const std::optional<QString> id = UploadRequest::uploadedId(json);
+                       if (!id)
+                           return;
+                       result.*idField = *id;
+                       result.state = ApiReturnState::Success;
+                       result.status = true;
+                       result.message = uploadMessage(*id, upload.fileDescription);
+                       if (upload.logsNewId)
+                           RestReply::logAt(where, LogLevel::Debug, kLogTag,
+                                            [&] { return QStringLiteral("New DocumentID : ") + *id; });
+                       if (upload.deleteTempFile)
+                           Global::cleanup(upload.filePath, true);
+                   },
+                   where);
+        return result;
+    }
     // "#<number>.v<version> | <library> | <description>"
     QString uploadMessage(const QString& documentID, const QString& fileDescription) const;
 

@@ -1,6 +1,7 @@
 // The four multipart uploads: a new version, a new document, a replaced file and a filed e-mail.
 #include "RestV1/RestApiVersion1.h"
 
+#include "Rest/UploadProfile.h"
 #include "Rest/UploadRequest.h"
 
 namespace {
@@ -34,27 +35,10 @@ NewVersionResult RestApiVersion1::createNewVersion(const QString& _documentID, c
         docProfile, filePath);
     CORVANE_DUMP(profile.toVariantMap(), LogLevel::Debug, kTag);
 
-    NewVersionResult result;
-    Refusal refusal;
-    // The message names the document whatever the error body says.
-    refusal.describeFailure = [&](const QJsonValue&) {
-        result.message = uploadMessage(_documentID, fileDescription);
-        return QString();
-    };
-    sendUpload(stateOf(result), profile, *url, "POST", fileStream, fileName, refusal, [&](const QJsonValue& json) {
-        CORVANE_LOG(QStringLiteral("Checked in document ") + fileName + QStringLiteral(" back into system"),
-                    LogLevel::Debug, kTag);
-        const std::optional<QString> id = UploadRequest::uploadedId(json);
-        if (!id)
-            return;
-        result.newVersionDocID = *id;
-        result.state = ApiReturnState::Success;
-        result.status = true;
-        result.message = uploadMessage(*id, fileDescription);
-        CORVANE_LOG(QStringLiteral("New DocumentID : ") + *id, LogLevel::Debug, kTag);
-        if (deleteTempFile)
-            Global::cleanup(filePath, true);
-    });
+    NewVersionResult result = sendNewContent<NewVersionResult>(
+        &NewVersionResult::newVersionDocID,
+        {profile, *url, fileStream, fileName, _documentID, fileDescription, filePath, deleteTempFile,
+         QStringLiteral("Checked in document ") + fileName + QStringLiteral(" back into system"), true});
     CORVANE_LOG(QStringLiteral("End createNewVersion"), LogLevel::Info, kTag);
     return result;
 }
@@ -79,25 +63,10 @@ CheckInResult RestApiVersion1::createNewDocument(const QString& _folderID, const
     CORVANE_DUMP(profile.toVariantMap(), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("Uploading new document..."), LogLevel::Info, kTag);
 
-    CheckInResult result;
-    Refusal refusal;
-    refusal.describeFailure = [&](const QJsonValue&) {
-        result.message = uploadMessage(documentID, fileDescription);
-        return QString();
-    };
-    sendUpload(stateOf(result), profile, *url, "POST", fileStream, fileName, refusal, [&](const QJsonValue& json) {
-        CORVANE_LOG(QStringLiteral("**Uploaded document ") + fileName + QStringLiteral(" into system successfully"),
-                    LogLevel::Debug, kTag);
-        const std::optional<QString> id = UploadRequest::uploadedId(json);
-        if (!id)
-            return;
-        result.checkInDocID = *id;
-        result.state = ApiReturnState::Success;
-        result.status = true;
-        result.message = uploadMessage(*id, fileDescription);
-        if (deleteTempFile)
-            Global::cleanup(filePath, true);
-    });
+    CheckInResult result = sendNewContent<CheckInResult>(
+        &CheckInResult::checkInDocID,
+        {profile, *url, fileStream, fileName, documentID, fileDescription, filePath, deleteTempFile,
+         QStringLiteral("**Uploaded document ") + fileName + QStringLiteral(" into system successfully"), false});
     CORVANE_LOG(QStringLiteral("End createNewDocument"), LogLevel::Info, kTag);
     return result;
 }
@@ -150,20 +119,9 @@ CheckInResult RestApiVersion1::upload(const QString& _folderID, const QString& f
     const std::optional<QUrl> url = uploadUrl({QStringLiteral("folders"), _folderID, QStringLiteral("documents")});
     if (!url)
         return invalidUrl<CheckInResult>();
-    const QJsonObject attributes{{QStringLiteral("database"), databaseName},
-                                 {QStringLiteral("name"), limitstringLength(fileDescription)},
-                                 {QStringLiteral("author"), AUTHOR},
-                                 {QStringLiteral("operator"), OPERATOR},
-                                 {QStringLiteral("class"), docClass},
-                                 {QStringLiteral("type"), docType},
-                                 {QStringLiteral("size"), fileSize},
-                                 {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
-                                 {QStringLiteral("custom13"), emailMetaData.From},
-                                 {QStringLiteral("custom14"), emailMetaData.To},
-                                 {QStringLiteral("custom15"), emailMetaData.Cc},
-                                 {QStringLiteral("custom16"), emailMetaData.Bcc},
-                                 {QStringLiteral("custom21"), emailMetaData.SentDate},
-                                 {QStringLiteral("custom22"), emailMetaData.ReceivedDate}};
+    QJsonObject attributes = UploadProfile::emailAttributes(
+        {limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize}, emailMetaData);
+    attributes.insert(QStringLiteral("database"), databaseName);
     const QJsonObject profile{{QStringLiteral("doc_profile"), attributes},
                               {QStringLiteral("warnings_for_required_and_disabled_fields"), true}};
     CORVANE_LOG(QStringLiteral("Uploading EML file as new document..."), LogLevel::Info, kTag);

@@ -2,7 +2,7 @@
 // names the upload, opens the file and hands it to one multipart upload.
 #include "RestV1/RestApiVersion1.h"
 
-#include "Foundation/ExtendString.h"
+#include "Rest/RestReply.h"
 #include "Rest/UploadNaming.h"
 #include "Rest/UploadRequest.h"
 
@@ -17,18 +17,19 @@ QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLi
 // The file to send, opened once: its size is taken now and announced. A file
 // that cannot be opened is an Error that names it, and nothing is sent.
 template <typename Result>
-std::shared_ptr<const OpenedFile> openForUpload(const QString& filePath, Result& result)
+std::shared_ptr<const OpenedFile> openForUpload(const QString& filePath, Result& result,
+                                                std::source_location where = std::source_location::current())
 {
     std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
     if (!file) {
-        CORVANE_LOG(QStringLiteral("**Failed to initialize InputStream object that reads data from the file - ") +
-                        filePath,
-                    LogLevel::Debug, kTag);
+        RestReply::logAt(where, LogLevel::Debug, kTag, [&] {
+            return QStringLiteral("**Failed to initialize InputStream object that reads data from the file - ") + filePath;
+        });
         result.state = ApiReturnState::Error;
         result.errorDescription = QStringLiteral("The file \"%1\" could not be opened for reading.").arg(filePath);
         return nullptr;
     }
-    CORVANE_LOG(QStringLiteral("FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
+    RestReply::logAt(where, LogLevel::Debug, kTag, [&] { return QStringLiteral("FileSize - ") + QString::number(file->size()); });
     return file;
 }
 
@@ -45,18 +46,16 @@ StatusMessageResult RestApiVersion1::replaceOriginal(const QString& _documentID,
     CORVANE_LOG(QStringLiteral("@@@Save and Sync - ") + flagText(SaveAndSync), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    const QString named = fileDescription.isEmpty() ? filePath : fileDescription;
-    const QString fileName = UploadNaming::fileName(named);
-    const QString description = UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(fileName));
+    const UploadNaming::ReplaceNames names = UploadNaming::replaceNames(filePath, fileDescription);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     const QString extension = Global::getExtension(filePath);
     CORVANE_LOG(QStringLiteral("FilePath - ") + filePath + QStringLiteral(" Extension - ") + extension, LogLevel::Debug,
                 kTag);
     StatusMessageResult result;
     if (const auto file = openForUpload(filePath, result)) {
-        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, description,
+        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, names.description,
                          helper->getLibId(_documentID), classType.documentClass, extension, file->size(), file,
-                         fileName);
+                         names.fileName);
     }
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal"), LogLevel::Info, kTag);
     return result;
@@ -70,11 +69,7 @@ CheckInResult RestApiVersion1::uploadEML(const QString& _folderID, const QString
         return {};
     if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
         return *refused;
-    QString description = UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(filePath));
-    if (!fileDescr.isEmpty())
-        description = ExtendString::fileName(fileDescr);
-    if (!emailMetaData.Subject.isEmpty())
-        description = emailMetaData.Subject;
+    const QString description = UploadNaming::emailDescription(filePath, fileDescr, emailMetaData.Subject);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     CheckInResult result;
     if (const auto file = openForUpload(filePath, result)) {
@@ -96,19 +91,16 @@ CheckInResult RestApiVersion1::uploadAsNewDocument(const QString& _folderID, con
         return {};
     if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
         return *refused;
-    QString description = UploadNaming::checkedOutDescription(filePath);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     const QString extension = Global::getExtension(filePath);
     CORVANE_LOG(QStringLiteral("FilePath - ") + filePath + QStringLiteral(" Extension - ") + extension, LogLevel::Debug,
                 kTag);
     CheckInResult result;
     if (const auto file = openForUpload(filePath, result)) {
-        if (!fileDescr.isEmpty()) {
+        if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral("fileDescr ") + fileDescr, LogLevel::Info, kTag);
-            description = UploadNaming::descriptionBeforeParenthesis(fileDescr);
-        }
         result = createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
-                                   description, helper->getLibId(_folderID), classType.documentClass, extension,
+                                   UploadNaming::newContentDescription(filePath, fileDescr), helper->getLibId(_folderID), classType.documentClass, extension,
                                    file->size(), file, UploadNaming::fileName(filePath));
     }
     CORVANE_LOG(QStringLiteral("End UploadAsNewDocument"), LogLevel::Info, kTag);
@@ -125,8 +117,7 @@ NewVersionResult RestApiVersion1::uploadDocumentAsNewVersion(const QString& _doc
         return {};
     if (const auto refused = UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)))
         return *refused;
-    const QString description = fileDescr.isEmpty() ? UploadNaming::checkedOutDescription(filePath)
-                                                    : UploadNaming::descriptionBeforeParenthesis(fileDescr);
+    const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     const QString extension = Global::getExtension(filePath);
     CORVANE_LOG(QStringLiteral("Check-in file ") + filePath + QStringLiteral("...Extension - ") + extension,

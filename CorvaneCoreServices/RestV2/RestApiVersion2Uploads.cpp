@@ -25,8 +25,7 @@ NewVersionResult RestApiVersion2::uploadDocumentAsNewVersion(const QString& _doc
         return {};
     if (const auto refused = UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)))
         return *refused;
-    const QString description = fileDescr.isEmpty() ? UploadNaming::checkedOutDescription(filePath)
-                                                    : UploadNaming::descriptionBeforeParenthesis(fileDescr);
+    const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     CORVANE_LOG(QStringLiteral(" Check in..."), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral(" FilePath - ") + filePath, LogLevel::Debug, kTag);
@@ -68,11 +67,9 @@ CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, con
                     LogLevel::Debug, kTag);
     } else {
         logFileSize(QStringLiteral("FileSize - "), *file);
-        QString description = UploadNaming::checkedOutDescription(filePath);
-        if (!fileDescr.isEmpty()) {
+        if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral(" AT: fileDescr ") + fileDescr, LogLevel::Info, kTag);
-            description = UploadNaming::descriptionBeforeParenthesis(fileDescr);
-        }
+        const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
         result = createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
                                    description, helper->getLibId(_folderID), classType.documentClass,
                                    classType.documentType, file->size(), file, UploadNaming::fileName(filePath),
