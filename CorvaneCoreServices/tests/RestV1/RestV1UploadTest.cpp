@@ -208,44 +208,17 @@ TEST_F(RestV1Upload, AnEmailWithoutSubjectTakesTheGivenNameElseItsFileName)
 
 TEST_F(RestV1Upload, ReplaceRewritesTheVersionAndRemovesTheFileUnlessSavedAndSynced)
 {
-    const QString folder = Global::getDownloadDirectory();
-    for (const bool saveAndSync : {true, false}) {
-        SCOPED_TRACE(saveAndSync);
-        server.control("DELETE", "/_test/requests");
-        const QByteArray content = saveAndSync ? "synced content\n" : "replaced content\n";
-        const QString path = writeFile(folder + "Report (1234.v2).docx", content);
-        const QString sideFile = writeFile(folder + ".Report (1234.v2).prf", "side file");
-        const auto client = this->client();
-
-        const StatusMessageResult result =
-            call([&] { return client->replaceOriginal("LIB!1234.2", path, {}, saveAndSync, {}, {}); });
-
-        ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
-        EXPECT_TRUE(result.status);
-        EXPECT_EQ(result.message, "#1234.v2 | LIB | Report");
-        const QJsonObject upload = onlyUpload("PUT", v1Path("documents/LIB!1234.2/file"));
+    expectReplacedBothWays([](const QJsonObject& upload) {
+        EXPECT_EQ(upload.value("target").toString(), v1Path("documents/LIB!1234.2/file"));
         EXPECT_EQ(docProfileOf(upload).value("extension").toString(), "docx");
-        EXPECT_EQ(contentOf(version("LIB!1234", 2)), content);
-        EXPECT_EQ(document("LIB!1234").value("versions").toArray().size(), 2);
-        EXPECT_EQ(QFile::exists(path), saveAndSync);
-        EXPECT_EQ(QFile::exists(sideFile), saveAndSync);
-    }
+        EXPECT_EQ(docProfileOf(upload).value("database").toString(), "LIB");
+    });
 }
 
 TEST_F(RestV1Upload, TheRequestCarriesTheMultipartHeadersAndTheTokenOnly)
 {
-    const QString path = writeFile(homePath("Report (1234.v2).docx"), "bytes");
-    const auto client = this->client();
-    call([&] { return client->uploadDocumentAsNewVersion("LIB!1234.2", path, {}, false, {}, {}, true); });
-
-    const QJsonObject upload = onlyUpload("POST", "/versions");
-    EXPECT_TRUE(QRegularExpression("^-{10}[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$").match(boundaryOf(upload)).hasMatch());
-    EXPECT_EQ(header(upload, "Accept"), "application/json");
-    EXPECT_EQ(header(upload, "Connection"), "Keep-Alive");
-    EXPECT_EQ(header(upload, "X-Auth-Token"), token);
-    EXPECT_EQ(header(upload, "Content-Length"), QString::number(bodyOf(upload).size()));
-    EXPECT_EQ(header(upload, "Set-Cookie"), std::nullopt);
-    EXPECT_TRUE(QFile::exists(path)) << "kept without deleteTempFile";
+    expectNewVersionRequestHeaders();
+    EXPECT_EQ(requestsTo("POST", v1Path("documents/LIB!1234.2/versions")).size(), 1);
 }
 
 }  // namespace
