@@ -350,7 +350,8 @@ protected:
 
     // ---- The multipart uploads (RestApiVersion1UploadFrame.cpp) ----
     // <baseURL>/<segments> of an upload, logged; none when the ids make no URL.
-    std::optional<QUrl> uploadUrl(const QStringList& segments, std::source_location where = std::source_location::current()) const;
+    std::optional<QUrl> uploadUrl(const QStringList& segments,
+                                  std::source_location where = std::source_location::current()) const;
     // The profile object of a new version, new document or replace: the built
     // attributes, what `docProfile` carries over and the file's edit date.
     QJsonObject uploadProfile(const QJsonObject& attributes, const DocumentProfile& docProfile, const QString& filePath);

@@ -100,8 +100,9 @@ CheckInResult RestApiVersion1::uploadAsNewDocument(const QString& _folderID, con
         if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral("fileDescr ") + fileDescr, LogLevel::Info, kTag);
         result = createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
-                                   UploadNaming::newContentDescription(filePath, fileDescr), helper->getLibId(_folderID), classType.documentClass, extension,
-                                   file->size(), file, UploadNaming::fileName(filePath));
+                                   UploadNaming::newContentDescription(filePath, fileDescr),
+                                   helper->getLibId(_folderID), classType.documentClass, extension, file->size(), file,
+                                   UploadNaming::fileName(filePath));
     }
     CORVANE_LOG(QStringLiteral("End UploadAsNewDocument"), LogLevel::Info, kTag);
     return result;
