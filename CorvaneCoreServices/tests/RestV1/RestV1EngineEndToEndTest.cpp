@@ -34,8 +34,9 @@ protected:
         // As a program runs: without the unit-test marker the store keeps its rows.
         qunsetenv("UnitTest");
         RestApiVersion1::install();
-        if (GetParam() == Discovery::Version1Only)
+        if (GetParam() == Discovery::Version1Only) {
             ASSERT_NO_FATAL_FAILURE(signInOverVersion1());
+        }
         Global::setCheckInOptionsType(CheckInOptions::NewVersion);
         Global::handOverSession();
         server.control("DELETE", "/_test/requests");
