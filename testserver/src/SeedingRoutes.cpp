@@ -5,7 +5,7 @@ namespace TestServer {
 
 namespace {
 
-// Sets the members of the document's state that the body holds: "checked_out_by", "locked_by".
+// Sets the members of the document's state that the body holds: "checked_out_by", "locked_by", "access".
 Reply seedDocument(ServerContext& context, const Request& request)
 {
     const auto id = DocumentId::parse(request.capture("document"));
@@ -17,7 +17,10 @@ Reply seedDocument(ServerContext& context, const Request& request)
         document->checkedOutBy = state.value("checked_out_by").toString();
     if (state.contains("locked_by"))
         document->lockedBy = state.value("locked_by").toString();
-    return dataReply(QJsonObject{{"checked_out_by", document->checkedOutBy}, {"locked_by", document->lockedBy}});
+    if (state.contains("access"))
+        document->access = state.value("access").toString();
+    return dataReply(QJsonObject{
+        {"checked_out_by", document->checkedOutBy}, {"locked_by", document->lockedBy}, {"access", document->access}});
 }
 
 }  // namespace

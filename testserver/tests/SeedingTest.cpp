@@ -40,6 +40,14 @@ TEST_F(SeedingTest, CheckOutsSetByATestShowInTheUsersList)
                   .value("code").toString(), "E404");
 }
 
+TEST_F(SeedingTest, AnAccessSetByATestIsTheOneTheDocumentShows)
+{
+    const QJsonObject seeded = server.control("POST", "/_test/documents/LIB!1234", {{"access", "change_security"}});
+    EXPECT_EQ(seeded.value("data").toObject().value("access").toString(), "change_security");
+    const QJsonObject document = get(libraryPath("/documents/LIB!1234.2")).json().value("data").toObject();
+    EXPECT_EQ(document.value("access").toString(), "change_security");
+}
+
 TEST_F(SeedingTest, TheSettingsFileTakesTextOrBytes)
 {
     server.control("POST", "/_test/settings_file", {{"content", "<plist>text</plist>"}});
