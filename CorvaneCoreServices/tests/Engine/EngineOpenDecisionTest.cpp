@@ -129,6 +129,15 @@ protected:
                                      {"times", 1}}));
     }
 
+    // The server refuses every request to the path with the status and "Service unavailable".
+    void failWith(const QString& path, int status)
+    {
+        ASSERT_TRUE(server.addFault({{"path", path},
+                                     {"method", "GET"},
+                                     {"status", status},
+                                     {"body", R"({"error":{"code":"E503","message":"Service unavailable"}})"}}));
+    }
+
     void writeCopy(const QString& name, const QByteArray& content)
     {
         ASSERT_TRUE(writeFile(checkoutFolder() + name, content));
@@ -294,6 +303,12 @@ TEST_F(EngineOpenDecision, EveryBranchAsksItsQuestionsAndEndsWhereTheAnswersLead
          },
          {kYes}, {false, "Invalid input parameters.", ResultType::Error}, {newerQuestion},
          then(olderAndLatest, {"GET documents/LIB!1234.1/versions/latest"}), {}, {}, {}},
+        {"the checked-out query fails: nothing is asked", kDocument,
+         [&] { failWith("/documents/LIB(!|%21)1234\\.2$", 503); }, {},
+         {false, "Service unavailable", ResultType::APIError}, {}, {"GET documents/LIB!1234.2"}, {}, {}, {},
+         {"#1234.v2 | Open document failed-Service unavailable"}},
+        {"the latest-version test fails: nothing is asked", kDocument, [&] { failWith("/versions/latest$", 500); },
+         {}, {false, "Service unavailable", ResultType::APIError}, {}, queryAndLatest, {}, {}, {}},
     };
     for (const Decision& d : decisions) {
         SCOPED_TRACE(d.name);
@@ -313,6 +328,48 @@ TEST_F(EngineOpenDecision, EveryBranchAsksItsQuestionsAndEndsWhereTheAnswersLead
             told << checkoutFolder() + name;
         EXPECT_EQ(lines(watcher.files()), lines(told));
         EXPECT_EQ(lines(newNotifications()), lines(d.notified));
+    }
+}
+
+TEST_F(EngineOpenDecision, TheOwnLocalCopyIsAnnouncedAndOpenedAsItIs)
+{
+    startOver();
+    seed("LIB!1234", {{"checked_out_by", "JDOE"}});
+    writeCopy(kStoredName, "local edits");
+    QFile copy(localCopy());
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(copy.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000), QFileDevice::FileModificationTime));
+    copy.close();
+
+    ASSERT_TRUE(decide(kDocument, {}).status);
+
+    const NotificationController::LinkNotification announced = NotificationController::GetNotification2();
+    EXPECT_EQ(announced.command, "open");
+    EXPECT_EQ(announced.filepath, localCopy());
+    EXPECT_EQ(announced.documentid, kDocument);
+    EXPECT_EQ(announced.fileSize, 11u);
+    EXPECT_EQ(announced.operatorName, "JDOE");
+    EXPECT_EQ(announced.authorName, "JDOE");
+    EXPECT_EQ(announced.modifiedDate, "2023-11-14 22:13:20 +0000");
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return contentOf(editorLog()).has_value(); }, 10s));
+    EXPECT_EQ(contentOf(editorLog()), localCopy().toUtf8() + '\n');
+    EXPECT_EQ(contentOf(localCopy()), "local edits");
+}
+
+TEST_F(EngineOpenDecision, TheGetDocumentCommandRunsTheDecisionAsACheckout)
+{
+    for (const bool afterEditClick : {false, true}) {
+        SCOPED_TRACE(afterEditClick ? "checkoutDocumentAfterEditClick" : "executeOpenDocumentAction");
+        startOver();
+        failWith("/documents/LIB(!|%21)1234\\.2$", 503);
+
+        const OpenDecisionResult result = CorvaneTest::completesWhileServingEvents(60s, [&] {
+            return afterEditClick ? engine.checkoutDocumentAfterEditClick(kDocument)
+                                  : engine.executeOpenDocumentAction(kDocument, "Checkout");
+        });
+
+        EXPECT_EQ(result, (OpenDecisionResult{false, "Service unavailable", ResultType::APIError}));
+        EXPECT_EQ(lines(newNotifications()), lines({"#1234.v2 | Checkout failed-Service unavailable"}));
     }
 }
 
