@@ -3,6 +3,7 @@
 #include "Platform/UrlChannel.h"
 #include "Support/Wait.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
@@ -115,18 +116,26 @@ protected:
         ASSERT_FALSE(server.control("POST", "/_test/documents/" + document, state).contains("error"));
     }
 
-    // One answer of the checked-out query, as the server would give it for "Report" held by `holder`.
-    void answerHeldWithoutDescription(const QString& holder)
+    // The checked-out query of "Report" answered with `changes` over a record
+    // of the document held by nobody, `times` times (-1: every time).
+    void answerQueryWith(const QJsonObject& changes, int times)
     {
-        const QJsonObject data{{"id", kDocument},     {"name", "Report"},    {"extension", "docx"},
-                               {"access", "full_access"}, {"operator", "JDOE"}, {"author", "JDOE"},
-                               {"is_checked_out", true},  {"is_in_use", true},  {"in_use_by", holder},
-                               {"in_use_by_description", ""}};
+        QJsonObject data{{"id", kDocument},       {"name", "Report"},     {"extension", "docx"},
+                         {"access", "full_access"}, {"operator", "JDOE"},   {"author", "JDOE"},
+                         {"is_checked_out", false}, {"is_in_use", false},   {"in_use_by", ""},
+                         {"in_use_by_description", ""}};
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            data.insert(change.key(), change.value());
         ASSERT_TRUE(server.addFault({{"path", "/documents/LIB(!|%21)1234\\.2$"},
                                      {"method", "GET"},
                                      {"status", 200},
                                      {"body", QString::fromUtf8(QJsonDocument(QJsonObject{{"data", data}}).toJson())},
-                                     {"times", 1}}));
+                                     {"times", times}}));
+    }
+
+    void answerHeldWithoutDescription(const QString& holder)
+    {
+        answerQueryWith({{"is_checked_out", true}, {"is_in_use", true}, {"in_use_by", holder}}, 1);
     }
 
     // The server refuses every request to the path with the status and "Service unavailable".
@@ -370,6 +379,46 @@ TEST_F(EngineOpenDecision, TheGetDocumentCommandRunsTheDecisionAsACheckout)
 
         EXPECT_EQ(result, (OpenDecisionResult{false, "Service unavailable", ResultType::APIError}));
         EXPECT_EQ(lines(newNotifications()), lines({"#1234.v2 | Checkout failed-Service unavailable"}));
+    }
+}
+
+// A server that names the document so in its record and in its downloads' headers.
+TEST_F(EngineOpenDecision, ServerNamesPutEveryFileTheEngineWritesOrOpensInsideTheCheckoutFolder)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+    } cases[] = {{"../../x", "docx"}, {"a/b", "docx"}, {"..", "docx"}, {"Report", "../z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" / ") + c.extension);
+        startOver();
+        const QJsonObject named{{"name", c.name}, {"extension", c.extension}};
+        answerQueryWith(named, 1);
+        ASSERT_TRUE(answerWithDisposition(QStringLiteral("attachment; filename=\"%1.%2\"").arg(c.name, c.extension)));
+
+        const OpenDocumentResult checkedOut = engine.checkOutDocument(kDocument);
+        ASSERT_TRUE(checkedOut.status) << checkedOut.message.toStdString();
+        EXPECT_EQ(QFileInfo(checkedOut.filePath).path() + '/', checkoutFolder());
+
+        // Held by the user now: the local copy is opened, or where the engine
+        // does not take it for the one it computes, fetched again read-only.
+        PersistentController::deleteRecord(kDocument);
+        QJsonObject held = named;
+        held.insert("is_checked_out", true);
+        held.insert("is_in_use", true);
+        held.insert("in_use_by", "JDOE");
+        answerQueryWith(held, -1);
+        EXPECT_TRUE(decide(kDocument, {kYes}).status);
+
+        for (const QString& told : watcher.files())
+            EXPECT_EQ(QFileInfo(told).path() + '/', checkoutFolder()) << told.toStdString();
+        QStringList outside;
+        for (QDirIterator files(home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); files.hasNext();) {
+            const QString file = files.next();
+            if (QFileInfo(file).fileName().contains("1234") && !file.startsWith(checkoutFolder()))
+                outside << file;
+        }
+        EXPECT_EQ(lines(outside), "");
     }
 }
 
