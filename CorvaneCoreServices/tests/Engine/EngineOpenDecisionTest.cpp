@@ -385,11 +385,7 @@ TEST_F(EngineOpenDecision, TheGetDocumentCommandRunsTheDecisionAsACheckout)
 // A server that names the document so in its record and in its downloads' headers.
 TEST_F(EngineOpenDecision, ServerNamesPutEveryFileTheEngineWritesOrOpensInsideTheCheckoutFolder)
 {
-    const struct {
-        const char* name;
-        const char* extension;
-    } cases[] = {{"../../x", "docx"}, {"a/b", "docx"}, {"..", "docx"}, {"Report", "../z"}};
-    for (const auto& c : cases) {
+    for (const ServerName& c : kEscapingNames) {
         SCOPED_TRACE(c.name + std::string(" / ") + c.extension);
         startOver();
         const QJsonObject named{{"name", c.name}, {"extension", c.extension}};
@@ -420,6 +416,21 @@ TEST_F(EngineOpenDecision, ServerNamesPutEveryFileTheEngineWritesOrOpensInsideTh
         }
         EXPECT_EQ(lines(outside), "");
     }
+}
+
+TEST_F(EngineOpenDecision, AReadOnlyAnswerOverALocalCopyKeepsTheOldFileInTheBackupFolder)
+{
+    startOver();
+    const QString contract = QStringLiteral("Contract (4800.v1).pdf");
+    seed("LIB!4800", {{"checked_out_by", "JDOE"}});
+    writeCopy(contract, "local edits");
+
+    EXPECT_TRUE(decide(kDeclared, {kYes}).status);
+
+    EXPECT_EQ(contentOf(checkoutFolder() + contract), "%PDF-1.4 signed contract\n");
+    const QStringList backups = entriesOf(checkoutFolder() + "backup").filter(".pdf");
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(contentOf(checkoutFolder() + "backup/" + backups.first()), "local edits");
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ using namespace RestV2DownloadSupport;
 inline const QString kDocument = QStringLiteral("LIB!1234.2");
 inline const QString kStoredName = QStringLiteral("Report (1234.v2).docx");
 
+// Server names that would lead out of the checkout folder if taken as they are.
+struct ServerName {
+    const char* name;
+    const char* extension;
+};
+inline constexpr ServerName kEscapingNames[] = {{"../../x", "docx"}, {"a/b", "docx"}, {"..", "docx"}, {"Report", "../z"}};
+
 // The engine of a program signed in to the test server, with recorded alerts,
 // notifications and log, and a stand-in editor as the default application.
 class EngineOpen : public DownloadServerTest {
