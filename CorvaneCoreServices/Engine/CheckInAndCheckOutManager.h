@@ -168,4 +168,39 @@ private:
 
     CorvaneRestApiServices m_corvaneRestAPI;
     Automation m_automation;
+
+    // ---- Open-document decision ----
+    // What opening a server document means: its local copy, a check-out, a
+    // read-only copy, or a stop with a message. Where the answer is not clear
+    // the user is asked; an automation run answers from its input plist.
+public:
+    virtual OpenDecisionResult executeOpenDocumentAction(const QString& documentId, const QString& action);
+    virtual OpenDecisionResult checkoutDocumentAfterEditClick(const QString& documentId);
+    virtual CorvaneRestApiServices::IsLatestVersionResult checkIfIsLatestVersion(const QString& docid);
+    // Exactly the signed-in user's id, letter case included; an empty holder is nobody.
+    virtual bool CheckifDocumentIsCheckedoutBySameUser(const QJsonObject& docProfile);
+    virtual OpenDecisionResult executeOpenDocumentActionWhenDocIsAlreadyCheckedOut(const QString& documentId,
+                                                                                   const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocumentActionWhenDocIsNotCheckedOut(const QString& documentId,
+                                                                               const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocAccordingToAccessPermission(const QString& documentId,
+                                                                         const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult ifAccessPermissionIsReadOnly(const QString& documentId,
+                                                            const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocAccordingIfNewerVersionExists(const QString& documentId,
+                                                                           const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult ifDocIsCheckedoutByOtherUser(const QString& documentId,
+                                                            const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult declaredAsRecordDownloadAsReadOnly(const QString& documentId);
+
+private:
+    OpenDecisionResult executeOpenDocForLatestVersion(const QString& documentId);
+    // Announces the open of the local copy to the other programs, then opens it.
+    OpenDocumentResult announceAndOpen(const QString& docid, const QString& path, const QString& operatorName,
+                                       const QString& author);
+    // Server names make the file name, so a copy counts only where the REST
+    // client writes: directly in the checkout folder, also after links are followed.
+    static bool isInCheckoutFolder(const QString& path);
+    // The input plist of an automation run, as a question reads it.
+    std::optional<QVariantMap> automationAnswers();
 };

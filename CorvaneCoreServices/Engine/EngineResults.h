@@ -45,3 +45,13 @@ struct DownloadedDocument {
     bool status = false;
     QString path;
 };
+
+// The outcome of the open-document decision: whether the document was opened,
+// the text to show, and where the result comes from.
+struct OpenDecisionResult {
+    bool status = false;
+    QString message;
+    ResultType type = ResultType::None;
+
+    bool operator==(const OpenDecisionResult&) const = default;
+};

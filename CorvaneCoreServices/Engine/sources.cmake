@@ -10,6 +10,9 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/LocalCopyChange.cpp
   Engine/LocalCopyChoice.cpp
   Engine/LocalCopyChange.h
+  Engine/OpenDocumentAnswers.cpp
+  Engine/OpenDocumentAnswers.h
+  Engine/OpenDocumentDecision.cpp
   Engine/PersistentController.cpp
   Engine/PersistentController.h
   Engine/PersistentControllerLookups.cpp
