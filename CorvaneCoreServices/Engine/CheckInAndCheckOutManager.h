@@ -133,6 +133,36 @@ public:
     // The name before the last "(" of the file name, else the whole file name.
     virtual QString getFileNameOnly(const QString& fullFilePath);
 
+    // ---- Save and sync, and new versions of a checked-out document ----
+    // Puts the saved content over the server's copy while the document stays
+    // checked out: true only when the server took it and the lock was taken again.
+    virtual bool saveAndSync(const QString& docid, const QString& tempFilePath, const QString& originalFilePath,
+                             const QString& fileDescription);
+    virtual NewVersionResult uploadDocumentAsNewVersionAPI(const QString& docid, const QString& filePath,
+                                                           bool deleteTempFile, const QString& fileDescr);
+    virtual void logOut();
+    // Files the local copy as a new version and checks that version out in its
+    // place; the old copy, its side file and its row go once it is released.
+    virtual CheckedOutNewVersion saveNewversionDocument(const QString& docid, const QString& filePath);
+
+    // ---- Save as new document, PDF or version ----
+    // `arguments` are the integration application's launch arguments: the
+    // handed-over file at 2, the checked-out source document at 4.
+    virtual SavedAsNewDocument saveAsNewDocOrPDFAction(const QStringList& arguments, const QString& uploadfilePath,
+                                                       const QString& selected, const QString& folderID,
+                                                       const QString& fileName, bool pdfAction,
+                                                       const DocumentProfile& docprofile,
+                                                       const QString& fileNameWithExtension);
+    virtual SavedAsNewVersion saveNewVersionOrPDFVersion(const QString& _documentID, bool pdfAction,
+                                                         const DocumentProfile& docprofile,
+                                                         const QString& fileDescription,
+                                                         const QString& originalFilePath,
+                                                         const QString& tempfilePath);
+    // A plain upload as a new document; a success is always notified, a failure only with `showNotification`.
+    virtual SavedAsNewDocument uploadDocument(const QString& filePath, const QString& folderID,
+                                              const QString& fileDescr, const QString& fileNameWithExtension,
+                                              const DocumentProfile& docProfile, bool showNotification);
+
 private:
     enum class Replace { Allowed, Never };
 
@@ -165,6 +195,32 @@ private:
     bool checkIfLMDChanged(const QString& docid, const QString& filePath);
     bool checkIfSizeChanged(const QString& docid, const QString& filePath);
     bool checkIfLMDorSizeChanged(const QString& docid, const QString& filePath);
+
+    // ---- Save and sync, and saving as new ----
+    // What became of the check-out of a document whose edits went elsewhere:
+    // its local copy and row may go unless the release was refused or the
+    // server could not tell.
+    enum class SourceRelease { Released, NotHeld, Refused, Unknown };
+    struct SourceReleaseResult {
+        SourceRelease outcome = SourceRelease::Unknown;
+        QString message;
+    };
+    EngineStatus saveAndSyncSuccess(const QString& docid, const QString& originalFilePath);
+    void showSaveAndSyncStatus(bool status, const QString& errorDescription, const QString& filename);
+    void removeFile(const QString& filePath);
+    void showUploadStatus(bool status, const QString& filePath, bool pdfAction);
+    // Releases the document a new document was saved from; says whether its
+    // local copy and row may go.
+    SourceReleaseResult unlockAndCheckinPreviousDoc(bool status, const QString& sourceDocID);
+    // The document whose checked-out copy lies at the path: its row, else its side file.
+    QString sourceDocumentOf(const QString& checkedOutPath);
+    // Releases a document whose edits went to the server elsewhere, only when
+    // the query shows the signed-in user holding it.
+    SourceReleaseResult releaseIfHeld(const QString& docid, const CheckedOutRecord& facts);
+    // Removes the copy of a released source with its side file; its row goes
+    // too unless the release was refused or unknown.
+    void removeSourceCopy(const QString& docid, const QString& filePath, SourceRelease release);
+    OpenDocumentResult openSavedDocument(const QString& docid);
 
     CorvaneRestApiServices m_corvaneRestAPI;
     Automation m_automation;

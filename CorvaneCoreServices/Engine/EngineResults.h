@@ -45,3 +45,29 @@ struct DownloadedDocument {
     bool status = false;
     QString path;
 };
+
+// A file saved on the server as a new document: whether it worked, the new
+// document's id, and the texts of the upload.
+struct SavedAsNewDocument {
+    bool status = false;
+    QString checkInDocID;
+    QString message;
+    QString errorDescription;
+};
+
+// A file saved on the server as a new version of a document.
+struct SavedAsNewVersion {
+    bool status = false;
+    QString newVersionDocID;
+    QString message;
+};
+
+// A checked-out copy saved as a new version that is then checked out in its
+// place: `filePath` is the new version's local copy, empty when its check-out failed.
+struct CheckedOutNewVersion {
+    bool status = false;
+    QString newVersionDocID;
+    QString message;
+    QString errorDescription;
+    QString filePath;
+};

@@ -9,6 +9,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/EngineResults.h
   Engine/LocalCopyChange.cpp
   Engine/LocalCopyChoice.cpp
+  Engine/SaveAndSync.cpp
+  Engine/SaveAsNew.cpp
   Engine/LocalCopyChange.h
   Engine/PersistentController.cpp
   Engine/PersistentController.h

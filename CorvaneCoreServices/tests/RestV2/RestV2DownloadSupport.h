@@ -154,6 +154,8 @@ inline void expectReadOnlyFetchOver(const GetDocumentResult& fetched, const QStr
 // A signed-in session against the test server, the facade to call, and the folders the operations use.
 class DownloadServerTest : public RestV2ServerTest {
 protected:
+    using RestV2ServerTest::RestV2ServerTest;
+
     void SetUp() override
     {
         RestV2ServerTest::SetUp();

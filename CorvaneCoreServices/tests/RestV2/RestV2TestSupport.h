@@ -69,6 +69,10 @@ protected:
 // client installed in the factory and the login manager choosing version 2.
 class RestV2ServerTest : public testing::Test {
 protected:
+    RestV2ServerTest() = default;
+    // A server that starts from another data set.
+    explicit RestV2ServerTest(CorvaneTest::TestServerFixture::Options options) : server(std::move(options)) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
