@@ -163,6 +163,52 @@ public:
                                               const QString& fileDescr, const QString& fileNameWithExtension,
                                               const DocumentProfile& docProfile, bool showNotification);
 
+    // ---- Conflict resolution ----
+    // The user's way out of a check-in that failed for good: the edits as a new
+    // version, as a new document (into `folderid` when `uploadDocument`, else the
+    // document's own folder), or thrown away.
+    virtual ConflictResolutionResult resolveConflict(const QString& docid, const QString& filePath,
+                                                     CheckInOptions checkinOption, const QString& folderid,
+                                                     bool uploadDocument, const QString& fileDescr);
+    virtual ConflictResolutionResult checkInDocForConflictResolution(const QString& docid, const QString& filePath,
+                                                                     CheckInOptions checkinOption,
+                                                                     const QString& folderID, bool uploadDocument,
+                                                                     const QString& fileDescr);
+    virtual FolderIDResult getFolderID(const QString& docid);
+
+    // ---- E-mail and attachment filing ----
+    // Each run starts with empty success and failure lists and signs out once,
+    // after its last item; its files are removed after every attempt.
+    virtual EmailFilingResult processTokensForSaveEML(const QStringList& tokens, const QString& selected,
+                                                      const QString& folderID);
+    // The Message-ID of the last "Message-ID:" header that follows a carriage return, else empty.
+    virtual QString getMessageIDfromHeader(const QString& mailHeader);
+    virtual bool fileEmail(const QString& selected, const QString& folderID, const QString& metaDatafileName,
+                           const EmailMetaData& metaData);
+    virtual AttachmentFilingResult processTokens(const QStringList& tokens, const QString& selected,
+                                                 const QString& folderID, const DocumentProfile& docprofile);
+    virtual FilesFilingResult processfiles(const QStringList& files, const QString& selected,
+                                           const QString& folderID, const DocumentProfile& docprofile);
+    virtual FiledAttachment fileAttachment(const QString& selected, const QString& folderID,
+                                           const QString& attachmentFileName, const DocumentProfile& docprofile = {});
+    // Signs out at its end; a failure is shown in a warning.
+    virtual SavedAsNewVersion fileAttachmentasNewVersion(const QString& documentId, const QString& attachmentFileName,
+                                                         const QString& fileDescr, const DocumentProfile& docprofile);
+
+    // ---- Sending documents and links by mail ----
+    // Each empties the export folder, downloads into it what the mail carries,
+    // composes the mail unless the caller runs in a draft window, and signs out.
+    virtual MailSendResult SendDocument(const QStringList& documentIDs, bool insertAttachmentAction,
+                                        const QString& mailClient, bool draftWindow);
+    virtual MailSendResult SendLink(const QStringList& documentIDs, const QString& servername,
+                                    bool insertAttachmentAction, const QString& mailClient, bool draftWindow);
+    virtual MailSendResult SendBoth(const QStringList& documentIDs, const QString& servername,
+                                    bool insertAttachmentAction, const QString& mailClient, bool draftWindow);
+    // False only when the export folder cannot be listed.
+    virtual bool clearExportDir();
+    // The integration application started from a mail draft window: its fourth launch argument is "Draft".
+    virtual bool isDraftWindow(const QStringList& arguments);
+
 private:
     enum class Replace { Allowed, Never };
 
@@ -217,10 +263,25 @@ private:
     // Releases a document whose edits went to the server elsewhere, only when
     // the query shows the signed-in user holding it.
     SourceReleaseResult releaseIfHeld(const QString& docid, const CheckedOutRecord& facts);
+    static bool heldBySignedInUser(const CheckedOutRecord& facts);
     // Removes the copy of a released source with its side file; its row goes
     // too unless the release was refused or unknown.
     void removeSourceCopy(const QString& docid, const QString& filePath, SourceRelease release);
     OpenDocumentResult openSavedDocument(const QString& docid);
+
+    // ---- Conflict resolution ----
+    void conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath, bool& status,
+                                            QString& newVersionDocID);
+    void conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid, const QString& filePath,
+                                             bool& status, bool uploadDocument, const QString& fileDescr,
+                                             QString& newDocID);
+    bool conflictResolutionIgnoreChanges(const QString& docid, const QString& filePath);
+    // Unlocks only a check-out that a fresh query shows the signed-in user holding.
+    void conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath);
+
+    // ---- E-mail and attachment filing ----
+    void startFilingRun();
+    void notifyFiled(const QString& what);
 
     CorvaneRestApiServices m_corvaneRestAPI;
     Automation m_automation;

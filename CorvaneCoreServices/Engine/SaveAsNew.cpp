@@ -161,10 +161,16 @@ CheckInAndCheckOutManager::SourceReleaseResult CheckInAndCheckOutManager::releas
 {
     if (facts.state != ApiReturnState::Success)
         return {SourceRelease::Unknown, facts.errorDescription};
-    if (!facts.status || facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) != 0)
+    if (!heldBySignedInUser(facts))
         return {SourceRelease::NotHeld, QString()};
     const EngineStatus released = releaseAfterUpload(docid);
     return {released.status ? SourceRelease::Released : SourceRelease::Refused, released.message};
+}
+
+bool CheckInAndCheckOutManager::heldBySignedInUser(const CheckedOutRecord& facts)
+{
+    return facts.state == ApiReturnState::Success && facts.status &&
+           facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) == 0;
 }
 
 void CheckInAndCheckOutManager::removeSourceCopy(const QString& docid, const QString& filePath,

@@ -11,6 +11,9 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/LocalCopyChoice.cpp
   Engine/SaveAndSync.cpp
   Engine/SaveAsNew.cpp
+  Engine/ConflictResolution.cpp
+  Engine/MailFiling.cpp
+  Engine/SendByMail.cpp
   Engine/LocalCopyChange.h
   Engine/PersistentController.cpp
   Engine/PersistentController.h
