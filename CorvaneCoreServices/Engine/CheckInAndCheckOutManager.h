@@ -258,6 +258,15 @@ private:
     // Releases the document a new document was saved from; says whether its
     // local copy and row may go.
     SourceReleaseResult unlockAndCheckinPreviousDoc(bool status, const QString& sourceDocID);
+    // After a new document was saved from a checked-out copy: the source released, the new document opened,
+    // and the source's copy and the handed-over file removed when the copy is tracked.
+    void finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
+                                     const QString& handedOver, const QString& newDocID);
+    // After a new version was saved from a checked-out copy: the old version released, the new one
+    // opened, and both local files removed.
+    SavedAsNewVersion replaceSourceByNewVersion(const QString& docid, const CheckedOutRecord& facts,
+                                                const QString& newVersionDocID, const QString& originalFilePath,
+                                                const QString& tempfilePath, PersistentAction action);
     // The document whose checked-out copy lies at the path: its row, else its side file.
     QString sourceDocumentOf(const QString& checkedOutPath);
     // Releases a document whose edits went to the server elsewhere, only when

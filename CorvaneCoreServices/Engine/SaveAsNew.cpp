@@ -83,19 +83,7 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
         Global::cleanup(uploadfilePath, !pdfAction);
         if (!pdfAction) {
             CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewDocumentTag);
-            const SourceReleaseResult released = unlockAndCheckinPreviousDoc(true, source);
-            if (!uploaded.checkInDocID.isEmpty())
-                openSavedDocument(uploaded.checkInDocID);
-            if (PersistentController::doPathExistsInCache(checkedOutPath)) {
-                CORVANE_LOG(QStringLiteral("Checked out file, so calling cleanup for ") + checkedOutPath,
-                            LogLevel::Info, kNewDocumentTag);
-                removeSourceCopy(source, checkedOutPath, released.outcome);
-                if (!handedOver.isEmpty())
-                    Global::cleanup(handedOver, false);
-            } else {
-                CORVANE_LOG(QStringLiteral("Local file, so skipping cleanup for ") + checkedOutPath,
-                            LogLevel::Info, kNewDocumentTag);
-            }
+            finishNewDocumentFromSource(source, checkedOutPath, handedOver, uploaded.checkInDocID);
         } else {
             writeLastAction(selected, PersistentAction::saveasnewpdfdocument);
             CORVANE_LOG(QStringLiteral("Is a PDF Action"), LogLevel::Info, kNewDocumentTag);
@@ -112,6 +100,24 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
                                           uploaded.checkInDocID);
     writeLastAction(selected, action);
     return {uploaded.status, uploaded.checkInDocID, uploaded.message, uploaded.errorDescription};
+}
+
+void CheckInAndCheckOutManager::finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
+                                                            const QString& handedOver, const QString& newDocID)
+{
+    const SourceReleaseResult released = unlockAndCheckinPreviousDoc(true, source);
+    if (!newDocID.isEmpty())
+        openSavedDocument(newDocID);
+    if (!PersistentController::doPathExistsInCache(checkedOutPath)) {
+        CORVANE_LOG(QStringLiteral("Local file, so skipping cleanup for ") + checkedOutPath, LogLevel::Info,
+                    kNewDocumentTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("Checked out file, so calling cleanup for ") + checkedOutPath, LogLevel::Info,
+                kNewDocumentTag);
+    removeSourceCopy(source, checkedOutPath, released.outcome);
+    if (!handedOver.isEmpty())
+        Global::cleanup(handedOver, false);
 }
 
 CheckInAndCheckOutManager::SourceReleaseResult
@@ -228,24 +234,8 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
         result = {true, uploaded.newVersionDocID, uploaded.message};
     } else {
         CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewVersionTag);
-        const SourceReleaseResult released = releaseIfHeld(_documentID, facts);
-        if (released.outcome == SourceRelease::Refused) {
-            CORVANE_LOG(QStringLiteral("Unlock or replace = false"), LogLevel::Info, kNewVersionTag);
-            result = {false, uploaded.newVersionDocID, released.message};
-        } else {
-            CORVANE_LOG(released.outcome == SourceRelease::Released
-                            ? QStringLiteral("Unlock or replace = true")
-                            : QStringLiteral("doc not checked so no Unlock, but opening doc"),
-                        LogLevel::Info, kNewVersionTag);
-            const OpenDocumentResult opened = openSavedDocument(uploaded.newVersionDocID);
-            result = {opened.status, uploaded.newVersionDocID, opened.message};
-        }
-        writeLastAction(_documentID, action);
-        CORVANE_LOG(QStringLiteral("cleanup original file : ") + originalFilePath +
-                        QStringLiteral(" cleanup temp file:") + tempfilePath,
-                    LogLevel::Info, kNewVersionTag);
-        removeSourceCopy(_documentID, originalFilePath, released.outcome);
-        Global::cleanup(tempfilePath, true);
+        result = replaceSourceByNewVersion(_documentID, facts, uploaded.newVersionDocID, originalFilePath,
+                                           tempfilePath, action);
     }
     CORVANE_LOG(QStringLiteral("Logging out"), LogLevel::Info, kNewVersionTag);
     m_corvaneRestAPI.LogOut();
@@ -254,6 +244,35 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
                 LogLevel::Info, kNewVersionTag);
     ifAutomationThenUpdateAutomationPlist(result.status, result.message, originalFilePath, result.newVersionDocID);
     writeLastAction(_documentID, action);
+    return result;
+}
+
+SavedAsNewVersion CheckInAndCheckOutManager::replaceSourceByNewVersion(const QString& docid,
+                                                                       const CheckedOutRecord& facts,
+                                                                       const QString& newVersionDocID,
+                                                                       const QString& originalFilePath,
+                                                                       const QString& tempfilePath,
+                                                                       PersistentAction action)
+{
+    SavedAsNewVersion result;
+    const SourceReleaseResult released = releaseIfHeld(docid, facts);
+    if (released.outcome == SourceRelease::Refused) {
+        CORVANE_LOG(QStringLiteral("Unlock or replace = false"), LogLevel::Info, kNewVersionTag);
+        result = {false, newVersionDocID, released.message};
+    } else {
+        CORVANE_LOG(released.outcome == SourceRelease::Released
+                        ? QStringLiteral("Unlock or replace = true")
+                        : QStringLiteral("doc not checked so no Unlock, but opening doc"),
+                    LogLevel::Info, kNewVersionTag);
+        const OpenDocumentResult opened = openSavedDocument(newVersionDocID);
+        result = {opened.status, newVersionDocID, opened.message};
+    }
+    writeLastAction(docid, action);
+    CORVANE_LOG(QStringLiteral("cleanup original file : ") + originalFilePath +
+                    QStringLiteral(" cleanup temp file:") + tempfilePath,
+                LogLevel::Info, kNewVersionTag);
+    removeSourceCopy(docid, originalFilePath, released.outcome);
+    Global::cleanup(tempfilePath, true);
     return result;
 }
 

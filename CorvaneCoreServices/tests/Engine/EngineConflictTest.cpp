@@ -83,8 +83,9 @@ TEST_F(EngineConflict, EachWayOutEndsInItsResultRowAndFile)
         startOver();
         ASSERT_TRUE(writeFile(localCopy, kEdited));
         server.control("POST", "/_test/documents/LIB!1234", {{"checked_out_by", c.holder}});
-        if (!c.fault.isEmpty())
+        if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server.addFault(c.fault));
+        }
         if (c.fileMissing)
             QFile::remove(localCopy);
         server.control("DELETE", "/_test/requests");
@@ -95,8 +96,9 @@ TEST_F(EngineConflict, EachWayOutEndsInItsResultRowAndFile)
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.newVersionDocID, c.newVersion ? "LIB!1234.3" : "");
         EXPECT_EQ(!result.newDocID.isEmpty(), c.newDocument) << result.newDocID.toStdString();
-        if (c.newVersion)
+        if (c.newVersion) {
             EXPECT_EQ(versionContent("LIB!1234", 3), kEdited);
+        }
         if (c.newDocument) {
             const QJsonObject created = onServer(result.newDocID.section('.', 0, 0));
             // Into the given folder, else into the document's own.
@@ -106,13 +108,15 @@ TEST_F(EngineConflict, EachWayOutEndsInItsResultRowAndFile)
         EXPECT_EQ(rowState(), c.row);
         EXPECT_EQ(QFileInfo::exists(localCopy), c.fileKept);
         EXPECT_EQ(documentCalls().contains(kUnlock), c.unlocked) << documentCalls().join("\n").toStdString();
-        if (c.fileMissing)
+        if (c.fileMissing) {
             EXPECT_TRUE(requests().isEmpty());
+        }
         const QStringList shown = notices().mid(earlierNotices);
-        if (c.notice.isEmpty())
+        if (c.notice.isEmpty()) {
             EXPECT_TRUE(shown.filter("File doesn't exist").isEmpty()) << shown.join("\n").toStdString();
-        else
+        } else {
             EXPECT_EQ(shown.filter(c.notice).size(), 1) << shown.join("\n").toStdString();
+        }
     }
 }
 

@@ -89,9 +89,10 @@ TEST_F(EngineSaveAndSync, OutcomesFollowTheQueryTheReplaceAndTheLock)
         EXPECT_EQ(!QFileInfo::exists(temporary), c.temporaryRemoved);
         EXPECT_TRUE(QFileInfo::exists(localCopy));
         EXPECT_TRUE(QFileInfo::exists(sideFileOf(localCopy)));
-        if (!c.notice.isEmpty())
+        if (!c.notice.isEmpty()) {
             EXPECT_EQ(notices().mid(earlierNotices).filter("|" + c.notice).size(), 1)
                 << notices().join("\n").toStdString();
+        }
     }
 }
 
