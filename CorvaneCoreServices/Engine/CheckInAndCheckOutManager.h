@@ -276,7 +276,6 @@ private:
     // Removes the copy of a released source with its side file; its row goes
     // too unless the release was refused or unknown.
     void removeSourceCopy(const QString& docid, const QString& filePath, SourceRelease release);
-    OpenDocumentResult openSavedDocument(const QString& docid);
 
     // ---- Conflict resolution ----
     void conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath, bool& status,

@@ -107,7 +107,7 @@ void CheckInAndCheckOutManager::finishNewDocumentFromSource(const QString& sourc
 {
     const SourceReleaseResult released = unlockAndCheckinPreviousDoc(true, source);
     if (!newDocID.isEmpty())
-        openSavedDocument(newDocID);
+        executeOpenDocumentAction(newDocID, saveAsNewDocument());
     if (!PersistentController::doPathExistsInCache(checkedOutPath)) {
         CORVANE_LOG(QStringLiteral("Local file, so skipping cleanup for ") + checkedOutPath, LogLevel::Info,
                     kNewDocumentTag);
@@ -188,17 +188,6 @@ void CheckInAndCheckOutManager::removeSourceCopy(const QString& docid, const QSt
         PersistentController::deleteRecord(docid);
 }
 
-OpenDocumentResult CheckInAndCheckOutManager::openSavedDocument(const QString& docid)
-{
-    // A document just saved is the latest version and nobody holds it: the open
-    // decision checks it out and opens it, asking only over an existing local copy.
-    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, saveAsNewDocument());
-    if (facts.state != ApiReturnState::Success)
-        return {facts.status, QString(), facts.errorDescription, ResultType::APIError};
-    return showchoicesIfFileExistsLocallyForCheckout(docid, facts.fullFileName, facts.fileExt, facts.operatorName,
-                                                     facts.author);
-}
-
 SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QString& _documentID, bool pdfAction,
                                                                         const DocumentProfile& docprofile,
                                                                         const QString& fileDescription,
@@ -264,7 +253,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::replaceSourceByNewVersion(const QSt
                         ? QStringLiteral("Unlock or replace = true")
                         : QStringLiteral("doc not checked so no Unlock, but opening doc"),
                     LogLevel::Info, kNewVersionTag);
-        const OpenDocumentResult opened = openSavedDocument(newVersionDocID);
+        const OpenDecisionResult opened = executeOpenDocumentAction(newVersionDocID, saveAsNewDocument());
         result = {opened.status, newVersionDocID, opened.message};
     }
     writeLastAction(docid, action);
