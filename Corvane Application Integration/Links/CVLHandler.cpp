@@ -42,11 +42,6 @@ const Key* keyNamed(const QString& name)
     return nullptr;
 }
 
-void warn(const QString& message, const QString& cvlLink)
-{
-    CORVANE_LOG(message + cvlLink, LogLevel::Warning, kTag);
-}
-
 }  // namespace
 
 QString CVLHandler::getVerb() const
@@ -67,7 +62,9 @@ bool CVLHandler::Parse(const QString& input)
 {
     if (input.size() > MaximumLinkLength) {
         // The link itself stays out of the log: it is what makes the line too long.
-        CORVANE_LOG(QStringLiteral("Ignore CVL uri longer than %1 characters : %2").arg(MaximumLinkLength).arg(input.size()),
+        CORVANE_LOG(QStringLiteral("Ignore CVL uri longer than %1 characters : %2")
+                        .arg(MaximumLinkLength)
+                        .arg(input.size()),
                     LogLevel::Warning, kTag);
         return false;
     }
@@ -125,15 +122,15 @@ void CVLHandler::parseTokens(const QStringList& parts)
 bool CVLHandler::SendDocument(const QString& cvlLink) const
 {
     if (m_server.isEmpty()) {
-        warn(QStringLiteral("Server is missing in cvl : "), cvlLink);
+        CORVANE_LOG("Server is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
         return false;
     }
     if (m_docID.isEmpty()) {
-        warn(QStringLiteral("DocID is missing in cvl : "), cvlLink);
+        CORVANE_LOG("DocID is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
         return false;
     }
     if (m_command.isEmpty() && m_verb.isEmpty())
-        warn(QStringLiteral("Command/Verb is missing in cvl : "), cvlLink);
+        CORVANE_LOG("Command/Verb is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
     return true;
 }
 
@@ -147,14 +144,14 @@ bool CVLHandler::OpenDocument(const QString& cvlLink) const
     };
     for (const auto& [field, message] : required) {
         if (field->isEmpty()) {
-            warn(QString::fromLatin1(message), cvlLink);
+            CORVANE_LOG(QString::fromLatin1(message) + cvlLink, LogLevel::Warning, kTag);
             return false;
         }
     }
     if (m_command.isEmpty() && m_verb.isEmpty()) {
-        warn(QStringLiteral("Command/Verb is missing in cvl : "), cvlLink);
+        CORVANE_LOG("Command/Verb is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
         if (m_action.isEmpty()) {
-            warn(QStringLiteral("Action is missing in cvl : "), cvlLink);
+            CORVANE_LOG("Action is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
             return false;
         }
     }
