@@ -6,7 +6,6 @@
 #include "Session/Global.h"
 
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -136,15 +135,18 @@ bool CVLHandler::SendDocument(const QString& cvlLink) const
 
 bool CVLHandler::OpenDocument(const QString& cvlLink) const
 {
-    const std::pair<const QString*, const char*> required[] = {
-        {&m_server, "Server is missing in cvl : "},
-        {&m_database, "Database is missing in cvl : "},
-        {&m_documentNumber, "Document Number is missing in cvl : "},
-        {&m_documentVersion, "Document Version is missing in cvl : "},
+    const struct {
+        const QString& value;
+        const char* message;
+    } required[] = {
+        {m_server, "Server is missing in cvl : "},
+        {m_database, "Database is missing in cvl : "},
+        {m_documentNumber, "Document Number is missing in cvl : "},
+        {m_documentVersion, "Document Version is missing in cvl : "},
     };
-    for (const auto& [field, message] : required) {
-        if (field->isEmpty()) {
-            CORVANE_LOG(QString::fromLatin1(message) + cvlLink, LogLevel::Warning, kTag);
+    for (const auto& field : required) {
+        if (field.value.isEmpty()) {
+            CORVANE_LOG(QString::fromLatin1(field.message) + cvlLink, LogLevel::Warning, kTag);
             return false;
         }
     }
