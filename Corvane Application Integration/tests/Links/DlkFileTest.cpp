@@ -2,6 +2,7 @@
 #include "Links/DocumentIdCheck.h"
 
 #include "RestV2/RestV2TestSupport.h"
+#include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "Support/Wait.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
+using ConfigurationFixtures::writeBytes;
 
 namespace {
 
@@ -119,13 +121,6 @@ TEST(DlkFileText, OnlyADocumentOfDigitsPassesTheIdCheck)
 QString homeFile(const QString& name)
 {
     return CorvaneTest::currentHome().home() + u'/' + name;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // What ReadDLKFile leaves in a text that held "before"; it must return in time.
