@@ -64,11 +64,18 @@ std::optional<QString> ExtendString::fromUtf8(const QByteArray& bytes)
     return result;
 }
 
-QString ExtendString::trimmingFullStops(QString text)
+QString ExtendString::trimmingFullStops(const QString& text)
 {
-    while (text.startsWith('.'))
-        text.remove(0, 1);
-    while (text.endsWith('.'))
-        text.chop(1);
-    return text;
+    return trimming(text, u".");
+}
+
+QString ExtendString::trimming(const QString& text, QStringView characters)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && characters.contains(text[begin]))
+        ++begin;
+    while (end > begin && characters.contains(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
 }

@@ -18,7 +18,9 @@ public:
     static QString fileExtension(const QString& path);
 
     // The text without the full stops at its two ends.
-    static QString trimmingFullStops(QString text);
+    static QString trimmingFullStops(const QString& text);
+    // The text without any of `characters` at its two ends.
+    static QString trimming(const QString& text, QStringView characters);
 
     // Standard Base64 with padding and without line breaks.
     static QString toBase64(const QString& text);

@@ -444,6 +444,9 @@ public:
     // The list that saveOpenFilesListToJsonFile wrote; none when the file is
     // missing or holds anything but an array of texts.
     static std::optional<QStringList> retrieveOpenFilesListFromJsonFile();
+    // Link files are small; a larger file, or anything but a regular file,
+    // leaves `fileContents` as it was, as does one that is not UTF-8.
+    static constexpr qint64 MaximumDLKFileSize = 64 * 1024;
     static void ReadDLKFile(const QString& filePath, QString& fileContents);
     struct ReadOnlyAnswer {
         bool state = false;

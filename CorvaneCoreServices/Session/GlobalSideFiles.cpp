@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,14 +59,8 @@ bool isJsonValue(const QVariant& value)
     }
 }
 
-std::optional<QString> readUtf8File(const QString& filePath, QString& error)
+std::optional<QString> decodeUtf8(const QByteArray& bytes, const QString& filePath, QString& error)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString() + " (" + filePath + ")";
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
@@ -73,6 +68,47 @@ std::optional<QString> readUtf8File(const QString& filePath, QString& error)
         return std::nullopt;
     }
     return text;
+}
+
+std::optional<QString> readUtf8File(const QString& filePath, QString& error)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString() + " (" + filePath + ")";
+        return std::nullopt;
+    }
+    return decodeUtf8(file.readAll(), filePath, error);
+}
+
+// The bytes of a regular file of at most `limit` bytes. Opening does not wait
+// for a writer, so a FIFO, a device or a socket is refused instead of blocking
+// or growing without end.
+std::optional<QByteArray> readSmallRegularFile(const QString& filePath, qint64 limit, QString& error)
+{
+    const int descriptor = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno)) + " (" + filePath + ")";
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        error = "The file " + filePath + " is not a regular file";
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        error = file.errorString() + " (" + filePath + ")";
+        return std::nullopt;
+    }
+    // The file may grow after fstat: what is read decides.
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit) {
+        error = QStringLiteral("The file %1 is larger than %2 bytes").arg(filePath).arg(limit);
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -160,7 +196,10 @@ std::optional<QStringList> Global::retrieveOpenFilesListFromJsonFile()
 void Global::ReadDLKFile(const QString& filePath, QString& fileContents)
 {
     QString error;
-    if (const std::optional<QString> text = readUtf8File(filePath, error)) {
+    std::optional<QString> text;
+    if (const std::optional<QByteArray> bytes = readSmallRegularFile(filePath, MaximumDLKFileSize, error))
+        text = decodeUtf8(*bytes, filePath, error);
+    if (text) {
         CORVANE_LOG(*text, LogLevel::Debug, kTag);
         fileContents = *text;
     } else {

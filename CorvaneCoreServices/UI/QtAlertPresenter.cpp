@@ -45,6 +45,14 @@ long long responseOf(qsizetype buttonIndex)
     return buttonIndex < 0 ? AlertAnswer::NoResponse : AlertPresenter::FirstButtonResponse + buttonIndex;
 }
 
+// The texts come from links, file names and the server: markup in them is shown
+// as written, never rendered.
+void showTextsPlain(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 void show(QDialog& dialog, bool bringToFront)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -66,6 +74,7 @@ AlertAnswer QtAlertPresenter::presentMessageBox(const AlertDescription& alert)
 {
     QMessageBox box(iconOf(alert.style), QApplication::applicationDisplayName(), alert.messageText);
     box.setInformativeText(alert.informativeText);
+    showTextsPlain(box);
     // One role for every button keeps them in the order given.
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons)
@@ -114,6 +123,7 @@ AlertAnswer QtAlertPresenter::presentRadioDialog(const AlertDescription& alert)
     auto* layout = new QHBoxLayout(&dialog);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addLayout(texts);
+    showTextsPlain(dialog);
 
     show(dialog, alert.bringToFront);
     // A dialog closed without a button is rejected, which is NoResponse.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,4 +116,35 @@ TEST_F(QtAlertPresenterTest, MessageBoxKeepsTheButtonOrderAndTheirResponses)
     whenModalAppears([](QWidget* window) { buttonTitled(window, "No")->click(); });
     EXPECT_EQ(CorvaneAlert::showAlert("Save?", {"Yes", "No"}, AlertStyle::Warning, "Title", AlertAction::FirstButton),
               AlertAction::SecondButton);
+}
+
+TEST_F(QtAlertPresenterTest, MarkupInEitherTextIsShownAsWritten)
+{
+    // A file name or a link value may hold markup; it must not become a link or bold text.
+    const QString message = "<b>Report</b>";
+    const QString informative = "The document '<a href=\"file:///etc\">x</a> (1234.2)' could not be found.";
+    const auto expectPlain = [&](QWidget* window) {
+        QStringList shown;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text() != message && label->text() != informative)
+                continue;
+            shown.append(label->text());
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{message, informative}));
+    };
+
+    whenModalAppears([&](QWidget* window) {
+        expectPlain(window);
+        buttonTitled(window, "OK")->click();
+    });
+    CorvaneAlert::showAlert(informative, {"OK"}, AlertStyle::Critical, message, AlertAction::FirstButton);
+
+    whenModalAppears([&](QWidget* window) {
+        expectPlain(window);
+        buttonTitled(window, "Ok")->click();
+    });
+    CorvaneAlert::showAlertWithRadioButton(informative, {"Ok", "Cancel"}, AlertStyle::Critical, message,
+                                           AlertAction::FirstButton);
 }

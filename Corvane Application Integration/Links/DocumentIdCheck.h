@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The shape a document id from a link or a link file must have before it goes
+// into a request or a file name: "<library>!<number>.<version>", the library
+// 1 to 64 ASCII letters, digits, "_" or "-", number and version 1 to 18 ASCII
+// digits. So no "/", "..", blank or NUL gets through.
+class DocumentIdCheck {
+public:
+    DocumentIdCheck() = delete;
+
+    static constexpr qsizetype MaximumLibraryLength = 64;
+    static constexpr qsizetype MaximumNumberLength = 18;
+
+    static bool isValid(QStringView documentID);
+    // The valid ids in their order; each one dropped is logged as a warning under `tag`.
+    static QStringList validOnly(const QStringList& documentIDs, const QString& tag);
+};

@@ -1,0 +1,12 @@
+#include "Session/Global.h"
+
+// The targets run with logging off: every message is dropped before it is
+// built, so a run measures the parsers and not the formatting of log lines.
+bool Global::passesFilter(LogLevel, bool)
+{
+    return false;
+}
+
+void Global::writeLogText(LogLevel, QAnyStringView, const char*, const char*, std::int64_t, const QString&)
+{
+}
