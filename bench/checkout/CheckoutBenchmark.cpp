@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
@@ -31,12 +30,9 @@ using namespace BenchSupport;
 
 namespace {
 
-class Benchmark {
+class Benchmark : public ServerBenchmark {
 public:
-    explicit Benchmark(Settings settings)
-        : m_settings(settings)
-    {
-    }
+    using ServerBenchmark::ServerBenchmark;
 
     bool prepare()
     {
@@ -55,7 +51,10 @@ public:
         m_documentID = added.value("id").toString();
         m_sha256 = added.value("sha256").toString();
         m_folder = Global::getDownloadDirectory();
-        return !m_documentID.isEmpty() && !m_token.isEmpty() && writeCurlHeaders();
+        m_curlHeaders = writeCurlHeaders(m_folder + QStringLiteral("../curl-headers"),
+                                         "Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
+                                             m_token.toUtf8() + '\n');
+        return !m_documentID.isEmpty() && !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
     std::optional<Run> run()
@@ -69,18 +68,6 @@ public:
     }
 
 private:
-    // The token goes to curl in a file, never on its command line.
-    bool writeCurlHeaders()
-    {
-        QFile headers(m_folder + QStringLiteral("../curl-headers"));
-        if (!headers.open(QIODevice::WriteOnly))
-            return false;
-        headers.write("Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
-                      m_token.toUtf8() + '\n');
-        m_curlHeaders = headers.fileName();
-        return true;
-    }
-
     void removeEarlierCopies()
     {
         QDir folder(m_folder);
@@ -91,20 +78,17 @@ private:
     std::optional<double> clientSeconds()
     {
         CorvaneRestApiServices facade(URLSession::shared());
-        const qint64 before = statusKiB("VmRSS");
-        if (!resetPeakMemory() || before < 0) {
-            say("bench: cannot read the process's memory figures");
+        CheckoutResult result;
+        const std::optional<ClientRun> measured = measureClient(
+            [&] { result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE"); });
+        if (!measured)
             return std::nullopt;
-        }
-        const Clock::time_point start = Clock::now();
-        const CheckoutResult result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE");
-        const double seconds = secondsSince(start);
-        m_lastGrowthKiB = statusKiB("VmHWM") - before;
+        m_lastGrowthKiB = measured->growthKiB;
         if (result.state != ApiReturnState::Success || sha256Of(result.filepath) != m_sha256) {
             say("bench: the check-out failed: " + result.errorDescription);
             return std::nullopt;
         }
-        return seconds;
+        return measured->seconds;
     }
 
     std::optional<double> curlSeconds()
@@ -117,16 +101,11 @@ private:
                                                                       {"due_date", "2024-03-05T14:07:09+01:00"}};
         const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
         const QString target = m_folder + QStringLiteral("curl-peer.bin");
-        QProcess curl;
-        const Clock::time_point start = Clock::now();
-        curl.start(QStringLiteral("curl"), {"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
-                                            '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o",
-                                            target, url});
-        if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
-            say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
+        const std::optional<double> seconds =
+            BenchSupport::curlSeconds({"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
+                                       '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o", target, url});
+        if (!seconds)
             return std::nullopt;
-        }
-        const double seconds = secondsSince(start);
         if (sha256Of(target) != m_sha256) {
             say("bench: curl's copy differs from the server's document");
             return std::nullopt;
@@ -134,8 +113,6 @@ private:
         return seconds;
     }
 
-    Settings m_settings;
-    CorvaneTest::TestServerFixture m_server;
     QString m_token;
     QString m_documentID;
     QString m_sha256;

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include <algorithm>
 
@@ -29,12 +28,9 @@ namespace {
 
 const QString kDocument = QStringLiteral("LIB!1234.2");
 
-class Benchmark {
+class Benchmark : public ServerBenchmark {
 public:
-    explicit Benchmark(Settings settings)
-        : m_settings(settings)
-    {
-    }
+    using ServerBenchmark::ServerBenchmark;
 
     bool prepare()
     {
@@ -94,18 +90,6 @@ private:
         return true;
     }
 
-    // curl's headers, the token among them, in a file: never on its command line.
-    bool writeCurlHeaders()
-    {
-        QFile headers(m_file + QStringLiteral(".headers"));
-        if (!headers.open(QIODevice::WriteOnly))
-            return false;
-        headers.write("Content-Type: multipart/form-data; boundary=" + m_boundary.toUtf8() +
-                      "\nAccept: application/json\nConnection: Keep-Alive\nX-Auth-Token: " + m_token.toUtf8() + '\n');
-        m_curlHeaders = headers.fileName();
-        return true;
-    }
-
     // The bytes of the version that the last upload made, checked by their hash.
     bool latestVersionHolds() const
     {
@@ -120,7 +104,11 @@ private:
     {
         m_server.control("POST", "/_test/reset");
         m_token = signIn(m_server);
-        return !m_token.isEmpty() && writeCurlHeaders();
+        m_curlHeaders = writeCurlHeaders(m_file + QStringLiteral(".headers"),
+                                         "Content-Type: multipart/form-data; boundary=" + m_boundary.toUtf8() +
+                                             "\nAccept: application/json\nConnection: Keep-Alive\nX-Auth-Token: " +
+                                             m_token.toUtf8() + '\n');
+        return !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
     std::optional<double> clientSeconds()
@@ -128,20 +116,17 @@ private:
         if (!resetServer())
             return std::nullopt;
         CorvaneRestApiServices facade(URLSession::shared());
-        const qint64 before = statusKiB("VmRSS");
-        if (!resetPeakMemory() || before < 0) {
-            say("bench: cannot read the process's memory figures");
+        NewVersionResult result;
+        const std::optional<ClientRun> measured = measureClient(
+            [&] { result = facade.UploadDocumentAsNewVersion(kDocument, m_file, {}, false, {}, {}, true); });
+        if (!measured)
             return std::nullopt;
-        }
-        const Clock::time_point start = Clock::now();
-        const NewVersionResult result = facade.UploadDocumentAsNewVersion(kDocument, m_file, {}, false, {}, {}, true);
-        const double seconds = secondsSince(start);
-        m_lastGrowthKiB = statusKiB("VmHWM") - before;
+        m_lastGrowthKiB = measured->growthKiB;
         if (result.state != ApiReturnState::Success || !latestVersionHolds()) {
             say("bench: the upload failed: " + result.errorDescription);
             return std::nullopt;
         }
-        return seconds;
+        return measured->seconds;
     }
 
     std::optional<double> curlSeconds()
@@ -150,16 +135,11 @@ private:
             return std::nullopt;
         const QString url =
             m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + kDocument + "/versions";
-        QProcess curl;
-        const Clock::time_point start = Clock::now();
-        curl.start(QStringLiteral("curl"), {"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",
-                                            "POST", "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary",
-                                            '@' + m_curlBody, url});
-        if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
-            say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
+        const std::optional<double> seconds =
+            BenchSupport::curlSeconds({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X", "POST",
+                                       "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary", '@' + m_curlBody, url});
+        if (!seconds)
             return std::nullopt;
-        }
-        const double seconds = secondsSince(start);
         if (!latestVersionHolds()) {
             say("bench: the version curl sent differs from the file");
             return std::nullopt;
@@ -167,8 +147,6 @@ private:
         return seconds;
     }
 
-    Settings m_settings;
-    CorvaneTest::TestServerFixture m_server;
     QString m_token;
     QString m_file;
     QString m_sha256;
