@@ -34,10 +34,9 @@ class Benchmark : public ServerBenchmark {
 public:
     using ServerBenchmark::ServerBenchmark;
 
-    bool prepare()
+private:
+    bool prepareData() override
     {
-        if (!useServer(m_server))
-            return false;
         if (m_settings.version1) {
             RestApiVersion1::install();
             if (!m_server.setSwitches({{"discovery", "v1-only"}}))
@@ -57,17 +56,6 @@ public:
         return !m_documentID.isEmpty() && !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
-    std::optional<Run> run()
-    {
-        removeEarlierCopies();
-        const std::optional<double> client = clientSeconds();
-        const std::optional<double> peer = curlSeconds();
-        if (!client || !peer)
-            return std::nullopt;
-        return Run{*peer / *client, m_lastGrowthKiB};
-    }
-
-private:
     void removeEarlierCopies()
     {
         QDir folder(m_folder);
@@ -75,8 +63,9 @@ private:
             folder.remove(name);
     }
 
-    std::optional<double> clientSeconds()
+    std::optional<double> clientSeconds() override
     {
+        removeEarlierCopies();
         CorvaneRestApiServices facade(URLSession::shared());
         CheckoutResult result;
         const std::optional<ClientRun> measured = measureClient(
@@ -91,7 +80,7 @@ private:
         return measured->seconds;
     }
 
-    std::optional<double> curlSeconds()
+    std::optional<double> curlSeconds() override
     {
         const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
         const QString url = m_server.baseUrl() + tree + "documents/" + m_documentID + "/checkout";
@@ -101,24 +90,15 @@ private:
                                                                       {"due_date", "2024-03-05T14:07:09+01:00"}};
         const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
         const QString target = m_folder + QStringLiteral("curl-peer.bin");
-        const std::optional<double> seconds =
-            BenchSupport::curlSeconds({"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
-                                       '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o", target, url});
-        if (!seconds)
-            return std::nullopt;
-        if (sha256Of(target) != m_sha256) {
-            say("bench: curl's copy differs from the server's document");
-            return std::nullopt;
-        }
-        return seconds;
+        return BenchSupport::curlSeconds({"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
+                                          '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o", target,
+                                          url},
+                                         [&] { return sha256Of(target) == m_sha256; },
+                                         "bench: curl's copy differs from the server's document");
     }
 
-    QString m_token;
     QString m_documentID;
-    QString m_sha256;
     QString m_folder;
-    QString m_curlHeaders;
-    qint64 m_lastGrowthKiB = 0;
 };
 
 }  // namespace

@@ -83,7 +83,8 @@ QString writeCurlHeaders(const QString& path, const QByteArray& headers)
     return file.fileName();
 }
 
-std::optional<double> curlSeconds(const QStringList& arguments)
+std::optional<double> curlSeconds(const QStringList& arguments, const std::function<bool()>& delivered,
+                                  const QString& mismatch)
 {
     QProcess curl;
     const Clock::time_point start = Clock::now();
@@ -92,7 +93,21 @@ std::optional<double> curlSeconds(const QStringList& arguments)
         say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
         return std::nullopt;
     }
-    return secondsSince(start);
+    const double seconds = secondsSince(start);
+    if (!delivered()) {
+        say(mismatch);
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::optional<Run> ServerBenchmark::run()
+{
+    const std::optional<double> client = clientSeconds();
+    const std::optional<double> peer = client ? curlSeconds() : std::nullopt;
+    if (!peer)
+        return std::nullopt;
+    return Run{*peer / *client, m_lastGrowthKiB};
 }
 
 bool useServer(const CorvaneTest::TestServerFixture& server)

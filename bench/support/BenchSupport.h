@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,10 @@ int report(const QString& what, const std::vector<double>& ratios, qint64 worstG
 // Writes `headers` (the token among them) to a file for curl, never to its
 // command line; the file's path, or empty when it cannot be written.
 QString writeCurlHeaders(const QString& path, const QByteArray& headers);
-// Runs curl with `arguments`; its seconds, or none (said) when it failed.
-std::optional<double> curlSeconds(const QStringList& arguments);
+// Runs curl with `arguments`; its seconds, or none (said) when it failed or
+// `delivered` then finds that it did not move the bytes (said as `mismatch`).
+std::optional<double> curlSeconds(const QStringList& arguments, const std::function<bool()>& delivered,
+                                  const QString& mismatch);
 
 // Points the session at the running test server, its authority trusted and
 // the version-2 client installed, for the user JDOE; false when it did not start.
@@ -89,17 +92,32 @@ std::optional<ClientRun> measureClient(Call call)
     return ClientRun{seconds, statusKiB("VmHWM") - before};
 }
 
-// A benchmark against the test server, which each benchmark starts afresh.
+// A benchmark against the test server, which each benchmark starts afresh,
+// with what both of its sides need.
 class ServerBenchmark {
 public:
     explicit ServerBenchmark(Settings settings)
         : m_settings(settings)
     {
     }
+    virtual ~ServerBenchmark() = default;
+
+    // The session pointed at the server, then the benchmark's own data.
+    bool prepare() { return useServer(m_server) && prepareData(); }
+    // The client's run, then curl's if the client's succeeded.
+    std::optional<Run> run();
 
 protected:
+    virtual bool prepareData() = 0;
+    virtual std::optional<double> clientSeconds() = 0;
+    virtual std::optional<double> curlSeconds() = 0;
+
     Settings m_settings;
     CorvaneTest::TestServerFixture m_server;
+    QString m_token;
+    QString m_sha256;       // of the document's bytes, which both sides must move
+    QString m_curlHeaders;  // the file of curl's headers
+    qint64 m_lastGrowthKiB = 0;
 };
 
 // Prepares `benchmark`, runs it as often as the settings say and reports on

@@ -32,24 +32,13 @@ class Benchmark : public ServerBenchmark {
 public:
     using ServerBenchmark::ServerBenchmark;
 
-    bool prepare()
+private:
+    bool prepareData() override
     {
-        if (!useServer(m_server))
-            return false;
         m_file = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
         return writeFile() && writeCurlBody();
     }
 
-    std::optional<Run> run()
-    {
-        const std::optional<double> client = clientSeconds();
-        const std::optional<double> peer = client ? curlSeconds() : std::nullopt;
-        if (!client || !peer)
-            return std::nullopt;
-        return Run{*peer / *client, m_lastGrowthKiB};
-    }
-
-private:
     // Bytes that differ along the file, so that no layer can shortcut them.
     bool writeFile()
     {
@@ -111,7 +100,7 @@ private:
         return !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
-    std::optional<double> clientSeconds()
+    std::optional<double> clientSeconds() override
     {
         if (!resetServer())
             return std::nullopt;
@@ -129,31 +118,22 @@ private:
         return measured->seconds;
     }
 
-    std::optional<double> curlSeconds()
+    std::optional<double> curlSeconds() override
     {
         if (!resetServer())
             return std::nullopt;
         const QString url =
             m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + kDocument + "/versions";
-        const std::optional<double> seconds =
-            BenchSupport::curlSeconds({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X", "POST",
-                                       "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary", '@' + m_curlBody, url});
-        if (!seconds)
-            return std::nullopt;
-        if (!latestVersionHolds()) {
-            say("bench: the version curl sent differs from the file");
-            return std::nullopt;
-        }
-        return seconds;
+        return BenchSupport::curlSeconds({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",
+                                          "POST", "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary",
+                                          '@' + m_curlBody, url},
+                                         [this] { return latestVersionHolds(); },
+                                         "bench: the version curl sent differs from the file");
     }
 
-    QString m_token;
     QString m_file;
-    QString m_sha256;
     QString m_boundary;
     QString m_curlBody;
-    QString m_curlHeaders;
-    qint64 m_lastGrowthKiB = 0;
 };
 
 }  // namespace
