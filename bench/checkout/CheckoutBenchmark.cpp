@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
@@ -31,17 +30,13 @@ using namespace BenchSupport;
 
 namespace {
 
-class Benchmark {
+class Benchmark : public ServerBenchmark {
 public:
-    explicit Benchmark(Settings settings)
-        : m_settings(settings)
-    {
-    }
+    using ServerBenchmark::ServerBenchmark;
 
-    bool prepare()
+private:
+    bool prepareData() override
     {
-        if (!useServer(m_server))
-            return false;
         if (m_settings.version1) {
             RestApiVersion1::install();
             if (!m_server.setSwitches({{"discovery", "v1-only"}}))
@@ -55,30 +50,10 @@ public:
         m_documentID = added.value("id").toString();
         m_sha256 = added.value("sha256").toString();
         m_folder = Global::getDownloadDirectory();
-        return !m_documentID.isEmpty() && !m_token.isEmpty() && writeCurlHeaders();
-    }
-
-    std::optional<Run> run()
-    {
-        removeEarlierCopies();
-        const std::optional<double> client = clientSeconds();
-        const std::optional<double> peer = curlSeconds();
-        if (!client || !peer)
-            return std::nullopt;
-        return Run{*peer / *client, m_lastGrowthKiB};
-    }
-
-private:
-    // The token goes to curl in a file, never on its command line.
-    bool writeCurlHeaders()
-    {
-        QFile headers(m_folder + QStringLiteral("../curl-headers"));
-        if (!headers.open(QIODevice::WriteOnly))
-            return false;
-        headers.write("Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
-                      m_token.toUtf8() + '\n');
-        m_curlHeaders = headers.fileName();
-        return true;
+        m_curlHeaders = writeCurlHeaders(m_folder + QStringLiteral("../curl-headers"),
+                                         "Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
+                                             m_token.toUtf8() + '\n');
+        return !m_documentID.isEmpty() && !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
     void removeEarlierCopies()
@@ -88,26 +63,24 @@ private:
             folder.remove(name);
     }
 
-    std::optional<double> clientSeconds()
+    std::optional<double> clientSeconds() override
     {
+        removeEarlierCopies();
         CorvaneRestApiServices facade(URLSession::shared());
-        const qint64 before = statusKiB("VmRSS");
-        if (!resetPeakMemory() || before < 0) {
-            say("bench: cannot read the process's memory figures");
+        CheckoutResult result;
+        const std::optional<ClientRun> measured = measureClient(
+            [&] { result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE"); });
+        if (!measured)
             return std::nullopt;
-        }
-        const Clock::time_point start = Clock::now();
-        const CheckoutResult result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE");
-        const double seconds = secondsSince(start);
-        m_lastGrowthKiB = statusKiB("VmHWM") - before;
+        m_lastGrowthKiB = measured->growthKiB;
         if (result.state != ApiReturnState::Success || sha256Of(result.filepath) != m_sha256) {
             say("bench: the check-out failed: " + result.errorDescription);
             return std::nullopt;
         }
-        return seconds;
+        return measured->seconds;
     }
 
-    std::optional<double> curlSeconds()
+    std::optional<double> curlSeconds() override
     {
         const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
         const QString url = m_server.baseUrl() + tree + "documents/" + m_documentID + "/checkout";
@@ -117,31 +90,15 @@ private:
                                                                       {"due_date", "2024-03-05T14:07:09+01:00"}};
         const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
         const QString target = m_folder + QStringLiteral("curl-peer.bin");
-        QProcess curl;
-        const Clock::time_point start = Clock::now();
-        curl.start(QStringLiteral("curl"), {"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
-                                            '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o",
-                                            target, url});
-        if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
-            say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
-            return std::nullopt;
-        }
-        const double seconds = secondsSince(start);
-        if (sha256Of(target) != m_sha256) {
-            say("bench: curl's copy differs from the server's document");
-            return std::nullopt;
-        }
-        return seconds;
+        return BenchSupport::curlSeconds({"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
+                                          '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o", target,
+                                          url},
+                                         [&] { return sha256Of(target) == m_sha256; },
+                                         "bench: curl's copy differs from the server's document");
     }
 
-    Settings m_settings;
-    CorvaneTest::TestServerFixture m_server;
-    QString m_token;
     QString m_documentID;
-    QString m_sha256;
     QString m_folder;
-    QString m_curlHeaders;
-    qint64 m_lastGrowthKiB = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
@@ -72,6 +73,41 @@ int report(const QString& what, const std::vector<double>& ratios, qint64 worstG
     say(met ? QStringLiteral("targets met (>= 0.9x curl, < 16 MB)")
             : QStringLiteral("targets NOT met (>= 0.9x curl, < 16 MB)"));
     return met ? 0 : 1;
+}
+
+QString writeCurlHeaders(const QString& path, const QByteArray& headers)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(headers) != headers.size())
+        return {};
+    return file.fileName();
+}
+
+std::optional<double> curlSeconds(const QStringList& arguments, const std::function<bool()>& delivered,
+                                  const QString& mismatch)
+{
+    QProcess curl;
+    const Clock::time_point start = Clock::now();
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
+        say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
+        return std::nullopt;
+    }
+    const double seconds = secondsSince(start);
+    if (!delivered()) {
+        say(mismatch);
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::optional<Run> ServerBenchmark::run()
+{
+    const std::optional<double> client = clientSeconds();
+    const std::optional<double> peer = client ? curlSeconds() : std::nullopt;
+    if (!peer)
+        return std::nullopt;
+    return Run{*peer / *client, m_lastGrowthKiB};
 }
 
 bool useServer(const CorvaneTest::TestServerFixture& server)

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include <algorithm>
 
@@ -31,33 +30,19 @@ namespace {
 
 const QString kDocument = QStringLiteral("LIB!1234.2");
 
-class Benchmark {
+class Benchmark : public ServerBenchmark {
 public:
-    explicit Benchmark(Settings settings)
-        : m_settings(settings)
-    {
-    }
+    using ServerBenchmark::ServerBenchmark;
 
-    bool prepare()
+private:
+    bool prepareData() override
     {
-        if (!useServer(m_server))
-            return false;
         if (m_settings.version1)
             RestApiVersion1::install();
         m_file = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
         return writeFile() && writeCurlBody();
     }
 
-    std::optional<Run> run()
-    {
-        const std::optional<double> client = clientSeconds();
-        const std::optional<double> peer = client ? curlSeconds() : std::nullopt;
-        if (!client || !peer)
-            return std::nullopt;
-        return Run{*peer / *client, m_lastGrowthKiB};
-    }
-
-private:
     // Bytes that differ along the file, so that no layer can shortcut them.
     bool writeFile()
     {
@@ -100,18 +85,6 @@ private:
         return true;
     }
 
-    // curl's headers, the token among them, in a file: never on its command line.
-    bool writeCurlHeaders()
-    {
-        QFile headers(m_file + QStringLiteral(".headers"));
-        if (!headers.open(QIODevice::WriteOnly))
-            return false;
-        headers.write("Content-Type: multipart/form-data; boundary=" + m_boundary.toUtf8() +
-                      "\nAccept: application/json\nConnection: Keep-Alive\nX-Auth-Token: " + m_token.toUtf8() + '\n');
-        m_curlHeaders = headers.fileName();
-        return true;
-    }
-
     // The bytes of the version that the last upload made, checked by their hash.
     bool latestVersionHolds() const
     {
@@ -128,62 +101,47 @@ private:
         if (m_settings.version1 && !m_server.setSwitches({{"discovery", "v1-only"}}))
             return false;
         m_token = signIn(m_server);
-        return !m_token.isEmpty() && writeCurlHeaders();
+        m_curlHeaders = writeCurlHeaders(m_file + QStringLiteral(".headers"),
+                                         "Content-Type: multipart/form-data; boundary=" + m_boundary.toUtf8() +
+                                             "\nAccept: application/json\nConnection: Keep-Alive\nX-Auth-Token: " +
+                                             m_token.toUtf8() + '\n');
+        return !m_token.isEmpty() && !m_curlHeaders.isEmpty();
     }
 
-    std::optional<double> clientSeconds()
+    std::optional<double> clientSeconds() override
     {
         if (!resetServer())
             return std::nullopt;
         CorvaneRestApiServices facade(URLSession::shared());
-        const qint64 before = statusKiB("VmRSS");
-        if (!resetPeakMemory() || before < 0) {
-            say("bench: cannot read the process's memory figures");
+        NewVersionResult result;
+        const std::optional<ClientRun> measured = measureClient(
+            [&] { result = facade.UploadDocumentAsNewVersion(kDocument, m_file, {}, false, {}, {}, true); });
+        if (!measured)
             return std::nullopt;
-        }
-        const Clock::time_point start = Clock::now();
-        const NewVersionResult result = facade.UploadDocumentAsNewVersion(kDocument, m_file, {}, false, {}, {}, true);
-        const double seconds = secondsSince(start);
-        m_lastGrowthKiB = statusKiB("VmHWM") - before;
+        m_lastGrowthKiB = measured->growthKiB;
         if (result.state != ApiReturnState::Success || !latestVersionHolds()) {
             say("bench: the upload failed: " + result.errorDescription);
             return std::nullopt;
         }
-        return seconds;
+        return measured->seconds;
     }
 
-    std::optional<double> curlSeconds()
+    std::optional<double> curlSeconds() override
     {
         if (!resetServer())
             return std::nullopt;
         const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
         const QString url = m_server.baseUrl() + tree + "documents/" + kDocument + "/versions";
-        QProcess curl;
-        const Clock::time_point start = Clock::now();
-        curl.start(QStringLiteral("curl"), {"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",
-                                            "POST", "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary",
-                                            '@' + m_curlBody, url});
-        if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
-            say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
-            return std::nullopt;
-        }
-        const double seconds = secondsSince(start);
-        if (!latestVersionHolds()) {
-            say("bench: the version curl sent differs from the file");
-            return std::nullopt;
-        }
-        return seconds;
+        return BenchSupport::curlSeconds({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",
+                                          "POST", "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary",
+                                          '@' + m_curlBody, url},
+                                         [this] { return latestVersionHolds(); },
+                                         "bench: the version curl sent differs from the file");
     }
 
-    Settings m_settings;
-    CorvaneTest::TestServerFixture m_server;
-    QString m_token;
     QString m_file;
-    QString m_sha256;
     QString m_boundary;
     QString m_curlBody;
-    QString m_curlHeaders;
-    qint64 m_lastGrowthKiB = 0;
 };
 
 }  // namespace

@@ -1,34 +1,12 @@
 #include "RestV1ServerTest.h"
 
-#include "Foundation/KeychainWrapper.h"
+#include "Support/SessionEndCases.h"
 
 namespace {
 
-enum class Query { Me, UserName };
+using namespace CorvaneTest::SessionEnd;
 
-struct EndCase {
-    const char* name;
-    Query query;
-    QJsonObject fault;
-    ApiReturnState state;
-    bool ended;
-};
-
-void PrintTo(const EndCase& row, std::ostream* out) { *out << row.name; }
-
-QJsonObject userFault(Query query, int status, const QByteArray& body, const QString& contentType = "application/json")
-{
-    return QJsonObject{{"method", "GET"},
-                       {"path", query == Query::Me ? "^/api/v1/users/me$" : "^/api/v1/users/RROE$"},
-                       {"status", status},
-                       {"body", QString::fromUtf8(body)},
-                       {"content_type", contentType}};
-}
-
-const QByteArray kErrorBody = R"({"error":{"code":"E","message":"refused"}})";
-const QByteArray kHtml = "<html><body>Gateway</body></html>";
-
-const EndCase kEndCases[] = {
+const Case kEndCases[] = {
     {"UnauthorizedJsonOnMe", Query::Me, userFault(Query::Me, 401, kErrorBody), ApiReturnState::UnAuthorized, true},
     {"UnauthorizedHtmlOnMe", Query::Me, userFault(Query::Me, 401, kHtml, "text/html"), ApiReturnState::Error, true},
     {"UnauthorizedOnUserName", Query::UserName, userFault(Query::UserName, 401, kErrorBody),
@@ -38,33 +16,23 @@ const EndCase kEndCases[] = {
     {"BadGatewayHtmlOnMe", Query::Me, userFault(Query::Me, 502, kHtml, "text/html"), ApiReturnState::Error, false},
     {"MemberBesideDataOnMe", Query::Me, userFault(Query::Me, 200, R"({"data":{"user_id":"JDOE"},"total":1})"),
      ApiReturnState::None, false},
-    {"ClosedConnectionOnMe", Query::Me, QJsonObject{{"method", "GET"}, {"path", "^/api/v1/users/me$"}, {"close", true}},
-     ApiReturnState::Error, false},
+    {"ClosedConnectionOnMe", Query::Me, closedConnection(Query::Me), ApiReturnState::Error, false},
 };
 
-QString keychainToken()
-{
-    return KeychainWrapper().find(NotificationController::keychainItemKeySessionID).value_or(QString());
-}
-
-class RestV1SessionEnd : public RestV1ServerTest, public testing::WithParamInterface<EndCase> {};
+class RestV1SessionEnd : public RestV1ServerTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(RestV1SessionEnd, OnlyARejectedTokenEndsTheSession)
 {
-    const EndCase& row = GetParam();
+    const Case& row = GetParam();
     const QString token = signIn();
     const std::unique_ptr<RestApiProtocol> client = discoveredClient();
     ASSERT_EQ(keychainToken(), token);
     ASSERT_TRUE(server.addFault(row.fault));
 
-    const ApiReturnState state = call([&] {
-        return row.query == Query::Me ? client->getCurrentUserInformation().state
-                                      : client->getCurrentUserName("RROE").state;
-    });
+    const ApiReturnState state = call([&] { return ask(*client, row.query); });
 
     EXPECT_EQ(state, row.state);
-    EXPECT_EQ(Global::SAMLToken(), row.ended ? QString() : token);
-    EXPECT_EQ(keychainToken(), row.ended ? QString() : token);
+    expectSessionAfter(row, token);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, RestV1SessionEnd, testing::ValuesIn(kEndCases),

@@ -1,34 +1,14 @@
 #include "RestV2TestSupport.h"
 
-#include "Foundation/KeychainWrapper.h"
+#include "Support/SessionEndCases.h"
 
 using namespace RestV2TestSupport;
 
 namespace {
 
-enum class Query { Me, UserName };
+using namespace CorvaneTest::SessionEnd;
 
-struct EndCase {
-    const char* name;
-    Query query;
-    QJsonObject fault;
-    ApiReturnState state;
-    bool ended;
-};
-
-QJsonObject userFault(Query query, int status, const QByteArray& body, const QString& contentType = "application/json")
-{
-    return QJsonObject{{"method", "GET"},
-                       {"path", query == Query::Me ? "/users/me$" : "/users/RROE$"},
-                       {"status", status},
-                       {"body", QString::fromUtf8(body)},
-                       {"content_type", contentType}};
-}
-
-const QByteArray kErrorBody = R"({"error":{"code":"E","message":"refused"}})";
-const QByteArray kHtml = "<html><body>Gateway</body></html>";
-
-const EndCase kEndCases[] = {
+const Case kEndCases[] = {
     {"UnauthorizedJsonOnMe", Query::Me, userFault(Query::Me, 401, kErrorBody), ApiReturnState::UnAuthorized, true},
     {"UnauthorizedHtmlOnMe", Query::Me, userFault(Query::Me, 401, kHtml, "text/html"), ApiReturnState::Error, true},
     {"UnauthorizedJsonOnUserName", Query::UserName, userFault(Query::UserName, 401, kErrorBody),
@@ -41,34 +21,24 @@ const EndCase kEndCases[] = {
     {"NotFoundOnMe", Query::Me, userFault(Query::Me, 404, kErrorBody), ApiReturnState::Failure, false},
     {"BadGatewayHtmlOnMe", Query::Me, userFault(Query::Me, 502, kHtml, "text/html"), ApiReturnState::Error, false},
     {"SuccessInHtmlOnMe", Query::Me, userFault(Query::Me, 200, kHtml, "text/html"), ApiReturnState::Error, false},
-    {"ClosedConnectionOnMe", Query::Me, QJsonObject{{"method", "GET"}, {"path", "/users/me$"}, {"close", true}},
-     ApiReturnState::Error, false},
+    {"ClosedConnectionOnMe", Query::Me, closedConnection(Query::Me), ApiReturnState::Error, false},
 };
 
-QString keychainToken()
-{
-    return KeychainWrapper().find(NotificationController::keychainItemKeySessionID).value_or(QString());
-}
-
-class RestV2SessionEnd : public RestV2ServerTest, public testing::WithParamInterface<EndCase> {};
+class RestV2SessionEnd : public RestV2ServerTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(RestV2SessionEnd, OnlyARejectionEndsTheSession)
 {
-    const EndCase& row = GetParam();
+    const Case& row = GetParam();
     const QString token = signIn();
     const auto client = this->client();
     ASSERT_TRUE(client);
     ASSERT_EQ(keychainToken(), token);
     ASSERT_TRUE(server.addFault(row.fault));
 
-    const ApiReturnState state = call([&] {
-        return row.query == Query::Me ? client->getCurrentUserInformation().state
-                                      : client->getCurrentUserName("RROE").state;
-    });
+    const ApiReturnState state = call([&] { return ask(*client, row.query); });
 
     EXPECT_EQ(state, row.state);
-    EXPECT_EQ(Global::SAMLToken(), row.ended ? QString() : token);
-    EXPECT_EQ(keychainToken(), row.ended ? QString() : token);
+    expectSessionAfter(row, token);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, RestV2SessionEnd, testing::ValuesIn(kEndCases),
