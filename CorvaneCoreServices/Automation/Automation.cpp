@@ -55,6 +55,11 @@ std::optional<QVariantMap> Automation::readInputPlist(const QString& path)
     return root;
 }
 
+std::optional<QVariantMap> Automation::inputValues()
+{
+    return readInputPlist(getisAutomationPlistPath());
+}
+
 bool Automation::switchIsOn(const QString& path, const QString& key)
 {
     const std::optional<QVariantMap> input = readInputPlist(path);

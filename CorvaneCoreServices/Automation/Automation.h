@@ -55,6 +55,9 @@ public:
 
     // ---- The input plist and its switches ----
     virtual QString getisAutomationPlistPath();
+    // The input plist's root dictionary; none when the file is missing, cannot
+    // be read, or holds anything but a dictionary with entries.
+    std::optional<QVariantMap> inputValues();
     // The "token" handed to automation runs; the empty text when there is none.
     virtual QString getToken();
     // The automation switch: "isAutomation" is the text "YES", exactly.

@@ -133,6 +133,82 @@ public:
     // The name before the last "(" of the file name, else the whole file name.
     virtual QString getFileNameOnly(const QString& fullFilePath);
 
+    // ---- Save and sync, and new versions of a checked-out document ----
+    // Puts the saved content over the server's copy while the document stays
+    // checked out: true only when the server took it and the lock was taken again.
+    virtual bool saveAndSync(const QString& docid, const QString& tempFilePath, const QString& originalFilePath,
+                             const QString& fileDescription);
+    virtual NewVersionResult uploadDocumentAsNewVersionAPI(const QString& docid, const QString& filePath,
+                                                           bool deleteTempFile, const QString& fileDescr);
+    virtual void logOut();
+    // Files the local copy as a new version and checks that version out in its
+    // place; the old copy, its side file and its row go once it is released.
+    virtual CheckedOutNewVersion saveNewversionDocument(const QString& docid, const QString& filePath);
+
+    // ---- Save as new document, PDF or version ----
+    // `arguments` are the integration application's launch arguments: the
+    // handed-over file at 2, the checked-out source document at 4.
+    virtual SavedAsNewDocument saveAsNewDocOrPDFAction(const QStringList& arguments, const QString& uploadfilePath,
+                                                       const QString& selected, const QString& folderID,
+                                                       const QString& fileName, bool pdfAction,
+                                                       const DocumentProfile& docprofile,
+                                                       const QString& fileNameWithExtension);
+    virtual SavedAsNewVersion saveNewVersionOrPDFVersion(const QString& _documentID, bool pdfAction,
+                                                         const DocumentProfile& docprofile,
+                                                         const QString& fileDescription,
+                                                         const QString& originalFilePath,
+                                                         const QString& tempfilePath);
+    // A plain upload as a new document; a success is always notified, a failure only with `showNotification`.
+    virtual SavedAsNewDocument uploadDocument(const QString& filePath, const QString& folderID,
+                                              const QString& fileDescr, const QString& fileNameWithExtension,
+                                              const DocumentProfile& docProfile, bool showNotification);
+
+    // ---- Conflict resolution ----
+    // The user's way out of a check-in that failed for good: the edits as a new
+    // version, as a new document (into `folderid` when `uploadDocument`, else the
+    // document's own folder), or thrown away.
+    virtual ConflictResolutionResult resolveConflict(const QString& docid, const QString& filePath,
+                                                     CheckInOptions checkinOption, const QString& folderid,
+                                                     bool uploadDocument, const QString& fileDescr);
+    virtual ConflictResolutionResult checkInDocForConflictResolution(const QString& docid, const QString& filePath,
+                                                                     CheckInOptions checkinOption,
+                                                                     const QString& folderID, bool uploadDocument,
+                                                                     const QString& fileDescr);
+    virtual FolderIDResult getFolderID(const QString& docid);
+
+    // ---- E-mail and attachment filing ----
+    // Each run starts with empty success and failure lists and signs out once,
+    // after its last item; its files are removed after every attempt.
+    virtual EmailFilingResult processTokensForSaveEML(const QStringList& tokens, const QString& selected,
+                                                      const QString& folderID);
+    // The Message-ID of the last "Message-ID:" header that follows a carriage return, else empty.
+    virtual QString getMessageIDfromHeader(const QString& mailHeader);
+    virtual bool fileEmail(const QString& selected, const QString& folderID, const QString& metaDatafileName,
+                           const EmailMetaData& metaData);
+    virtual AttachmentFilingResult processTokens(const QStringList& tokens, const QString& selected,
+                                                 const QString& folderID, const DocumentProfile& docprofile);
+    virtual FilesFilingResult processfiles(const QStringList& files, const QString& selected,
+                                           const QString& folderID, const DocumentProfile& docprofile);
+    virtual FiledAttachment fileAttachment(const QString& selected, const QString& folderID,
+                                           const QString& attachmentFileName, const DocumentProfile& docprofile = {});
+    // Signs out at its end; a failure is shown in a warning.
+    virtual SavedAsNewVersion fileAttachmentasNewVersion(const QString& documentId, const QString& attachmentFileName,
+                                                         const QString& fileDescr, const DocumentProfile& docprofile);
+
+    // ---- Sending documents and links by mail ----
+    // Each empties the export folder, downloads into it what the mail carries,
+    // composes the mail unless the caller runs in a draft window, and signs out.
+    virtual MailSendResult SendDocument(const QStringList& documentIDs, bool insertAttachmentAction,
+                                        const QString& mailClient, bool draftWindow);
+    virtual MailSendResult SendLink(const QStringList& documentIDs, const QString& servername,
+                                    bool insertAttachmentAction, const QString& mailClient, bool draftWindow);
+    virtual MailSendResult SendBoth(const QStringList& documentIDs, const QString& servername,
+                                    bool insertAttachmentAction, const QString& mailClient, bool draftWindow);
+    // False only when the export folder cannot be listed.
+    virtual bool clearExportDir();
+    // The integration application started from a mail draft window: its fourth launch argument is "Draft".
+    virtual bool isDraftWindow(const QStringList& arguments);
+
 private:
     enum class Replace { Allowed, Never };
 
@@ -166,6 +242,90 @@ private:
     bool checkIfSizeChanged(const QString& docid, const QString& filePath);
     bool checkIfLMDorSizeChanged(const QString& docid, const QString& filePath);
 
+    // ---- Save and sync, and saving as new ----
+    // What became of the check-out of a document whose edits went elsewhere:
+    // its local copy and row may go unless the release was refused or the
+    // server could not tell.
+    enum class SourceRelease { Released, NotHeld, Refused, Unknown };
+    struct SourceReleaseResult {
+        SourceRelease outcome = SourceRelease::Unknown;
+        QString message;
+    };
+    EngineStatus saveAndSyncSuccess(const QString& docid, const QString& originalFilePath);
+    void showSaveAndSyncStatus(bool status, const QString& errorDescription, const QString& filename);
+    void removeFile(const QString& filePath);
+    void showUploadStatus(bool status, const QString& filePath, bool pdfAction);
+    // Releases the document a new document was saved from; says whether its
+    // local copy and row may go.
+    SourceReleaseResult unlockAndCheckinPreviousDoc(bool status, const QString& sourceDocID);
+    // After a new document was saved from a checked-out copy: the source released, the new document opened,
+    // and the source's copy and the handed-over file removed when the copy is tracked.
+    void finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
+                                     const QString& handedOver, const QString& newDocID);
+    // After a new version was saved from a checked-out copy: the old version released, the new one
+    // opened, and both local files removed.
+    SavedAsNewVersion replaceSourceByNewVersion(const QString& docid, const CheckedOutRecord& facts,
+                                                const QString& newVersionDocID, const QString& originalFilePath,
+                                                const QString& tempfilePath, PersistentAction action);
+    // The document whose checked-out copy lies at the path: its row, else its side file.
+    QString sourceDocumentOf(const QString& checkedOutPath);
+    // Releases a document whose edits went to the server elsewhere, only when
+    // the query shows the signed-in user holding it.
+    SourceReleaseResult releaseIfHeld(const QString& docid, const CheckedOutRecord& facts);
+    static bool heldBySignedInUser(const CheckedOutRecord& facts);
+    // Removes the copy of a released source with its side file; its row goes
+    // too unless the release was refused or unknown.
+    void removeSourceCopy(const QString& docid, const QString& filePath, SourceRelease release);
+
+    // ---- Conflict resolution ----
+    void conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath, bool& status,
+                                            QString& newVersionDocID);
+    void conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid, const QString& filePath,
+                                             bool& status, bool uploadDocument, const QString& fileDescr,
+                                             QString& newDocID);
+    bool conflictResolutionIgnoreChanges(const QString& docid, const QString& filePath);
+    // Unlocks only a check-out that a fresh query shows the signed-in user holding.
+    void conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath);
+
+    // ---- E-mail and attachment filing ----
+    void startFilingRun();
+    void notifyFiled(const QString& what);
+
     CorvaneRestApiServices m_corvaneRestAPI;
     Automation m_automation;
+
+    // ---- Open-document decision ----
+    // What opening a server document means: its local copy, a check-out, a
+    // read-only copy, or a stop with a message. Where the answer is not clear
+    // the user is asked; an automation run answers from its input plist.
+public:
+    virtual OpenDecisionResult executeOpenDocumentAction(const QString& documentId, const QString& action);
+    virtual OpenDecisionResult checkoutDocumentAfterEditClick(const QString& documentId);
+    virtual CorvaneRestApiServices::IsLatestVersionResult checkIfIsLatestVersion(const QString& docid);
+    // Exactly the signed-in user's id, letter case included; an empty holder is nobody.
+    virtual bool CheckifDocumentIsCheckedoutBySameUser(const QJsonObject& docProfile);
+    virtual OpenDecisionResult executeOpenDocumentActionWhenDocIsAlreadyCheckedOut(const QString& documentId,
+                                                                                   const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocumentActionWhenDocIsNotCheckedOut(const QString& documentId,
+                                                                               const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocAccordingToAccessPermission(const QString& documentId,
+                                                                         const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult ifAccessPermissionIsReadOnly(const QString& documentId,
+                                                            const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult executeOpenDocAccordingIfNewerVersionExists(const QString& documentId,
+                                                                           const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult ifDocIsCheckedoutByOtherUser(const QString& documentId,
+                                                            const CheckedOutRecord& checkedOut);
+    virtual OpenDecisionResult declaredAsRecordDownloadAsReadOnly(const QString& documentId);
+
+private:
+    OpenDecisionResult executeOpenDocForLatestVersion(const QString& documentId);
+    // Announces the open of the local copy to the other programs, then opens it.
+    OpenDocumentResult announceAndOpen(const QString& docid, const QString& path, const QString& operatorName,
+                                       const QString& author);
+    // Server names make the file name, so a copy counts only where the REST
+    // client writes: directly in the checkout folder, also after links are followed.
+    static bool isInCheckoutFolder(const QString& path);
+    // The input plist of an automation run, as a question reads it.
+    std::optional<QVariantMap> automationAnswers();
 };

@@ -21,15 +21,6 @@ void log(const QString& line, LogLevel level = LogLevel::Info, const QString& ta
     CORVANE_LOG(line, level, tag);
 }
 
-// Server names make the file name, so a copy counts only where the REST client
-// writes: directly in the checkout folder, also after links are followed.
-bool isInCheckoutFolder(const QString& path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    const QString folder = QFileInfo(Global::getDownloadDirectory()).canonicalFilePath();
-    return !resolved.isEmpty() && !folder.isEmpty() && QFileInfo(resolved).path() == folder;
-}
-
 QString dateText(const std::optional<QDateTime>& date)
 {
     return date ? ExtendDate::description(*date) : QString();
@@ -43,6 +34,13 @@ QString conflictText(const QString& filename, const QString& fileExt)
 }
 
 }  // namespace
+
+bool CheckInAndCheckOutManager::isInCheckoutFolder(const QString& path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    const QString folder = QFileInfo(Global::getDownloadDirectory()).canonicalFilePath();
+    return !resolved.isEmpty() && !folder.isEmpty() && QFileInfo(resolved).path() == folder;
+}
 
 QString CheckInAndCheckOutManager::getCheckedOutFilePath(const QString& documentID, const QString& filename,
                                                          const QString& fileExt)
@@ -129,7 +127,12 @@ OpenDocumentResult CheckInAndCheckOutManager::openLocalCopy(const QString& docid
     if (lock.state != ApiReturnState::Success || !lock.status)
         return {false, QString(), QStringLiteral("Failed to lock document."), ResultType::Error};
     log(QStringLiteral(" showchoicesIfFileExistsLocallyForDownload open local"), LogLevel::Info, kChoiceTag);
-    const QString path = getCheckedOutFilePath(docid, filename, fileExt);
+    return announceAndOpen(docid, getCheckedOutFilePath(docid, filename, fileExt), operatorName, author);
+}
+
+OpenDocumentResult CheckInAndCheckOutManager::announceAndOpen(const QString& docid, const QString& path,
+                                                              const QString& operatorName, const QString& author)
+{
     NotificationController::Notify(QStringLiteral("open"), path, docid, Global::getFileSize(path), operatorName,
                                    author, dateText(Global::getFileModifiedDate(path)),
                                    dateText(Global::getCreationDate(path)));

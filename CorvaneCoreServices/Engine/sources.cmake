@@ -9,7 +9,15 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/EngineResults.h
   Engine/LocalCopyChange.cpp
   Engine/LocalCopyChoice.cpp
+  Engine/SaveAndSync.cpp
+  Engine/SaveAsNew.cpp
+  Engine/ConflictResolution.cpp
+  Engine/MailFiling.cpp
+  Engine/SendByMail.cpp
   Engine/LocalCopyChange.h
+  Engine/OpenDocumentAnswers.cpp
+  Engine/OpenDocumentAnswers.h
+  Engine/OpenDocumentDecision.cpp
   Engine/PersistentController.cpp
   Engine/PersistentController.h
   Engine/PersistentControllerLookups.cpp

@@ -34,7 +34,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestExchange.h
   Rest/RestLogMask.cpp
   Rest/RestLogMask.h
-  Rest/RestNotBuilt.h
   Rest/RestPathSegment.cpp
   Rest/RestPathSegment.h
   Rest/RestReply.cpp
@@ -51,6 +50,10 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp
   Rest/StoredDocumentName.h
+  Rest/UploadNaming.cpp
+  Rest/UploadNaming.h
   Rest/UploadProfile.cpp
   Rest/UploadProfile.h
+  Rest/UploadRequest.cpp
+  Rest/UploadRequest.h
 )

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Platform/SessionProtocol.h"
+#include "Platform/StreamedBody.h"
 #include "Platform/URLSession.h"
 #include "Rest/RestApiProtocol.h"
 #include "Rest/RestErrorBody.h"
 #include "Rest/RestReply.h"
 #include "Rest/StoredDocument.h"
+#include "Rest/UploadRequest.h"
 #include "Session/ApiHelper.h"
+#include "Session/Global.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -100,6 +104,46 @@ public:
                                                 const QString& fileDescr, const DocumentProfile& docProfile,
                                                 bool deletePRF) override;
 
+    // ---- Upload requests (RestApiVersion1UploadRequests.cpp) ----
+    // Each sends `fileStream`, the file opened once by the entry point, in one
+    // multipart request; `fileSize` is announced as the profile's "size". Only
+    // a 201 is a success.
+    virtual NewVersionResult createNewVersion(const QString& _documentID, const QString& filePath,
+                                              const QString& databaseName, const QString& fileName,
+                                              const QString& fileDescription,
+                                              const std::shared_ptr<const OpenedFile>& fileStream,
+                                              bool deleteTempFile, const QString& authorName,
+                                              const QString& operatorName, const QString& createDate,
+                                              qint64 fileSize, const QString& docClass, const QString& docType,
+                                              const QString& fileExtension, const QString& fileDescr = {},
+                                              const DocumentProfile& docProfile = {}, bool deletePRF = true);
+    virtual CheckInResult createNewDocument(const QString& _folderID, const QString& documentID,
+                                            const QString& filePath, const QString& createDate, bool deleteTempFile,
+                                            const QString& fileDescr, const DocumentProfile& docProfile,
+                                            const QString& fileDescription, const QString& databaseName,
+                                            const QString& docClass, const QString& docType, qint64 fileSize,
+                                            const std::shared_ptr<const OpenedFile>& fileStream,
+                                            const QString& fileName);
+    virtual StatusMessageResult replace(const QString& _documentID, const QString& filePath,
+                                        const QString& createDate, bool SaveAndSync,
+                                        const DocumentProfile& docProfile, const QString& fileDescription,
+                                        const QString& databaseName, const QString& docClass,
+                                        const QString& docType, qint64 fileSize,
+                                        const std::shared_ptr<const OpenedFile>& fileStream,
+                                        const QString& fileName);
+    virtual CheckInResult upload(const QString& _folderID, const QString& filePath, const QString& createDate,
+                                 const QString& fileDescription, const EmailMetaData& emailMetaData,
+                                 const std::shared_ptr<const OpenedFile>& fileStream, const QString& databaseName,
+                                 const QString& fileName, const QString& docClass, const QString& docType,
+                                 qint64 fileSize);
+
+    // ---- Upload profiles (RestApiVersion1Profile.cpp) ----
+    // The profile object: `docProfile` with the carried-over members of `docRecieved` laid over it.
+    virtual QJsonObject formProfileData(const QJsonObject& docRecieved, const QJsonObject& docProfile);
+    // Sets "doc_profile"."file_edit_date" from the file's modification time; an empty object stays empty.
+    virtual void updateFileDates(const QString& filePath, QJsonObject& docProfile);
+    virtual QString limitstringLength(const QString& orgString);
+
 protected:
     // The fields in the order they are set when the client is made: the login
     // manager before the session's values, since making it may reload them.
@@ -129,6 +173,8 @@ public:
     QString SERVER_NAME;
 
 protected:
+    static constexpr const char* kLogTag = "REST:V1";
+
     // ---- The request frame ----
     enum class TokenForm { None, Header, Cookie };
 
@@ -167,6 +213,8 @@ protected:
         std::function<QString(const QJsonValue& json)> describeFailure;
         // A 404 is Failure with the not-found text, the error body unread.
         bool notFoundIsDocumentNotFound = false;
+        // The status line of a refusal other than 401.
+        QString failureLine = QStringLiteral("Http Response != 200");
     };
 
     // The lines in which the operations of the status-first group differ.
@@ -219,7 +267,8 @@ protected:
     // The reference text and the reply's own top-level text of a failure
     // about a document, into `message` and the description.
     std::function<QString(const QJsonValue& json)> describeDocumentFailure(const QString& documentID,
-                                                                           QString& message) const;
+                                                                           QString& message,
+                                                                           const QString& fileDescription = {}) const;
     // A GET of the queries of one document, folder or e-mail, the reply read first.
     struct DocumentQuery {
         QString beginLine;
@@ -298,6 +347,75 @@ protected:
     };
     std::optional<StoredDocument::Stored> fetchStored(URLRequest request, StateView result, bool& status,
                                                       const BodyRefusal& refusal, const StoredOperation& operation);
+
+    // ---- The multipart uploads (RestApiVersion1UploadFrame.cpp) ----
+    // <baseURL>/<segments> of an upload, logged; none when the ids make no URL.
+    std::optional<QUrl> uploadUrl(const QStringList& segments,
+                                  std::source_location where = std::source_location::current()) const;
+    // The profile object of a new version, new document or replace: the built
+    // attributes, what `docProfile` carries over and the file's edit date.
+    QJsonObject uploadProfile(const QJsonObject& attributes, const DocumentProfile& docProfile, const QString& filePath);
+    // "database", "name", "author", "operator", "class", "extension" and "size".
+    static QJsonObject documentAttributes(const QString& databaseName, const QString& name, const QString& author,
+                                          const QString& operatorName, const QString& docClass,
+                                          const QString& docType, qint64 fileSize);
+    // Sends an upload: a 201 goes to `readSuccess`, a 401 is UnAuthorized with
+    // the error body's texts, anything else is refused as `refusal` says.
+    void sendUpload(StateView result, const QJsonObject& profileObject, const QUrl& url, const QByteArray& method,
+                    const std::shared_ptr<const OpenedFile>& file, const QString& fileName, const Refusal& refusal,
+                    const std::function<void(const QJsonValue& json)>& readSuccess,
+                    std::source_location where = std::source_location::current()) const;
+    // What tells the uploads of a new version and of a new document apart once the profile is built.
+    struct NewContent {
+        QJsonObject profileObject;
+        QUrl url;
+        std::shared_ptr<const OpenedFile> file;
+        QString fileName;
+        // The document a refusal's message names.
+        QString refusedDocumentID;
+        QString fileDescription;
+        QString filePath;
+        bool deleteTempFile;
+        // The Debug line of a 201.
+        QString successLine;
+        bool logsNewId;
+    };
+    // Sends new content as a POST: a 201 with the new id into `idField` is
+    // Success, the message naming the new id, the file removed when asked;
+    // any other refusal is Failure with the error body's texts, its message
+    // naming the refused document.
+    template <typename Result>
+    Result sendNewContent(QString Result::*idField, const NewContent& upload,
+                          std::source_location where = std::source_location::current()) const
+    {
+        Result result;
+        Refusal refusal;
+        refusal.describeFailure = [&](const QJsonValue&) {
+            result.message = uploadMessage(upload.refusedDocumentID, upload.fileDescription);
+            return QString();
+        };
+        sendUpload(RestReply::stateOf(result), upload.profileObject, upload.url, "POST", upload.file, upload.fileName,
+                   refusal,
+                   [&](const QJsonValue& json) {
+                       RestReply::logAt(where, LogLevel::Debug, kLogTag, [&] { return upload.successLine; });
+                       const std::optional<QString> id = UploadRequest::uploadedId(json);
+                       if (!id)
+                           return;
+                       result.*idField = *id;
+                       result.state = ApiReturnState::Success;
+                       result.status = true;
+                       result.message = uploadMessage(*id, upload.fileDescription);
+                       if (upload.logsNewId)
+                           RestReply::logAt(where, LogLevel::Debug, kLogTag,
+                                            [&] { return QStringLiteral("New DocumentID : ") + *id; });
+                       if (upload.deleteTempFile)
+                           Global::cleanup(upload.filePath, true);
+                   },
+                   where);
+        return result;
+    }
+    // "#<number>.v<version> | <library> | <description>"
+    QString uploadMessage(const QString& documentID, const QString& fileDescription) const;
 
 private:
     struct LoginRequest;

@@ -154,7 +154,7 @@ void RestApiVersion1::refuse(StateView result, const Reply& reply, const QJsonVa
     const bool lineFirst = unauthorized ? refusal.unauthorizedLineFirst : refusal.failureLineFirst;
     const auto statusLine = [&] {
         logAt(where, LogLevel::Debug,
-              [unauthorized] { return text(unauthorized ? "Http Response == 401" : "Http Response != 200"); });
+              [&] { return unauthorized ? text("Http Response == 401") : refusal.failureLine; });
     };
     if (lineFirst)
         statusLine();
@@ -171,10 +171,11 @@ void RestApiVersion1::refuse(StateView result, const Reply& reply, const QJsonVa
 }
 
 std::function<QString(const QJsonValue& json)> RestApiVersion1::describeDocumentFailure(const QString& documentID,
-                                                                                       QString& message) const
+                                                                                       QString& message,
+                                                                                       const QString& fileDescription) const
 {
-    return [this, documentID, &message](const QJsonValue& json) {
-        const ApiHelper::ErrorDescription described = helper->getErrorDescription(documentID, QString(), json);
+    return [this, documentID, &message, fileDescription](const QJsonValue& json) {
+        const ApiHelper::ErrorDescription described = helper->getErrorDescription(documentID, fileDescription, json);
         if (!described.errorDescription.isEmpty())
             message = described.message;
         return described.errorDescription;

@@ -8,8 +8,11 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV1/RestApiVersion1Files.cpp
   RestV1/RestApiVersion1Folders.cpp
   RestV1/RestApiVersion1Frame.cpp
-  RestV1/RestApiVersion1Pending.cpp
+  RestV1/RestApiVersion1Profile.cpp
   RestV1/RestApiVersion1Queries.cpp
   RestV1/RestApiVersion1Session.cpp
+  RestV1/RestApiVersion1UploadFrame.cpp
+  RestV1/RestApiVersion1UploadRequests.cpp
+  RestV1/RestApiVersion1Uploads.cpp
   RestV1/RestApiVersion1Users.cpp
 )

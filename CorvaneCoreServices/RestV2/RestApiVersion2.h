@@ -8,6 +8,7 @@
 #include "Rest/RestExchange.h"
 #include "Rest/RestReply.h"
 #include "Rest/StoredDocument.h"
+#include "Rest/UploadRequest.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -354,25 +355,6 @@ protected:
         return *result;
     }
 
-    // The answer of a permission query that stops an upload: its own state and
-    // texts when the query failed, so that the caller can sign in again, else
-    // the no-permission result; none when the upload may go on.
-    template <typename Result, typename Permission>
-    static std::optional<Result> refusedUpload(const Permission& permission)
-    {
-        Result result;
-        if (permission.state == ApiReturnState::UnAuthorized || permission.state == ApiReturnState::Error) {
-            result.state = permission.state;
-            result.errorCode = permission.errorCode;
-            result.errorDescription = permission.errorDescription;
-            return result;
-        }
-        if (permission.allowed)
-            return std::nullopt;
-        result.errorDescription = noPermissionText();
-        return result;
-    }
-
     // The reading of a success of the builders of new content: the id the
     // server gives, the message naming it, the uploaded file removed when asked.
     // A reply without an id leaves the result as it was.
@@ -383,7 +365,7 @@ protected:
     {
         return [this, idField, fileDescription, filePath, deleteTempFile, deletePRF, logsNewId](
                    Result& result, const QJsonValue& json) {
-            const std::optional<QString> id = uploadedId(json);
+            const std::optional<QString> id = UploadRequest::uploadedId(json);
             if (!id)
                 return;
             result.state = ApiReturnState::Success;
@@ -419,8 +401,6 @@ protected:
                          const QString& fileDescription, const QJsonValue& json) const;
     // "#<number>.v<version> | <library> | <description>"
     QString uploadMessage(const QString& documentID, const QString& fileDescription) const;
-    // The text of "data"."id" of a reply.
-    static std::optional<QString> uploadedId(const QJsonValue& json);
     // A refusal that came with a JSON body and a status other than 200, 401
     // and 403, or without an HTTP response.
     template <typename Result>
@@ -524,7 +504,6 @@ private:
     template <typename Result>
     Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
     void logFailedPrecondition() const;
-    static QString noPermissionText();
     // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
                                                     const QString& subject, UrlLogging urlLogging = {},

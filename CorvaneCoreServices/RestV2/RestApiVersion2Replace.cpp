@@ -1,9 +1,9 @@
 // A local file in place of a document version's file, and an e-mail filed as a new document.
 #include "RestV2/RestApiVersion2.h"
 
-#include "Foundation/ExtendString.h"
 #include "Rest/UploadProfile.h"
-#include "RestV2/UploadNaming.h"
+#include "Rest/UploadNaming.h"
+#include "Rest/UploadRequest.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ StatusMessageResult RestApiVersion2::replaceOriginal(const QString& _documentID,
     CORVANE_LOG(QStringLiteral(" @@@Save and Sync - ") + boolText(SaveAndSync), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    const QString named = fileDescription.isEmpty() ? filePath : fileDescription;
-    const QString fileName = UploadNaming::fileName(named);
-    const QString description =
-        UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(named));
+    const UploadNaming::ReplaceNames names = UploadNaming::replaceNames(filePath, fileDescription);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     CORVANE_LOG(QStringLiteral("FilePath - ") + filePath, LogLevel::Debug, kTag);
     const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
@@ -43,9 +40,9 @@ StatusMessageResult RestApiVersion2::replaceOriginal(const QString& _documentID,
         logUnreadable(filePath);
     } else {
         CORVANE_LOG(QStringLiteral("FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
-        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, description,
+        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, names.description,
                          helper->getLibId(_documentID), classType.documentClass, classType.documentType,
-                         file->size(), file, fileName);
+                         file->size(), file, names.fileName);
     }
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal"), LogLevel::Info, kTag);
     return result;
@@ -57,13 +54,9 @@ CheckInResult RestApiVersion2::uploadEML(const QString& _folderID, const QString
     CORVANE_LOG(QStringLiteral(" Begin UploadEML"), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    if (const auto refused = refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
+    if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
         return *refused;
-    QString description = UploadNaming::withoutCopyPrefix(UploadNaming::descriptionBeforeParenthesis(filePath));
-    if (!fileDescr.isEmpty())
-        description = ExtendString::fileName(fileDescr);
-    if (!emailMetaData.Subject.isEmpty())
-        description = emailMetaData.Subject;
+    const QString description = UploadNaming::emailDescription(filePath, fileDescr, emailMetaData.Subject);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
     CheckInResult result;
@@ -134,23 +127,12 @@ CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& f
     if (!validateParams())
         return failedPrecondition<CheckInResult>();
     const QString fileDate = UploadProfile::fileEditDate(filePath, kTag).value_or(QString());
-    const QJsonObject profile{{QStringLiteral("name"), limitstringLength(fileDescription)},
-                              {QStringLiteral("author"), AUTHOR},
-                              {QStringLiteral("operator"), OPERATOR},
-                              {QStringLiteral("class"), docClass},
-                              {QStringLiteral("type"), docType},
-                              {QStringLiteral("extension"), Global::getExtension(filePath)},
-                              {QStringLiteral("size"), fileSize},
-                              {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
-                              {QStringLiteral("custom13"), emailMetaData.From},
-                              {QStringLiteral("custom14"), emailMetaData.To},
-                              {QStringLiteral("custom15"), emailMetaData.Cc},
-                              {QStringLiteral("custom16"), emailMetaData.Bcc},
-                              {QStringLiteral("custom21"), emailMetaData.SentDate},
-                              {QStringLiteral("custom22"), emailMetaData.ReceivedDate},
-                              {QStringLiteral("msg_id"), emailMetaData.MsgID},
-                              {QStringLiteral("file_edit_date"), fileDate},
-                              {QStringLiteral("file_create_date"), fileDate}};
+    QJsonObject profile = UploadProfile::emailAttributes(
+        {limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize}, emailMetaData);
+    profile.insert(QStringLiteral("extension"), Global::getExtension(filePath));
+    profile.insert(QStringLiteral("msg_id"), emailMetaData.MsgID);
+    profile.insert(QStringLiteral("file_edit_date"), fileDate);
+    profile.insert(QStringLiteral("file_create_date"), fileDate);
     const QJsonObject body{{QStringLiteral("doc_profile"), profile},
                            {QStringLiteral("warnings_for_required_and_disabled_fields"), true}};
     CORVANE_LOG(QStringLiteral(" Uploading EML file as new document..."), LogLevel::Info, kTag);
@@ -171,7 +153,7 @@ CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& f
             result.status = true;
             return;
         }
-        const std::optional<QString> id = uploadedId(json);
+        const std::optional<QString> id = UploadRequest::uploadedId(json);
         if (!id)
             return;
         result.state = ApiReturnState::Success;

@@ -1,7 +1,8 @@
 // A local file as a new version of a document or as a new document in a folder.
 #include "RestV2/RestApiVersion2.h"
 
-#include "RestV2/UploadNaming.h"
+#include "Rest/UploadNaming.h"
+#include "Rest/UploadRequest.h"
 
 namespace {
 
@@ -22,10 +23,9 @@ NewVersionResult RestApiVersion2::uploadDocumentAsNewVersion(const QString& _doc
     CORVANE_LOG(QStringLiteral(" Begin UploadDocumentAsNewVersion"), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    if (const auto refused = refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)))
+    if (const auto refused = UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)))
         return *refused;
-    const QString description = fileDescr.isEmpty() ? UploadNaming::checkedOutDescription(filePath)
-                                                    : UploadNaming::descriptionBeforeParenthesis(fileDescr);
+    const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     CORVANE_LOG(QStringLiteral(" Check in..."), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral(" FilePath - ") + filePath, LogLevel::Debug, kTag);
@@ -55,7 +55,7 @@ CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, con
     CORVANE_LOG(QStringLiteral("Begin UploadAsNewDocument"), LogLevel::Info, kTag);
     if (filePath.isEmpty())
         return {};
-    if (const auto refused = refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
+    if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
         return *refused;
     const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
     CORVANE_LOG(QStringLiteral(" FilePath - ") + filePath, LogLevel::Debug, kTag);
@@ -67,11 +67,9 @@ CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, con
                     LogLevel::Debug, kTag);
     } else {
         logFileSize(QStringLiteral("FileSize - "), *file);
-        QString description = UploadNaming::checkedOutDescription(filePath);
-        if (!fileDescr.isEmpty()) {
+        if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral(" AT: fileDescr ") + fileDescr, LogLevel::Info, kTag);
-            description = UploadNaming::descriptionBeforeParenthesis(fileDescr);
-        }
+        const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
         result = createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
                                    description, helper->getLibId(_folderID), classType.documentClass,
                                    classType.documentType, file->size(), file, UploadNaming::fileName(filePath),

@@ -20,6 +20,4 @@ target_sources(CorvaneCoreServices PRIVATE
   RestV2/RestApiVersion2UploadFrame.cpp
   RestV2/RestApiVersion2Uploads.cpp
   RestV2/RestApiVersion2Users.cpp
-  RestV2/UploadNaming.cpp
-  RestV2/UploadNaming.h
 )

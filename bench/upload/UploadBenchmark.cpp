@@ -5,11 +5,13 @@
 // growth during an upload.
 //   corvane-bench-upload            100 MB, five runs; fails below the targets
 //   corvane-bench-upload --small    a few MB, one run (CI keeps it working)
+//   --v1                            against a server that offers only version 1
 
 #include "BenchSupport.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Rest/UploadProfile.h"
+#include "RestV1/RestApiVersion1.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 #include "Support/TestHome.h"
@@ -40,6 +42,8 @@ public:
     {
         if (!useServer(m_server))
             return false;
+        if (m_settings.version1)
+            RestApiVersion1::install();
         m_file = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
         return writeFile() && writeCurlBody();
     }
@@ -76,9 +80,11 @@ private:
     {
         ApiHelper helper;
         m_boundary = helper.generateBoundary();
-        const QJsonObject profile{{"name", "Report"}, {"author", "JDOE"}, {"operator", "JDOE"}, {"class", "DOC"},
-                                  {"extension", "docx"}, {"size", m_settings.size},
-                                  {"file_edit_date", UploadProfile::fileEditDate(m_file, "BENCH").value_or(QString())}};
+        QJsonObject profile{{"name", "Report"}, {"author", "JDOE"}, {"operator", "JDOE"}, {"class", "DOC"},
+                            {"extension", "docx"}, {"size", m_settings.size},
+                            {"file_edit_date", UploadProfile::fileEditDate(m_file, "BENCH").value_or(QString())}};
+        if (m_settings.version1)
+            profile.insert("database", "LIB");
         const QByteArray profileData =
             QJsonDocument(QJsonObject{{"doc_profile", profile}, {"warnings_for_required_and_disabled_fields", true}})
                 .toJson(QJsonDocument::Indented);
@@ -115,10 +121,12 @@ private:
     }
 
     // The server keeps every version in memory: each upload starts from the data
-    // set, and so with a token of its own.
+    // set, and so with a token of its own (and its switches set again).
     bool resetServer()
     {
         m_server.control("POST", "/_test/reset");
+        if (m_settings.version1 && !m_server.setSwitches({{"discovery", "v1-only"}}))
+            return false;
         m_token = signIn(m_server);
         return !m_token.isEmpty() && writeCurlHeaders();
     }
@@ -148,8 +156,8 @@ private:
     {
         if (!resetServer())
             return std::nullopt;
-        const QString url =
-            m_server.baseUrl() + "/api/v2/customers/42/libraries/LIB/documents/" + kDocument + "/versions";
+        const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
+        const QString url = m_server.baseUrl() + tree + "documents/" + kDocument + "/versions";
         QProcess curl;
         const Clock::time_point start = Clock::now();
         curl.start(QStringLiteral("curl"), {"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",

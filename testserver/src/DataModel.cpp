@@ -11,6 +11,9 @@ const Version* Document::version(int wanted) const
 
 Version* Document::version(int wanted)
 {
+    // The caller writes through the pointer: the list must stop sharing its
+    // versions with copies of the document, such as the one a reset goes back to.
+    versions.detach();
     return const_cast<Version*>(std::as_const(*this).version(wanted));
 }
 

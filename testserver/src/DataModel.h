@@ -61,6 +61,13 @@ struct Document {
     const Version* version(int number) const;
     Version* version(int number);
     QString holder() const { return checkedOutBy.isEmpty() ? lockedBy : checkedOutBy; }
+    // Ends the lock and the check-out: the document is back in.
+    void checkIn()
+    {
+        lockedBy.clear();
+        checkedOutBy.clear();
+        checkOut = QJsonObject();
+    }
 };
 
 // "LIB!1234.2" split; version 0 means the latest.

@@ -74,9 +74,7 @@ void addLockRoutes(Router& router, ServerContext& context, const ApiTree& tree)
                       [](const Request&, const User&, Document& document, const Version&) {
                           if (!document.unlockAllowed)
                               return errorReply(403, "E403", "Unlocking " + document.id() + " is not permitted");
-                          document.lockedBy.clear();
-                          document.checkedOutBy.clear();
-                          document.checkOut = QJsonObject();
+                          document.checkIn();
                           return dataReply(QJsonObject());
                       });
     addDocumentAction(router, context, "POST", prefix + "/documents/{document}/checkout",

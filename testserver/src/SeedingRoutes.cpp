@@ -5,7 +5,8 @@ namespace TestServer {
 
 namespace {
 
-// Sets the members of the document's state that the body holds: "checked_out_by", "locked_by".
+// Sets the members of the document's state that the body holds: "checked_out_by", "locked_by", "access"
+// and "operations" ({"create_new_version", "unlock"}).
 Reply seedDocument(ServerContext& context, const Request& request)
 {
     const auto id = DocumentId::parse(request.capture("document"));
@@ -17,7 +18,16 @@ Reply seedDocument(ServerContext& context, const Request& request)
         document->checkedOutBy = state.value("checked_out_by").toString();
     if (state.contains("locked_by"))
         document->lockedBy = state.value("locked_by").toString();
-    return dataReply(QJsonObject{{"checked_out_by", document->checkedOutBy}, {"locked_by", document->lockedBy}});
+    if (state.contains("access"))
+        document->access = state.value("access").toString();
+    const QJsonObject operations = state.value("operations").toObject();
+    document->createNewVersionAllowed = operations.value("create_new_version").toBool(document->createNewVersionAllowed);
+    document->unlockAllowed = operations.value("unlock").toBool(document->unlockAllowed);
+    return dataReply(QJsonObject{{"checked_out_by", document->checkedOutBy},
+                                 {"locked_by", document->lockedBy},
+                                 {"access", document->access},
+                                 {"operations", QJsonObject{{"create_new_version", document->createNewVersionAllowed},
+                                                            {"unlock", document->unlockAllowed}}}});
 }
 
 }  // namespace

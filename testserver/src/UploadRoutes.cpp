@@ -116,6 +116,8 @@ void addUploadRoutes(Router& router, ServerContext& context, const ApiTree& tree
                                                      const Version& version) {
                           Version& replaced = *document.version(version.number);
                           replaced = versionFrom(upload, &version, version.number, user);
+                          // Only the holder, if anyone, gets here: a replace checks the document back in.
+                          document.checkIn();
                           return dataReply(QJsonObject{{"id", versionId(document, version.number)}}, status);
                       });
     router.add("POST", tree.prefix + "/folders/{folder}/documents", [&context](const Request& request) {

@@ -40,6 +40,24 @@ TEST_F(SeedingTest, CheckOutsSetByATestShowInTheUsersList)
                   .value("code").toString(), "E404");
 }
 
+TEST_F(SeedingTest, AccessAndOperationsSetByATestShowInTheDocumentsReplies)
+{
+    const QString document = libraryPath("/documents/LIB!1234.2");
+    const QJsonObject seeded = server.control("POST", "/_test/documents/LIB!1234",
+                                              {{"access", "read"}, {"operations", QJsonObject{{"unlock", false}}}})
+                                   .value("data").toObject();
+    EXPECT_EQ(seeded.value("operations").toObject(), (QJsonObject{{"create_new_version", true}, {"unlock", false}}));
+    EXPECT_EQ(get(document).json().value("data").toObject().value("access").toString(), "read");
+    EXPECT_EQ(get(document + "/operations").json().value("data").toObject(),
+              (QJsonObject{{"create_new_version", true}, {"unlock", false}}));
+
+    // Members the body leaves out keep their values.
+    server.control("POST", "/_test/documents/LIB!1234", {{"operations", QJsonObject{{"create_new_version", false}}}});
+    EXPECT_EQ(get(document + "/operations").json().value("data").toObject(),
+              (QJsonObject{{"create_new_version", false}, {"unlock", false}}));
+    EXPECT_EQ(get(document).json().value("data").toObject().value("access").toString(), "read");
+}
+
 TEST_F(SeedingTest, TheSettingsFileTakesTextOrBytes)
 {
     server.control("POST", "/_test/settings_file", {{"content", "<plist>text</plist>"}});

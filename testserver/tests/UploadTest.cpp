@@ -75,6 +75,24 @@ TEST_F(UploadTest, ReplaceChangesTheBytesOfThatVersion)
     const QJsonArray versions = state("LIB!1234").value("versions").toArray();
     ASSERT_EQ(versions.size(), 2);
     EXPECT_EQ(QByteArray::fromBase64(versions[0].toObject().value("content_base64").toString().toLatin1()), "new!");
+
+    // A reset goes back to the data set's bytes.
+    server.control("POST", "/_test/reset");
+    const QJsonArray reset = state("LIB!1234").value("versions").toArray();
+    EXPECT_EQ(QByteArray::fromBase64(reset[0].toObject().value("content_base64").toString().toLatin1()),
+              "Report version 1\n");
+}
+
+TEST_F(UploadTest, TheHoldersReplaceChecksTheDocumentBackIn)
+{
+    server.control("POST", "/_test/documents/LIB!1234", {{"checked_out_by", "JDOE"}, {"locked_by", "JDOE"}});
+    const QJsonObject profile{{"name", "Report"}, {"extension", "docx"}, {"size", 4}};
+    ASSERT_EQ(upload("PUT", "/documents/LIB!1234.2/file", profile, "Report.docx", "new!", jane).status, 200);
+    const QJsonObject after = state("LIB!1234");
+    EXPECT_EQ(after.value("checked_out_by").toString(), "");
+    EXPECT_EQ(after.value("locked_by").toString(), "");
+    EXPECT_FALSE(client.get(libraryPath("/documents/LIB!1234.2"), jane).json().value("data").toObject()
+                     .value("is_checked_out").toBool());
 }
 
 TEST_F(UploadTest, RefusesUploadsThatMayNotHappen)

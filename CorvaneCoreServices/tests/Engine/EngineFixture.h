@@ -93,6 +93,25 @@ inline void editLocalCopy(const QString& path, std::int64_t seconds)
 
 inline constexpr std::int64_t CheckedOutAt = 1'700'000'000;
 
+// Whether the store offers the document's row for a retry.
+inline bool isRetryCandidate(const QString& documentID)
+{
+    for (const CacheRecord& record : PersistentController::getRetryItems().data) {
+        if (record.value(QStringLiteral("documentid")).value_or(QVariant()).toString() == documentID)
+            return true;
+    }
+    return false;
+}
+
+// The texts of the notifications delivered so far, oldest first.
+inline QStringList notificationTexts(const RecordingUserNotifications& notifications)
+{
+    QStringList texts;
+    for (const UserNotification& notification : notifications.delivered())
+        texts << notification.informativeText;
+    return texts;
+}
+
 // The engine as a program uses it: a real store in the test's home, recorded
 // notifications and the ports of EngineSession.
 class EngineTest : public StoreFixture::PersistentStoreTest {
@@ -134,22 +153,8 @@ protected:
     bool rowExists() const { return PersistentController::isDocumentIDExistsInCache(DocumentID); }
     bool inTrash() const { return QFileInfo::exists(Folders::trashFiles() + QStringLiteral("/Report (123.v1).docx")); }
 
-    bool isRetryCandidate() const
-    {
-        for (const CacheRecord& record : PersistentController::getRetryItems().data) {
-            if (record.value(QStringLiteral("documentid")).value_or(QVariant()).toString() == DocumentID)
-                return true;
-        }
-        return false;
-    }
-
-    QStringList notificationTexts() const
-    {
-        QStringList texts;
-        for (const UserNotification& notification : notifications->delivered())
-            texts << notification.informativeText;
-        return texts;
-    }
+    bool isRetryCandidate() const { return EngineFixture::isRetryCandidate(DocumentID); }
+    QStringList notificationTexts() const { return EngineFixture::notificationTexts(*notifications.recorder); }
 
     std::unique_ptr<EngineSession> ports;
     std::shared_ptr<ScriptedDocumentServer> server;

@@ -254,16 +254,6 @@ TEST_F(RestV1FrameOutcomes, RequestsCarryWhatEachOperationSends)
     EXPECT_TRUE(requests[2].redirectsStayInOrigin);
 }
 
-TEST_F(RestV1FrameOutcomes, OperationsNotBuiltAnswerErrorAndSendNothing)
-{
-    const StatusMessageResult replaced =
-        client->replaceOriginal("LIB!1234.2", "/nowhere/Report.docx", "", false, DocumentProfile{}, "Report");
-    EXPECT_EQ(replaced.state, ApiReturnState::Error);
-    EXPECT_EQ(replaced.errorDescription, "The version 1 client cannot run replaceOriginal yet.");
-    EXPECT_EQ(client->uploadEML("LIB!78", "/nowhere/mail.eml", "", "mail", EmailMetaData{}).state, ApiReturnState::Error);
-    EXPECT_TRUE(session.requests().empty());
-}
-
 TEST_F(RestV1FrameOutcomes, ErrorBodyReadingTakesTheFirstMessageAndJoinsNothing)
 {
     const QJsonObject all{{"code", "E1"}, {"detailed_error_message", "Detail"}, {"message", "M"}, {"code_message", "CM"}};

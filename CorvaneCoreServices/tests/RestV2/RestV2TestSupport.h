@@ -70,11 +70,8 @@ protected:
 class RestV2ServerTest : public testing::Test {
 protected:
     RestV2ServerTest() = default;
-    // A server that starts with another data set.
-    explicit RestV2ServerTest(CorvaneTest::TestServerFixture::Options options)
-        : server(std::move(options))
-    {
-    }
+    // A server that starts from another data set.
+    explicit RestV2ServerTest(CorvaneTest::TestServerFixture::Options options) : server(std::move(options)) {}
 
     void SetUp() override
     {

@@ -49,45 +49,14 @@ TEST_F(RestV2Upload, ANewVersionTakesTheFilesBytesNameAndSizeInOneRequest)
 
 TEST_F(RestV2Upload, TheUploadRequestCarriesItsHeadersInOrderWithALengthAndNoCookie)
 {
-    const QString path = writeFile(homePath("Report (1234.v2).docx"), "bytes");
-    const auto client = this->client();
-    call([&] { return client->uploadDocumentAsNewVersion("LIB!1234.2", path, {}, false, {}, {}, true); });
-
-    const QList<QJsonObject> uploads = requestsTo("POST", "/versions");
-    ASSERT_EQ(uploads.size(), 1);
-    const QJsonObject& upload = uploads.first();
-    EXPECT_TRUE(header(upload, "Content-Type").value_or("").startsWith("multipart/form-data; boundary=----------"));
-    EXPECT_EQ(header(upload, "Accept"), "application/json");
-    EXPECT_EQ(header(upload, "Connection"), "Keep-Alive");
-    EXPECT_EQ(header(upload, "X-Auth-Token"), token);
-    EXPECT_EQ(header(upload, "Content-Length"), QString::number(bodyOf(upload).size()));
-    EXPECT_EQ(header(upload, "Transfer-Encoding"), std::nullopt);
-    EXPECT_EQ(header(upload, "Set-Cookie"), std::nullopt);
-    EXPECT_TRUE(QFile::exists(path)) << "kept without deleteTempFile";
+    expectNewVersionRequestHeaders();
 }
 
 TEST_F(RestV2Upload, ReplaceRewritesTheVersionAndRemovesTheFileUnlessSavedAndSynced)
 {
-    const QString folder = Global::getDownloadDirectory();
-    for (const bool saveAndSync : {true, false}) {
-        SCOPED_TRACE(saveAndSync);
-        const QByteArray content = saveAndSync ? "synced content\n" : "replaced content\n";
-        const QString path = writeFile(folder + "Report (1234.v2).docx", content);
-        const QString sideFile = writeFile(folder + ".Report (1234.v2).prf", "side file");
-        const auto client = this->client();
-
-        const StatusMessageResult result =
-            call([&] { return client->replaceOriginal("LIB!1234.2", path, {}, saveAndSync, {}, {}); });
-
-        EXPECT_EQ(result.state, ApiReturnState::Success);
-        EXPECT_TRUE(result.status);
-        EXPECT_EQ(result.message, "#1234.v2 | LIB | Report");
-        EXPECT_EQ(contentOf(version("LIB!1234", 2)), content);
-        EXPECT_EQ(document("LIB!1234").value("versions").toArray().size(), 2);
-        EXPECT_EQ(QFile::exists(path), saveAndSync);
-        EXPECT_EQ(QFile::exists(sideFile), saveAndSync);
-    }
-    EXPECT_EQ(requestsTo("PUT", "/file").size(), 2);
+    expectReplacedBothWays([this](const QJsonObject& upload) {
+        EXPECT_EQ(upload.value("target").toString(), libraryPath("documents/LIB!1234.2/file"));
+    });
 }
 
 TEST_F(RestV2Upload, WithoutPermissionNothingIsUploaded)

@@ -34,4 +34,19 @@ auto completesWithin(std::chrono::milliseconds deadline, Work work) -> decltype(
     return future.get();
 }
 
+// Runs `work` on a thread of its own while this thread runs the event loop, so
+// the work may hand alerts to the main thread or send to receivers here; gives
+// its result, failing the test as completesWithin does past the deadline.
+template <typename Work>
+auto completesWhileServingEvents(std::chrono::milliseconds deadline, Work work) -> decltype(work())
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    if (!waitUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, deadline)) {
+        ADD_FAILURE() << "the call did not return within " << deadline.count() << " ms";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
+
 }  // namespace CorvaneTest

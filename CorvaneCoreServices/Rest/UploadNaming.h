@@ -17,4 +17,18 @@ QString descriptionBeforeParenthesis(const QString& path);
 // The text after the last copy prefix when it begins with one.
 QString withoutCopyPrefix(const QString& description);
 
+// The names of a replace: the file part is named by `fileDescription`, else
+// by the file; the description is that name cut at its last "(", without the copy prefix.
+struct ReplaceNames {
+    QString fileName;
+    QString description;
+};
+ReplaceNames replaceNames(const QString& filePath, const QString& fileDescription);
+// The description of a new version or a new document: the given name cut at
+// its last "(", else the checked-out description of the file.
+QString newContentDescription(const QString& filePath, const QString& fileDescr);
+// The description of a filed e-mail: its subject, else the given name, else
+// the file's name cut at its last "(" without the copy prefix.
+QString emailDescription(const QString& filePath, const QString& fileDescr, const QString& subject);
+
 }  // namespace UploadNaming

@@ -1,4 +1,4 @@
-#include "RestV2/UploadNaming.h"
+#include "Rest/UploadNaming.h"
 
 #include "Foundation/ExtendString.h"
 #include "Session/Global.h"
@@ -42,4 +42,24 @@ QString UploadNaming::withoutCopyPrefix(const QString& description)
     if (!description.startsWith(Global::FILENAME_PREFIX))
         return description;
     return description.mid(description.lastIndexOf(Global::FILENAME_PREFIX) + Global::FILENAME_PREFIX_LENGTH);
+}
+
+UploadNaming::ReplaceNames UploadNaming::replaceNames(const QString& filePath, const QString& fileDescription)
+{
+    const QString name = fileName(fileDescription.isEmpty() ? filePath : fileDescription);
+    return {name, withoutCopyPrefix(descriptionBeforeParenthesis(name))};
+}
+
+QString UploadNaming::newContentDescription(const QString& filePath, const QString& fileDescr)
+{
+    return fileDescr.isEmpty() ? checkedOutDescription(filePath) : descriptionBeforeParenthesis(fileDescr);
+}
+
+QString UploadNaming::emailDescription(const QString& filePath, const QString& fileDescr, const QString& subject)
+{
+    if (!subject.isEmpty())
+        return subject;
+    if (!fileDescr.isEmpty())
+        return ExtendString::fileName(fileDescr);
+    return withoutCopyPrefix(descriptionBeforeParenthesis(filePath));
 }

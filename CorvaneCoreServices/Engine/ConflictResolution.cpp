@@ -1,0 +1,177 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Foundation/Constants.h"
+#include "Foundation/DebugDescription.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kTag = QStringLiteral("CICOM");
+const QString kResolveTag = QStringLiteral("CICOM:CR");
+
+QString checkinAction()
+{
+    return rawValue(NotificationAction::checkin);
+}
+
+void writeState(const QString& docid, PersistentState state)
+{
+    PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstate), rawValue(state)}});
+}
+
+}  // namespace
+
+ConflictResolutionResult CheckInAndCheckOutManager::resolveConflict(const QString& docid, const QString& filePath,
+                                                                    CheckInOptions checkinOption,
+                                                                    const QString& folderid, bool uploadDocument,
+                                                                    const QString& fileDescr)
+{
+    CORVANE_LOG(QStringLiteral("Begin ResolveConflict"), LogLevel::Info, kResolveTag);
+    if (validator(filePath)) {
+        CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
+        return checkInDocForConflictResolution(docid, filePath, checkinOption, folderid, uploadDocument, fileDescr);
+    }
+    CORVANE_LOG(QStringLiteral("invalid file path, deleting entry fro DB"), LogLevel::Info, kResolveTag);
+    PersistentController::deleteRecord(docid);
+    if (checkinOption == CheckInOptions::NewVersion || checkinOption == CheckInOptions::NewDocument)
+        helper.showNotificationMessage(rawValue(NotificationAction::conflictResolution),
+                                       QFileInfo(filePath).fileName() +
+                                           QStringLiteral("-File doesn't exist in checkout folder."));
+    return {true, QString(), QString()};
+}
+
+ConflictResolutionResult CheckInAndCheckOutManager::checkInDocForConflictResolution(
+    const QString& docid, const QString& filePath, CheckInOptions checkinOption, const QString& folderID,
+    bool uploadDocument, const QString& fileDescr)
+{
+    CORVANE_LOG(QStringLiteral("CheckInDocForConflictResolution started ") + folderID + QLatin1Char(' ') +
+                    debugDescription(uploadDocument),
+                LogLevel::Info, kResolveTag);
+    ConflictResolutionResult result;
+    switch (checkinOption) {
+    case CheckInOptions::IgnoreChanges:
+        result.status = conflictResolutionIgnoreChanges(docid, filePath);
+        break;
+    case CheckInOptions::NewDocument:
+        conflictResolutionSaveAsNewDocument(docid, folderID, filePath, result.status, uploadDocument, fileDescr,
+                                            result.newDocID);
+        break;
+    case CheckInOptions::NewVersion:
+        conflictResolutionSaveAsNewVersion(docid, filePath, result.status, result.newVersionDocID);
+        break;
+    case CheckInOptions::ReplaceOriginal:
+    case CheckInOptions::None:
+        CORVANE_LOG(QStringLiteral("CheckIn option is null"), LogLevel::Info, kResolveTag);
+        break;
+    }
+    if (result.status)
+        conflictResolutionCheckedInSuccesfully(docid, filePath);
+    const bool uploaded = result.status && checkinOption != CheckInOptions::IgnoreChanges;
+    if (uploaded) {
+        // The upload took the local copy away; a row without it would be a ghost in the lists.
+        PersistentController::deleteRecord(docid);
+    } else {
+        PersistentController::updatePersistent(
+            docid, {{rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::conflictResolution)},
+                    {rawValue(PersistentAttribute::currentstatus),
+                     rawValue(result.status ? Persistentresult::success : Persistentresult::permanentfailed)}});
+    }
+    CORVANE_LOG(QStringLiteral("CheckInDocForConflictResolution End"), LogLevel::Info, kResolveTag);
+    return result;
+}
+
+FolderIDResult CheckInAndCheckOutManager::getFolderID(const QString& docid)
+{
+    return m_corvaneRestAPI.GetFolderID(docid);
+}
+
+void CheckInAndCheckOutManager::conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath,
+                                                                   bool& status, QString& newVersionDocID)
+{
+    const QString tag = QStringLiteral("CCIOCM:CR");
+    writeState(docid, PersistentState::uploadingAsNewVersion);
+    CORVANE_LOG(QStringLiteral("CheckInOptions : New version"), LogLevel::Info, tag);
+    const NewVersionResult uploaded =
+        m_corvaneRestAPI.UploadDocumentAsNewVersion(docid, filePath, QString(), true, QString(), {}, true);
+    apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
+                         QString(), false);
+    if (uploaded.state != ApiReturnState::Success || !uploaded.status)
+        return;
+    status = true;
+    newVersionDocID = uploaded.newVersionDocID;
+    writeState(docid, PersistentState::uploadedAsNewVersion);
+    helper.showDetailedNotificationAlert(true, QFileInfo(filePath).fileName(),
+                                         Constants::SuccessfullySavedAsNewVersion());
+}
+
+void CheckInAndCheckOutManager::conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid,
+                                                                    const QString& filePath, bool& status,
+                                                                    bool uploadDocument, const QString& fileDescr,
+                                                                    QString& newDocID)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
+    PersistentController::updatePersistent(
+        docid, {{rawValue(PersistentAttribute::lastaction), rawValue(PersistentAction::conflictResolution)},
+                {rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::fetchingFolderid)}});
+    if (uploadDocument && !folderid.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("Begin uploadDocument true and have folder id calling upload"), LogLevel::Info,
+                    kResolveTag);
+        const SavedAsNewDocument uploaded = this->uploadDocument(filePath, folderid, fileDescr, QString(), {}, true);
+        status = uploaded.status;
+        newDocID = uploaded.checkInDocID;
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("Begin uploadDocument false or do not have folder id"), LogLevel::Info, kResolveTag);
+    writeState(docid, PersistentState::fetchedFolderid);
+    CORVANE_LOG(QStringLiteral("CheckInOptions : New Document"), LogLevel::Info, kResolveTag);
+    const FolderIDResult folder = getFolderID(docid);
+    apiResultProccessing(docid, folder.state, checkinAction(), folder.errorDescription, folder.errorCode, true,
+                         QString(), false);
+    if (folder.state != ApiReturnState::Success || folder.folderID.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("GetFolderID = false"), LogLevel::Info, kResolveTag);
+        helper.showDetailedNotificationAlert(false, fileName, Constants::ParentFolderMissing());
+        return;
+    }
+    writeState(docid, PersistentState::uploadingAsNewDocument);
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, filePath, QString(),
+                                                                         true, QString(), {}, true);
+    apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
+                         QString(), false);
+    if (uploaded.state != ApiReturnState::Success || !uploaded.status)
+        return;
+    status = true;
+    newDocID = uploaded.checkInDocID;
+    writeState(docid, PersistentState::uploadedAsNewDocument);
+    helper.showDetailedNotificationAlert(true, fileName, Constants::SuccessfullySavedAsNewDocument());
+}
+
+bool CheckInAndCheckOutManager::conflictResolutionIgnoreChanges(const QString& docid, const QString& /*filePath*/)
+{
+    CORVANE_LOG(QStringLiteral("CheckInOptions : Ignore Changes"), LogLevel::Info, kResolveTag);
+    writeState(docid, PersistentState::discardChanges);
+    return PersistentController::deleteRecord(docid);
+}
+
+void CheckInAndCheckOutManager::conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath)
+{
+    CORVANE_LOG(QStringLiteral("checkedInSuccesfully"), LogLevel::Info, kResolveTag);
+    CORVANE_LOG(QStringLiteral("Begin conflictResolutionCheckedInSuccesfully"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("unlock if allowed"), LogLevel::Info, kTag);
+    const QString action = rawValue(NotificationAction::conflictResolution);
+    // After a conflict the server often shows nobody or someone else holding the
+    // document: only the signed-in user's own check-out is ours to end.
+    if (!heldBySignedInUser(checkIfDocumentIsAlreadyCheckedOut(docid, action))) {
+        CORVANE_LOG(QStringLiteral("not checked out to the user, so not unlocking"), LogLevel::Info, kTag);
+    } else if (const AllowedResult permission = isUnLockAllowed(docid, action);
+               permission.state == ApiReturnState::Success) {
+        CORVANE_LOG(QStringLiteral("unlockPermission Api Success"), LogLevel::Info, kTag);
+        if (permission.allowed) {
+            CORVANE_LOG(QStringLiteral("unlock is allowed"), LogLevel::Info, kTag);
+            unlockDocument(docid, true, filePath, checkinAction());
+        }
+    }
+    CORVANE_LOG(QStringLiteral("End conflictResolutionCheckedInSuccesfully"), LogLevel::Info, kTag);
+}

@@ -1,0 +1,310 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Foundation/DebugDescription.h"
+#include "Session/Global.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kTag = QStringLiteral("CICOM");
+const QString kNewDocumentTag = QStringLiteral("CICOM:ND");
+const QString kNewVersionTag = QStringLiteral("CICOM:NV");
+
+QString saveAsNewDocument()
+{
+    return rawValue(NotificationAction::saveasnewdocument);
+}
+
+void writeLastAction(const QString& docid, PersistentAction action)
+{
+    PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::lastaction), rawValue(action)}});
+}
+
+void markUploading(const QString& docid, PersistentAction action)
+{
+    PersistentController::updatePersistent(
+        docid, {{rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::uploadingAsNewDocument)},
+                {rawValue(PersistentAttribute::lastaction), rawValue(action)}});
+}
+
+// "Report (copy).pdf" shows as "Report.pdf"; a name with nothing before its "(" stays whole.
+QString pdfDisplayName(const QString& fileDescription)
+{
+    const QFileInfo described(fileDescription);
+    const QString name = described.fileName();
+    const qsizetype bracket = name.lastIndexOf(QLatin1Char('('));
+    if (bracket < 0)
+        return name;
+    const QString stem = name.left(bracket).trimmed();
+    return stem.isEmpty() ? name : stem + QLatin1Char('.') + described.suffix();
+}
+
+QString uploadDisplayName(const DocumentProfile& docProfile, const QString& fileDescr)
+{
+    const QJsonObject profile = docProfile.value(QStringLiteral("doc_profile"));
+    const QString name = profile.value(QStringLiteral("name")).toString();
+    const QString extension = profile.value(QStringLiteral("extension")).toString();
+    return name.isEmpty() || extension.isEmpty() ? fileDescr : name + QLatin1Char('.') + extension;
+}
+
+QString text(const std::optional<QVariant>& value)
+{
+    return value && value->typeId() == QMetaType::QString ? value->toString() : QString();
+}
+
+}  // namespace
+
+SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStringList& arguments,
+                                                                      const QString& uploadfilePath,
+                                                                      const QString& selected,
+                                                                      const QString& folderID,
+                                                                      const QString& fileName, bool pdfAction,
+                                                                      const DocumentProfile& docprofile,
+                                                                      const QString& fileNameWithExtension)
+{
+    CORVANE_LOG(QStringLiteral("Begin SaveAsNewDocOrPDFAction"), LogLevel::Info, kNewDocumentTag);
+    const PersistentAction action = pdfAction ? PersistentAction::saveasnewpdfdocument
+                                              : PersistentAction::saveasnewdocument;
+    markUploading(selected, action);
+    // Read first: the upload may remove the side file that names the source.
+    const QString checkedOutPath = getCheckOutDocumentPath(arguments);
+    const QString source = pdfAction ? QString() : sourceDocumentOf(checkedOutPath);
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(
+        folderID, QString(), uploadfilePath, QString(), true, fileName, docprofile, !pdfAction);
+    apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
+                         uploaded.errorCode, true, QString(), false);
+    const QString handedOver = arguments.size() > 2 ? arguments.at(2) : QString();
+    if (uploaded.state == ApiReturnState::Success && uploaded.status) {
+        CORVANE_LOG(QStringLiteral("Uploaded new document successfully"), LogLevel::Info, kNewDocumentTag);
+        Global::cleanup(uploadfilePath, !pdfAction);
+        if (!pdfAction) {
+            CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewDocumentTag);
+            finishNewDocumentFromSource(source, checkedOutPath, handedOver, uploaded.checkInDocID);
+        } else {
+            writeLastAction(selected, PersistentAction::saveasnewpdfdocument);
+            CORVANE_LOG(QStringLiteral("Is a PDF Action"), LogLevel::Info, kNewDocumentTag);
+            showUploadStatus(true, fileNameWithExtension, true);
+            if (!handedOver.isEmpty())
+                Global::cleanup(handedOver, false);
+        }
+    } else {
+        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Info, kNewDocumentTag);
+        showUploadStatus(uploaded.status, fileNameWithExtension, false);
+    }
+    CORVANE_LOG(QStringLiteral("End executeSaveAction"), LogLevel::Info, kNewDocumentTag);
+    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, uploadfilePath,
+                                          uploaded.checkInDocID);
+    writeLastAction(selected, action);
+    return {uploaded.status, uploaded.checkInDocID, uploaded.message, uploaded.errorDescription};
+}
+
+void CheckInAndCheckOutManager::finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
+                                                            const QString& handedOver, const QString& newDocID)
+{
+    const SourceReleaseResult released = unlockAndCheckinPreviousDoc(true, source);
+    if (!newDocID.isEmpty())
+        executeOpenDocumentAction(newDocID, saveAsNewDocument());
+    if (!PersistentController::doPathExistsInCache(checkedOutPath)) {
+        CORVANE_LOG(QStringLiteral("Local file, so skipping cleanup for ") + checkedOutPath, LogLevel::Info,
+                    kNewDocumentTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("Checked out file, so calling cleanup for ") + checkedOutPath, LogLevel::Info,
+                kNewDocumentTag);
+    removeSourceCopy(source, checkedOutPath, released.outcome);
+    if (!handedOver.isEmpty())
+        Global::cleanup(handedOver, false);
+}
+
+CheckInAndCheckOutManager::SourceReleaseResult
+CheckInAndCheckOutManager::unlockAndCheckinPreviousDoc(bool status, const QString& sourceDocID)
+{
+    CORVANE_LOG(QStringLiteral("Begin unlockAndCheckinPreviousDoc"), LogLevel::Info, kTag);
+    SourceReleaseResult result;
+    if (status && sourceDocID.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("No source document for the checked-out path, so not calling Unlock or replace..."),
+                    LogLevel::Info, kTag);
+    } else if (status) {
+        CORVANE_LOG(QStringLiteral("unlockAndCheckinPreviousDoc status is true"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("calling Unlock or replace..."), LogLevel::Info, kTag);
+        const CheckedOutRecord facts =
+            checkIfDocumentIsAlreadyCheckedOut(sourceDocID, rawValue(NotificationAction::unlockFail));
+        result = releaseIfHeld(sourceDocID, facts);
+        if (result.outcome == SourceRelease::NotHeld)
+            CORVANE_LOG(QStringLiteral("Doc is not checked out so not calling Unlock or replace..."),
+                        LogLevel::Info, kTag);
+    }
+    CORVANE_LOG(QStringLiteral("End unlockAndCheckinPreviousDoc"), LogLevel::Info, kTag);
+    return result;
+}
+
+QString CheckInAndCheckOutManager::sourceDocumentOf(const QString& checkedOutPath)
+{
+    if (checkedOutPath.isEmpty())
+        return QString();
+    const PersistentRecords tracked =
+        PersistentController::getAllRecordsFor(rawValue(PersistentAttribute::fullfilepath), {checkedOutPath});
+    for (const CacheRecord& record : tracked.data) {
+        const QString docid = text(record.value(rawValue(PersistentAttribute::documentid)));
+        if (!docid.isEmpty())
+            return docid;
+    }
+    // Side files lie only in the checkout folder; another folder's file of the same name names nothing.
+    const QString checkout = Global::getDownloadDirectory();
+    if (QDir(QFileInfo(checkedOutPath).absolutePath()) != QDir(checkout))
+        return QString();
+    QString docid;
+    Global::ReadPRF(Global::profileSideFilePath(checkout, checkedOutPath), docid);
+    return docid.trimmed();
+}
+
+CheckInAndCheckOutManager::SourceReleaseResult CheckInAndCheckOutManager::releaseIfHeld(const QString& docid,
+                                                                                        const CheckedOutRecord& facts)
+{
+    if (facts.state != ApiReturnState::Success)
+        return {SourceRelease::Unknown, facts.errorDescription};
+    if (!heldBySignedInUser(facts))
+        return {SourceRelease::NotHeld, QString()};
+    const EngineStatus released = releaseAfterUpload(docid);
+    return {released.status ? SourceRelease::Released : SourceRelease::Refused, released.message};
+}
+
+bool CheckInAndCheckOutManager::heldBySignedInUser(const CheckedOutRecord& facts)
+{
+    return facts.state == ApiReturnState::Success && facts.status &&
+           facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) == 0;
+}
+
+void CheckInAndCheckOutManager::removeSourceCopy(const QString& docid, const QString& filePath,
+                                                 SourceRelease release)
+{
+    Global::cleanup(filePath, true);
+    // A refused release keeps the row with the failure it recorded, for the user to finish.
+    if (!docid.isEmpty() && (release == SourceRelease::Released || release == SourceRelease::NotHeld))
+        PersistentController::deleteRecord(docid);
+}
+
+SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QString& _documentID, bool pdfAction,
+                                                                        const DocumentProfile& docprofile,
+                                                                        const QString& fileDescription,
+                                                                        const QString& originalFilePath,
+                                                                        const QString& tempfilePath)
+{
+    CORVANE_LOG(QStringLiteral("Begin saveNewVersionOrPDFVersion"), LogLevel::Info, kNewVersionTag);
+    CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion temp checkOutDocumentPath ") + tempfilePath +
+                    QStringLiteral(" original ") + originalFilePath,
+                LogLevel::Debug, kNewVersionTag);
+    const PersistentAction action = pdfAction ? PersistentAction::saveasnewpdfversion
+                                              : PersistentAction::saveasnewversion;
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(_documentID, saveAsNewDocument());
+    CORVANE_LOG(QStringLiteral("Checking Unlock permission..."), LogLevel::Info, kNewVersionTag);
+    const AllowedResult permission = m_corvaneRestAPI.IsUnLockAllowed(_documentID);
+    const bool deleteTempFile = permission.state == ApiReturnState::Success && permission.allowed;
+    CORVANE_LOG(QStringLiteral("Upload document - ") + _documentID + QStringLiteral(" as new version... "),
+                LogLevel::Info, kNewVersionTag);
+    markUploading(_documentID, action);
+    const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
+        _documentID, tempfilePath, QString(), deleteTempFile, fileDescription, docprofile, !pdfAction);
+    SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
+    if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
+        CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
+                    LogLevel::Info, kNewVersionTag);
+    } else if (pdfAction) {
+        writeLastAction(_documentID, PersistentAction::saveasnewpdfversion);
+        CORVANE_LOG(QStringLiteral("Pdf Action"), LogLevel::Info, kNewVersionTag);
+        helper.showNotificationMessage(QStringLiteral("Successfully created new version PDF file"),
+                                       pdfDisplayName(fileDescription));
+        // The checked-out original still holds edits the server does not have: its own check-in sends them.
+        Global::cleanup(tempfilePath, false);
+        result = {true, uploaded.newVersionDocID, uploaded.message};
+    } else {
+        CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewVersionTag);
+        result = replaceSourceByNewVersion(_documentID, facts, uploaded.newVersionDocID, originalFilePath,
+                                           tempfilePath, action);
+    }
+    CORVANE_LOG(QStringLiteral("Logging out"), LogLevel::Info, kNewVersionTag);
+    m_corvaneRestAPI.LogOut();
+    CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion status: ") + debugDescription(result.status) +
+                    QStringLiteral(" message") + result.message,
+                LogLevel::Info, kNewVersionTag);
+    ifAutomationThenUpdateAutomationPlist(result.status, result.message, originalFilePath, result.newVersionDocID);
+    writeLastAction(_documentID, action);
+    return result;
+}
+
+SavedAsNewVersion CheckInAndCheckOutManager::replaceSourceByNewVersion(const QString& docid,
+                                                                       const CheckedOutRecord& facts,
+                                                                       const QString& newVersionDocID,
+                                                                       const QString& originalFilePath,
+                                                                       const QString& tempfilePath,
+                                                                       PersistentAction action)
+{
+    SavedAsNewVersion result;
+    const SourceReleaseResult released = releaseIfHeld(docid, facts);
+    if (released.outcome == SourceRelease::Refused) {
+        CORVANE_LOG(QStringLiteral("Unlock or replace = false"), LogLevel::Info, kNewVersionTag);
+        result = {false, newVersionDocID, released.message};
+    } else {
+        CORVANE_LOG(released.outcome == SourceRelease::Released
+                        ? QStringLiteral("Unlock or replace = true")
+                        : QStringLiteral("doc not checked so no Unlock, but opening doc"),
+                    LogLevel::Info, kNewVersionTag);
+        const OpenDecisionResult opened = executeOpenDocumentAction(newVersionDocID, saveAsNewDocument());
+        result = {opened.status, newVersionDocID, opened.message};
+    }
+    writeLastAction(docid, action);
+    CORVANE_LOG(QStringLiteral("cleanup original file : ") + originalFilePath +
+                    QStringLiteral(" cleanup temp file:") + tempfilePath,
+                LogLevel::Info, kNewVersionTag);
+    removeSourceCopy(docid, originalFilePath, released.outcome);
+    Global::cleanup(tempfilePath, true);
+    return result;
+}
+
+SavedAsNewDocument CheckInAndCheckOutManager::uploadDocument(const QString& filePath, const QString& folderID,
+                                                             const QString& fileDescr,
+                                                             const QString& /*fileNameWithExtension*/,
+                                                             const DocumentProfile& docProfile,
+                                                             bool showNotification)
+{
+    CORVANE_LOG(QStringLiteral("Begin UploadDocument:") + filePath, LogLevel::Info, kTag);
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), filePath, QString(),
+                                                                         false, fileDescr, docProfile, true);
+    apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
+                         uploaded.errorCode, showNotification, fileDescr, false);
+    showUploadStatus(uploaded.status, uploadDisplayName(docProfile, fileDescr), false);
+    if (!Automation::CheckIfComponentTesting() && uploaded.state == ApiReturnState::Success && uploaded.status) {
+        CORVANE_LOG(QStringLiteral("remove file:") + filePath, LogLevel::Info, kTag);
+        removeFile(filePath);
+    } else {
+        CORVANE_LOG(QStringLiteral("component testing not removing file:") + filePath, LogLevel::Info, kTag);
+    }
+    CORVANE_LOG(QStringLiteral("End UploadDocument:") + debugDescription(uploaded.status) + QLatin1Char(' ') +
+                    uploaded.checkInDocID,
+                LogLevel::Info, kTag);
+    return {uploaded.status, uploaded.checkInDocID, uploaded.message, uploaded.errorDescription};
+}
+
+void CheckInAndCheckOutManager::removeFile(const QString& filePath)
+{
+    CORVANE_LOG(QStringLiteral("Begin removeFile:") + filePath, LogLevel::Info, kTag);
+    QFile file(filePath);
+    if (file.exists() && !file.remove())
+        CORVANE_LOG(QStringLiteral("remove file failed Error: ") + file.errorString(), LogLevel::Error, "");
+    CORVANE_LOG(QStringLiteral("End removeFile"), LogLevel::Info, kTag);
+}
+
+void CheckInAndCheckOutManager::showUploadStatus(bool status, const QString& filePath, bool pdfAction)
+{
+    const QString tag = QStringLiteral("CICOM:ND");
+    CORVANE_LOG(QStringLiteral("Begin showUploadStatus"), LogLevel::Info, tag);
+    if (status)
+        helper.showDetailedNotificationAlert(true, QFileInfo(filePath).fileName(),
+                                             pdfAction ? QStringLiteral("Successfully created new PDF")
+                                                       : QStringLiteral("Successfully uploaded document"));
+    CORVANE_LOG(QStringLiteral("End showUploadStatus"), LogLevel::Info, tag);
+}
