@@ -105,6 +105,11 @@ public:
     // May show the sign-in window; `response` is written only by a window or a refused sign-in.
     QString Login(CorvaneRestApiServices& corvaneRestApi, Global::ModalResponse& response) const;
 
+    // ---- Save and sync: the saved file (entry 2) over the server's copy of the checked-out original (entry 3) ----
+    void saveAndSync();
+    // True when the engine synced; only then does the saved file go (its side file stays).
+    bool syncDocument(const QString& SyncfileName, const QString& originalFilePath);
+
     // ---- Mail: the status is false when no id was given or any file could not be fetched ----
     ActionResult SendDocument(const QStringList& documentIDs, bool insertAttachmentAction,
                               const QString& mailClient) const;

@@ -7,6 +7,7 @@ list(APPEND CORVANE_INTEGRATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommonMail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonPrint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommonSaveAndSync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonSignIn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MailContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MailContent.h
