@@ -2,8 +2,8 @@
 #include "Common/Common.h"
 
 #include "Automation/Automation.h"
-#include "Foundation/AlertPresenter.h"
 #include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
 #include "Platform/ApplicationTerminator.h"
 
 #include <QFileInfo>
@@ -15,17 +15,6 @@ const QString kTag = QStringLiteral("cvAI:CMMN:SSYNC");
 void log(const QString& message)
 {
     CORVANE_LOG(message, LogLevel::Debug, kTag);
-}
-
-void showNotSyncableWarning()
-{
-    AlertDescription alert;
-    alert.style = AlertStyle::Warning;
-    alert.messageText = Constants::CorvaneTitle();
-    alert.informativeText = Constants::SaveAndSyncWarningMessage();
-    alert.buttons = {Constants::OKButtonCaption()};
-    alert.bringToFront = true;
-    AlertPresenter::presentOnMainThread(alert);
 }
 
 }  // namespace
@@ -59,7 +48,8 @@ bool Common::syncDocument(const QString& SyncfileName, const QString& originalFi
     bool result = false;
     if (sideFileText.isEmpty()) {
         log(QStringLiteral("**No .PRF file. Ignoring save and sync"));
-        showNotSyncableWarning();
+        // Brought to the front with the product title and one OK button.
+        CorvaneAlert::showWarningMessage(Constants::SaveAndSyncWarningMessage(), QString(), AlertStyle::Warning);
     } else {
         result = cicom.saveAndSync(sideFileText.trimmed(), copy, originalFilePath, QFileInfo(SyncfileName).fileName());
         // A failed sync keeps the saved file: its changes are not on the server.
