@@ -20,7 +20,7 @@ bool liesDirectlyIn(const QFileInfo& file, const QString& folder)
 CommandResult CheckInCmd::execute()
 {
     return forEachDocument([](CheckInAndCheckOutManager& engine, const QString& documentID, CommandResult& result) {
-        const std::optional<ProfileFile> file = profileFileOf(engine.GetDocumentProfile(documentID).docProfile);
+        const std::optional<ProfileFile> file = ProfileFile::of(engine.GetDocumentProfile(documentID).docProfile);
         if (!file || file->name.isEmpty() || file->extension.isEmpty())
             return;
         const std::optional<QString> path = localCopyOf(engine, documentID, file->name, file->extension);

@@ -38,15 +38,6 @@ bool DocumentCommand::update()
     return m_documentIDs && !m_documentIDs->isEmpty();
 }
 
-std::optional<DocumentCommand::ProfileFile> DocumentCommand::profileFileOf(const QJsonObject& docProfile)
-{
-    const QJsonValue name = docProfile.value(QStringLiteral("name"));
-    const QJsonValue extension = docProfile.value(QStringLiteral("extension"));
-    if (!name.isString() || !extension.isString())
-        return std::nullopt;
-    return ProfileFile{name.toString(), extension.toString()};
-}
-
 void DocumentCommand::logBeginExecute()
 {
     CORVANE_LOG(QStringLiteral("**Begin execute"), LogLevel::Info, QStringLiteral("cvAI:DWN"));

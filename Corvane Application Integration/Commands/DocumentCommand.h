@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Commands/CommandProtocol.h"
+#include "Commands/ProfileFile.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -26,14 +26,6 @@ public:
     void setDocumentIDs(const std::optional<QStringList>& ids) { m_documentIDs = ids; }
 
 protected:
-    // Name and extension of a profile's file: both texts, or none when either
-    // is missing or not a text.
-    struct ProfileFile {
-        QString name;
-        QString extension;
-    };
-    static std::optional<ProfileFile> profileFileOf(const QJsonObject& docProfile);
-
     // Logs the begin line that every document command writes.
     static void logBeginExecute();
 

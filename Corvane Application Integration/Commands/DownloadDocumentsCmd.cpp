@@ -1,10 +1,8 @@
 #include "Commands/DownloadDocumentsCmd.h"
 
-#include "Foundation/CustomAlert.h"
+#include "Commands/SessionCheck.h"
 #include "Foundation/DebugDescription.h"
 #include "Launch/LaunchContext.h"
-#include "Login/LoginManager.h"
-#include "Platform/ApplicationTerminator.h"
 #include "Platform/FileViewer.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
@@ -41,7 +39,7 @@ CommandResult DownloadDocumentsCmd::downloadDocument(const QStringList& document
     log(QStringLiteral("**Begin downloadDocument"));
     CorvaneRestApiServices services(URLSession::shared());
     // The application may go on running after asking to end: nothing more is requested.
-    if (!isSignedIn())
+    if (!SessionCheck::isSignedIn(QStringLiteral("downloadDocument"), kDownloadTag))
         return {};
     log(QStringLiteral("downloading documents.."));
     CommandResult result;
@@ -60,19 +58,6 @@ void DownloadDocumentsCmd::showInFinder(const std::optional<QUrl>& url)
             kExecuteTag);
 }
 
-bool DownloadDocumentsCmd::isSignedIn()
-{
-    const LoginManager::ConnectionResult connection = LoginManager::shared()->isConnectedtoVell();
-    if (connection.connected && !connection.token.isEmpty())
-        return true;
-    log(QStringLiteral("Token expired. Please check server settings in preferences"));
-    if (connection.response == Global::ModalResponseCancel)
-        CorvaneAlert::showWarningMessage(QString(), QString(), AlertStyle::Critical);
-    log(QStringLiteral("Terminaring cvAI...Please login from Corvane Agent and try again downloadDocument action."));
-    ApplicationTerminator::requestTermination();
-    return false;
-}
-
 void DownloadDocumentsCmd::downloadOne(CorvaneRestApiServices& services, const QString& documentID,
                                        const QString& folder, CommandResult& result)
 {
@@ -83,7 +68,7 @@ void DownloadDocumentsCmd::downloadOne(CorvaneRestApiServices& services, const Q
         return;
     }
     // A profile without a text name and extension downloads as an empty one does.
-    const ProfileFile file = profileFileOf(profile.docProfile).value_or(ProfileFile{});
+    const ProfileFile file = ProfileFile::of(profile.docProfile).value_or(ProfileFile{});
     const DownloadResult download =
         services.downloadDocumentToSpecificPath(documentID, folder, file.name, file.extension);
     result.status << download.status;

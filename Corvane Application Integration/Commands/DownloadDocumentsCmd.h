@@ -25,7 +25,6 @@ public:
     void showInFinder(const std::optional<QUrl>& url);
 
 private:
-    static bool isSignedIn();
     static void downloadOne(CorvaneRestApiServices& services, const QString& documentID, const QString& folder,
                             CommandResult& result);
 };

@@ -8,6 +8,10 @@ list(APPEND CORVANE_INTEGRATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DocumentCommand.h
   ${CMAKE_CURRENT_LIST_DIR}/DownloadDocumentsCmd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadDocumentsCmd.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileFile.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionCheck.h
   ${CMAKE_CURRENT_LIST_DIR}/FixedAnswerCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixedAnswerCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/WCmdLineArgs.cpp

@@ -3,6 +3,7 @@
 #include "Commands/CommandProtocol.h"
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Foundation/Enumerations.h"
+#include "Session/Global.h"
 
 #include <QMap>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+class CorvaneRestApiServices;
 class SessionProtocol;
 
 // The helper that the application's delegate and each of its windows own, one
@@ -21,6 +23,29 @@ public:
     struct CVLInputParameters {
         QString commandType;
         QString inputQuery;
+    };
+
+    // What a mail, reply or open action reports.
+    struct ActionResult {
+        bool status = false;
+        QString message;
+        QString errorDescription;
+        bool operator==(const ActionResult&) const = default;
+    };
+
+    struct EMLDownload {
+        QString emlFilePath;
+        bool status = false;
+        QString message;
+        QString errorDescription;
+    };
+
+    // One entry per document handled, in the order of the ids.
+    struct PrintResult {
+        QList<bool> state;
+        QStringList docId;
+        QStringList err;
+        bool operator==(const PrintResult&) const = default;
     };
 
     // `args` are the launch arguments as the launch hands them over, entry 0
@@ -74,6 +99,40 @@ public:
     // Empties "export" of the checkout folder and keeps the folder; false when it cannot be listed.
     bool clearExportDir() const;
 
+    // ---- Sign-in: the session token, the empty text when there is none ----
+    // Shows no window.
+    QString LoginWithoutUI(CorvaneRestApiServices& corvaneRestApi) const;
+    // May show the sign-in window; `response` is written only by a window or a refused sign-in.
+    QString Login(CorvaneRestApiServices& corvaneRestApi, Global::ModalResponse& response) const;
+
+    // ---- Save and sync: the saved file (entry 2) over the server's copy of the checked-out original (entry 3) ----
+    void saveAndSync();
+    // True when the engine synced; only then does the saved file go (its side file stays).
+    bool syncDocument(const QString& SyncfileName, const QString& originalFilePath);
+
+    // ---- Mail: the status is false when no id was given or any file could not be fetched ----
+    ActionResult SendDocument(const QStringList& documentIDs, bool insertAttachmentAction,
+                              const QString& mailClient) const;
+    ActionResult SendLink(const QStringList& documentIDs, const QString& servername, bool insertAttachmentAction,
+                          const QString& mailClient) const;
+    ActionResult SendBoth(const QStringList& documentIDs, const QString& servername, bool insertAttachmentAction,
+                          const QString& mailClient) const;
+
+    // ---- Filed e-mails: the download's outcome; what the mail client made of it is not part of it ----
+    ActionResult ReplyTo(const QStringList& documentIDs) const;
+    ActionResult ReplyAll(const QStringList& documentIDs) const;
+    ActionResult Forward(const QStringList& documentIDs) const;
+    ActionResult openEML(const QStringList& documentIDs) const;
+    // Fetches the message into the export folder as "<name>.eml" (an ".msg" keeps its name).
+    EMLDownload downloadEML(const QStringList& documentIDs) const;
+    // Runs the response script of the default mail client; whether it answered "true".
+    bool openMailClient(const QString& emlFilePath, const QString& responseAction) const;
+
+    // ---- Printing ----
+    PrintResult printDocument(const QStringList& documentIDs) const;
+    // The name under which the desktop application of the type is shown.
+    static QString getAppName(ApplicationType docType);
+
     // ---- Document commands ----
     CommandResult downloadDocuments(const QStringList& docIDs) const;
     CommandResult checkOutDocument(const QStringList& docIDs) const;
@@ -85,6 +144,10 @@ public:
     CheckInAndCheckOutManager cicom;
 
 private:
+    QString signIn(CorvaneRestApiServices& corvaneRestApi, Global::ModalResponse* response) const;
+    ActionResult respond(const QStringList& documentIDs, const QString& name, const QString& responseAction,
+                         const QString& tag) const;
+
     static void setOperationMode(const QString& text, Mode& mode);
     static void setActiveApplication(const QString& text, ApplicationType& type);
     void setActiveApplicationForMail(ApplicationType& type) const;

@@ -335,7 +335,6 @@ public:
 
     // ---- Installed scripts: false when the script did not run to a good end ----
     static bool SaveAndCloseDocument(const QString& processName);
-    static bool printFile(const QString& filePath, const QString& docType);
     static bool closeDocument(const QString& processName, const QString& actionName);
     static bool insertHyperLink(const QString& action, const QString& docNum, const QString& version,
                                 const QString& cvlLink, const QString& cvlLinkDescr, const QString& displayText);
@@ -345,6 +344,17 @@ public:
     // the first, while the setting MarkEmailsAsFiled is off).
     static bool markEmailAsFiled(const QString& filingLocation);
     static bool markAppleEmailAsFiled(const QString& filingLocation);
+
+    // ---- Printing through the print system ----
+    // The programs that printing the file needs and that are not on the search
+    // path: "lp", and "soffice" for any type but PDF, PostScript, plain text
+    // and images, which the printer takes as they are.
+    static QStringList missingPrintPrograms(const QString& filePath);
+    // Sends the file, titled with its name, to the default printer; any other
+    // type goes as a PDF that LibreOffice renders in the private folder and
+    // that is removed afterwards. True only when lp took the job; `failure`
+    // then stays empty, else it says why (lp's error text when lp refused).
+    static bool printFile(const QString& filePath, const QString& docType, QString* failure = nullptr);
 
     // ---- Local folders and document texts ----
     // The user's Library folder with a final "/".

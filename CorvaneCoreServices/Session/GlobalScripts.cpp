@@ -23,11 +23,6 @@ bool Global::SaveAndCloseDocument(const QString& processName)
     return runScript(QStringLiteral(".savedocument.scpt"), {processName, QStringLiteral("true")}, kTag);
 }
 
-bool Global::printFile(const QString& filePath, const QString& docType)
-{
-    return runScript(QStringLiteral("CorvanePrint.scpt"), {filePath, docType}, QStringLiteral("cvAI:CMMN"));
-}
-
 bool Global::closeDocument(const QString& processName, const QString& actionName)
 {
     return runScript(QStringLiteral(".closedocument.scpt"), {processName, actionName}, kTag);

@@ -23,6 +23,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalFileTypes.cpp
   Session/GlobalFolders.cpp
   Session/GlobalLogging.cpp
+  Session/GlobalPrinting.cpp
   Session/GlobalProcesses.cpp
   Session/GlobalScripts.cpp
   Session/GlobalServerCheck.cpp

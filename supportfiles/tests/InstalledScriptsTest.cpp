@@ -145,11 +145,11 @@ TEST_F(InstalledScripts, ThePrintScriptHandsTheFileToLp)
     const QString path = hostileFile();
     {
         const RecordingProgram lp = tool("lp");
-        EXPECT_TRUE(Global::printFile(path, "Word"));
+        EXPECT_TRUE(ScriptRunner::run("CorvanePrint.scpt", {path, "Word"}).succeeded());
         EXPECT_EQ(lp.arguments(), QStringList{path});
     }
     const RecordingProgram failing = tool("lp", 1);
-    EXPECT_FALSE(Global::printFile(path, "Word"));
+    EXPECT_EQ(ScriptRunner::run("CorvanePrint.scpt", {path, "Word"}).exitCode, 1);
 }
 
 TEST_F(InstalledScripts, OnlyOpeningAFiledMessageHasAResponseScript)

@@ -1,9 +1,7 @@
 #include "Commands/DownloadDocumentsCmd.h"
 #include "LinkCommandsFixture.h"
 
-#include "Login/ConnectionTestSupport.h"
 #include "Platform/FileViewer.h"
-#include "Session/SignInPorts.h"
 
 using namespace LinkCommandsFixture;
 
@@ -109,32 +107,7 @@ TEST(LinkCommandsFileViewer, TheFileManagerGetsEncodedFileURIs)
 
 namespace {
 
-// A session whose token the server refuses, with no renewal and a sign-in
-// window that ends with `response` and no token.
-class LinkCommandsSignIn : public LinkCommandsDownload {
-protected:
-    void signInFailsWith(Global::ModalResponse response)
-    {
-        Global::setSAMLToken("refused-token");
-        Global::handOverSession();
-        AccessTokenRenewer::install(std::make_shared<ConnectionTestSupport::CountingRenewal>(QString()));
-        SignInRecords::install(std::make_shared<ConnectionTestSupport::MemorySignInRecords>());
-        window = std::make_shared<ConnectionTestSupport::CountingWindow>(nullptr, response, QString());
-        SignInWindows::install(window);
-    }
-
-    void TearDown() override
-    {
-        AccessTokenRenewer::install(nullptr);
-        SignInRecords::install(nullptr);
-        SignInWindows::install(nullptr);
-        LinkCommandsDownload::TearDown();
-    }
-
-    QStringList documentRequests() const { return requestTargets().filter("/documents/"); }
-
-    std::shared_ptr<ConnectionTestSupport::CountingWindow> window;
-};
+using LinkCommandsSignIn = LinkCommandsDownload;
 
 }  // namespace
 
@@ -148,7 +121,7 @@ TEST_F(LinkCommandsSignIn, NothingIsRequestedAndTheApplicationIsAskedToEnd)
     chooseFolder();
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        signInFailsWith(row.response);
+        const auto window = signInFailsWith(row.response);
         const qsizetype alertsBefore = alerts->shown().size();
         const int terminationsBefore = terminator->requests;
 

@@ -4,6 +4,9 @@
 #include "Launch/LaunchContext.h"
 #include "RestV2/RestV2DownloadSupport.h"
 
+#include "Login/ConnectionTestSupport.h"
+#include "Session/SignInPorts.h"
+
 #include "Doubles/RecordingUserNotifications.h"
 #include "Engine/StoreFixture.h"
 #include "Support/FakeFileManager.h"
@@ -38,9 +41,27 @@ protected:
 
     void TearDown() override
     {
+        AccessTokenRenewer::install(nullptr);
+        SignInRecords::install(nullptr);
+        SignInWindows::install(nullptr);
         ApplicationTerminator::install(nullptr);
         DownloadServerTest::TearDown();
     }
+
+    // A session whose token the server refuses, with no renewal and a sign-in
+    // window that ends with `response` and no token.
+    std::shared_ptr<ConnectionTestSupport::CountingWindow> signInFailsWith(Global::ModalResponse response)
+    {
+        Global::setSAMLToken("refused-token");
+        Global::handOverSession();
+        AccessTokenRenewer::install(std::make_shared<ConnectionTestSupport::CountingRenewal>(QString()));
+        SignInRecords::install(std::make_shared<ConnectionTestSupport::MemorySignInRecords>());
+        auto window = std::make_shared<ConnectionTestSupport::CountingWindow>(nullptr, response, QString());
+        SignInWindows::install(window);
+        return window;
+    }
+
+    QStringList documentRequests() const { return requestTargets().filter("/documents/"); }
 
     template <typename Command>
     static CommandResult run(const QStringList& ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/EmailMetaData.h"
+#include "Foundation/XCTestHelper.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +26,7 @@ public:
     static inline const QString ServerURL = QStringLiteral("dms2.test.example");
     static inline const QString validURL = QStringLiteral("https://www.test.example/");
     static inline const QString invalidURL;
-    static inline const QString _token = QStringLiteral("T3stS3ss10nT0k3nF0rUn1tT35t1ngAB9");
+    static inline const QString _token = XCTestHelper::testRunToken;
     static inline const QString Command = QStringLiteral("open");
     static inline const QString Action = QStringLiteral("open");
     static inline const QString Verb = QStringLiteral("Open");

@@ -49,7 +49,6 @@ TEST_F(ScriptCommandTest, EachScriptReceivesExactlyItsArguments)
     };
     const Case cases[] = {
         {".savedocument.scpt", [] { return Global::SaveAndCloseDocument(kHostile); }, {kHostile, "true"}},
-        {"CorvanePrint.scpt", [] { return Global::printFile("/x/" + kHostile, "Word"); }, {"/x/" + kHostile, "Word"}},
         {".closedocument.scpt", [] { return Global::closeDocument("Microsoft Word", kHostile); },
          {"Microsoft Word", kHostile}},
         {"insert.scpt", [] { return Global::insertHyperLink("link", "1234", "2", "cvl://$a b", kHostile, ""); },
@@ -65,8 +64,8 @@ TEST_F(ScriptCommandTest, EachScriptReceivesExactlyItsArguments)
 
 TEST_F(ScriptCommandTest, AFailingOrMissingScriptIsAFailure)
 {
-    const RecordingProgram failing = script("CorvanePrint.scpt", 1);
-    EXPECT_FALSE(Global::printFile("/x/a.docx", "Word"));
+    const RecordingProgram failing = script("insert.scpt", 1);
+    EXPECT_FALSE(Global::insertHyperLink("link", "1234", "2", "cvl://a", "Plan", "Plan"));
     EXPECT_TRUE(failing.wasStarted());
 
     EXPECT_FALSE(Global::SaveAndCloseDocument("Word"));  // not installed
