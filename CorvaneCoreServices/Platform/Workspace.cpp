@@ -109,7 +109,7 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer started)
 
 // Spawned without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the editor through an
 // intermediate child it reaps at once, so the editor never becomes our zombie.
-std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error)
+std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error, QString& name)
 {
     const QString type = contentTypeOf(path);
     const std::unique_ptr<GAppInfo, GUnref> application(g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE));
@@ -117,6 +117,7 @@ std::optional<Workspace::Process> launchDefaultApplication(const QString& path, 
         error = QString("No application is set to open \"%1\".").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
+    name = QString::fromUtf8(g_app_info_get_display_name(application.get()));
     const std::unique_ptr<GFile, GUnref> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     const std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
     GList uris{uri.get(), nullptr, nullptr};
@@ -162,12 +163,13 @@ Workspace::OpenResult Workspace::openFile(const QString& path)
         return {holder, true, {}};
     }
     QString error;
-    const auto started = launchDefaultApplication(document.filePath(), error);
+    QString name;
+    const auto started = launchDefaultApplication(document.filePath(), error, name);
     if (!started) {
         return {std::nullopt, false, error};
     }
     if (started->pid > 0) {
         recordLaunch(file, launches, document.filePath(), *started);
     }
-    return {started, false, {}};
+    return {started, false, {}, name};
 }
