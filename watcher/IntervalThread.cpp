@@ -1,27 +1,33 @@
-#include "ConfigurationScheduler.h"
+#include "IntervalThread.h"
 
-ConfigurationScheduler::~ConfigurationScheduler() { stop(); }
+IntervalThread::~IntervalThread() { stop(); }
 
-void ConfigurationScheduler::start(std::chrono::milliseconds interval, std::function<void()> task)
+void IntervalThread::start(std::chrono::milliseconds interval, std::function<void()> task)
 {
     stop();
     const std::lock_guard lock(m_mutex);
     m_stopping = false;
+    m_ended = false;
     m_thread = std::thread([this, interval, task = std::move(task)] { run(interval, task); });
 }
 
-void ConfigurationScheduler::stop()
+void IntervalThread::requestStop()
 {
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_all();
+}
+
+void IntervalThread::stop()
+{
+    requestStop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void ConfigurationScheduler::run(std::chrono::milliseconds interval, const std::function<void()>& task)
+void IntervalThread::run(std::chrono::milliseconds interval, const std::function<void()>& task)
 {
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, interval, [this] { return m_stopping; })) {
@@ -29,4 +35,17 @@ void ConfigurationScheduler::run(std::chrono::milliseconds interval, const std::
         task();
         lock.lock();
     }
+    m_ended = true;
+}
+
+bool IntervalThread::pause(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_for(lock, duration, [this] { return m_stopping; });
+}
+
+bool IntervalThread::isStopping()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stopping;
 }

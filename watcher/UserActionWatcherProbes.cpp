@@ -59,7 +59,12 @@ std::optional<QDateTime> processStart(qint64 pid)
 
 }  // namespace
 
-bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath) const
+bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath)
+{
+    return m_holding.holding(pid, filePath) == DocumentHolding::Holding::None;
+}
+
+bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath)
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));
     const QString searchText = searchTextOf(QFileInfo(filePath).fileName(), ignoreFileNameCharacter);
@@ -73,10 +78,10 @@ bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath) const
     else
         log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been closed"));
     log(QStringLiteral("End isFileClosed(pid)"));
-    return !open;
+    return open;
 }
 
-bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& processName) const
+bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& processName)
 {
     log(QStringLiteral("Begin isProcessRunning"));
     const QString name = processName.toUpper();

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "../WatcherTestSupport.h"
+
+#include "PersistentManager.h"
+
+#include "Engine/CheckInAndCheckOutManager.h"
+#include "Engine/PersistentController.h"
+#include "Login/LoginManager.h"
+#include "Rest/RestApiFactory.h"
+#include "RestV2/RestApiVersion2.h"
+#include "Support/TestHome.h"
+#include "TestServerFixture.h"
+
+#include <QJsonArray>
+
+#include <iostream>
+#include <QJsonObject>
+
+namespace WatcherPolling {
+
+using namespace WatcherTest;
+
+inline QString home() { return CorvaneTest::currentHome().home(); }
+inline QString checkoutFolder() { return home() + "/Documents/Corvane/"; }
+inline QString trashFolder() { return home() + "/.local/share/Trash/files/"; }
+
+// A document of the data set, checked out into the checkout folder by the engine.
+struct Document {
+    QString id;     // with its version
+    QString path;   // the local copy
+};
+
+// The test server with the three documents of the data set, this process
+// signed in to it and its session handed over to the watcher it starts.
+class WatcherPollingServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+        qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+        // As a program runs: the store keeps its rows.
+        qunsetenv("UnitTest");
+        const ProgramDescription program = AppDelegate::program();
+        ProgramIdentity::set(program.bundleIdentifier, program.bundleName, program.applicationName);
+        Global::installPorts();
+        NotificationController::installPorts();
+        PersistentController::installPorts();
+        RestApiVersion2::install();
+        QVariantMap values{{QStringLiteral("Permanently Delete"), false}};
+        values.insert(configuration());
+        writeUserConfiguration(values);
+        Global::setServerURL(server.serverName());
+        const QJsonObject tokens = server.control("POST", "/_test/tokens", {{"user", "JDOE"}}).value("data").toObject();
+        Global::setUserID("JDOE");
+        Global::setSAMLToken(tokens.value("access_token").toString());
+        Global::setRefreshToken(tokens.value("refresh_token").toString());
+        Global::setCheckInOptionsType(CheckInOptions::NewVersion);
+        Global::handOverSession();
+        QDir().mkpath(checkoutFolder());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << logText().toStdString() << std::endl;
+        RestApiFactory::installClientMaker(LoginManager::ApiVersion::V2, {});
+        LoginManager::dispose();
+    }
+
+    // The test's own settings of the user's configuration file.
+    virtual QVariantMap configuration() const { return {}; }
+
+    Document checkOut(const QString& id)
+    {
+        const OpenDocumentResult result = CheckInAndCheckOutManager().checkOutDocument(id);
+        EXPECT_TRUE(result.status) << result.message.toStdString();
+        return {id, result.filePath};
+    }
+
+    // The record a watcher restores at its start, with `pid` as the document's editor.
+    static void writeCacheFile(const Document& document, qint64 pid)
+    {
+        const FileInfo record(std::int32_t(pid), true, document.id, false, false, document.path,
+                              Global::ServerURL(), false);
+        ASSERT_TRUE(PersistentManager().serialize(record).state);
+    }
+
+    // The requests of the document's check-in: its uploads of a version and its unlocks.
+    QStringList checkInRequests(const QString& number) const
+    {
+        QStringList found;
+        for (const QJsonValue& value : server.requestLog()) {
+            const QJsonObject entry = value.toObject();
+            const QString target = entry.value("target").toString();
+            const QString method = entry.value("method").toString();
+            if (!target.contains(number) || method == "GET")
+                continue;
+            found << method + ' ' + target.section('?', 0, 0).section('/', -1);
+        }
+        return found;
+    }
+
+    QJsonObject serverState(const Document& document) const
+    {
+        return server.control("GET", "/_test/documents/" + document.id.section('.', 0, 0)).value("data").toObject();
+    }
+
+    static QVariant row(const Document& document, PersistentAttribute attribute)
+    {
+        return PersistentController::GetState(document.id, attribute);
+    }
+
+    CorvaneTest::TestServerFixture server{{QStringLiteral(CORVANE_POLLING_DATA_DIR "/three-documents.json"), {}}};
+};
+
+// A corvane-test-editor driven on its standard input.
+class Editor {
+public:
+    Editor(const QString& mode, const QString& path)
+        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path})
+    {
+        EXPECT_FALSE(m_process.waitForLine("ready", 10s).isEmpty()) << mode.toStdString();
+    }
+
+    bool command(const QString& line, const QString& answer)
+    {
+        return m_process.writeInput(line.toUtf8() + '\n') && !m_process.waitForLine(answer, 10s).isEmpty();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    CorvaneTest::TestProcess& process() { return m_process; }
+
+private:
+    CorvaneTest::TestProcess m_process;
+};
+
+}  // namespace WatcherPolling
