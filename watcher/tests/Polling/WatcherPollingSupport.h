@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 
+#include <csignal>
 #include <iostream>
 #include <QJsonObject>
 
@@ -106,19 +107,90 @@ protected:
         return server.control("GET", "/_test/documents/" + document.id.section('.', 0, 0)).value("data").toObject();
     }
 
+    // Hands the checked-out document to the running watcher as the engine does: a second start with the URL.
+    static void sendOpen(const Document& document)
+    {
+        auto forwarder = startWatcher({NotificationController::noticeURL(kOpenBase, {{"filename", document.path}})});
+        EXPECT_TRUE(forwarder->waitForExit(10s));
+    }
+
+    bool waitForCheckIn(const Document& document)
+    {
+        return CorvaneTest::waitUntil([&] { return !QFileInfo::exists(document.path); }, 30s) &&
+               CorvaneTest::waitUntil([&] { return !PersistentController::isDocumentIDExistsInCache(document.id); }, 10s);
+    }
+
+    // The bytes of the document's latest version at the server.
+    QByteArray latestAtServer(const Document& document) const
+    {
+        const QJsonArray versions = serverState(document).value("versions").toArray();
+        return QByteArray::fromBase64(versions.last().toObject().value("content_base64").toString().toLatin1());
+    }
+
     static QVariant row(const Document& document, PersistentAttribute attribute)
     {
         return PersistentController::GetState(document.id, attribute);
     }
 
-    CorvaneTest::TestServerFixture server{{QStringLiteral(CORVANE_POLLING_DATA_DIR "/three-documents.json"), {}}};
+    CorvaneTest::TestServerFixture server{{QStringLiteral(CORVANE_POLLING_DATA_DIR "/documents.json"), {}}};
+};
+
+// The folder through which the editors that the desktop starts are driven
+// (see corvane-test-editor), and the desktop entries that make them the
+// default application for plain text.
+class DesktopEditors {
+public:
+    explicit DesktopEditors(const QString& mode)
+    {
+        QDir().mkpath(folder());
+        const QString applications = home() + "/.local/share/applications";
+        QDir().mkpath(applications);
+        QDir().mkpath(home() + "/.config");
+        writeText(applications + "/corvane-test-editor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Test Editor\nMimeType=text/plain;\nExec=env "
+                  "CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' + CorvaneTest::builtProgram("corvane-test-editor") +
+                      ' ' + mode + " %f\n");
+        writeText(home() + "/.config/mimeapps.list", "[Default Applications]\ntext/plain=corvane-test-editor.desktop\n");
+    }
+    ~DesktopEditors()
+    {
+        for (const QString& line : starts())
+            ::kill(pid_t(line.section(' ', 0, 0).toLongLong()), SIGTERM);
+    }
+
+    static QString folder() { return home() + "/editors"; }
+    // "<pid> <mode> <path>" of every editor started so far.
+    static QStringList starts()
+    {
+        return QString::fromUtf8(fileBytes(folder() + "/starts.log").value_or(QByteArray())).split('\n', Qt::SkipEmptyParts);
+    }
+    // Sends a command to the editor of that name (its pid, or "instance") and waits for the answer.
+    static bool command(const QString& name, const QString& line, const QString& answer)
+    {
+        QFile channel(folder() + '/' + name + ".in");
+        if (!channel.open(QIODevice::WriteOnly) || channel.write(line.toUtf8() + '\n') <= 0)
+            return false;
+        channel.close();
+        return CorvaneTest::waitUntil(
+            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).contains(answer.toUtf8()); },
+            10s);
+    }
+
+private:
+    static void writeText(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
 };
 
 // A corvane-test-editor driven on its standard input.
 class Editor {
 public:
-    Editor(const QString& mode, const QString& path)
-        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path})
+    Editor(const QString& mode, const QString& path,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path}, environment)
     {
         EXPECT_FALSE(m_process.waitForLine("ready", 10s).isEmpty()) << mode.toStdString();
     }
