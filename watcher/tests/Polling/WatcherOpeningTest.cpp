@@ -13,17 +13,7 @@ using namespace WatcherPolling;
 
 const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
 
-class WatcherOpening : public WatcherPollingServerTest {
-protected:
-    void startTheWatcher()
-    {
-        server.control("DELETE", "/_test/requests");
-        watcher = startWatcher();
-        ASSERT_TRUE(waitForLog("Starting watcher in background..."));
-    }
-
-    std::unique_ptr<CorvaneTest::TestProcess> watcher;
-};
+class WatcherOpening : public WatcherPollingServerTest {};
 
 }  // namespace
 

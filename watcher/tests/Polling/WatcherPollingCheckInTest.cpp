@@ -29,9 +29,7 @@ TEST_F(WatcherPollingCheckIn, EachDocumentIsCheckedInOnceOnlyAfterItsEditorClose
         editors.push_back(std::make_unique<Editor>(row.mode, documents.back().path));
         writeCacheFile(documents.back(), editors.back()->pid());
     }
-    server.control("DELETE", "/_test/requests");
-    auto watcher = startWatcher();
-    ASSERT_TRUE(waitForLog("Starting watcher in background..."));
+    startTheWatcher();
 
     std::vector<QByteArray> saved;
     for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -70,8 +68,6 @@ TEST_F(WatcherPollingCheckIn, EachDocumentIsCheckedInOnceOnlyAfterItsEditorClose
         EXPECT_EQ(checkInRequests(row.number).filter("versions").size(), 1)
             << checkInRequests(row.number).join(", ").toStdString();
     EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
-    watcher->terminate();
-    EXPECT_TRUE(watcher->waitForExit(5s));
 }
 
 }  // namespace

@@ -32,7 +32,28 @@ struct Document {
     QString path;   // the local copy
 };
 
-// The test server with the three documents of the data set, this process
+// A corvane-test-editor driven on its standard input.
+class Editor {
+public:
+    Editor(const QString& mode, const QString& path,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path}, environment)
+    {
+        EXPECT_FALSE(m_process.waitForLine("ready", 10s).isEmpty()) << mode.toStdString();
+    }
+
+    bool command(const QString& line, const QString& answer)
+    {
+        return m_process.writeInput(line.toUtf8() + '\n') && !m_process.waitForLine(answer, 10s).isEmpty();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    CorvaneTest::TestProcess& process() { return m_process; }
+
+private:
+    CorvaneTest::TestProcess m_process;
+};
+
+// The test server with the documents of the data set, this process
 // signed in to it and its session handed over to the watcher it starts.
 class WatcherPollingServerTest : public testing::Test {
 protected:
@@ -69,6 +90,20 @@ protected:
         LoginManager::dispose();
     }
 
+    // The watcher started with the request log cleared, its engine running.
+    void startTheWatcher()
+    {
+        server.control("DELETE", "/_test/requests");
+        watcher = startWatcher();
+        ASSERT_TRUE(waitForLog("Starting watcher in background..."));
+    }
+
+    // Once a poll has seen the document held: an editor shows what it holds while the watcher looks.
+    static bool waitForPoll(const Document& document)
+    {
+        return waitForLog("$$$STILL OPEN <" + document.path + ">", 1, 20s);
+    }
+
     // The test's own settings of the user's configuration file.
     virtual QVariantMap configuration() const { return {}; }
 
@@ -85,6 +120,15 @@ protected:
         const FileInfo record(std::int32_t(pid), true, document.id, false, false, document.path,
                               Global::ServerURL(), false);
         ASSERT_TRUE(PersistentManager().serialize(record).state);
+    }
+
+    // The document checked out and open in an editor of that mode, tracked
+    // from a cache file written before the watcher starts.
+    std::unique_ptr<Editor> trackedInEditor(const Document& document, const QString& mode)
+    {
+        auto editor = std::make_unique<Editor>(mode, document.path);
+        writeCacheFile(document, editor->pid());
+        return editor;
     }
 
     // The requests of the document's check-in: its uploads of a version and its unlocks.
@@ -132,6 +176,7 @@ protected:
         return PersistentController::GetState(document.id, attribute);
     }
 
+    std::unique_ptr<CorvaneTest::TestProcess> watcher;
     CorvaneTest::TestServerFixture server{{QStringLiteral(CORVANE_POLLING_DATA_DIR "/documents.json"), {}}};
 };
 
@@ -183,27 +228,6 @@ private:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
-};
-
-// A corvane-test-editor driven on its standard input.
-class Editor {
-public:
-    Editor(const QString& mode, const QString& path,
-           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path}, environment)
-    {
-        EXPECT_FALSE(m_process.waitForLine("ready", 10s).isEmpty()) << mode.toStdString();
-    }
-
-    bool command(const QString& line, const QString& answer)
-    {
-        return m_process.writeInput(line.toUtf8() + '\n') && !m_process.waitForLine(answer, 10s).isEmpty();
-    }
-    qint64 pid() const { return m_process.processId(); }
-    CorvaneTest::TestProcess& process() { return m_process; }
-
-private:
-    CorvaneTest::TestProcess m_process;
 };
 
 }  // namespace WatcherPolling
