@@ -3,7 +3,6 @@
 #include "UserActionWatcher.h"
 
 #include "Platform/ProcessProbe.h"
-#include "Session/ApiHelper.h"
 
 #include <QFileInfo>
 
@@ -28,10 +27,10 @@ void DocumentHolding::forget(const QString& path)
     m_documents.remove(path);
 }
 
-bool DocumentHolding::hasOwnerFile(const QString& path)
+bool DocumentHolding::hasOwnerFile(const QString& path) const
 {
-    const QString ownerFile = UserActionWatcher::getTemporaryFile(path);
-    return (ownerFile != path && QFileInfo::exists(ownerFile)) || UserActionWatcher::isLibreOfficeLockPresent(path);
+    const QString ownerFile = m_helper.getTemporaryFile(path);
+    return (ownerFile != path && QFileInfo::exists(ownerFile)) || QFileInfo::exists(m_helper.getLibreOfficeLockFile(path));
 }
 
 DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Session/ApiHelper.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -32,7 +34,9 @@ public:
 
     Holding holding(qint64 pid, const QString& path);
     // Whether an owner file or LibreOffice's lock file lies beside the document.
-    static bool hasOwnerFile(const QString& path);
+    bool hasOwnerFile(const QString& path) const;
+    // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
+    QString ownerFileOf(const QString& path) const { return m_helper.getTemporaryFile(path); }
 
     // One of this user's processes that holds the document by device and
     // inode, looked for once per recorded process that let it go or ended.
@@ -48,6 +52,8 @@ private:
     void noteSignal(const QString& path);
     std::optional<QDateTime> recordedAt(const QString& path);
 
+    // Made once: making one reads the configuration.
+    const ApiHelper m_helper;
     std::mutex m_lock;
     QHash<QString, Document> m_documents;
 };

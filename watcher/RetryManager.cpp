@@ -110,7 +110,7 @@ void RetryManager::retry(const CacheRecord& row)
 
 bool RetryManager::isHeldElsewhere(const QString& path)
 {
-    return DocumentHolding::hasOwnerFile(path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
+    return m_watcher.documentHolding().hasOwnerFile(path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
 }
 
 bool RetryManager::isGone(const QString& path)

@@ -154,6 +154,7 @@ private:
     DocumentHolding m_holding;
     Automation automation;
     QSet<QString> m_missingOnce;  // polling thread only
+    std::optional<bool> m_serviceMenuActionFlag;  // polling thread only, for one tick
     double timerInterval = 0.5;
     double retryTimerInterval = 180.0;
     long long m_timeOutInterval = 40;

@@ -27,7 +27,7 @@ QString described(const QString& item) { return item.isEmpty() ? QStringLiteral(
 bool UserActionWatcher::IsfileReadyforPolling(const QString& filePath, qint64 pid)
 {
     log(QStringLiteral("Begin IsfileReadyforPolling"));
-    const QString temp = getTemporaryFile(filePath);
+    const QString temp = m_holding.ownerFileOf(filePath);
     const QString item = m_registry.newestEvent ? m_registry.newestEvent(temp) : QString();
     bool ready = false;
     if (Global::isfileReadOnly(filePath)) {
@@ -123,9 +123,9 @@ bool UserActionWatcher::isServiceMenuActionRunning(const QString& documentName)
 {
     log(QStringLiteral("Begin isServiceMenuActionRunning"), LogLevel::Debug);
     bool running = false;
-    const QString pid = NotificationController::getExplicitServiceMenuAction()
-                            ? NotificationController::read_cvAI_ProcessID(documentName)
-                            : QString();
+    const bool flag =
+        m_serviceMenuActionFlag ? *m_serviceMenuActionFlag : NotificationController::getExplicitServiceMenuAction();
+    const QString pid = flag ? NotificationController::read_cvAI_ProcessID(documentName) : QString();
     if (!pid.isEmpty() && pid != QStringLiteral("0")) {
         running = isCorvaneApplicationIntegrationStillAlive(pid);
         if (!running) {

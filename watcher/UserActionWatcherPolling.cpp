@@ -51,9 +51,12 @@ void UserActionWatcher::processOpenDocumentsList()
     if (getOpenDocumentsCount() < 1)
         return;
     const QMap<QString, FileInfo> list = openDocuments();
-    log(QStringLiteral("####Dumping Open Documents List - ") + describedList(list), LogLevel::Debug);
+    CORVANE_LOG(QStringLiteral("####Dumping Open Documents List - ") + describedList(list), LogLevel::Debug, kTag);
+    // Read once for the whole tick: a file read per document would cost more than the rest of its poll.
+    m_serviceMenuActionFlag = NotificationController::getExplicitServiceMenuAction();
     for (auto entry = list.cbegin(); entry != list.cend() && !timer.isStopping(); ++entry)
         processDocument(entry.key(), *entry);
+    m_serviceMenuActionFlag.reset();
 }
 
 void UserActionWatcher::processDocument(const QString& path, const FileInfo& record)
@@ -155,7 +158,7 @@ void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& fil
     bool closed = false;
     if (supportedOfficeTypes.contains(extension) && !Global::isfileReadOnly(filePath)) {
         log(QStringLiteral("**Identified as Office document - <") + filePath + QLatin1Char('>'));
-        const QString ownerFile = getTemporaryFile(filePath);
+        const QString ownerFile = m_holding.ownerFileOf(filePath);
         if (!m_registry.newestEvent) {
             log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
             return;
