@@ -96,16 +96,21 @@ void RetryManager::retry(const CacheRecord& row)
         return;
     }
     if (isGone(*path)) {
-        PersistentController::updatePersistent(
-            *documentID, {{QStringLiteral("currentstate"), QStringLiteral("RetryDocuments")},
-                          {QStringLiteral("currentstatus"), QStringLiteral("Permanent failure")},
-                          {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
+        markFileGone(*documentID);
     } else if (!CorvaneDocumentManager().pushDocument(*documentID, *path)) {
         const qint64 attempts = *retryCount + 1;
         if (attempts <= Global::Config().MaximumRetryAttempts())
             PersistentController::updatePersistent(*documentID, {{QStringLiteral("retrycount"), attempts}});
     }
     m_watcher.setCheckingIn(*path, false);
+}
+
+void RetryManager::markFileGone(const QString& documentID)
+{
+    PersistentController::updatePersistent(
+        documentID, {{QStringLiteral("currentstate"), QStringLiteral("RetryDocuments")},
+                     {QStringLiteral("currentstatus"), QStringLiteral("Permanent failure")},
+                     {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
 }
 
 bool RetryManager::isHeldElsewhere(const QString& path)

@@ -20,6 +20,8 @@ public:
     };
     PendingJobs getPendingJobs();
     bool executePendingJobs();
+    // The row of a document whose file has gone: a permanent failure the agent lists.
+    static void markFileGone(const QString& documentID);
 
 private:
     void retry(const CacheRecord& row);

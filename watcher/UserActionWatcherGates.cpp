@@ -1,5 +1,7 @@
 #include "UserActionWatcher.h"
 
+#include "EventItem.h"
+
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
 
@@ -8,19 +10,14 @@
 
 namespace {
 
+using EventItem::described;
+using EventItem::kindOf;
+
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomatorName = QStringLiteral("Automator Workflow Runner");
 const QString kIntegrationName = QStringLiteral("com.corvane.vellmac2");
 
 void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
-
-QString kindOf(const QString& item)
-{
-    const qsizetype colon = item.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : item.mid(colon + 1);
-}
-
-QString described(const QString& item) { return item.isEmpty() ? QStringLiteral("nil") : item; }
 
 }  // namespace
 

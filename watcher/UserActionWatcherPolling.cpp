@@ -1,7 +1,10 @@
 #include "UserActionWatcher.h"
 
+#include "EventItem.h"
+
 #include "CorvaneDocumentManager.h"
 #include "HelperFunctions.h"
+#include "RetryManager.h"
 
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
@@ -12,6 +15,9 @@
 
 namespace {
 
+using EventItem::described;
+using EventItem::kindOf;
+
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 
@@ -20,28 +26,12 @@ void log(const QString& message, LogLevel level = LogLevel::Info, const QString&
     CORVANE_LOG(message, level, tag);
 }
 
-QString kindOf(const QString& item)
-{
-    const qsizetype colon = item.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : item.mid(colon + 1);
-}
-
-QString described(const QString& item) { return item.isEmpty() ? QStringLiteral("nil") : item; }
-
 QString describedList(const QMap<QString, FileInfo>& list)
 {
     QStringList entries;
     for (auto entry = list.cbegin(); entry != list.cend(); ++entry)
         entries << entry.key() + QStringLiteral(": ") + QString::fromUtf8(entry->toJson());
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-void markPermanentFailure(const QString& documentID)
-{
-    PersistentController::updatePersistent(
-        documentID, {{QStringLiteral("currentstate"), QStringLiteral("RetryDocuments")},
-                     {QStringLiteral("currentstatus"), QStringLiteral("Permanent failure")},
-                     {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
 }
 
 }  // namespace
@@ -226,7 +216,7 @@ bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
     if (!QFileInfo::exists(path)) {
         log(QStringLiteral("##File <") + path + QStringLiteral("> doesn't exists"));
         if (!documentID.isEmpty())
-            markPermanentFailure(documentID);
+            RetryManager::markFileGone(documentID);
     } else if (!isFileClosed(record.pid.value_or(0), path)) {
         // The waits can last long enough for the document to be opened again.
         log(QStringLiteral("##") + path + QStringLiteral(" is open again; it stays in the open documents list"));

@@ -28,6 +28,25 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
     EXPECT_NE(row(document, PersistentAttribute::currentstatus).toString(), "Success");
 }
 
+TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirstTick)
+{
+    const Document document = checkOut("LIB!2001.1");
+    FileInfo record(1, true, document.id, false, false, document.path, Global::ServerURL(), false);
+    record.retryCount = 31;
+    ASSERT_TRUE(PersistentManager().serialize(record).state);
+    startTheWatcher();
+
+    ASSERT_TRUE(waitForLog("###Exceeded max retry count - 31 > 30", 1, 10s));
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::failedmessage).toString() == "Unable to open the document."; },
+        5s));
+    EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Temporary failure");
+    EXPECT_EQ(row(document, PersistentAttribute::currentstate).toString(), "opening");
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+    EXPECT_EQ(logCount("###Exceeded max retry count"), 1);
+}
+
 class WatcherRetry : public WatcherPollingServerTest {
 protected:
     QVariantMap configuration() const override
