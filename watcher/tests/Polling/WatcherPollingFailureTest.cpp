@@ -98,7 +98,11 @@ TEST_F(WatcherRetry, ARowOpenInAnEditorWaitsUncountedAndAMissingFileBecomesAPerm
     EXPECT_TRUE(QFileInfo::exists(open.path));
 }
 
-class WatcherPollingToken : public WatcherPollingServerTest {};
+class WatcherPollingToken : public WatcherPollingServerTest {
+protected:
+    // The sign-in the engine asks for when the session is gone is not waited for long.
+    QVariantMap configuration() const override { return {{"Login Timeout Interval", 2.0}}; }
+};
 
 TEST_F(WatcherPollingToken, AnExpiredAccessTokenIsRenewedAndTheDocumentCheckedIn)
 {
@@ -114,6 +118,28 @@ TEST_F(WatcherPollingToken, AnExpiredAccessTokenIsRenewedAndTheDocumentCheckedIn
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(latestAtServer(document), saved);
     EXPECT_EQ(logCount("***RENEWED Access Token"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatcherPollingToken, ARefusedRenewalChecksNothingInAndKeepsTheFileAndTheRow)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", Global::SAMLToken()}}).contains("data"));
+    ASSERT_TRUE(server.addFault({{"path", "/auth/oauth2/token$"}, {"method", "POST"}, {"status", 400}}));
+
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("***End pushDocument", 1, 30s));
+    EXPECT_EQ(logCount("$$$Push document result"), 0);
+    EXPECT_TRUE(checkInRequests("2001").filter("versions").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(document.id));
 }
 
 }  // namespace
