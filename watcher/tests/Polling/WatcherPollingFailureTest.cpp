@@ -1,5 +1,7 @@
 #include "WatcherPollingSupport.h"
 
+#include "Platform/DistributedNotifications.h"
+
 #include <QThread>
 
 namespace {
@@ -86,6 +88,11 @@ TEST_F(WatcherRetry, ARowOpenInAnEditorWaitsUncountedAndAMissingFileBecomesAPerm
         PersistentController::updatePersistent(document.id, {{"currentstatus", "Temporary failure"}});
     Editor editor("hold", open.path);
     ASSERT_TRUE(QFile::remove(missing.path));
+    DistributedNotifications notices;
+    int badgeNotices = 0;
+    QObject::connect(&notices, &DistributedNotifications::received, [&](const QString& name, const QString& object) {
+        badgeNotices += name == "UpdateBadgeCount" && object == "Update";
+    });
     startTheWatcher();
 
     ASSERT_TRUE(CorvaneTest::waitUntil(
@@ -96,6 +103,8 @@ TEST_F(WatcherRetry, ARowOpenInAnEditorWaitsUncountedAndAMissingFileBecomesAPerm
     EXPECT_EQ(row(open, PersistentAttribute::retrycount).toLongLong(), 0);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
     EXPECT_TRUE(QFileInfo::exists(open.path));
+    // Every pass tells the agent to update its badge.
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return badgeNotices >= 2; }, 10s));
 }
 
 class WatcherPollingToken : public WatcherPollingServerTest {
