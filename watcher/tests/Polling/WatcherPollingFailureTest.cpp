@@ -49,6 +49,23 @@ TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirs
     EXPECT_EQ(logCount("###Exceeded max retry count"), 1);
 }
 
+TEST_F(WatcherPollingFailure, ADocumentWhoseFileStaysGoneIsListedAsAPermanentFailure)
+{
+    const Document document = checkOut("LIB!2002.1");
+    auto editor = trackedInEditor(document, "rename");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+
+    ASSERT_TRUE(QFile::remove(document.path));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure"; }, 10s));
+    // Missing at one poll is not yet gone: a save may delete the file and write it again.
+    EXPECT_GE(logCount("****File <" + document.path + ">"), 2);
+    EXPECT_EQ(row(document, PersistentAttribute::failedmessage).toString(), "File doesn't exist in checkout folder.");
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+    EXPECT_TRUE(checkInRequests("2002").isEmpty());
+}
+
 class WatcherRetry : public WatcherPollingServerTest {
 protected:
     QVariantMap configuration() const override
