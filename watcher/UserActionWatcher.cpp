@@ -122,6 +122,14 @@ QMap<QString, FileInfo> UserActionWatcher::openDocuments() const
 
 UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& path, const FileInfo& record)
 {
+    const Insertion insertion = insertOpenDocument(path, record);
+    if (insertion != Insertion::AlreadyListed)
+        m_holding.recorded(path, QDateTime::currentDateTime());
+    return insertion;
+}
+
+UserActionWatcher::Insertion UserActionWatcher::insertOpenDocument(const QString& path, const FileInfo& record)
+{
     const std::lock_guard lock(openDocumentsLock);
     const auto entry = dictOpenDocumentsList.find(path);
     if (entry == dictOpenDocumentsList.end()) {

@@ -128,6 +128,7 @@ public:
 
 private:
     static void runBackgroundTask();
+    Insertion insertOpenDocument(const QString& path, const FileInfo& record);
     void fileWatcherService();
     void giveUp(const QString& path, const FileInfo& record);
     bool isOpenByOwnerFile(const QString& path, const FileInfo& record);

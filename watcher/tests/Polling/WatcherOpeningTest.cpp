@@ -57,6 +57,28 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
 }
 
+// An editor that keeps nothing open shows the document as open only by running.
+TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEditorToEnd)
+{
+    const DesktopEditors editors("rename");
+    const Document document = checkOut("LIB!2001.1");
+    startTheWatcher();
+
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+    const QString editor = DesktopEditors::starts().first().section(' ', 0, 0);
+    ASSERT_TRUE(waitForLog("%%%%% Added into open documents list"));
+    ASSERT_TRUE(DesktopEditors::command(editor, "save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    QThread::msleep(7000);
+    EXPECT_TRUE(checkInRequests("2001").isEmpty());
+
+    ASSERT_TRUE(DesktopEditors::command(editor, "close", ""));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+}
+
 // A launcher hands the document to an editor that runs already and ends at
 // once: its end is no failure, and the editor that took the document is found.
 TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEditor)
