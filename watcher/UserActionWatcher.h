@@ -47,7 +47,6 @@ public:
     // One polling tick, as the polling thread runs it.
     void backgroundAction();
     void initConfiguration();
-    long long timeOutInterval() const { return m_timeOutInterval; }
 
     // ---- The open-documents list; each call holds the lock for its one step ----
     // `recordedAt` is when the record was made: now, or for a restored one its cache file's time.
