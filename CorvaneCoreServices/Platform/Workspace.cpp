@@ -150,23 +150,23 @@ Workspace::OpenResult Workspace::openFile(const QString& path)
 {
     const QFileInfo document(QFileInfo(path).canonicalFilePath());
     if (!document.isFile()) {
-        return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName())};
+        return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName()), {}};
     }
     const QString file = launchesFile();
     if (file.isEmpty()) {
-        return {std::nullopt, false, QString("The private folder cannot be used to record the launch.")};
+        return {std::nullopt, false, QString("The private folder cannot be used to record the launch."), {}};
     }
     // Held across the check and the launch, so two opens at once start one editor.
     const FileLock lock(file + ".lock");
     const QVariantMap launches = readLaunches(file);
     if (const auto holder = editorAlreadyHolding(document, launches)) {
-        return {holder, true, {}};
+        return {holder, true, {}, {}};
     }
     QString error;
     QString name;
     const auto started = launchDefaultApplication(document.filePath(), error, name);
     if (!started) {
-        return {std::nullopt, false, error};
+        return {std::nullopt, false, error, {}};
     }
     if (started->pid > 0) {
         recordLaunch(file, launches, document.filePath(), *started);
