@@ -51,9 +51,22 @@ ProgramDescription AppDelegate::program()
             true};
 }
 
-AppDelegate::AppDelegate() { HelperFunctions::install(&m_flags); }
+AppDelegate::AppDelegate()
+{
+    HelperFunctions::install(&m_flags);
+    m_userActionWatcher.setRegistry(
+        {&m_mainThreadSteps, [this](const QString& path) { return m_fsWatcher.popFromeventHashMap(path); },
+         [this](const QString& path, const QString& documentID) {
+             return removeApplicationControllerObject(path, documentID);
+         },
+         [this](const QString& path) { removeCacheFile(path); }});
+}
 
-AppDelegate::~AppDelegate() { HelperFunctions::install(nullptr); }
+AppDelegate::~AppDelegate()
+{
+    m_userActionWatcher.stopActionWatcher();
+    HelperFunctions::install(nullptr);
+}
 
 AppDelegate::RunningInstance AppDelegate::isAnotherInstanceRunning()
 {
@@ -95,7 +108,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Global::GetUserCredentials();
     loadCacheAtStart();
     startFileSystemWatcher();
-    m_userActionWatcher.startBackgroundTaskScheduler();
+    m_userActionWatcher.startActionWatcher();
 }
 
 // Queued, so start-up does not wait for the snapshot; on the main thread,
@@ -132,7 +145,7 @@ void AppDelegate::applicationWillTerminate()
         CORVANE_LOG(QStringLiteral("Terminating second instance of UserActionWatcher."), LogLevel::Warning, kTag);
         return;
     }
-    m_userActionWatcher.stopBackgroundTaskScheduler();
+    m_userActionWatcher.stopActionWatcher();
     CORVANE_LOG(QStringLiteral("Stop File System Watcher"), LogLevel::Info, kTag);
     m_fsWatcher.stop();
     CORVANE_LOG(QStringLiteral("****Stopped Corvane User Action Watcher..."), LogLevel::Info, kTag);

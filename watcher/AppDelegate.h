@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationController.h"
 #include "AutomationFlags.h"
 #include "FSWatcherManager.h"
 #include "FileInfo.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The watcher's life: its start-up and end, the URLs other programs open in
 // it, the monitors of the integration application's processes, and the
@@ -51,6 +53,14 @@ public:
     void constructOpenDocumentDictionary(const QList<FileInfo>& fileInfo);
     void updateOpenDocumentsDictionary(const QString& keyFilePath, const FileInfo& fileInfo);
     void serialize(const QString& keyFilePath, const FileInfo& fileInfo);
+    // Drops the document's controller; true when it had one or a cache file.
+    // The cache file itself goes only with removeCacheFile, once the check-in has ended.
+    bool removeApplicationControllerObject(const QString& filePath, const QString& documentID);
+    void removeCacheFile(const QString& filePath);
+    const std::vector<std::unique_ptr<ApplicationController>>& applicationHandlers() const
+    {
+        return m_applicationHandlers;
+    }
 
     UserActionWatcher& userActionWatcher() { return m_userActionWatcher; }
     FSWatcherManager& fsWatcher() { return m_fsWatcher; }
@@ -65,6 +75,7 @@ private:
     static bool isRequestForHandOverRecord(const QString& url, const QString& recordPath);
 
     void loadCacheAtStart();
+    void openHandedOverDocument(const QString& filePath, const QString& documentID);
     void startFileSystemWatcher();
     bool writesCacheFile();
 
@@ -73,6 +84,9 @@ private:
     };
 
     std::mutex lock;
+    std::mutex applicationControllerLock;
+    // Where the engine's threads run their steps on the main thread.
+    QObject m_mainThreadSteps;
     UserActionWatcher m_userActionWatcher;
     FSWatcherManager m_fsWatcher;
     // Drops a start of the watcher still queued when the delegate goes.
@@ -82,4 +96,5 @@ private:
     Automation m_automation;
     AutomationFlags m_flags;
     std::map<std::int32_t, std::unique_ptr<ProcessMonitoring, DeleteLater>> m_cvAIProcessInstances;
+    std::vector<std::unique_ptr<ApplicationController>> m_applicationHandlers;
 };

@@ -5,6 +5,8 @@
 
 #include "Session/Global.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
@@ -68,7 +70,9 @@ void AppDelegate::constructOpenDocumentDictionary(const QList<FileInfo>& fileInf
         }
         if (*record.server == serverURL) {
             log(QStringLiteral("**Document from currently configured server -  [%1 == %2]").arg(*record.server, serverURL));
-            m_userActionWatcher.setOpenDocument(*record.documentPath, record);
+            // The record was made when its cache file was written.
+            const QString cacheFile = PersistentManager::cacheFolder() + m_dictSerializeList.value(*record.documentPath);
+            m_userActionWatcher.setOpenDocument(*record.documentPath, record, QFileInfo(cacheFile).lastModified());
         } else {
             log(QStringLiteral("**Document from different server - [%1 != %2] ").arg(*record.server, serverURL));
         }
@@ -119,4 +123,29 @@ void AppDelegate::serialize(const QString& keyFilePath, const FileInfo& fileInfo
     }
     log(QStringLiteral("Successfully serialize"), LogLevel::Info, kAutomationTag);
     m_dictSerializeList.insert(keyFilePath, result.dataaFileName);
+}
+
+bool AppDelegate::removeApplicationControllerObject(const QString& filePath, const QString& documentID)
+{
+    const std::lock_guard guard(applicationControllerLock);
+    bool result = false;
+    const auto controller = std::find_if(m_applicationHandlers.begin(), m_applicationHandlers.end(), [&](const auto& c) {
+        return c->documentID() == std::optional<QString>(documentID) &&
+               c->openDocumentPath() == std::optional<QString>(filePath);
+    });
+    if (controller != m_applicationHandlers.end()) {
+        m_applicationHandlers.erase(controller);
+        result = true;
+    }
+    return result || m_dictSerializeList.contains(filePath);
+}
+
+void AppDelegate::removeCacheFile(const QString& filePath)
+{
+    const std::lock_guard guard(applicationControllerLock);
+    const auto entry = m_dictSerializeList.constFind(filePath);
+    if (entry == m_dictSerializeList.cend())
+        return;
+    QFile::remove(PersistentManager::cacheFolder() + *entry);
+    m_dictSerializeList.erase(entry);
 }

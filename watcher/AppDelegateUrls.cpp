@@ -76,6 +76,14 @@ void AppDelegate::performAutomationTask(const QString& url)
         return;
     }
     CORVANE_LOG(QStringLiteral("NotificationData - ") + describe(record), LogLevel::Debug, kTag);
+    openHandedOverDocument(record.filepath, record.documentid);
+}
+
+void AppDelegate::openHandedOverDocument(const QString& filePath, const QString& documentID)
+{
+    auto controller = std::make_unique<ApplicationController>(*this);
+    if (controller->addOpenDocumentHandler(filePath, documentID))
+        m_applicationHandlers.push_back(std::move(controller));
 }
 
 void AppDelegate::handleNotify(const QString& url)

@@ -3,19 +3,12 @@
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
 
-#include <QSocketNotifier>
-
 #include <cerrno>
 #include <cstring>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
-
-int openProcessDescriptor(std::int32_t pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
 }  // namespace
 
@@ -26,31 +19,18 @@ ProcessMonitoring::ProcessMonitoring(std::int32_t pid, std::optional<QString> ex
 {
 }
 
-ProcessMonitoring::~ProcessMonitoring() { stopObserving(); }
-
-bool ProcessMonitoring::isObserving() const { return m_notifier != nullptr; }
+bool ProcessMonitoring::isObserving() const { return m_end.isWatching(); }
 
 void ProcessMonitoring::startMonitor()
 {
     if (!m_cvaiPID || *m_cvaiPID < 1 || isObserving())
         return;
-    m_processDescriptor = openProcessDescriptor(*m_cvaiPID);
-    if (m_processDescriptor < 0) {
+    if (!m_end.start(*m_cvaiPID)) {
         CORVANE_LOG(QStringLiteral("Process %1 cannot be observed: %2").arg(*m_cvaiPID).arg(std::strerror(errno)),
                     LogLevel::Info, kTag);
         return;
     }
-    // The descriptor turns readable when the process has ended.
-    m_notifier = std::make_unique<QSocketNotifier>(m_processDescriptor, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &ProcessMonitoring::processEnded);
-}
-
-void ProcessMonitoring::stopObserving()
-{
-    m_notifier.reset();
-    if (m_processDescriptor >= 0)
-        ::close(m_processDescriptor);
-    m_processDescriptor = -1;
+    connect(&m_end, &ProcessEndWatch::ended, this, &ProcessMonitoring::processEnded, Qt::UniqueConnection);
 }
 
 void ProcessMonitoring::clearMarkers() const
@@ -67,7 +47,6 @@ void ProcessMonitoring::clearMarkers() const
 
 void ProcessMonitoring::processEnded()
 {
-    stopObserving();
     clearMarkers();
     const std::int32_t processID = *m_cvaiPID;
     m_cvaiPID.reset();

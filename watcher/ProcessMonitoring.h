@@ -1,13 +1,12 @@
 #pragma once
 
+#include "Platform/ProcessEndWatch.h"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-
-class QSocketNotifier;
 
 // Follows one process of the integration application. When it ends, the markers
 // it left in the shared suites (its two action flags, the explicit save-and-sync
@@ -20,7 +19,6 @@ class ProcessMonitoring : public QObject {
 public:
     ProcessMonitoring(std::int32_t pid, std::optional<QString> executionFlag, std::optional<QString> currentFlag,
                       std::optional<QString> docname);
-    ~ProcessMonitoring() override;
 
     // Observes nothing for an id below 1 or a process that has already ended.
     void startMonitor();
@@ -31,13 +29,11 @@ signals:
 
 private:
     void processEnded();
-    void stopObserving();
     void clearMarkers() const;
 
     std::optional<std::int32_t> m_cvaiPID;
     std::optional<QString> m_executionActionFlag;
     std::optional<QString> m_currentActionFlag;
     std::optional<QString> m_documentName;
-    int m_processDescriptor = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    ProcessEndWatch m_end;
 };

@@ -1,25 +1,117 @@
 #include "UserActionWatcher.h"
 
 #include "AgentRelauncher.h"
+#include "RetryManager.h"
 #include "SyncConfiguration.h"
 
+#include "Foundation/CorvaneReachability.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 
-#include <chrono>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
+constexpr long long kDefaultTimeOutInterval = 40;
 
 void log(const QString& message) { CORVANE_LOG(message, LogLevel::Info, kTag); }
 
+std::chrono::milliseconds periodOf(double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+// Whole seconds, truncated; a value no 64-bit count can hold gives the default.
+long long wholeSeconds(double seconds)
+{
+    constexpr double limit = double(std::numeric_limits<long long>::max());
+    if (!std::isfinite(seconds) || seconds >= limit || seconds <= -limit)
+        return kDefaultTimeOutInterval;
+    return static_cast<long long>(seconds);
+}
+
 }  // namespace
 
-void UserActionWatcher::setOpenDocument(const QString& path, const FileInfo& record)
+UserActionWatcher::~UserActionWatcher() { stopActionWatcher(); }
+
+void UserActionWatcher::setOpenDocument(const QString& path, const FileInfo& record, const QDateTime& recordedAt)
 {
+    m_holding.recorded(path, recordedAt);
     const std::lock_guard lock(openDocumentsLock);
     dictOpenDocumentsList.insert(path, record);
+}
+
+bool UserActionWatcher::isTracked(const QString& path) const
+{
+    const std::lock_guard lock(openDocumentsLock);
+    return dictOpenDocumentsList.contains(path);
+}
+
+bool UserActionWatcher::beginCheckIn(const QString& path)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    if (dictOpenDocumentsList.contains(path) || m_checkingIn.contains(path))
+        return false;
+    m_checkingIn.insert(path);
+    return true;
+}
+
+void UserActionWatcher::setCheckingIn(const QString& path, bool checkingIn)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    if (checkingIn)
+        m_checkingIn.insert(path);
+    else
+        m_checkingIn.remove(path);
+}
+
+qsizetype UserActionWatcher::getOpenDocumentsCount() const
+{
+    const std::lock_guard lock(openDocumentsLock);
+    return dictOpenDocumentsList.size();
+}
+
+void UserActionWatcher::removeOpenDocumentsList(const QString& filePath)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    dictOpenDocumentsList.remove(filePath);
+}
+
+void UserActionWatcher::updateOpenDocumentsList(const QString& filePath)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    const auto entry = dictOpenDocumentsList.find(filePath);
+    if (entry != dictOpenDocumentsList.end())
+        entry->readyForPolling = true;
+}
+
+void UserActionWatcher::updateOpenDocumentsListRetryCount(const QString& filePath)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    const auto entry = dictOpenDocumentsList.find(filePath);
+    if (entry != dictOpenDocumentsList.end())
+        entry->retryCount = entry->retryCount.value_or(0) + 1;
+}
+
+void UserActionWatcher::updateOpenDocumentsListHOLDING(const QString& filePath)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    const auto entry = dictOpenDocumentsList.find(filePath);
+    if (entry != dictOpenDocumentsList.end())
+        entry->holding = true;
+}
+
+void UserActionWatcher::updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    const auto entry = dictOpenDocumentsList.find(filePath);
+    if (entry != dictOpenDocumentsList.end())
+        entry->pid = pid;
 }
 
 QMap<QString, FileInfo> UserActionWatcher::openDocuments() const
@@ -29,6 +121,14 @@ QMap<QString, FileInfo> UserActionWatcher::openDocuments() const
 }
 
 UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& path, const FileInfo& record)
+{
+    const Insertion insertion = insertOpenDocument(path, record);
+    if (insertion != Insertion::AlreadyListed)
+        m_holding.recorded(path, QDateTime::currentDateTime());
+    return insertion;
+}
+
+UserActionWatcher::Insertion UserActionWatcher::insertOpenDocument(const QString& path, const FileInfo& record)
 {
     const std::lock_guard lock(openDocumentsLock);
     const auto entry = dictOpenDocumentsList.find(path);
@@ -43,6 +143,89 @@ UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& p
     return Insertion::Reopened;
 }
 
+void UserActionWatcher::initConfiguration()
+{
+    const auto& configuration = Global::Config();
+    timerInterval = configuration.PollingInterval();
+    m_timeOutInterval = wholeSeconds(configuration.TimeOutInterval());
+    maxRetryCount = configuration.MaxRetryCount();
+    retryTimerInterval = configuration.IntervalBetweenRetryAttempts();
+}
+
+void UserActionWatcher::startActionWatcher()
+{
+    initConfiguration();
+    log(QStringLiteral("Starting watcher in background..."));
+    timer.start(periodOf(timerInterval), [this] { backgroundAction(); });
+    if (Global::Config().EnableRetry()) {
+        log(QStringLiteral("Starting retry manager in background..."));
+        retryTimer.start(periodOf(retryTimerInterval), [this] { runRetryPass(); });
+    } else {
+        log(QStringLiteral("**Retry option disabled"));
+    }
+    startBackgroundTaskScheduler();
+}
+
+// The threads may be waiting for a step on the main thread, which is this one:
+// such steps run here until both threads have ended.
+void UserActionWatcher::stopActionWatcher()
+{
+    timer.requestStop();
+    retryTimer.requestStop();
+    while (!timer.hasEnded() || !retryTimer.hasEnded()) {
+        if (m_registry.mainThread)
+            QCoreApplication::sendPostedEvents(m_registry.mainThread, QEvent::MetaCall);
+        QThread::msleep(5);
+    }
+    timer.stop();
+    retryTimer.stop();
+    stopBackgroundTaskScheduler();
+}
+
+void UserActionWatcher::backgroundAction()
+{
+    const std::lock_guard lock(backgroundActionLock);
+    fileWatcherService();
+    processOpenDocumentsList();
+}
+
+void UserActionWatcher::fileWatcherService()
+{
+    clearloginScreenFlag();
+    const bool reachable = CorvaneReachability::isConnectedToNetwork();
+    const QDateTime now = QDateTime::currentDateTime();
+    const double threshold = timerInterval * Global::Config().TraceEventListeningInterval();
+    if (startTime.msecsTo(now) < qint64(threshold * 1000))
+        return;
+    const QString shown = QString::number(threshold, 'f', 1);
+    if (reachable)
+        log(QStringLiteral("***[Network available now][") + shown +
+            QStringLiteral("]Background Thread Handler listening for User Actions | Events..."));
+    else
+        log(QStringLiteral("***[Network Connection Error][") + shown +
+            QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."));
+    startTime = now;
+}
+
+void UserActionWatcher::runRetryPass()
+{
+    CORVANE_LOG(QStringLiteral("-------------Run RetryManager-------------"), LogLevel::Info, QStringLiteral("UAW:RETRY"));
+    RetryManager(*this).executePendingJobs();
+    CORVANE_LOG(QStringLiteral("-------------Stop RetryManager-------------"), LogLevel::Info,
+                QStringLiteral("UAW:RETRY"));
+}
+
+bool UserActionWatcher::onMainThread(const std::function<void()>& step)
+{
+    if (!m_registry.mainThread)
+        return false;
+    Q_ASSERT_X(QThread::currentThread() != m_registry.mainThread->thread(), "UserActionWatcher",
+               "a blocking hop to the main thread made on the main thread");
+    if (timer.isStopping())
+        return false;
+    return QMetaObject::invokeMethod(m_registry.mainThread, step, Qt::BlockingQueuedConnection);
+}
+
 void UserActionWatcher::startBackgroundTaskScheduler()
 {
     log(QStringLiteral("Start Backgound Task Scheduler..."));
@@ -51,9 +234,7 @@ void UserActionWatcher::startBackgroundTaskScheduler()
         return;
     }
     log(QStringLiteral("Scheduling Backgound Task..."));
-    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(Global::Config().SchedulerInterval()));
-    activity.start(interval, &UserActionWatcher::runBackgroundTask);
+    activity.start(periodOf(Global::Config().SchedulerInterval()), &UserActionWatcher::runBackgroundTask);
 }
 
 void UserActionWatcher::stopBackgroundTaskScheduler()

@@ -1,27 +1,72 @@
 #pragma once
 
-#include "ConfigurationScheduler.h"
+#include "Automation/Automation.h"
+#include "DocumentHolding.h"
 #include "FileInfo.h"
+#include "IntervalThread.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 // The watcher's engine: the list of open documents it follows, keyed by the
-// document's path and shared with its worker threads under openDocumentsLock,
-// and the scheduler that keeps the configuration in step with the server's.
+// document's path and shared with its worker threads under openDocumentsLock;
+// the polling thread that checks each document in once its editor has let it
+// go, the retry thread that takes up failed check-ins, and the scheduler that
+// keeps the configuration in step with the server's.
 class UserActionWatcher {
 public:
+    // What the engine asks of the watcher's registry of documents.
+    struct Registry {
+        // An object of the main thread, where the two removals run.
+        QObject* mainThread = nullptr;
+        // The newest event item of a path; from any thread.
+        std::function<QString(const QString&)> newestEvent;
+        // Drops the document's controller; true when it had one or a cache file.
+        std::function<bool(const QString& path, const QString& documentID)> removeController;
+        std::function<void(const QString& path)> removeCacheFile;
+    };
+
     UserActionWatcher() = default;
+    ~UserActionWatcher();
     UserActionWatcher(const UserActionWatcher&) = delete;
     UserActionWatcher& operator=(const UserActionWatcher&) = delete;
 
+    void setRegistry(Registry registry) { m_registry = std::move(registry); }
+
+    // ---- The engine; main thread ----
+    void startActionWatcher();
+    void stopActionWatcher();
+    // One polling tick, as the polling thread runs it.
+    void backgroundAction();
+    void initConfiguration();
+
     // ---- The open-documents list; each call holds the lock for its one step ----
-    void setOpenDocument(const QString& path, const FileInfo& record);
+    // `recordedAt` is when the record was made: now, or for a restored one its cache file's time.
+    void setOpenDocument(const QString& path, const FileInfo& record,
+                         const QDateTime& recordedAt = QDateTime::currentDateTime());
     QMap<QString, FileInfo> openDocuments() const;
+    bool isTracked(const QString& path) const;
+    // Marks the check-in of an untracked file as under way; false when the
+    // file is tracked or its check-in is under way already.
+    bool beginCheckIn(const QString& path);
+    qsizetype getOpenDocumentsCount() const;
+    // Marks a check-in under way, so that no other thread starts one of the same file.
+    void setCheckingIn(const QString& path, bool checkingIn);
+    // For a retry pass: waits, false at once when the engine is being stopped.
+    bool pauseRetry(std::chrono::milliseconds duration) { return retryTimer.pause(duration); }
+    void removeOpenDocumentsList(const QString& filePath);
+    void updateOpenDocumentsList(const QString& filePath);
+    void updateOpenDocumentsListRetryCount(const QString& filePath);
+    void updateOpenDocumentsListHOLDING(const QString& filePath);
+    void updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid);
 
     // What a document's start of tracking did to the list.
     enum class Insertion { Added, Reopened, AlreadyListed };
@@ -33,11 +78,31 @@ public:
     void startBackgroundTaskScheduler();
     void stopBackgroundTaskScheduler();
 
+    // ---- The per-document step and its gates; polling thread ----
+    void processOpenDocumentsList();
+    void processDocument(const QString& path, const FileInfo& record);
+    void pollingFile(const FileInfo& fileInfo, const QString& filePath);
+    bool IsfileReadyforPolling(const QString& filePath, qint64 pid);
+    bool isDocumentReadyforCheckin(const QString& documentName);
+    bool isServiceMenuActionRunning(const QString& documentName);
+    void resetAppleScriptFlag(const QString& applicationName);
+    struct Reset {
+        bool status = false;
+        QString message;
+    };
+    Reset clearloginScreenFlag();
+    bool isAppleScriptAutomatorStillAlive(const QString& pid);
+    bool isCorvaneApplicationIntegrationStillAlive(const QString& pid);
+
     // ---- Probes of processes and open files, read from /proc; none starts a program ----
-    // Whether the process no longer holds the document: its name from the last
-    // "(" on (before any "[") is looked for in the paths the process holds.
-    bool isFileClosed(qint64 pid, const QString& filePath) const;
-    bool isProcessRunning(const QString& pid, const QString& processName) const;
+    // Whether the document's editor has let it go: no owner file, no
+    // descriptor of the recorded process and no other sign (DocumentHolding).
+    bool isFileClosed(qint64 pid, const QString& filePath);
+    DocumentHolding& documentHolding() { return m_holding; }
+    // Whether the process holds the document: its name from the last "(" on
+    // (before any "[") is looked for in the paths the process holds.
+    static bool holdsDocumentOpen(qint64 pid, const QString& filePath);
+    static bool isProcessRunning(const QString& pid, const QString& processName);
     struct MenuletState {
         bool running = false;
         QString statusMessage;
@@ -56,12 +121,44 @@ public:
     // full scan of the process table, for the rare refresh of a holder.
     static QList<qint64> holdersOfFile(const QString& path);
 
+    static inline const QStringList supportedOfficeTypes{
+        QStringLiteral("docx"), QStringLiteral("docm"), QStringLiteral("doc"),  QStringLiteral("xlsm"),
+        QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("pptm")};
+
 private:
     static void runBackgroundTask();
+    Insertion insertOpenDocument(const QString& path, const FileInfo& record);
+    void fileWatcherService();
+    void giveUp(const QString& path, const FileInfo& record);
+    bool isOpenByOwnerFile(const QString& path, const FileInfo& record);
+    // The recorded process, or the one found holding the document in its place.
+    qint64 currentHolder(const QString& path, const FileInfo& record, bool atReadiness);
+    void finish(const QString& path, const FileInfo& record);
+    // False when the document stays: open again, or the engine is being stopped.
+    bool checkIn(const QString& path, const FileInfo& record);
+    // False when the engine is being stopped.
+    bool waitWhileRunning(const QString& pid, const QString& name, bool automator);
+    bool onMainThread(const std::function<void()>& step);
+    void runRetryPass();
 
     static inline const QString ignoreFileNameCharacter = QStringLiteral("[");
 
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
-    ConfigurationScheduler activity;
+    QSet<QString> m_checkingIn;
+    std::mutex backgroundActionLock;
+    IntervalThread timer;
+    IntervalThread retryTimer;
+    IntervalThread activity;
+    Registry m_registry;
+    DocumentHolding m_holding;
+    Automation automation;
+    QSet<QString> m_missingOnce;  // polling thread only
+    std::optional<bool> m_serviceMenuActionFlag;  // polling thread only, for one tick
+    double timerInterval = 0.5;
+    double retryTimerInterval = 180.0;
+    long long m_timeOutInterval = 40;
+    long long maxRetryCount = 30;
+    QDateTime startTime = QDateTime::currentDateTime();
+    bool showResetMessageOnStateChange = false;
 };

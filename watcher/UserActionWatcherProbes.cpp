@@ -40,26 +40,40 @@ bool isDigits(const QString& text)
     return true;
 }
 
-// The boot time of /proc/stat plus the process's start in clock ticks.
+// The boot time of /proc/stat in seconds, read once.
+std::optional<qint64> bootSeconds()
+{
+    static const std::optional<qint64> seconds = []() -> std::optional<qint64> {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        for (const QByteArray& line : stat.readAll().split('\n'))
+            if (line.startsWith("btime "))
+                return line.mid(6).trimmed().toLongLong();
+        return std::nullopt;
+    }();
+    return seconds;
+}
+
+// The boot time plus the process's start in clock ticks.
 std::optional<QDateTime> processStart(qint64 pid)
 {
     const std::optional<quint64> ticks = ProcessProbe::startTime(pid);
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (!ticks || !stat.open(QIODevice::ReadOnly))
+    const std::optional<qint64> boot = bootSeconds();
+    if (!ticks || !boot)
         return std::nullopt;
-    for (const QByteArray& line : stat.readAll().split('\n')) {
-        if (!line.startsWith("btime "))
-            continue;
-        const qint64 bootSeconds = line.mid(6).trimmed().toLongLong();
-        const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-        return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + qint64(*ticks) * 1000 / ticksPerSecond);
-    }
-    return std::nullopt;
+    const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    return QDateTime::fromMSecsSinceEpoch(*boot * 1000 + qint64(*ticks) * 1000 / ticksPerSecond);
 }
 
 }  // namespace
 
-bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath) const
+bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath)
+{
+    return m_holding.holding(pid, filePath) == DocumentHolding::Holding::None;
+}
+
+bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath)
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));
     const QString searchText = searchTextOf(QFileInfo(filePath).fileName(), ignoreFileNameCharacter);
@@ -73,10 +87,10 @@ bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath) const
     else
         log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been closed"));
     log(QStringLiteral("End isFileClosed(pid)"));
-    return !open;
+    return open;
 }
 
-bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& processName) const
+bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& processName)
 {
     log(QStringLiteral("Begin isProcessRunning"));
     const QString name = processName.toUpper();

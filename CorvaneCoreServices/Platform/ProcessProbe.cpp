@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMultiHash>
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -57,9 +58,15 @@ QStringList fileLinks(qint64 pid)
     const QString folder = processFolder(pid);
     QStringList links{folder + "/cwd", folder + "/root", folder + "/exe"};
     const QString fdFolder = folder + "/fd";
-    const QStringList descriptors = QDir(fdFolder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& descriptor : descriptors)
-        links.append(fdFolder + '/' + descriptor);
+    // Read without a stat per entry: the watcher lists these on every poll.
+    DIR* descriptors = ::opendir(QFile::encodeName(fdFolder).constData());
+    if (!descriptors)
+        return links;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        if (entry->d_name[0] != '.')
+            links.append(fdFolder + '/' + QString::fromLatin1(entry->d_name));
+    }
+    ::closedir(descriptors);
     return links;
 }
 
@@ -154,6 +161,10 @@ bool ProcessProbe::holdsFileNamed(qint64 pid, const QString& fileName)
         if (linkTarget(link).contains(name))
             return true;
     }
+    // Most processes map no file of that name: one search of the whole map
+    // saves splitting it into lines.
+    if (!readAll(processFolder(pid) + "/maps").contains(name))
+        return false;
     for (const MappedFile& mapped : mappedFiles(pid)) {
         if (mapped.path.contains(name))
             return true;

@@ -109,7 +109,7 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer started)
 
 // Spawned without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the editor through an
 // intermediate child it reaps at once, so the editor never becomes our zombie.
-std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error)
+std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error, QString& name)
 {
     const QString type = contentTypeOf(path);
     const std::unique_ptr<GAppInfo, GUnref> application(g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE));
@@ -117,6 +117,7 @@ std::optional<Workspace::Process> launchDefaultApplication(const QString& path, 
         error = QString("No application is set to open \"%1\".").arg(QFileInfo(path).fileName());
         return std::nullopt;
     }
+    name = QString::fromUtf8(g_app_info_get_display_name(application.get()));
     const std::unique_ptr<GFile, GUnref> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     const std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
     GList uris{uri.get(), nullptr, nullptr};
@@ -149,25 +150,26 @@ Workspace::OpenResult Workspace::openFile(const QString& path)
 {
     const QFileInfo document(QFileInfo(path).canonicalFilePath());
     if (!document.isFile()) {
-        return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName())};
+        return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName()), {}};
     }
     const QString file = launchesFile();
     if (file.isEmpty()) {
-        return {std::nullopt, false, QString("The private folder cannot be used to record the launch.")};
+        return {std::nullopt, false, QString("The private folder cannot be used to record the launch."), {}};
     }
     // Held across the check and the launch, so two opens at once start one editor.
     const FileLock lock(file + ".lock");
     const QVariantMap launches = readLaunches(file);
     if (const auto holder = editorAlreadyHolding(document, launches)) {
-        return {holder, true, {}};
+        return {holder, true, {}, {}};
     }
     QString error;
-    const auto started = launchDefaultApplication(document.filePath(), error);
+    QString name;
+    const auto started = launchDefaultApplication(document.filePath(), error, name);
     if (!started) {
-        return {std::nullopt, false, error};
+        return {std::nullopt, false, error, {}};
     }
     if (started->pid > 0) {
         recordLaunch(file, launches, document.filePath(), *started);
     }
-    return {started, false, {}};
+    return {started, false, {}, name};
 }

@@ -25,6 +25,7 @@ public:
         std::optional<Process> process;
         bool wasAlreadyOpen = false;
         QString error;  // set when nothing has the document
+        QString applicationName;  // of the application started now, as the desktop shows it
     };
 
     static OpenResult openFile(const QString& path);

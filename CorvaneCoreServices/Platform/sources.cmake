@@ -49,6 +49,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PlistValue.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h
+  Platform/ProcessEndWatch.cpp
+  Platform/ProcessEndWatch.h
   Platform/ProcessProbe.cpp
   Platform/ProcessProbe.h
   Platform/ProcessRunner.cpp

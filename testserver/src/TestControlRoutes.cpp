@@ -123,6 +123,11 @@ void addTestControlRoutes(Router& router, ServerContext& context)
         return dataReply(context.switches.toJson());
     });
     router.add("POST", "/_test/tokens", [&context](const Request& request) { return issueToken(context, request); });
+    router.add("POST", "/_test/tokens/expire", [&context](const Request& request) {
+        const QString token = request.jsonBody().value("access_token").toString();
+        return context.tokens.expireAccessToken(token) ? dataReply(QJsonObject{{"expired", token}})
+                                                       : notFound("access token");
+    });
     router.add("GET", "/_test/documents/{document}", [&context](const Request& request) {
         return documentState(context, request);
     });

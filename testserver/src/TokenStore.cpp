@@ -71,6 +71,12 @@ void TokenStore::revokeAccessToken(const QString& token)
     m_refresh.remove(m_refreshOfAccess.take(token));
 }
 
+bool TokenStore::expireAccessToken(const QString& token)
+{
+    m_refreshOfAccess.remove(token);
+    return m_access.remove(token) > 0;
+}
+
 QString TokenStore::issueCode(const AuthorizationCode& code)
 {
     const QString text = randomText(24);

@@ -38,6 +38,9 @@ public:
     std::optional<QString> userOfAccessToken(const QString& token) const;
     std::optional<QString> userOfRefreshToken(const QString& token) const;
     void revokeAccessToken(const QString& token);
+    // Ends the access token as its time running out would: its refresh token
+    // stays valid. False for a token that is not live.
+    bool expireAccessToken(const QString& token);
 
     QString issueCode(const AuthorizationCode& code);
     // The code, marked used; nothing when unknown. A used or expired code comes back as it is.

@@ -172,6 +172,22 @@ TEST_F(OAuthTest, RevocationMakesTheTokenFail)
     EXPECT_EQ(refresh(tokens.value("refresh_token").toString()).status, 400);
 }
 
+TEST_F(OAuthTest, AnExpiredAccessTokenFailsWhileItsRefreshTokenStillRenews)
+{
+    const QJsonObject tokens = exchange(authorize(), kVerifier).json();
+    const QString access = tokens.value("access_token").toString();
+    ASSERT_EQ(userStatus(access), 200);
+
+    EXPECT_EQ(server.control("POST", "/_test/tokens/expire", {{"access_token", access}}).value("data").toObject().value("expired").toString(),
+              access);
+    EXPECT_EQ(userStatus(access), 401);
+    const HttpResponse renewed = refresh(tokens.value("refresh_token").toString());
+    ASSERT_EQ(renewed.status, 200);
+    EXPECT_EQ(userStatus(renewed.json().value("access_token").toString()), 200);
+    // Only a live token can expire.
+    EXPECT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", access}}).contains("error"));
+}
+
 struct ReplyShape {
     const char* name;
     long status;

@@ -1,4 +1,4 @@
-#include "ConfigurationScheduler.h"
+#include "IntervalThread.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST(WatcherAppScheduler, RunsOneIntervalAfterTheStartAndThenOncePerInterval)
     std::atomic<int> runs{0};
     std::atomic<Clock::duration> firstRunAfter{};
     const Clock::time_point start = Clock::now();
-    ConfigurationScheduler scheduler;
+    IntervalThread scheduler;
     scheduler.start(200ms, [&] {
         if (runs++ == 0)
             firstRunAfter = Clock::now() - start;
@@ -33,7 +33,7 @@ TEST(WatcherAppScheduler, RunsOneIntervalAfterTheStartAndThenOncePerInterval)
 TEST(WatcherAppScheduler, AStopEndsTheWaitAtOnce)
 {
     std::atomic<int> runs{0};
-    ConfigurationScheduler scheduler;
+    IntervalThread scheduler;
     scheduler.start(1h, [&] { ++runs; });
     const Clock::time_point before = Clock::now();
     scheduler.stop();

@@ -1,20 +1,44 @@
 // A stand-in for a document's application, without Qt so that many can run at
 // once. It takes its mode and the document's path as arguments and one command
-// a line on standard input; it answers each with a line on standard output.
-//   hold:   keeps a descriptor of the document; "save" writes through it,
-//           "save-rename" writes beside it and renames over it (the old
-//           descriptor kept); "close" releases it and keeps running.
-//   rename: keeps nothing open; "save" writes beside the document and renames
-//           over it; "close" ends the program.
-// End of input ends the program in every mode.
+// a line; it answers each with a line.
+//   hold:     keeps a descriptor of the document; "save" writes through it,
+//             "save-rename" writes beside it and renames over it (the old
+//             descriptor kept); "open <path>" holds another document as well;
+//             "close" releases them all and keeps running.
+//   rename:   keeps nothing open; "save" writes beside the document and renames
+//             over it; "close" ends the program.
+//   lockfile: as LibreOffice, writes ".~lock.<name>#" beside the document and
+//             keeps nothing open; "save" renames over it; "close" removes the
+//             lock and keeps running.
+//   launcher: hands the document to the running editor of the control folder
+//             (a line "open <path>" into its channel) and ends at once.
+// Commands come on standard input and answers go to standard output, unless
+// CORVANE_TEST_EDITOR_CONTROL names a folder, as for an editor that the
+// desktop starts: then the editor appends "<pid> <mode> <path>" to
+// "<folder>/starts.log", reads its commands from the channel
+// "<folder>/<name>.in" (name: CORVANE_TEST_EDITOR_NAME, else the pid) and
+// appends its answers to "<folder>/<name>.out". End of input ends the program.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Longer than any test document, so every save changes the size.
+const std::string kContent = "saved by the test editor\n";
+
+bool writeAll(int descriptor, const std::string& bytes)
+{
+    return ::write(descriptor, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
 
 bool saveByRename(const std::string& path)
 {
@@ -22,12 +46,73 @@ bool saveByRename(const std::string& path)
     const int descriptor = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
-    const bool written = ::write(descriptor, "saved\n", 6) == 6;
+    const bool written = writeAll(descriptor, kContent);
     ::close(descriptor);
     return written && std::rename(beside.c_str(), path.c_str()) == 0;
 }
 
-void answer(const std::string& line) { std::cout << line << std::endl; }
+std::string lockFileOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + ".~lock." + name + "#";
+}
+
+bool writeLockFile(const std::string& path)
+{
+    const char* user = std::getenv("USER");
+    const std::string who = user ? user : "editor";
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::ofstream lock(lockFileOf(path), std::ios::trunc);
+    lock << "," << who << "," << host << "," << "01.01.2026 10:00" << "," << who << ";";
+    return bool(lock);
+}
+
+// Where the commands come from and the answers go.
+struct Channel {
+    std::unique_ptr<std::istream> ownInput;
+    std::unique_ptr<std::ostream> ownOutput;
+    std::istream* input = &std::cin;
+    std::ostream* output = &std::cout;
+};
+
+std::string controlFolder()
+{
+    const char* folder = std::getenv("CORVANE_TEST_EDITOR_CONTROL");
+    return folder ? folder : std::string();
+}
+
+bool openControlChannel(Channel& channel, const std::string& folder, const std::string& mode, const std::string& path)
+{
+    const char* named = std::getenv("CORVANE_TEST_EDITOR_NAME");
+    const std::string name = named ? named : std::to_string(::getpid());
+    const std::string in = folder + "/" + name + ".in";
+    ::mkfifo(in.c_str(), 0600);
+    // Kept open for reading and writing, so the channel never reaches its end
+    // when a writer comes and goes.
+    const int descriptor = ::open(in.c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    channel.ownInput = std::make_unique<std::ifstream>("/proc/self/fd/" + std::to_string(descriptor));
+    channel.ownOutput = std::make_unique<std::ofstream>(folder + "/" + name + ".out", std::ios::app);
+    channel.input = channel.ownInput.get();
+    channel.output = channel.ownOutput.get();
+    std::ofstream(folder + "/starts.log", std::ios::app) << ::getpid() << " " << mode << " " << path << std::endl;
+    return bool(*channel.input);
+}
+
+int handOver(const std::string& folder, const std::string& path)
+{
+    std::ofstream(folder + "/starts.log", std::ios::app) << ::getpid() << " launcher " << path << std::endl;
+    const int descriptor = ::open((folder + "/instance.in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return 1;
+    const bool written = writeAll(descriptor, "open " + path + "\n");
+    ::close(descriptor);
+    return written ? 0 : 1;
+}
 
 }  // namespace
 
@@ -37,25 +122,44 @@ int main(int argc, char** argv)
         return 2;
     const std::string mode = argv[1];
     const std::string path = argv[2];
-    int held = -1;
+    const std::string folder = controlFolder();
+    if (mode == "launcher")
+        return folder.empty() ? 2 : handOver(folder, path);
+    std::vector<int> held;
     if (mode == "hold") {
-        held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (held < 0)
+        held.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (held.back() < 0)
+            return 1;
+    } else if (mode == "lockfile") {
+        if (!writeLockFile(path))
             return 1;
     } else if (mode != "rename") {
         return 2;
     }
+    Channel channel;
+    if (!folder.empty() && !openControlChannel(channel, folder, mode, path))
+        return 1;
+    const auto answer = [&channel](const std::string& line) { *channel.output << line << std::endl; };
     answer("ready");
-    for (std::string command; std::getline(std::cin, command);) {
-        if (command == "save" && held >= 0)
-            answer(::write(held, "saved\n", 6) == 6 ? "saved" : "failed");
-        else if (command == "save" || command == "save-rename")
+    for (std::string command; std::getline(*channel.input, command);) {
+        if (command.rfind("open ", 0) == 0 && mode == "hold") {
+            held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));
+            answer(held.back() >= 0 ? "opened" : "failed");
+        } else if (command == "save" && !held.empty()) {
+            bool written = true;
+            for (const int descriptor : held)
+                written = descriptor >= 0 && writeAll(descriptor, kContent) && written;
+            answer(written ? "saved" : "failed");
+        } else if (command == "save" || command == "save-rename") {
             answer(saveByRename(path) ? "saved" : "failed");
-        else if (command == "close" && mode == "rename")
+        } else if (command == "close" && mode == "rename") {
             return 0;
-        else if (command == "close") {
-            ::close(held);
-            held = -1;
+        } else if (command == "close") {
+            for (const int descriptor : held)
+                ::close(descriptor);
+            held.clear();
+            if (mode == "lockfile")
+                std::remove(lockFileOf(path).c_str());
             answer("closed");
         }
     }

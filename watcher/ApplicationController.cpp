@@ -1,0 +1,145 @@
+#include "ApplicationController.h"
+
+#include "AppDelegate.h"
+#include "HelperFunctions.h"
+
+#include "Engine/CheckInAndCheckOutManager.h"
+#include "Engine/PersistentController.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString kTag = QStringLiteral("UAW");
+const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+const QString kTemporaryFailure = QStringLiteral("Temporary failure");
+const QString kOpenAction = QStringLiteral("Open document");
+// A launched process that ends sooner has handed the document to an instance
+// of its application that already ran; it was never the document's editor.
+constexpr qint64 kLauncherLifeMilliseconds = 5000;
+
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+{
+    CORVANE_LOG(message, level, tag);
+}
+
+void writeRow(const QString& docID, const QVariantMap& values) { PersistentController::updatePersistent(docID, values); }
+
+}  // namespace
+
+ApplicationController::ApplicationController(AppDelegate& delegate) : m_delegate(delegate)
+{
+    connect(&m_applicationEnd, &ProcessEndWatch::ended, this, &ApplicationController::applicationTerminated);
+}
+
+ApplicationController::~ApplicationController() { log(QStringLiteral("Clear observer")); }
+
+bool ApplicationController::addOpenDocumentHandler(const QString& filePath, const QString& docID)
+{
+    const QUrl url = QUrl::fromLocalFile(filePath);
+    log(QStringLiteral("Going to launch application using URL - ") + url.toString());
+    // An owner file beside a tracked document is its open editor's: removing
+    // it would make the document look closed.
+    if (Global::Config().ClearLock() && !m_delegate.userActionWatcher().isTracked(filePath))
+        m_helper.deleteOwnerFile(filePath);
+    const QFileInfo file(filePath);
+    if (!file.isFile() || !file.isReadable()) {
+        Global::showWatcherAlert();
+        return undoAndNotify(filePath, docID);
+    }
+    if (url.path().isEmpty()) {
+        log(QStringLiteral("Empty filepath..."));
+        return undoAndNotify(filePath, docID);
+    }
+    return open(filePath, docID) || undoAndNotify(filePath, docID);
+}
+
+bool ApplicationController::open(const QString& filePath, const QString& docID)
+{
+    writeRow(docID, {{QStringLiteral("currentstate"), QStringLiteral("opening")}});
+    log(QStringLiteral("**Trying to open document ") + filePath);
+    const Workspace::OpenResult opened = Workspace::openFile(filePath);
+    if (!opened.process) {
+        writeRow(docID, {{QStringLiteral("currentstatus"), kTemporaryFailure},
+                         {QStringLiteral("failedmessage"), opened.error}});
+        log(opened.error, LogLevel::Error);
+        return false;
+    }
+    m_runningApp = opened.process;
+    log(QStringLiteral("**Valid application - %1  %2").arg(opened.process->pid).arg(opened.applicationName));
+    writeRow(docID, {{QStringLiteral("currentstatus"), QStringLiteral("Success")}});
+    watchApplication(*opened.process);
+    // Raising windows is the window manager's business on this desktop.
+    log(QStringLiteral("Failed to activate application"));
+    m_openDocumentPath = filePath;
+    m_documentID = docID;
+    if (HelperFunctions::terminateFlagExists()) {
+        log(QStringLiteral("Terminating app"), LogLevel::Debug, kAutomationTag);
+        m_applicationEnd.terminate();
+        log(QStringLiteral("Activating application and adding document into Open Documents List"));
+        return false;
+    }
+    enterDocument(filePath, docID);
+    return true;
+}
+
+void ApplicationController::enterDocument(const QString& filePath, const QString& docID)
+{
+    log(QStringLiteral("Activating application and adding document into Open Documents List"));
+    log(QStringLiteral("openDocument - true"));
+    log(QStringLiteral("**") + filePath +
+        (Global::isfileReadOnly(filePath) ? QStringLiteral(" is READ-ONLY") : QStringLiteral(" is READWRITE")));
+    const auto pid = std::int32_t(m_runningApp->pid);
+    const FileInfo record(pid, true, docID, false, false, filePath, Global::ServerURL(), false);
+    m_delegate.updateOpenDocumentsDictionary(filePath, record);
+    writeRow(docID, {{QStringLiteral("processid"), qint64(pid)}});
+}
+
+void ApplicationController::watchApplication(const Workspace::Process& process)
+{
+    m_sinceLaunch.start();
+    m_applicationEnd.start(process.pid, process.startTime);
+}
+
+bool ApplicationController::undoAndNotify(const QString& filePath, const QString& docID)
+{
+    log(QStringLiteral("Failed to open document. Undo checkout..."));
+    const bool automation = HelperFunctions::isAutomationEnabled();
+    if (automation) {
+        log(QStringLiteral("UNDO CHECKOUT"), LogLevel::Debug, kAutomationTag);
+        m_automation.writeComponentTestingResultInPlist(false, filePath, docID, QStringLiteral("UNDO CHECKOUT"));
+    } else {
+        undoCheckOut(filePath, docID);
+    }
+    log(QStringLiteral("Show failed notification to the user"));
+    m_helper.showDetailedNotificationAlert(false, QStringLiteral("open"), QStringLiteral("Unable to open the document."));
+    if (automation) {
+        log(QStringLiteral("FAILED TO OPEN DOCUMENT"), LogLevel::Debug, kAutomationTag);
+        m_automation.writeComponentTestingResultInPlist(false, QUrl::fromLocalFile(filePath).toString(), docID,
+                                                        QStringLiteral("FAILED TO OPEN DOCUMENT"));
+    }
+    return false;
+}
+
+void ApplicationController::undoCheckOut(const QString& filePath, const QString& docID)
+{
+    CheckInAndCheckOutManager cicom;
+    const CheckedOutRecord checkedOut = cicom.checkIfDocumentIsAlreadyCheckedOut(docID, kOpenAction);
+    if (checkedOut.state == ApiReturnState::Success && checkedOut.status)
+        cicom.unlockOrReplace(docID, kOpenAction, filePath, QString(),
+                              checkedOut.docProfile, checkedOut.access);
+}
+
+void ApplicationController::applicationTerminated()
+{
+    if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds) {
+        log(QStringLiteral("The launched process %1 handed the document over and ended").arg(m_runningApp->pid));
+        return;
+    }
+    log(QStringLiteral("@@@@@@@@ TERMINATED...docid") + m_documentID.value_or(QString()) + QStringLiteral(" path") +
+        m_openDocumentPath.value_or(QString()) + QStringLiteral(","));
+    writeRow(m_documentID.value_or(QString()), {{QStringLiteral("currentstatus"), kTemporaryFailure}});
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Automation/Automation.h"
+#include "Platform/ProcessEndWatch.h"
+#include "Platform/Workspace.h"
+#include "Session/ApiHelper.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class AppDelegate;
+
+// Opens one tracked document in the application the desktop sets for its
+// type, follows the end of the process it was given, and enters the document
+// into the watcher's open-documents list. When the document cannot be opened,
+// the check-out is given back and the user is told. Main thread only.
+class ApplicationController : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationController(AppDelegate& delegate);
+    ~ApplicationController() override;
+
+    // True when the document was opened and entered into the list.
+    bool addOpenDocumentHandler(const QString& filePath, const QString& docID);
+
+    const std::optional<Workspace::Process>& runningApp() const { return m_runningApp; }
+    const std::optional<QString>& openDocumentPath() const { return m_openDocumentPath; }
+    const std::optional<QString>& documentID() const { return m_documentID; }
+    ApiHelper& helper() { return m_helper; }
+
+private:
+    bool open(const QString& filePath, const QString& docID);
+    void enterDocument(const QString& filePath, const QString& docID);
+    bool undoAndNotify(const QString& filePath, const QString& docID);
+    void undoCheckOut(const QString& filePath, const QString& docID);
+    void watchApplication(const Workspace::Process& process);
+    void applicationTerminated();
+
+    AppDelegate& m_delegate;
+    std::optional<Workspace::Process> m_runningApp;
+    std::optional<QString> m_openDocumentPath;
+    std::optional<QString> m_documentID;
+    ApiHelper m_helper;
+    Automation m_automation;
+    ProcessEndWatch m_applicationEnd;
+    QElapsedTimer m_sinceLaunch;
+};

@@ -1,0 +1,127 @@
+#include "RetryManager.h"
+
+#include "CorvaneDocumentManager.h"
+#include "DocumentHolding.h"
+#include "UserActionWatcher.h"
+
+#include "Engine/PersistentController.h"
+#include "Session/ApiHelper.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kTag = QStringLiteral("UAW:RETRY");
+// Long enough for a save that deletes the file and writes it again.
+constexpr std::chrono::milliseconds kSecondLook{1000};
+
+void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+
+std::optional<QVariant> valueOf(const CacheRecord& row, const QString& attribute)
+{
+    const auto entry = row.constFind(attribute);
+    return entry == row.cend() ? std::nullopt : *entry;
+}
+
+std::optional<QString> textOf(const CacheRecord& row, const QString& attribute)
+{
+    const std::optional<QVariant> value = valueOf(row, attribute);
+    return value && value->typeId() == QMetaType::QString ? std::optional<QString>(value->toString()) : std::nullopt;
+}
+
+std::optional<qint64> countOf(const CacheRecord& row, const QString& attribute)
+{
+    const std::optional<QVariant> value = valueOf(row, attribute);
+    if (!value || (value->typeId() != QMetaType::LongLong && value->typeId() != QMetaType::Int))
+        return std::nullopt;
+    return value->toLongLong();
+}
+
+QString describedRow(const CacheRecord& row)
+{
+    QStringList entries;
+    for (auto entry = row.cbegin(); entry != row.cend(); ++entry)
+        entries << entry.key() + QStringLiteral(": ") + (entry->has_value() ? entry->value().toString() : QStringLiteral("nil"));
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+RetryManager::PendingJobs RetryManager::getPendingJobs()
+{
+    log(QStringLiteral("Begin getPendingJobs"));
+    const PersistentRecords records = PersistentController::getRetryItems();
+    log(QStringLiteral("End getPendingJobs"));
+    return {records.status, records.data};
+}
+
+bool RetryManager::executePendingJobs()
+{
+    log(QStringLiteral("Begin executePendingJobs"));
+    log(QStringLiteral("Looking for documents to checkin..."));
+    const PendingJobs jobs = getPendingJobs();
+    ApiHelper::postUpdateBadgeCount();
+    if (jobs.status && !jobs.data.isEmpty()) {
+        log(QStringLiteral("Found %1 documents to check in").arg(jobs.data.size()));
+        log(QStringLiteral("Fetching pending documents..."));
+        for (const CacheRecord& row : jobs.data) {
+            if (!m_watcher.pauseRetry(std::chrono::milliseconds(0)))
+                break;
+            retry(row);
+        }
+    }
+    log(QStringLiteral("End executePendingJobs"));
+    return true;
+}
+
+void RetryManager::retry(const CacheRecord& row)
+{
+    log(QStringLiteral("Fetching pending document - ") + describedRow(row), LogLevel::Debug);
+    const std::optional<QString> documentID = textOf(row, QStringLiteral("documentid"));
+    const std::optional<QString> path = textOf(row, QStringLiteral("fullfilepath"));
+    const std::optional<qint64> retryCount = countOf(row, QStringLiteral("retrycount"));
+    log(QStringLiteral("***Processing document : docID - ") + documentID.value_or(QString()) +
+        QStringLiteral(" filepath - ") + path.value_or(QString()));
+    if (!path)
+        return;
+    if (!documentID || documentID->isEmpty() || !retryCount) {
+        log(QStringLiteral("**A pending document without a document id or a retry count is left alone"),
+            LogLevel::Warning);
+        return;
+    }
+    if (isHeldElsewhere(*path) || !m_watcher.beginCheckIn(*path)) {
+        log(QStringLiteral("**") + *path + QStringLiteral(" is still open; it waits for a later pass"));
+        return;
+    }
+    if (isGone(*path)) {
+        markFileGone(*documentID);
+    } else if (!CorvaneDocumentManager().pushDocument(*documentID, *path)) {
+        const qint64 attempts = *retryCount + 1;
+        if (attempts <= Global::Config().MaximumRetryAttempts())
+            PersistentController::updatePersistent(*documentID, {{QStringLiteral("retrycount"), attempts}});
+    }
+    m_watcher.setCheckingIn(*path, false);
+}
+
+void RetryManager::markFileGone(const QString& documentID)
+{
+    PersistentController::updatePersistent(
+        documentID, {{QStringLiteral("currentstate"), QStringLiteral("RetryDocuments")},
+                     {QStringLiteral("currentstatus"), QStringLiteral("Permanent failure")},
+                     {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
+}
+
+bool RetryManager::isHeldElsewhere(const QString& path)
+{
+    return m_watcher.documentHolding().hasOwnerFile(path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
+}
+
+bool RetryManager::isGone(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return false;
+    m_watcher.pauseRetry(kSecondLook);
+    return !QFileInfo::exists(path);
+}

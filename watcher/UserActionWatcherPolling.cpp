@@ -1,0 +1,236 @@
+#include "UserActionWatcher.h"
+
+#include "EventItem.h"
+
+#include "CorvaneDocumentManager.h"
+#include "HelperFunctions.h"
+#include "RetryManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/ProcessProbe.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using EventItem::described;
+using EventItem::kindOf;
+
+const QString kTag = QStringLiteral("UAW");
+const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+{
+    CORVANE_LOG(message, level, tag);
+}
+
+QString describedList(const QMap<QString, FileInfo>& list)
+{
+    QStringList entries;
+    for (auto entry = list.cbegin(); entry != list.cend(); ++entry)
+        entries << entry.key() + QStringLiteral(": ") + QString::fromUtf8(entry->toJson());
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+void UserActionWatcher::processOpenDocumentsList()
+{
+    if (getOpenDocumentsCount() < 1)
+        return;
+    const QMap<QString, FileInfo> list = openDocuments();
+    CORVANE_LOG(QStringLiteral("####Dumping Open Documents List - ") + describedList(list), LogLevel::Debug, kTag);
+    // Read once for the whole tick: a file read per document would cost more than the rest of its poll.
+    m_serviceMenuActionFlag = NotificationController::getExplicitServiceMenuAction();
+    for (auto entry = list.cbegin(); entry != list.cend() && !timer.isStopping(); ++entry)
+        processDocument(entry.key(), *entry);
+    m_serviceMenuActionFlag.reset();
+}
+
+void UserActionWatcher::processDocument(const QString& path, const FileInfo& record)
+{
+    const QString name = QFileInfo(path).fileName();
+    log(QStringLiteral("---Begin process file - <") + name + QStringLiteral(">----"));
+    [&] {
+        if (record.open != std::optional<bool>(true)) {
+            log(QStringLiteral("***OPEN - FALSE -- ") + path);
+            return;
+        }
+        log(QStringLiteral("***OPEN - TRUE -- ") + path);
+        const bool serviceMenu = isServiceMenuActionRunning(name);
+        log(QStringLiteral("***Explicit Service Menu Action -- ") +
+            (serviceMenu ? QStringLiteral("true") : QStringLiteral("false")));
+        if (serviceMenu) {
+            log(QStringLiteral("***Enabled ServiceMenuAction -- ") + path);
+            return;
+        }
+        if (record.retryCount.value_or(0) > maxRetryCount) {
+            giveUp(path, record);
+            return;
+        }
+        FileInfo current = record;
+        if (!record.readyForPolling.value_or(false)) {
+            current.pid = std::int32_t(currentHolder(path, record, true));
+            if (path.isEmpty() || !IsfileReadyforPolling(path, *current.pid)) {
+                updateOpenDocumentsListRetryCount(path);
+                timer.pause(std::chrono::seconds(1));
+                return;
+            }
+        }
+        updateOpenDocumentsList(path);
+        pollingFile(current, path);
+    }();
+    log(QStringLiteral("---End process file - <") + name + QStringLiteral(">----"));
+}
+
+void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
+{
+    log(QStringLiteral("###Exceeded max retry count - %1 > %2").arg(record.retryCount.value_or(0)).arg(maxRetryCount));
+    removeOpenDocumentsList(path);
+    const QString name = QFileInfo(path).fileName();
+    if (record.documentID) {
+        log(QStringLiteral("Retry exceeded. Checking ") + name + QStringLiteral(" opened as READ-ONLY or READ-WRITE file..."));
+        if (Global::isfileReadOnly(path)) {
+            log(QStringLiteral("**") + name + QStringLiteral(" opened as READ-ONLY file. Removing from checkout directory..."));
+            if (Global::SetFileAsNormal(path)) {
+                Global::cleanup(path, true);
+                log(QStringLiteral("Cleanup done successfully"));
+            }
+        } else {
+            log(QStringLiteral("Adding failed document ") + path + QStringLiteral(" into temporary failed list"));
+            PersistentController::updatePersistent(
+                *record.documentID, {{QStringLiteral("currentstate"), QStringLiteral("opening")},
+                                     {QStringLiteral("currentstatus"), QStringLiteral("Temporary failure")},
+                                     {QStringLiteral("failedmessage"), QStringLiteral("Unable to open the document.")}});
+        }
+    }
+    // Kept, the cache file would bring the given-up record back at every start.
+    onMainThread([&] { m_registry.removeCacheFile(path); });
+    m_holding.forget(path);
+}
+
+qint64 UserActionWatcher::currentHolder(const QString& path, const FileInfo& record, bool atReadiness)
+{
+    const qint64 pid = record.pid.value_or(0);
+    const bool ended = !ProcessProbe::startTime(pid).has_value();
+    if (!ended && !(atReadiness && !holdsDocumentOpen(pid, path)))
+        return pid;
+    const std::optional<qint64> holder = m_holding.refreshedHolder(pid, path);
+    if (!holder)
+        return pid;
+    log(QStringLiteral("**Process %1 holds ") .arg(*holder) + path + QStringLiteral(" in place of %1").arg(pid));
+    updateOpenDocumentsListProcess(path, std::int32_t(*holder));
+    if (record.documentID)
+        PersistentController::updatePersistent(*record.documentID, {{QStringLiteral("processid"), *holder}});
+    return *holder;
+}
+
+void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& filePath)
+{
+    log(QStringLiteral("##****##Main File state - ") +
+        described(m_registry.newestEvent ? m_registry.newestEvent(filePath) : QString()));
+    if (!QFileInfo::exists(filePath)) {
+        log(QStringLiteral("****File <") + filePath + QStringLiteral("> doesn't exists"));
+        // A save that deletes and writes again leaves a moment without the file.
+        if (!m_missingOnce.contains(filePath)) {
+            m_missingOnce.insert(filePath);
+            return;
+        }
+        m_missingOnce.remove(filePath);
+        finish(filePath, fileInfo);
+        return;
+    }
+    m_missingOnce.remove(filePath);
+    const qint64 pid = currentHolder(filePath, fileInfo, false);
+    const QString extension = QFileInfo(filePath).suffix().trimmed();
+    bool closed = false;
+    if (supportedOfficeTypes.contains(extension) && !Global::isfileReadOnly(filePath)) {
+        log(QStringLiteral("**Identified as Office document - <") + filePath + QLatin1Char('>'));
+        const QString ownerFile = m_holding.ownerFileOf(filePath);
+        if (!m_registry.newestEvent) {
+            log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
+            return;
+        }
+        const QString item = m_registry.newestEvent(ownerFile);
+        log(QStringLiteral("##****##File state - ") + described(item));
+        const QString kind = kindOf(item);
+        if (kind == QStringLiteral("Removed"))
+            log(QStringLiteral("Temporary file removed - <") + ownerFile + QLatin1Char('>'));
+        else
+            log(QStringLiteral("State empty- <") + ownerFile + QLatin1Char('>'));
+        // Whatever the owner file's history, the document is closed only once no signal holds.
+        closed = (kind.isEmpty() || kind == QStringLiteral("Removed")) && isFileClosed(pid, filePath);
+    } else if (fileInfo.holding.value_or(false)) {
+        closed = isFileClosed(pid, filePath);
+    } else if (m_holding.holding(pid, filePath) == DocumentHolding::Holding::Held) {
+        updateOpenDocumentsListHOLDING(filePath);
+    }
+    if (!closed) {
+        log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
+        return;
+    }
+    FileInfo released = fileInfo;
+    released.pid = std::int32_t(pid);
+    finish(filePath, released);
+}
+
+void UserActionWatcher::finish(const QString& path, const FileInfo& record)
+{
+    log(QStringLiteral("###CLOSED <") + path + QLatin1Char('>'));
+    const QString documentID = record.documentID.value_or(QString());
+    setCheckingIn(path, true);
+    removeOpenDocumentsList(path);
+    bool found = false;
+    onMainThread([&] { found = m_registry.removeController(path, documentID); });
+    const bool automationOn = HelperFunctions::isAutomationEnabled();
+    if (!found) {
+        if (automationOn) {
+            log(QStringLiteral("File NOT Removed...Disabling CheckInCheckOutManager calls"), LogLevel::Info,
+                kAutomationTag);
+            automation.writeComponentTestingResultInPlist(false, path, documentID, QStringLiteral("FAILED"));
+        }
+    } else if (automationOn) {
+        log(QStringLiteral("File Removed...Disabling CheckInCheckOutManager calls"), LogLevel::Info, kAutomationTag);
+        automation.writeComponentTestingResultInPlist(true, path, documentID, QStringLiteral("FILE CLOSED"));
+    } else if (!checkIn(path, record)) {
+        setCheckingIn(path, false);
+        return;
+    }
+    // Only now: a watcher stopped before takes the document up again at its next start.
+    onMainThread([&] { m_registry.removeCacheFile(path); });
+    m_holding.forget(path);
+    setCheckingIn(path, false);
+}
+
+bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
+{
+    log(QStringLiteral("##Checking whether Save and Sync is running or not"));
+    const QString name = QFileInfo(path).fileName();
+    if (!isDocumentReadyforCheckin(name))
+        return false;
+    log(QStringLiteral("##No automator actions running. Document ") + name + QStringLiteral(" ready for check-in."),
+        LogLevel::Debug);
+    const QString documentID = record.documentID.value_or(QString());
+    if (!QFileInfo::exists(path)) {
+        log(QStringLiteral("##File <") + path + QStringLiteral("> doesn't exists"));
+        if (!documentID.isEmpty())
+            RetryManager::markFileGone(documentID);
+    } else if (!isFileClosed(record.pid.value_or(0), path)) {
+        // The waits can last long enough for the document to be opened again.
+        log(QStringLiteral("##") + path + QStringLiteral(" is open again; it stays in the open documents list"));
+        FileInfo again = record;
+        again.readyForPolling = true;
+        again.holding = true;
+        const std::lock_guard lock(openDocumentsLock);
+        dictOpenDocumentsList.insert(path, again);
+        return false;
+    } else if (!Global::isfileReadOnly(path)) {
+        CorvaneDocumentManager().pushDocument(documentID, path);
+    } else if (Global::SetFileAsNormal(path)) {
+        Global::cleanup(path, true);
+    }
+    NotificationController::remove_cvAI_ProcessID(name);
+    return true;
+}

@@ -1,0 +1,171 @@
+#include "WatcherPollingSupport.h"
+
+#include "Platform/DistributedNotifications.h"
+
+#include <QThread>
+
+namespace {
+
+using namespace WatcherPolling;
+
+const QJsonObject kRefusedUpload{{"path", "/versions$"}, {"method", "POST"}, {"status", 500}};
+
+class WatcherPollingFailure : public WatcherPollingServerTest {};
+
+TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedAgain)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    ASSERT_TRUE(server.addFault(kRefusedUpload));
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+
+    ASSERT_TRUE(editor->command("save", "saved"));
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+    QThread::msleep(3000);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(document.id));
+    EXPECT_NE(row(document, PersistentAttribute::currentstatus).toString(), "Success");
+}
+
+TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirstTick)
+{
+    const Document document = checkOut("LIB!2001.1");
+    FileInfo record(1, true, document.id, false, false, document.path, Global::ServerURL(), false);
+    record.retryCount = 31;
+    ASSERT_TRUE(PersistentManager().serialize(record).state);
+    startTheWatcher();
+
+    ASSERT_TRUE(waitForLog("###Exceeded max retry count - 31 > 30", 1, 10s));
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::failedmessage).toString() == "Unable to open the document."; },
+        5s));
+    EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Temporary failure");
+    EXPECT_EQ(row(document, PersistentAttribute::currentstate).toString(), "opening");
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+    EXPECT_EQ(logCount("###Exceeded max retry count"), 1);
+}
+
+TEST_F(WatcherPollingFailure, ADocumentWhoseFileStaysGoneIsListedAsAPermanentFailure)
+{
+    const Document document = checkOut("LIB!2002.1");
+    auto editor = trackedInEditor(document, "rename");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+
+    ASSERT_TRUE(QFile::remove(document.path));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure"; }, 10s));
+    // Missing at one poll is not yet gone: a save may delete the file and write it again.
+    EXPECT_GE(logCount("****File <" + document.path + ">"), 2);
+    EXPECT_EQ(row(document, PersistentAttribute::failedmessage).toString(), "File doesn't exist in checkout folder.");
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+    EXPECT_TRUE(checkInRequests("2002").isEmpty());
+}
+
+class WatcherRetry : public WatcherPollingServerTest {
+protected:
+    QVariantMap configuration() const override
+    {
+        return {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}};
+    }
+};
+
+TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    ASSERT_TRUE(server.addFault(kRefusedUpload));
+    startTheWatcher();
+    ASSERT_TRUE(waitForLog("Starting retry manager in background..."));
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+    // The failed attempts of the retry count; the server then takes the upload.
+    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 2, 30s));
+    server.control("DELETE", "/_test/faults");
+
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    QThread::msleep(2500);
+    EXPECT_EQ(logCount("$$$Push document result : (true"), 1);
+    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+}
+
+TEST_F(WatcherRetry, ARowOpenInAnEditorWaitsUncountedAndAMissingFileBecomesAPermanentFailure)
+{
+    const Document open = checkOut("LIB!2001.1");
+    const Document missing = checkOut("LIB!2002.1");
+    for (const Document& document : {open, missing})
+        PersistentController::updatePersistent(document.id, {{"currentstatus", "Temporary failure"}});
+    Editor editor("hold", open.path);
+    ASSERT_TRUE(QFile::remove(missing.path));
+    DistributedNotifications notices;
+    int badgeNotices = 0;
+    QObject::connect(&notices, &DistributedNotifications::received, [&](const QString& name, const QString& object) {
+        badgeNotices += name == "UpdateBadgeCount" && object == "Update";
+    });
+    startTheWatcher();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(missing, PersistentAttribute::currentstatus).toString() == "Permanent failure"; }, 20s));
+    EXPECT_EQ(row(missing, PersistentAttribute::currentstate).toString(), "RetryDocuments");
+    EXPECT_EQ(row(missing, PersistentAttribute::failedmessage).toString(), "File doesn't exist in checkout folder.");
+    ASSERT_TRUE(waitForLog(" is still open; it waits for a later pass", 2, 10s));
+    EXPECT_EQ(row(open, PersistentAttribute::retrycount).toLongLong(), 0);
+    EXPECT_TRUE(checkInRequests("2001").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(open.path));
+    // Every pass tells the agent to update its badge.
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return badgeNotices >= 2; }, 10s));
+}
+
+class WatcherPollingToken : public WatcherPollingServerTest {
+protected:
+    // The sign-in the engine asks for when the session is gone is not waited for long.
+    QVariantMap configuration() const override { return {{"Login Timeout Interval", 2.0}}; }
+};
+
+TEST_F(WatcherPollingToken, AnExpiredAccessTokenIsRenewedAndTheDocumentCheckedIn)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", Global::SAMLToken()}}).contains("data"));
+
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(logCount("***RENEWED Access Token"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatcherPollingToken, ARefusedRenewalChecksNothingInAndKeepsTheFileAndTheRow)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", Global::SAMLToken()}}).contains("data"));
+    ASSERT_TRUE(server.addFault({{"path", "/auth/oauth2/token$"}, {"method", "POST"}, {"status", 400}}));
+
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("***End pushDocument", 1, 30s));
+    EXPECT_EQ(logCount("$$$Push document result"), 0);
+    EXPECT_TRUE(checkInRequests("2001").filter("versions").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(document.id));
+}
+
+}  // namespace

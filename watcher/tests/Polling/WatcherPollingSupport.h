@@ -1,0 +1,233 @@
+#pragma once
+
+#include "../WatcherTestSupport.h"
+
+#include "PersistentManager.h"
+
+#include "Engine/CheckInAndCheckOutManager.h"
+#include "Engine/PersistentController.h"
+#include "Login/LoginManager.h"
+#include "Rest/RestApiFactory.h"
+#include "RestV2/RestApiVersion2.h"
+#include "Support/TestHome.h"
+#include "TestServerFixture.h"
+
+#include <QJsonArray>
+
+#include <csignal>
+#include <iostream>
+#include <QJsonObject>
+
+namespace WatcherPolling {
+
+using namespace WatcherTest;
+
+inline QString home() { return CorvaneTest::currentHome().home(); }
+inline QString checkoutFolder() { return home() + "/Documents/Corvane/"; }
+inline QString trashFolder() { return home() + "/.local/share/Trash/files/"; }
+
+// A document of the data set, checked out into the checkout folder by the engine.
+struct Document {
+    QString id;     // with its version
+    QString path;   // the local copy
+};
+
+// A corvane-test-editor driven on its standard input.
+class Editor {
+public:
+    Editor(const QString& mode, const QString& path,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        : m_process(CorvaneTest::builtProgram("corvane-test-editor"), {mode, path}, environment)
+    {
+        EXPECT_FALSE(m_process.waitForLine("ready", 10s).isEmpty()) << mode.toStdString();
+    }
+
+    bool command(const QString& line, const QString& answer)
+    {
+        return m_process.writeInput(line.toUtf8() + '\n') && !m_process.waitForLine(answer, 10s).isEmpty();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    CorvaneTest::TestProcess& process() { return m_process; }
+
+private:
+    CorvaneTest::TestProcess m_process;
+};
+
+// The test server with the documents of the data set, this process
+// signed in to it and its session handed over to the watcher it starts.
+class WatcherPollingServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+        qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+        // As a program runs: the store keeps its rows.
+        qunsetenv("UnitTest");
+        const ProgramDescription program = AppDelegate::program();
+        ProgramIdentity::set(program.bundleIdentifier, program.bundleName, program.applicationName);
+        Global::installPorts();
+        NotificationController::installPorts();
+        PersistentController::installPorts();
+        RestApiVersion2::install();
+        QVariantMap values{{QStringLiteral("Permanently Delete"), false}};
+        values.insert(configuration());
+        writeUserConfiguration(values);
+        Global::setServerURL(server.serverName());
+        const QJsonObject tokens = server.control("POST", "/_test/tokens", {{"user", "JDOE"}}).value("data").toObject();
+        Global::setUserID("JDOE");
+        Global::setSAMLToken(tokens.value("access_token").toString());
+        Global::setRefreshToken(tokens.value("refresh_token").toString());
+        Global::setCheckInOptionsType(CheckInOptions::NewVersion);
+        Global::handOverSession();
+        QDir().mkpath(checkoutFolder());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << logText().toStdString() << std::endl;
+        RestApiFactory::installClientMaker(LoginManager::ApiVersion::V2, {});
+        LoginManager::dispose();
+    }
+
+    // The watcher started with the request log cleared, its engine running.
+    void startTheWatcher()
+    {
+        server.control("DELETE", "/_test/requests");
+        watcher = startWatcher();
+        ASSERT_TRUE(waitForLog("Starting watcher in background..."));
+    }
+
+    // Once a poll has seen the document held: an editor shows what it holds while the watcher looks.
+    static bool waitForPoll(const Document& document)
+    {
+        return waitForLog("$$$STILL OPEN <" + document.path + ">", 1, 20s);
+    }
+
+    // The test's own settings of the user's configuration file.
+    virtual QVariantMap configuration() const { return {}; }
+
+    Document checkOut(const QString& id)
+    {
+        const OpenDocumentResult result = CheckInAndCheckOutManager().checkOutDocument(id);
+        EXPECT_TRUE(result.status) << result.message.toStdString();
+        return {id, result.filePath};
+    }
+
+    // The record a watcher restores at its start, with `pid` as the document's editor.
+    static void writeCacheFile(const Document& document, qint64 pid)
+    {
+        const FileInfo record(std::int32_t(pid), true, document.id, false, false, document.path,
+                              Global::ServerURL(), false);
+        ASSERT_TRUE(PersistentManager().serialize(record).state);
+    }
+
+    // The document checked out and open in an editor of that mode, tracked
+    // from a cache file written before the watcher starts.
+    std::unique_ptr<Editor> trackedInEditor(const Document& document, const QString& mode)
+    {
+        auto editor = std::make_unique<Editor>(mode, document.path);
+        writeCacheFile(document, editor->pid());
+        return editor;
+    }
+
+    // The requests of the document's check-in: its uploads of a version and its unlocks.
+    QStringList checkInRequests(const QString& number) const
+    {
+        QStringList found;
+        for (const QJsonValue& value : server.requestLog()) {
+            const QJsonObject entry = value.toObject();
+            const QString target = entry.value("target").toString();
+            const QString method = entry.value("method").toString();
+            if (!target.contains(number) || method == "GET")
+                continue;
+            found << method + ' ' + target.section('?', 0, 0).section('/', -1);
+        }
+        return found;
+    }
+
+    QJsonObject serverState(const Document& document) const
+    {
+        return server.control("GET", "/_test/documents/" + document.id.section('.', 0, 0)).value("data").toObject();
+    }
+
+    // Hands the checked-out document to the running watcher as the engine does: a second start with the URL.
+    static void sendOpen(const Document& document)
+    {
+        auto forwarder = startWatcher({NotificationController::noticeURL(kOpenBase, {{"filename", document.path}})});
+        EXPECT_TRUE(forwarder->waitForExit(10s));
+    }
+
+    bool waitForCheckIn(const Document& document)
+    {
+        return CorvaneTest::waitUntil([&] { return !QFileInfo::exists(document.path); }, 30s) &&
+               CorvaneTest::waitUntil([&] { return !PersistentController::isDocumentIDExistsInCache(document.id); }, 10s);
+    }
+
+    // The bytes of the document's latest version at the server.
+    QByteArray latestAtServer(const Document& document) const
+    {
+        const QJsonArray versions = serverState(document).value("versions").toArray();
+        return QByteArray::fromBase64(versions.last().toObject().value("content_base64").toString().toLatin1());
+    }
+
+    static QVariant row(const Document& document, PersistentAttribute attribute)
+    {
+        return PersistentController::GetState(document.id, attribute);
+    }
+
+    std::unique_ptr<CorvaneTest::TestProcess> watcher;
+    CorvaneTest::TestServerFixture server{{QStringLiteral(CORVANE_POLLING_DATA_DIR "/documents.json"), {}}};
+};
+
+// The folder through which the editors that the desktop starts are driven
+// (see corvane-test-editor), and the desktop entries that make them the
+// default application for plain text.
+class DesktopEditors {
+public:
+    explicit DesktopEditors(const QString& mode)
+    {
+        QDir().mkpath(folder());
+        const QString applications = home() + "/.local/share/applications";
+        QDir().mkpath(applications);
+        QDir().mkpath(home() + "/.config");
+        writeText(applications + "/corvane-test-editor.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Test Editor\nMimeType=text/plain;\nExec=env "
+                  "CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' + CorvaneTest::builtProgram("corvane-test-editor") +
+                      ' ' + mode + " %f\n");
+        writeText(home() + "/.config/mimeapps.list", "[Default Applications]\ntext/plain=corvane-test-editor.desktop\n");
+    }
+    ~DesktopEditors()
+    {
+        for (const QString& line : starts())
+            ::kill(pid_t(line.section(' ', 0, 0).toLongLong()), SIGTERM);
+    }
+
+    static QString folder() { return home() + "/editors"; }
+    // "<pid> <mode> <path>" of every editor started so far.
+    static QStringList starts()
+    {
+        return QString::fromUtf8(fileBytes(folder() + "/starts.log").value_or(QByteArray())).split('\n', Qt::SkipEmptyParts);
+    }
+    // Sends a command to the editor of that name (its pid, or "instance") and waits for the answer.
+    static bool command(const QString& name, const QString& line, const QString& answer)
+    {
+        QFile channel(folder() + '/' + name + ".in");
+        if (!channel.open(QIODevice::WriteOnly) || channel.write(line.toUtf8() + '\n') <= 0)
+            return false;
+        channel.close();
+        return CorvaneTest::waitUntil(
+            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).contains(answer.toUtf8()); },
+            10s);
+    }
+
+private:
+    static void writeText(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+};
+
+}  // namespace WatcherPolling
