@@ -35,6 +35,17 @@ QByteArray toXmlBytes(plist_t node)
     return bytes;
 }
 
+QByteArray toBinaryBytes(plist_t node)
+{
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &binary, &length);
+    QByteArray bytes(binary, qsizetype(length));
+    plist_to_bin_free(binary);
+    return bytes;
+}
+
+
 // libplist keeps integers as 64 bits without a sign and gives no accessor for
 // whether a value was stored unsigned; its own writer knows, so ask it.
 bool storedUnsigned(plist_t node)
@@ -248,6 +259,18 @@ PlistPtr NodeWriter::dictionary(const QVariantMap& values)
     return result;
 }
 
+QString writeFile(const QString& path, const QVariant& value, mode_t mode, QByteArray (*encode)(plist_t))
+{
+    NodeWriter writer;
+    const PlistPtr root = writer.node(value);
+    if (!root)
+        return QStringLiteral("cannot write %1: %2").arg(path, writer.error);
+    const QByteArray bytes = encode(root.get());
+    if (bytes.isEmpty())
+        return QStringLiteral("cannot write %1: the value could not be encoded").arg(path);
+    return AtomicFile::write(path, bytes, mode);
+}
+
 }  // namespace
 
 PropertyList::ReadResult PropertyList::fromBytes(const QByteArray& bytes)
@@ -277,9 +300,10 @@ PropertyList::ReadResult PropertyList::readFile(const QString& path)
 
 QString PropertyList::writeXmlFile(const QString& path, const QVariant& value, mode_t mode)
 {
-    NodeWriter writer;
-    const PlistPtr root = writer.node(value);
-    if (!root)
-        return QStringLiteral("cannot write %1: %2").arg(path, writer.error);
-    return AtomicFile::write(path, toXmlBytes(root.get()), mode);
+    return writeFile(path, value, mode, toXmlBytes);
+}
+
+QString PropertyList::writeBinaryFile(const QString& path, const QVariant& value, mode_t mode)
+{
+    return writeFile(path, value, mode, toBinaryBytes);
 }
