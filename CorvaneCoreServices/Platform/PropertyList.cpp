@@ -25,25 +25,20 @@ QDateTime referenceDate()
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-QByteArray toXmlBytes(plist_t node)
+// The bytes of one of libplist's encoders, whose buffer its own function frees.
+template <auto encode, auto release>
+QByteArray encoded(plist_t node)
 {
-    char* xml = nullptr;
+    char* buffer = nullptr;
     uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
+    encode(node, &buffer, &length);
+    QByteArray bytes(buffer, qsizetype(length));
+    release(buffer);
     return bytes;
 }
 
-QByteArray toBinaryBytes(plist_t node)
-{
-    char* binary = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node, &binary, &length);
-    QByteArray bytes(binary, qsizetype(length));
-    plist_to_bin_free(binary);
-    return bytes;
-}
+QByteArray toXmlBytes(plist_t node) { return encoded<plist_to_xml, plist_to_xml_free>(node); }
+QByteArray toBinaryBytes(plist_t node) { return encoded<plist_to_bin, plist_to_bin_free>(node); }
 
 
 // libplist keeps integers as 64 bits without a sign and gives no accessor for

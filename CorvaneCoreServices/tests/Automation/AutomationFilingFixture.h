@@ -31,29 +31,11 @@ protected:
     // A metadata file as the mail side writes it: UTF-16 with a byte-order mark.
     static QString metadataFile(const QString& text)
     {
-        const QString path = home() + "/handed-over/exports/metadata.txt";
         QStringEncoder encoder(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
-        handedOver("exports/metadata.txt", encoder.encode(text));
         handedOver("exports/.corvane.dat", "side");
-        return path;
+        return handedOver("exports/metadata.txt", encoder.encode(text));
     }
     static QString sideFile() { return home() + "/handed-over/exports/.corvane.dat"; }
-
-    static QString exported(const QString& name, const QByteArray& content = "From: a\r\n\r\nbody\r\n")
-    {
-        return handedOver("exports/" + name, content);
-    }
-
-    // Uploads of new documents into the folder, oldest first.
-    QList<QJsonObject> uploadsInto(const QString& folder) const
-    {
-        QList<QJsonObject> uploads;
-        for (const QJsonObject& entry : requests())
-            if (entry.value("method").toString() == "POST" &&
-                entry.value("path").toString().endsWith("/folders/" + folder + "/documents"))
-                uploads << entry;
-        return uploads;
-    }
 
     static QVariantMap results() { return AutomationFiles::resultDictionary(); }
     static QStringList texts(const QVariant& list) { return list.toStringList(); }
