@@ -28,6 +28,10 @@ struct DocProfileAndDocumentID {
     QString documentID;
 };
 
+// ---- E-mail and attachment filing ----
+class QJsonObject;
+enum class Mode;
+
 // How an outside test harness drives the programs. The harness puts the input
 // plist into the automation data folder, starts a program and later reads the
 // result plist beside it. The input plist is read anew on every question, so
@@ -117,6 +121,33 @@ public:
                                                     const QString& message);
     // Copies the file into the automation data folder and records the copy's path.
     virtual void CreateCopyForFileForAutomation(const QString& filePath);
+
+    // ---- E-mail and attachment filing ----
+    // Every outcome goes to the result plist, the user's notifications and the log.
+    // Files the e-mails of a metadata file into `folderID`; `mode` (SaveOutlookMail
+    // or SaveAppleMail) chooses the mail client that marks them as filed once all
+    // of them are on the server. `docprofile` is not used.
+    virtual void executeSaveEML(Mode mode, const QString& selected, const QString& folderID,
+                                const QString& metaDatafileName, const QMap<QString, QJsonObject>& docprofile);
+    // The value of `key` in each record, the empty text where a record has none.
+    virtual QStringList getListOfAttachmentsName(const QList<QMap<QString, QString>>& Doclist, const QString& key);
+    // Files every "attachment" of a metadata file as a new document in `folderID`.
+    virtual void executeSaveAttachments(const QString& selected, const QString& folderID,
+                                        const QString& attachmentMetaDataFileName,
+                                        const QMap<QString, QJsonObject>& docprofile);
+    // "NewVersion" files the first chosen file as a new version of `documentID`;
+    // "NewDocument" files each chosen file as a new document, all in the folder
+    // map's first folder or, without `sameDestination`, each in the folder at its
+    // position. The metadata file is only removed. `selected` is not used.
+    virtual void executeSelectandSaveAttachments(const QVariantMap& selected, const QVariantMap& folderID,
+                                                 const QStringList& selectedFiles, const QString& buttonAction,
+                                                 bool sameDestination, const QString& documentID,
+                                                 const QString& attachmentMetaDataFileName,
+                                                 const QMap<QString, QJsonObject>& docprofile);
+    // Records the new-document outcome of select-and-save; `status` is not consulted.
+    virtual void processResultofSSA(bool status, const QList<QMap<QString, QString>>& successDocs,
+                                    const QList<QMap<QString, QString>>& failedDocs,
+                                    const QMap<QString, QString>& message);
 
 private:
     static QString inputPlistPath();

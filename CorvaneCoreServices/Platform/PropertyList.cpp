@@ -25,15 +25,21 @@ QDateTime referenceDate()
     return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-QByteArray toXmlBytes(plist_t node)
+// The bytes of one of libplist's encoders, whose buffer its own function frees.
+template <auto encode, auto release>
+QByteArray encoded(plist_t node)
 {
-    char* xml = nullptr;
+    char* buffer = nullptr;
     uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    QByteArray bytes(xml, qsizetype(length));
-    plist_to_xml_free(xml);
+    encode(node, &buffer, &length);
+    QByteArray bytes(buffer, qsizetype(length));
+    release(buffer);
     return bytes;
 }
+
+QByteArray toXmlBytes(plist_t node) { return encoded<plist_to_xml, plist_to_xml_free>(node); }
+QByteArray toBinaryBytes(plist_t node) { return encoded<plist_to_bin, plist_to_bin_free>(node); }
+
 
 // libplist keeps integers as 64 bits without a sign and gives no accessor for
 // whether a value was stored unsigned; its own writer knows, so ask it.
@@ -248,6 +254,18 @@ PlistPtr NodeWriter::dictionary(const QVariantMap& values)
     return result;
 }
 
+QString writeFile(const QString& path, const QVariant& value, mode_t mode, QByteArray (*encode)(plist_t))
+{
+    NodeWriter writer;
+    const PlistPtr root = writer.node(value);
+    if (!root)
+        return QStringLiteral("cannot write %1: %2").arg(path, writer.error);
+    const QByteArray bytes = encode(root.get());
+    if (bytes.isEmpty())
+        return QStringLiteral("cannot write %1: the value could not be encoded").arg(path);
+    return AtomicFile::write(path, bytes, mode);
+}
+
 }  // namespace
 
 PropertyList::ReadResult PropertyList::fromBytes(const QByteArray& bytes)
@@ -277,9 +295,10 @@ PropertyList::ReadResult PropertyList::readFile(const QString& path)
 
 QString PropertyList::writeXmlFile(const QString& path, const QVariant& value, mode_t mode)
 {
-    NodeWriter writer;
-    const PlistPtr root = writer.node(value);
-    if (!root)
-        return QStringLiteral("cannot write %1: %2").arg(path, writer.error);
-    return AtomicFile::write(path, toXmlBytes(root.get()), mode);
+    return writeFile(path, value, mode, toXmlBytes);
+}
+
+QString PropertyList::writeBinaryFile(const QString& path, const QVariant& value, mode_t mode)
+{
+    return writeFile(path, value, mode, toBinaryBytes);
 }

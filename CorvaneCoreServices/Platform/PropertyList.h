@@ -32,4 +32,7 @@ public:
     // on failure the old file stays as it was.
     static QString writeXmlFile(const QString& path, const QVariant& value,
                                 mode_t mode = kConfigurationFileMode);
+    // The same as a binary property list ("bplist00").
+    static QString writeBinaryFile(const QString& path, const QVariant& value,
+                                   mode_t mode = kConfigurationFileMode);
 };

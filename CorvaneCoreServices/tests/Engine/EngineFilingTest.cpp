@@ -13,11 +13,6 @@ QString repeated(char c, int count) { return QString(count, QLatin1Char(c)); }
 // A filing window's engine: the mail client's exports lie in a folder of their own.
 class EngineFiling : public EngineSaveTest {
 protected:
-    static QString exported(const QString& name, const QByteArray& content = "From: a\r\n\r\nbody\r\n")
-    {
-        return handedOver("exports/" + name, content);
-    }
-
     // One e-mail as the mail client's metadata writes it, headers separated by carriage returns.
     static QString emailToken(const QString& subject, const QString& from, const QString& emlPath,
                               const QString& hasAttachment = "N")
@@ -32,16 +27,6 @@ protected:
     static QStringList tokensOf(const QStringList& records)
     {
         return (records.join(";}") + ";}").split(";}", Qt::SkipEmptyParts);
-    }
-
-    QList<QJsonObject> uploadsInto(const QString& folder) const
-    {
-        QList<QJsonObject> uploads;
-        for (const QJsonObject& entry : requests())
-            if (entry.value("method").toString() == "POST" &&
-                entry.value("path").toString().endsWith("/folders/" + folder + "/documents"))
-                uploads << entry;
-        return uploads;
     }
 
     // The "doc_profile" of an upload's first part.

@@ -68,6 +68,12 @@ protected:
         return path;
     }
 
+    // A file the mail client exported for filing.
+    static QString exported(const QString& name, const QByteArray& content = "From: a\r\n\r\nbody\r\n")
+    {
+        return handedOver("exports/" + name, content);
+    }
+
     // The document requests since the set-up, as "<method> <path from the document id on>".
     QStringList documentCalls() const
     {
@@ -79,6 +85,17 @@ protected:
                 calls << entry.value("method").toString() + ' ' + path.mid(at + 11);
         }
         return calls;
+    }
+
+    // Uploads of new documents into the folder, oldest first.
+    QList<QJsonObject> uploadsInto(const QString& folder) const
+    {
+        QList<QJsonObject> uploads;
+        for (const QJsonObject& entry : requests())
+            if (entry.value("method").toString() == "POST" &&
+                entry.value("path").toString().endsWith("/folders/" + folder + "/documents"))
+                uploads << entry;
+        return uploads;
     }
 
     QStringList pathsOfRequests() const

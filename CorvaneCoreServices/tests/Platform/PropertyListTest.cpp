@@ -144,6 +144,20 @@ TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
               QStringList{"com.corvane.configuration.plist"});
 }
 
+TEST(PropertyList, WrittenBinaryReadsBackAsWrittenWithTheModeAsked)
+{
+    const QString path = writeFile("binary.plist", "old content");
+    QVariantMap values = nestedValues();
+    values.insert("Unicode", QString::fromUtf8("Grüße ✓"));
+
+    ASSERT_EQ(PropertyList::writeBinaryFile(path, values, 0600).toStdString(), "");
+    EXPECT_TRUE(readBytes(path).startsWith("bplist00"));
+    EXPECT_EQ(PropertyList::readFile(path).value->toMap(), values);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_FALSE(PropertyList::writeBinaryFile(path, QVariantMap{{"a", QString(QChar(0))}}).isEmpty());
+    EXPECT_EQ(PropertyList::readFile(path).value->toMap(), values);
+}
+
 TEST(PropertyList, WriterKeepsTheModeTheCallerAsks)
 {
     const QString path = currentHome().home() + "/private.plist";
