@@ -171,12 +171,17 @@ private:
     bool mergeResults(const std::function<void(QVariantMap& results)>& change);
     static void reportOutcome(bool written);
 
+    // The text under `key`, the empty text when it is missing or no text.
+    static QString inputText(const QVariantMap& input, const QString& key);
+    // What the drivers hand the check-in writer when they have no cache data.
+    static inline const QList<CacheRecord> oneEmptyRecord{CacheRecord()};
+
     // The dispatcher's steps.
     void runAction(const QStringList& arguments, const QString& uploadfileName, CheckInAndCheckOutManager& engine,
                    Mode mode);
     void runMode(const QStringList& arguments, const QString& token, Mode mode, const QString& uploadfileName,
                  const QString& serverName, CheckInAndCheckOutManager& engine);
-    void sendDocuments(const QStringList& arguments, const QString& operation);
+    void sendDocuments(const QStringList& arguments, const QString& action);
     void insertLink(const QStringList& arguments);
     // The input plist of a mode row; none, and logged, when missing or not a dictionary.
     std::optional<QVariantMap> modeInputValues();

@@ -59,7 +59,7 @@ CheckInOptions Automation::checkInOptionOf(const QString& checkinOption)
 
 void Automation::recordStatus(bool status, const QString& Docid, const QString& message)
 {
-    writeCheckinResultInPlist(status, QString(), Docid, message, {CacheRecord()});
+    writeCheckinResultInPlist(status, QString(), Docid, message, oneEmptyRecord);
 }
 
 bool Automation::mayActOn(const QString& filePath)

@@ -2,7 +2,6 @@
 
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Platform/ApplicationTerminator.h"
-#include "Platform/PlistValue.h"
 #include "Session/Global.h"
 
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 namespace {
 
 const QString kViewTag = QStringLiteral("cvAI:VIEW");
-const QList<CacheRecord> kOneEmptyRecord{CacheRecord()};
 
 bool isListEdge(QChar character)
 {
@@ -26,11 +24,6 @@ QString withoutListEdges(const QString& text)
     while (end > begin && isListEdge(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
-}
-
-QString textValue(const QVariantMap& input, const QString& key)
-{
-    return PlistValue::stringValue(input, key).value_or(QString());
 }
 
 }  // namespace
@@ -69,7 +62,7 @@ void Automation::runAction(const QStringList& arguments, const QString& uploadfi
         const DownloadedDocument downloaded = engine.downloadDocument(arguments.at(2));
         CORVANE_LOG(QStringLiteral("##AT: Download result %1 %2").arg(debugDescription(downloaded.status), downloaded.path),
                     LogLevel::Info, "");
-        writeCheckinResultInPlist(downloaded.status, downloaded.path, arguments.at(2), QString(), kOneEmptyRecord);
+        writeCheckinResultInPlist(downloaded.status, downloaded.path, arguments.at(2), QString(), oneEmptyRecord);
     } else if (action == QStringLiteral("openDocument")) {
         if (arguments.size() >= 3)
             engine.executeOpenDocumentAction(arguments.at(2), QStringLiteral("Checkout"));
@@ -101,7 +94,7 @@ void Automation::sendDocuments(const QStringList& arguments, const QString& acti
             sent = engine.SendLink(ids, Global::ServerName(), true, QString(), draftWindow);
         else
             sent = engine.SendBoth(ids, Global::ServerName(), true, QString(), draftWindow);
-        writeCheckinResultInPlist(sent.status, QString(), QString(), sent.errorDescription, kOneEmptyRecord);
+        writeCheckinResultInPlist(sent.status, QString(), QString(), sent.errorDescription, oneEmptyRecord);
     }
     CORVANE_LOG(QStringLiteral("End ") + operation, LogLevel::Info, kViewTag);
 }
@@ -115,7 +108,7 @@ void Automation::insertLink(const QStringList& arguments)
     writeCheckinResultInPlist(inserted, QString(), QString(),
                               inserted ? QStringLiteral("Successfully inserted hyperlink")
                                        : QStringLiteral("Failed to insert hyperlink"),
-                              kOneEmptyRecord);
+                              oneEmptyRecord);
     ApplicationTerminator::requestTermination();
 }
 
@@ -147,8 +140,8 @@ void Automation::runMode(const QStringList& arguments, const QString& token, Mod
         break;
     case Mode::InsertAttachment:
         if (const std::optional<QVariantMap> input = modeInputValues())
-            executeInsertAttachment(textValue(*input, QStringLiteral("DocumentID")),
-                                    textValue(*input, QStringLiteral("action")), serverName,
+            executeInsertAttachment(inputText(*input, QStringLiteral("DocumentID")),
+                                    inputText(*input, QStringLiteral("action")), serverName,
                                     engine.isDraftWindow(arguments));
         break;
     default:

@@ -124,7 +124,7 @@ void Automation::executeInsertAttachment(const QString& selected, const QString&
         if (const auto row = rows.find(insertAttachmentAction); row != rows.end()) {
             CORVANE_LOG(row->second.begin, LogLevel::Info, kViewTag);
             const MailSendResult sent = row->second.send();
-            writeCheckinResultInPlist(sent.status, QString(), QString(), sent.errorDescription, {CacheRecord()});
+            writeCheckinResultInPlist(sent.status, QString(), QString(), sent.errorDescription, oneEmptyRecord);
             CORVANE_LOG(row->second.end, LogLevel::Info, kViewTag);
         }
     }

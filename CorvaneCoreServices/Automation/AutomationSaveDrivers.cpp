@@ -2,7 +2,6 @@
 
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Messaging/NotificationController.h"
-#include "Platform/PlistValue.h"
 #include "Session/Global.h"
 
 #include <QFile>
@@ -10,13 +9,6 @@
 #include <QJsonObject>
 
 namespace {
-
-const QList<CacheRecord> kOneEmptyRecord{CacheRecord()};
-
-QString textValue(const QVariantMap& input, const QString& key)
-{
-    return PlistValue::stringValue(input, key).value_or(QString());
-}
 
 bool isWord(const QString& processName)
 {
@@ -52,7 +44,7 @@ void Automation::finishSave(bool status, const QString& uploadfileName, const QS
         removeTemporaryFileDirectly(uploadfileName);
     else
         CORVANE_LOG(QStringLiteral("AT:Save failed, the upload file is kept: ") + uploadfileName, LogLevel::Info, "");
-    writeCheckinResultInPlist(status, QString(), Docid, message, kOneEmptyRecord);
+    writeCheckinResultInPlist(status, QString(), Docid, message, oneEmptyRecord);
 }
 
 void Automation::performSaveAsNewDocForAutomation(const QString& /*token*/, const QString& uploadfileName,
@@ -62,7 +54,7 @@ void Automation::performSaveAsNewDocForAutomation(const QString& /*token*/, cons
     const std::optional<QVariantMap> input = inputValues();
     if (!input) {
         writeCheckinResultInPlist(false, QString(), QString(), QStringLiteral("python configuration plist does not exists"),
-                                  kOneEmptyRecord);
+                                  oneEmptyRecord);
         return;
     }
     CORVANE_LOG(QStringLiteral("AT:Invoke performSaveAsNewDocForAutomation arg:") + debugDescription(arguments) +
@@ -76,10 +68,10 @@ void Automation::performSaveAsNewDocForAutomation(const QString& /*token*/, cons
         CORVANE_LOG(QStringLiteral("AT:processName - ") + processName, LogLevel::Info, "");
     }
     CheckInAndCheckOutManager engine;
-    const QString folderID = textValue(*input, QStringLiteral("FolderID"));
+    const QString folderID = inputText(*input, QStringLiteral("FolderID"));
     const SavedAsNewDocument saved =
         engine.saveAsNewDocOrPDFAction(arguments, uploadfileName, folderID, folderID,
-                                       textValue(*input, QStringLiteral("Filename")), isPDF, {}, QString());
+                                       inputText(*input, QStringLiteral("Filename")), isPDF, {}, QString());
     if (!isPDF) {
         NotificationController::removeExplicitServiceMenuAction();
         if (isWord(getProcessName(arguments)))
@@ -87,7 +79,7 @@ void Automation::performSaveAsNewDocForAutomation(const QString& /*token*/, cons
     }
     if (saved.status) {
         CORVANE_LOG(QStringLiteral("AT:Success - executeSaveAction"), LogLevel::Info, "");
-        writeCheckinResultInPlist(true, uploadfileName, saved.checkInDocID, saved.errorDescription, kOneEmptyRecord);
+        writeCheckinResultInPlist(true, uploadfileName, saved.checkInDocID, saved.errorDescription, oneEmptyRecord);
     } else {
         CORVANE_LOG(QStringLiteral("AT:Failed - performSaveAsNewDocForAutomation - ") + describe(saved), LogLevel::Info,
                     "");
@@ -102,7 +94,7 @@ void Automation::performSaveAsNewVersionForAutomation(const QString& /*token*/, 
     const std::optional<QVariantMap> input = inputValues();
     if (!input) {
         writeCheckinResultInPlist(false, QString(), QString(), QStringLiteral("Python configuration plist does not exists"),
-                                  kOneEmptyRecord);
+                                  oneEmptyRecord);
         return;
     }
     CORVANE_LOG(QStringLiteral("At:Saving as new version...performSaveAsNewVersionForAutomation"), LogLevel::Info, "");
@@ -116,13 +108,13 @@ void Automation::performSaveAsNewVersionForAutomation(const QString& /*token*/, 
     CORVANE_LOG(QStringLiteral("AT:Execute save as new version..."), LogLevel::Info, "");
     CORVANE_LOG(isPDF ? QStringLiteral("AT:PDF action save as new version...") : QStringLiteral("AT:save as new version..."),
                 LogLevel::Info, "");
-    const QString documentID = textValue(*input, isPDF ? QStringLiteral("PDFDocumentID") : QStringLiteral("DocumentID"));
+    const QString documentID = inputText(*input, isPDF ? QStringLiteral("PDFDocumentID") : QStringLiteral("DocumentID"));
     const QString originalFilePath = arguments.size() >= 5 ? arguments.at(4) : QString();
     const SavedAsNewVersion saved = engine.saveNewVersionOrPDFVersion(
-        documentID, isPDF, {}, textValue(*input, QStringLiteral("Filename")), originalFilePath, uploadfileName);
+        documentID, isPDF, {}, inputText(*input, QStringLiteral("Filename")), originalFilePath, uploadfileName);
     if (saved.status) {
         CORVANE_LOG(QStringLiteral("AT:Success - Execute save as new version..."), LogLevel::Info, "");
-        writeCheckinResultInPlist(true, uploadfileName, saved.newVersionDocID, saved.message, kOneEmptyRecord);
+        writeCheckinResultInPlist(true, uploadfileName, saved.newVersionDocID, saved.message, oneEmptyRecord);
     } else {
         CORVANE_LOG(QStringLiteral("AT:Failed - performSaveAsNewVersionForAutomation - ") + describe(saved),
                     LogLevel::Info, "");
@@ -154,7 +146,7 @@ void Automation::uploadDocumentviaAutomation(const QStringList& /*arguments*/, c
                                                               QFileInfo(uploadfilePath).fileName(), QString(),
                                                               uploadProfile, true);
     writeCheckinResultInPlistForUpload(uploaded.status, uploadfilePath, uploaded.checkInDocID,
-                                       uploaded.errorDescription, kOneEmptyRecord);
+                                       uploaded.errorDescription, oneEmptyRecord);
     CORVANE_LOG(QStringLiteral("##AT: IsAutomation finder upload successfully upload ") + describe(uploaded),
                 LogLevel::Info, "");
     CORVANE_LOG(QStringLiteral("##AT: CheckIfAutomationServiceMenuAction mode ") + rawValue(mode), LogLevel::Info, "");
