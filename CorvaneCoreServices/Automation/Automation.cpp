@@ -60,6 +60,11 @@ std::optional<QVariantMap> Automation::inputValues()
     return readInputPlist(getisAutomationPlistPath());
 }
 
+QString Automation::inputText(const QVariantMap& input, const QString& key)
+{
+    return PlistValue::stringValue(input, key).value_or(QString());
+}
+
 bool Automation::switchIsOn(const QString& path, const QString& key)
 {
     const std::optional<QVariantMap> input = readInputPlist(path);

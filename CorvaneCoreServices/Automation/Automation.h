@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Enumerations.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,6 +14,8 @@
 #include <optional>
 
 #include <sys/types.h>
+
+class CheckInAndCheckOutManager;
 
 // One row of the local store of checked-out documents as the check-in writers
 // get it: a key per attribute, an attribute without a value as no value.
@@ -149,6 +153,45 @@ public:
                                     const QList<QMap<QString, QString>>& failedDocs,
                                     const QMap<QString, QString>& message);
 
+    // ---- The dispatcher: one automated action of the integration application ----
+    // Runs the action that launch entry 1 names, then, always, the action of `mode`.
+    // The token is only handed to the save drivers and never logged.
+    virtual void redirectHooks(const QStringList& arguments, const QString& token, Mode mode,
+                               const QString& uploadfileName, const QString& serverName);
+    // The ids of a send action's entry 2: split at ",", each piece trimmed and
+    // without brackets and quotes at its ends.
+    static QStringList documentIDList(const QString& text);
+
+    // ---- Check-in actions an automation request asks for ----
+    // They act only while the automation switch is on, and the first three only
+    // on a tracked local copy or a file inside the checkout folder.
+    virtual void retryCheckin(const QString& docid, const QString& filePath);
+    virtual void resolveConflict(const QString& docid, const QString& filePath, const QString& checkinOption,
+                                 const QString& folderid, const QString& filename);
+    // Moves the local copy, then its side file, into the Trash; true when the copy went.
+    virtual bool trashDocument(const QString& filePath);
+    virtual void getPendingCheckinDocumentList();
+    virtual void getPrefrenceSetting();
+    // The option text read as a leading integer; anything but 1 to 5 is None.
+    static CheckInOptions checkInOptionOf(const QString& checkinOption);
+
+    // ---- Saving as a new document, a new version, and the upload ----
+    virtual void performSaveAsNewDocForAutomation(const QString& token, const QString& uploadfileName,
+                                                  const QStringList& arguments);
+    virtual void performSaveAsNewVersionForAutomation(const QString& token, const QString& uploadfileName,
+                                                      const QStringList& arguments);
+    virtual void removeTemporaryFileDirectly(const QString& uploadfilePath);
+    // Removes a metadata file and the ".corvane.dat" file of its folder.
+    virtual void removeMetaDataFiles(const QString& metaDataFilePath);
+
+    // ---- Link and attachment insertion ----
+    // The running process's own command line, which the insertion steps read
+    // instead of the list they are handed: entry 2 names the application.
+    virtual QStringList processArguments();
+    virtual bool executeInsertHyperLink(const QStringList& arguments);
+    virtual void executeInsertAttachment(const QString& selected, const QString& insertAttachmentAction,
+                                         const QString& serverName, bool isDraftWindow);
+
 private:
     static QString inputPlistPath();
     static std::optional<QVariantMap> readInputPlist(const QString& path);
@@ -158,4 +201,31 @@ private:
     // and replaces the file with the result, all under the result plist's lock.
     bool mergeResults(const std::function<void(QVariantMap& results)>& change);
     static void reportOutcome(bool written);
+
+    // The text under `key`, the empty text when it is missing or no text.
+    static QString inputText(const QVariantMap& input, const QString& key);
+    // What the drivers hand the check-in writer when they have no cache data.
+    static inline const QList<CacheRecord> oneEmptyRecord{CacheRecord()};
+
+    // The dispatcher's steps.
+    void runAction(const QStringList& arguments, const QString& uploadfileName, CheckInAndCheckOutManager& engine,
+                   Mode mode);
+    void runMode(const QStringList& arguments, const QString& token, Mode mode, const QString& uploadfileName,
+                 const QString& serverName, CheckInAndCheckOutManager& engine);
+    void sendDocuments(const QStringList& arguments, const QString& action);
+    void insertLink(const QStringList& arguments);
+    // The input plist of a mode row; none, and logged, when missing or not a dictionary.
+    std::optional<QVariantMap> modeInputValues();
+
+    // The check-in actions' guard: the switch is on and the path is one they may act on.
+    bool mayActOn(const QString& filePath);
+    void recordStatus(bool status, const QString& Docid, const QString& message);
+
+    void uploadDocumentviaAutomation(const QStringList& arguments, const QString& uploadfilePath,
+                                     CheckInAndCheckOutManager& engine, Mode mode);
+    // Ends a save driver's run: the second record, and the upload file removed
+    // only when it is on the server.
+    void finishSave(bool status, const QString& uploadfileName, const QString& Docid, const QString& message);
+
+    DocProfileAndDocumentID getHyperLinkOfDocument(const QStringList& arguments);
 };

@@ -1,9 +1,13 @@
 target_sources(CorvaneCoreServices PRIVATE
   Automation/Automation.cpp
   Automation/Automation.h
-  Automation/AutomationResults.cpp
   Automation/AutomationAttachmentFiling.cpp
+  Automation/AutomationCheckinActions.cpp
+  Automation/AutomationDispatcher.cpp
   Automation/AutomationFilingSupport.cpp
   Automation/AutomationFilingSupport.h
+  Automation/AutomationInsertion.cpp
   Automation/AutomationMailFiling.cpp
+  Automation/AutomationResults.cpp
+  Automation/AutomationSaveDrivers.cpp
 )
