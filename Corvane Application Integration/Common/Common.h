@@ -141,6 +141,30 @@ public:
     void executeHyperlink(const QString& cvlDescr, const QString& docID, const QString& vers, const QString& cvlentry,
                           const QString& docName) const;
 
+    // ---- Links and link files ----
+    // What a link or a link file came to, for the start-up code.
+    struct CVLResult {
+        bool status = false;
+        // The link's normalised verb; empty for a link file and a link that does not parse.
+        QString verb;
+        ResultType type = ResultType::None;
+        QString message;
+
+        bool operator==(const CVLResult&) const = default;
+    };
+    // Carries out a "cvl:" link, or with `dlkFile` opens the document id that a
+    // link file named. Ids of another shape are dropped, and a link naming a
+    // server other than the configured one is acted on only when the user says so.
+    CVLResult processCVLLink(const QString& cvldlkLink, bool dlkFile);
+    // Checks the document out and opens it.
+    OpenDecisionResult GetDocument(const QString& documentID);
+    void showDetailedNotificationAlert(bool success, const QString& subtitle, const QString& msg = {}) const;
+    // Opens the document of a ".dlk" file (a path or a file URL), or the web
+    // address it carries instead.
+    CVLResult processDLKFile(const QString& dlkFilename);
+    // Whether the signed-in server has a library of that name, in any letter case.
+    bool IsValidDatabase(const QString& dlkDbName) const;
+
     CheckInAndCheckOutManager cicom;
 
 private:

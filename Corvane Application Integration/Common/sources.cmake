@@ -4,6 +4,8 @@ list(APPEND CORVANE_INTEGRATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommonConsent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonDocumentCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommonLinkFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommonLinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonMail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonPrint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommonReply.cpp

@@ -1,0 +1,182 @@
+#include "LinkDispatchFixture.h"
+
+#include "Launch/LaunchArguments.h"
+#include "Launch/LaunchContext.h"
+#include "Messaging/NotificationController.h"
+#include "Session/Global.h"
+
+using namespace LinkDispatchFixture;
+
+namespace {
+
+std::string lines(const QStringList& list)
+{
+    return list.join('\n').toStdString();
+}
+
+struct LinkCase {
+    const char* name;
+    // "<server>" stands for the test server's name.
+    QString link;
+    bool status;
+    QString verb;
+    QStringList checkedOut;
+    QStringList notices;
+};
+
+class LinkDispatch : public LinkDispatchTest {
+protected:
+    QString withServer(QString link) const { return link.replace("<server>", server.serverName()); }
+
+    void expectCase(const LinkCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        startOver();
+
+        const Common::CVLResult result = processLink(withServer(c.link));
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.verb, c.verb);
+        EXPECT_EQ(lines(checkedOutIds()), lines(c.checkedOut));
+        if (c.checkedOut.isEmpty()) {
+            EXPECT_EQ(lines(linkRequests()), "");
+        }
+        EXPECT_EQ(lines(newNotices().filter("Unable to")), lines(c.notices));
+        EXPECT_TRUE(alerts->shown().isEmpty());
+    }
+};
+
+const QString kOpenLink = "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2&&verb=" + kOpenVerb;
+const QString kOpenNotice = "Open document | " + kUnableToOpen;
+
+QString openWith(const QString& library, const QString& version)
+{
+    return "cvl://dms=<server>&&lib=" + library + "&&num=1234&&ver=" + version + "&&verb=" + kOpenVerb;
+}
+
+}  // namespace
+
+TEST_F(LinkDispatch, RealLinksReachTheServerOnlyWithWellFormedIds)
+{
+    const QStringList opened{"LIB!1234.2"};
+    const LinkCase cases[] = {
+        {"open with the verb", kOpenLink, true, kOpenVerb, opened, {}},
+        {"open without a verb", "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2", true, "", opened, {}},
+        {"open with a number tail", kOpenLink + "?_=1525236635165", true, kOpenVerb, opened, {}},
+        {"a token with three equals signs is skipped", "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2&&verb=a=b=c",
+         true, "", opened, {}},
+        {"a scheme in capitals is no link", "CVL://dms=<server>&&lib=LIB&&num=1234&&ver=2", false, "", {}, {}},
+        {"the mail's web link is no link", "https://<server>/vell/link/d/LIB!1234.2", false, "", {}, {}},
+        {"a verb in other letter case does nothing",
+         "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2&&verb=corvane.cvcommands.wshellfileopencmd", false,
+         "corvane.cvcommands.wshellfileopencmd", {}, {}},
+        {"check-out of two docids in link order",
+         "cvl://dms=<server>&&docid=LIB!1234.2&&docid=LIB!4711.1&&verb=Corvane.cvCommands.WFileCheckoutCmd", true,
+         "Corvane.cvCommands.WFileCheckoutCmd", {"LIB!1234.2", "LIB!4711.1"}, {}},
+        {"check-out without an id", "cvl://dms=<server>&&verb=Corvane.cvCommands.WFileCheckoutCmd", false,
+         "Corvane.cvCommands.WFileCheckoutCmd", {}, {"Checkout | Unable to check out the document."}},
+    };
+    for (const LinkCase& c : cases)
+        expectCase(c);
+}
+
+TEST_F(LinkDispatch, IdsOfAnotherShapeOpenNothing)
+{
+    const struct {
+        const char* library;
+        const char* version;
+    } values[] = {{"LIB", ""},    {"LIB", "latest"},  {"LIB", "-1"},   {"LIB", "2.1"},
+                  {"LIB", " 2"},  {"LIB", "\u0662"},  {"LIB", "1234567890123456789"},
+                  {"../x", "2"},  {"L!B", "2"}};
+    for (const auto& value : values) {
+        const QString name = QStringLiteral("library \"%1\", version \"%2\"").arg(value.library, value.version);
+        const std::string trace = name.toStdString();
+        expectCase({trace.c_str(), openWith(value.library, value.version), false, kOpenVerb, {}, {kOpenNotice}});
+    }
+}
+
+TEST_F(LinkDispatch, ALinkFileIdIsCheckedBeforeItIsOpened)
+{
+    EXPECT_EQ(processLink("LIB!12a4.2", true), Common::CVLResult{});
+    EXPECT_TRUE(linkRequests().isEmpty());
+    EXPECT_EQ(lines(newNotices()), lines({kOpenNotice}));
+
+    const Common::CVLResult opened = processLink("LIB!1234.2", true);
+    EXPECT_TRUE(opened.status);
+    EXPECT_TRUE(opened.verb.isEmpty());
+    EXPECT_EQ(lines(checkedOutIds()), lines({"LIB!1234.2"}));
+}
+
+TEST_F(LinkDispatch, AForeignServerIsActedOnOnlyAfterTheUserAgrees)
+{
+    const QString foreign = "cvl://dms=dms.example.test&&lib=LIB&&num=1234&&ver=2&&verb=" + kOpenVerb;
+    const struct {
+        const char* name;
+        long long answer;
+        Common::CVLResult result;
+        QStringList checkedOut;
+    } answers[] = {
+        {"Cancel", AlertPresenter::SecondButtonResponse, {false, kOpenVerb, ResultType::Return, {}}, {}},
+        {"closed", AlertAnswer::NoResponse, {false, kOpenVerb, ResultType::Return, {}}, {}},
+        {"Continue", AlertPresenter::FirstButtonResponse, {}, {"LIB!1234.2"}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        startOver();
+        alerts->answerWith({a.answer, std::nullopt});
+
+        const Common::CVLResult result = processLink(foreign);
+
+        ASSERT_EQ(alerts->shown().size(), 1);
+        EXPECT_EQ(alerts->shown()[0].buttons, (QStringList{"Continue", "Cancel"}));
+        EXPECT_TRUE(alerts->shown()[0].informativeText.contains("dms.example.test"));
+        EXPECT_EQ(lines(checkedOutIds()), lines(a.checkedOut));
+        if (a.checkedOut.isEmpty()) {
+            EXPECT_EQ(result, a.result);
+            EXPECT_TRUE(linkRequests().isEmpty());
+        } else {
+            EXPECT_TRUE(result.status);
+        }
+    }
+}
+
+TEST_F(LinkDispatch, TheConfiguredServerInAnyWrittenFormIsActedOnWithoutAPrompt)
+{
+    for (const QString& dms : {"http://" + server.serverName(), "https://" + server.serverName() + "/"}) {
+        SCOPED_TRACE(dms.toStdString());
+        startOver();
+
+        const Common::CVLResult result = processLink("cvl://dms=" + dms + "&&lib=LIB&&num=1234&&ver=2");
+
+        EXPECT_TRUE(result.status);
+        EXPECT_TRUE(alerts->shown().isEmpty());
+        // The test server speaks HTTPS only.
+        EXPECT_EQ(lines(checkedOutIds()), lines({"LIB!1234.2"}));
+    }
+
+    startOver();
+    const Common::CVLResult withoutPort = processLink("cvl://dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2");
+    EXPECT_EQ(withoutPort, (Common::CVLResult{false, "", ResultType::Return, {}}));
+    EXPECT_EQ(alerts->shown().size(), 1);
+    EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+TEST_F(LinkDispatch, EndToEndALaunchLinkChecksOutAndHandsTheFileToTheWatcher)
+{
+    const QString link = "cvl://dms=" + server.serverName() + "&&lib=LIB&&num=1234&&ver=2&&verb=" + kOpenVerb;
+    LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments({"corvane-integration", link}));
+    ASSERT_EQ(LaunchContext::openURL(), link);
+
+    const Common::CVLResult result = processLink(LaunchContext::openURL());
+
+    EXPECT_TRUE(result.status) << result.message.toStdString();
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE");
+    const QString file = checkoutFolder() + "Report (1234.v2).docx";
+    EXPECT_EQ(contentOf(file), std::optional(serverContent("LIB!1234", 2)));
+    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
+    EXPECT_FALSE(PersistentController::GetState("LIB!1234.2", PersistentAttribute::lastaction).toString().isEmpty());
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return watcher->wasStarted(); }, 10s));
+    ASSERT_EQ(watcher->arguments().size(), 1);
+    EXPECT_TRUE(QUrl::fromPercentEncoding(watcher->arguments()[0].toUtf8()).contains(file));
+    EXPECT_EQ(NotificationController::GetNotification2().filepath, file);
+}
