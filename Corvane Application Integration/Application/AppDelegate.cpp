@@ -92,14 +92,20 @@ ProgramDescription AppDelegate::program()
 void AppDelegate::applicationDidFinishLaunching()
 {
     m_launchReplays = QCoreApplication::arguments().mid(1);
-    const QString openURL = LaunchContext::openURL();
-    if (!openURL.isEmpty()) {
-        openUrls({openURL});
-    } else {
-        for (const QString& argument : m_launchArguments.mid(1))
-            openFiles({argument});
-    }
-    finishLaunching();
+    // From the event loop, so that every road may end the program, the launch's own included.
+    QMetaObject::invokeMethod(
+        &m_eventContext,
+        [this] {
+            const QString openURL = LaunchContext::openURL();
+            if (!openURL.isEmpty()) {
+                openUrls({openURL});
+            } else {
+                for (const QString& argument : m_launchArguments.mid(1))
+                    openFiles({argument});
+            }
+            finishLaunching();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::open(const QString& urlOrFile)
@@ -400,7 +406,7 @@ void AppDelegate::startUp(const QStringList& openFiles)
     log(QStringLiteral("Load startup objects..."), LogLevel::Debug, kSplashTag);
     loadStartUpObjects(openFiles);
     log(QStringLiteral("Finished loading startup objects"), LogLevel::Debug, kSplashTag);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] {
+    QMetaObject::invokeMethod(&m_eventContext, [this] {
         log(QStringLiteral("Running operations inside main queue"), LogLevel::Debug, kSplashTag);
         log(QStringLiteral("startUpCompletionOperation main thread? ANS - ") + yesNo(onMainThreadNow()),
             LogLevel::Debug, kSplashTag);
@@ -577,6 +583,8 @@ void AppDelegate::applicationWillTerminate()
     log(QStringLiteral("**Begin applicationWillTerminate"), LogLevel::Info, "cvAI");
     m_flags.resetAppleScriptFlag(m_common.getMode(), rawValue(m_common.getActiveApplication()));
     NotificationController::remove_cvAI_ProcessID(m_fileName);
+    // Windows must go while the application object still exists.
+    m_splashWindowController.reset();
     log(QStringLiteral("**End applicationWillTerminate"), LogLevel::Info, "cvAI");
 }
 

@@ -4,6 +4,7 @@
 #include "Delegate/ActionFlags.h"
 #include "Program/ProgramDescription.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +30,7 @@ public:
 
     static ProgramDescription program();
 
-    // Delivers the launch's open events first, then finishes the launch.
+    // Queues the launch's open events, then the end of the launch, to the event loop.
     void applicationDidFinishLaunching() override;
     void open(const QString& urlOrFile) override;
     void applicationWillTerminate() override;
@@ -82,6 +83,8 @@ private:
     // The process arguments the start-up routine replays after the launch;
     // they were delivered as the launch's open events already.
     QStringList m_launchReplays;
+    // What the delegate queued to the event loop goes with it.
+    QObject m_eventContext;
 
     mutable std::mutex m_mutex;
     QStringList m_appArguments;

@@ -97,6 +97,7 @@ TEST_F(IntegrationAppDelegate, ALaunchWithoutArgumentsEndsAtOnceLeavingNothing)
 {
     const auto delegate = launch({});
     delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     EXPECT_EQ(terminator->requests, 1);
     EXPECT_EQ(delegate->splashWindowController(), nullptr);
     delegate->applicationWillTerminate();
@@ -110,6 +111,7 @@ TEST_F(IntegrationAppDelegate, ASaveLeavesFlagsAndProcessIdUntilTermination)
     processIDs.setValue("Report.docx", QVariantMap{{"ApplicationName", "Word"}});
     const auto delegate = launch({"Save", "Save", "Word", document});
     delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     EXPECT_EQ(delegate->appArguments(), (QStringList{"Save", "Save", "Word", document}));
     EXPECT_EQ(flags.boolean("WordAction"), true);
     EXPECT_EQ(flags.string("currentWordAction"), "Save As New Document");
@@ -132,8 +134,10 @@ TEST_F(IntegrationAppDelegate, AWindowModeShowsItsWindowAndStays)
     IntegrationWindows::install(windows);
     const auto open = launch({"Open", "x", "activate"});
     open->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     const auto select = launch({"SelectandSaveAttachments", "x", "activate"});
     select->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     EXPECT_EQ(windows->shown, (QStringList{"main", "select"}));
     EXPECT_EQ(terminator->requests, 0);
     EXPECT_TRUE(open->actionHandedOff());
@@ -147,6 +151,7 @@ TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheL
     file.close();
     const auto delegate = launch({linkFile});
     delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     ASSERT_NE(delegate->splashWindowController(), nullptr);
     EXPECT_EQ(delegate->splashWindowController()->window()->actionInfoTextField()->text(), "Opening document...");
     delegate->waitForStartUp();
@@ -164,6 +169,7 @@ TEST_F(IntegrationAppDelegate, ABadPercentEscapeStartsNothing)
     EXPECT_EQ(delegate->splashWindowController(), nullptr);
     EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
     delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     EXPECT_EQ(terminator->requests, 1);
 }
 
@@ -179,6 +185,7 @@ TEST_F(IntegrationAppDelegate, TheLaunchArgumentsReplayedAfterTheLaunchAreNotOpe
 {
     const auto delegate = launch({});
     delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
     for (const QString& argument : QCoreApplication::arguments().mid(1))
         delegate->open(argument);
     EXPECT_TRUE(delegate->appArguments().isEmpty());
