@@ -221,13 +221,7 @@ void AppDelegate::openUrls(const QStringList& urls)
     }
     log(QStringLiteral("Remove percent encoding from url"), LogLevel::Info, kLaunchTag);
     const QString extension = QFileInfo(*decoded).suffix().trimmed();
-    const Mode mode = m_common.getMode();
-    StartUpActions::installed()->automationFlow(m_common, mode);
-    log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
-    log(QStringLiteral("##Mode: ") + rawValue(mode), LogLevel::Debug, kLaunchTag);
-    m_flags.setAppleScriptFlag(mode, rawValue(m_common.getActiveApplication()));
-    setCorvaneApplicationIntegrationProcessID(mode);
-    log(QStringLiteral("Checking mode... "), LogLevel::Info, kLaunchTag);
+    const Mode mode = beginAction();
     if (mode == Mode::SaveNewVersion || mode == Mode::CVLDLK) {
         log(QStringLiteral("Mode is CVLDLK or Save as new Version"), LogLevel::Info, kLaunchTag);
         if (!signInHolds(QStringLiteral("Open document"),
@@ -259,13 +253,7 @@ void AppDelegate::openFiles(const QStringList& paths)
     log(QStringLiteral("***Begin application:openFiles"), LogLevel::Info, kLaunchTag);
     if (folderAccessDenied(QStringLiteral("checkPermission - access denied. End application:openUrls")))
         return;
-    const Mode mode = m_common.getMode();
-    StartUpActions::installed()->automationFlow(m_common, mode);
-    log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
-    log(QStringLiteral("##Mode: ") + rawValue(mode), LogLevel::Debug, kLaunchTag);
-    m_flags.setAppleScriptFlag(mode, rawValue(m_common.getActiveApplication()));
-    setCorvaneApplicationIntegrationProcessID(mode);
-    log(QStringLiteral("Checking mode... "), LogLevel::Info, kLaunchTag);
+    const Mode mode = beginAction();
     if (mode == Mode::SaveAndSync) {
         log(QStringLiteral("Mode is save and sync"), LogLevel::Info, kLaunchTag);
         if (!signInHolds(QStringLiteral("Save and sync"),
@@ -286,6 +274,18 @@ void AppDelegate::openFiles(const QStringList& paths)
         }
     }
     log(QStringLiteral("***End application:openFiles"), LogLevel::Info, kLaunchTag);
+}
+
+Mode AppDelegate::beginAction()
+{
+    const Mode mode = m_common.getMode();
+    StartUpActions::installed()->automationFlow(m_common, mode);
+    log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
+    log(QStringLiteral("##Mode: ") + rawValue(mode), LogLevel::Debug, kLaunchTag);
+    m_flags.setAppleScriptFlag(mode, rawValue(m_common.getActiveApplication()));
+    setCorvaneApplicationIntegrationProcessID(mode);
+    log(QStringLiteral("Checking mode... "), LogLevel::Info, kLaunchTag);
+    return mode;
 }
 
 bool AppDelegate::signInHolds(const QString& action, const QString& failureMessage, const char* failureTag)

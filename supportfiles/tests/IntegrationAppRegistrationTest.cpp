@@ -34,6 +34,16 @@ QByteArray elfHeader(const QString& path)
     return file.read(4);
 }
 
+// A link file in the home; empty when it could not be written.
+QString writtenLinkFile(const QString& name)
+{
+    const QString path = currentHome().home() + '/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("cvl:dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2\n") < 0)
+        return {};
+    return path;
+}
+
 QString gio(const QStringList& arguments)
 {
     return QString::fromUtf8(runToEnd("gio", arguments).standardOutput);
@@ -65,21 +75,15 @@ TEST_F(IntegrationAppRegistration, TheEntryIsValidAndNamesTheInstalledProgram)
 
 TEST_F(IntegrationAppRegistration, ALinkFileInCapitalsHasTheLinkType)
 {
-    const QString linkFile = currentHome().home() + "/Report.DLK";
-    QFile file(linkFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("cvl:dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2\n");
-    file.close();
+    const QString linkFile = writtenLinkFile("Report.DLK");
+    ASSERT_FALSE(linkFile.isEmpty());
     EXPECT_TRUE(gio({"info", "-a", "standard::content-type", linkFile}).contains(kLinkType));
 }
 
 TEST_F(IntegrationAppRegistration, GioOpenStartsTheExecPathWithTheOneArgument)
 {
-    const QString linkFile = currentHome().home() + "/Report.dlk";
-    QFile file(linkFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("cvl:dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2\n");
-    file.close();
+    const QString linkFile = writtenLinkFile("Report.dlk");
+    ASSERT_FALSE(linkFile.isEmpty());
     const QString link = "cvl:dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2&&verb=Corvane.cvCommands.WFileCheckoutCmd";
     for (const QString& target : {link, linkFile}) {
         SCOPED_TRACE(target.toStdString());
