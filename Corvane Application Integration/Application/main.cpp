@@ -1,5 +1,4 @@
 #include "Application/AppDelegate.h"
-#include "Application/CorvaneApplicationIntegration.h"
 #include "Launch/LaunchContext.h"
 #include "UI/WindowedProgramStartup.h"
 
@@ -10,6 +9,5 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
     AppDelegate delegate;
-    return WindowedProgramStartup::runWith<CorvaneApplicationIntegration>(argc, argv, AppDelegate::program(),
-                                                                         delegate);
+    return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
 }

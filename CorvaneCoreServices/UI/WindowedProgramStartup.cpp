@@ -12,17 +12,8 @@
 
 int WindowedProgramStartup::run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
 {
-    return runWith<QApplication>(argc, argv, program, delegate);
-}
-
-void WindowedProgramStartup::prepareEnvironment()
-{
     WebEngineEnvironment::prepare();
-}
-
-int WindowedProgramStartup::runIn(QApplication& application, const ProgramDescription& program,
-                                  ProgramDelegate& delegate)
-{
+    QApplication application(argc, argv);
     return ProgramStartup::runIn(application, program, delegate, installWindowPorts);
 }
 

@@ -2,8 +2,6 @@
 
 #include "Program/ProgramDescription.h"
 
-class QApplication;
-
 // The start-up routine of the programs with windows: the one of
 // ProgramStartup, in a QApplication, with the framework's windows installed
 // (alerts, the folder chooser, the sign-in windows). The sign-in windows are
@@ -15,18 +13,7 @@ public:
 
     static int run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate);
 
-    // The same in an application object of the program's own class (a QApplication).
-    template <typename Application>
-    static int runWith(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
-    {
-        prepareEnvironment();
-        Application application(argc, argv);
-        return runIn(application, program, delegate);
-    }
-
 private:
-    static void prepareEnvironment();
-    static int runIn(QApplication& application, const ProgramDescription& program, ProgramDelegate& delegate);
     // The Qt presenters of the framework's ports; needs the QApplication.
     static void installWindowPorts();
 };

@@ -34,6 +34,11 @@ struct FlagNameCase {
     ActionFlagNames expected;
 };
 
+void PrintTo(const FlagNameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ActionFlagNamesTable : public testing::TestWithParam<FlagNameCase> {};
 
 TEST_P(ActionFlagNamesTable, NamesTheApplicationsFlags)
@@ -173,6 +178,11 @@ struct DocumentNameCase {
     QStringList arguments;
     std::optional<QString> expected;
 };
+
+void PrintTo(const DocumentNameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DocumentNameTable : public testing::TestWithParam<DocumentNameCase> {};
 

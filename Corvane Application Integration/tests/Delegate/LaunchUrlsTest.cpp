@@ -10,6 +10,11 @@ struct DecodingCase {
     std::optional<QString> expected;
 };
 
+void PrintTo(const DecodingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PercentDecodingTable : public testing::TestWithParam<DecodingCase> {};
 
 TEST_P(PercentDecodingTable, DecodesOrFails)

@@ -12,6 +12,11 @@ struct AllowedCase {
     bool expected;
 };
 
+void PrintTo(const AllowedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class OperationAllowedTable : public testing::TestWithParam<AllowedCase> {};
 
 TEST_P(OperationAllowedTable, TellsLinksAndLinkFilesFromTheRest)
@@ -36,6 +41,11 @@ struct ActionCase {
     QStringList filenames;
     QString expected;
 };
+
+void PrintTo(const ActionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ActionTextTable : public testing::TestWithParam<ActionCase> {};
 
@@ -68,6 +78,11 @@ struct VerbCase {
     QString tag;
     bool namesDocument;
 };
+
+void PrintTo(const VerbCase& row, std::ostream* out)
+{
+    *out << row.verb;
+}
 
 class VerbTable : public testing::TestWithParam<VerbCase> {};
 
@@ -119,6 +134,11 @@ struct FileNameCase {
     QStringList filenames;
     QString expected;
 };
+
+void PrintTo(const FileNameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class FileNameTable : public testing::TestWithParam<FileNameCase> {};
 
