@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class SplashWindow;
+
+// Shows one action's splash: what is done, and the document's name when known.
+class SplashScreenWindowController {
+public:
+    SplashScreenWindowController();
+    ~SplashScreenWindowController();
+    SplashScreenWindowController(const SplashScreenWindowController&) = delete;
+    SplashScreenWindowController& operator=(const SplashScreenWindowController&) = delete;
+
+    // Before the window is shown.
+    void initialize(const QString& actionText, const QString& filename);
+
+    // Fills the window on its first call, then shows it (again).
+    void showWindow();
+    void close();
+
+    SplashWindow* window() const { return m_window.get(); }
+
+private:
+    void windowDidLoad();
+
+    std::unique_ptr<SplashWindow> m_window;
+    QString m_actionText;
+    QString m_filename;
+    bool m_loaded = false;
+};

@@ -1,0 +1,13 @@
+#include "Application/AppDelegate.h"
+#include "Launch/LaunchContext.h"
+#include "UI/WindowedProgramStartup.h"
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
+    AppDelegate delegate;
+    return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
+}
