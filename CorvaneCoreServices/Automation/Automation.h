@@ -181,8 +181,10 @@ public:
     virtual void performSaveAsNewVersionForAutomation(const QString& token, const QString& uploadfileName,
                                                       const QStringList& arguments);
     virtual void removeTemporaryFileDirectly(const QString& uploadfilePath);
-    // Removes a metadata file and the ".corvane.dat" file of its folder.
-    virtual void removeMetaDataFiles(const QString& metaDataFilePath);
+    // Removes a metadata file and the ".corvane.dat" file of its folder. A missing
+    // file is no error; the first failure is logged under `tag` and stops the
+    // removal. True when nothing failed.
+    virtual bool removeMetaDataFiles(const QString& metaDataFilePath, const QString& tag = QStringLiteral("cvAI:VIEW"));
 
     // ---- Link and attachment insertion ----
     // The running process's own command line, which the insertion steps read
@@ -216,6 +218,10 @@ private:
     void insertLink(const QStringList& arguments);
     // The input plist of a mode row; none, and logged, when missing or not a dictionary.
     std::optional<QVariantMap> modeInputValues();
+    // The select-and-save row: the input's types checked before the driver runs.
+    void selectandSave(const QString& uploadfileName);
+    // A select-and-save input the row refuses: logged and recorded, no driver called.
+    void failSelectandSave(const QString& logLine, const QString& message);
 
     // The check-in actions' guard: the switch is on and the path is one they may act on.
     bool mayActOn(const QString& filePath);

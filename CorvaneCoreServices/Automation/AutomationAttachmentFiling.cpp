@@ -15,9 +15,9 @@ const QString kTag = QStringLiteral("cvAI:VIEW");
 const QString kAttachmentTag = QStringLiteral("AT");
 
 // The attachment drivers' removal ends with the clean-up of the metadata path.
-void removeAttachmentMetadata(const QString& metadataPath)
+void removeAttachmentMetadata(Automation& automation, const QString& metadataPath)
 {
-    if (removeMetadataFiles(metadataPath, kAttachmentTag))
+    if (automation.removeMetaDataFiles(metadataPath, kAttachmentTag))
         Global::cleanup(metadataPath, false);
 }
 
@@ -50,7 +50,7 @@ void Automation::executeSaveAttachments(const QString& selected, const QString& 
                     .arg(result.status ? QStringLiteral("true") : QStringLiteral("false"),
                          AutomationFilingSupport::printed(result.documents)),
                 LogLevel::Error, kAttachmentTag);
-    removeAttachmentMetadata(attachmentMetaDataFileName);
+    removeAttachmentMetadata(*this, attachmentMetaDataFileName);
 
     const QStringList ids = getListOfAttachmentsName(result.documents, QStringLiteral("DocumentID"));
     if (ids.isEmpty())
@@ -76,7 +76,7 @@ void Automation::executeSelectandSaveAttachments(const QVariantMap& /*selected*/
                                                  const QMap<QString, QJsonObject>& docprofile)
 {
     CheckInAndCheckOutManager engine;
-    removeAttachmentMetadata(attachmentMetaDataFileName);
+    removeAttachmentMetadata(*this, attachmentMetaDataFileName);
 
     if (buttonAction == Constants::newVersionButton()) {
         if (selectedFiles.isEmpty()) {

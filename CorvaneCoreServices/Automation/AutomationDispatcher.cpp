@@ -1,10 +1,13 @@
 #include "Automation/Automation.h"
 
 #include "Engine/CheckInAndCheckOutManager.h"
+#include "Foundation/Constants.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/PlistValue.h"
 #include "Session/Global.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -24,6 +27,35 @@ QString withoutListEdges(const QString& text)
     while (end > begin && isListEdge(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// An array whose every entry is a text; none for anything else, one other entry included.
+std::optional<QStringList> textList(const QVariantMap& input, const QString& key)
+{
+    const std::optional<QVariantList> list = PlistValue::arrayValue(input, key);
+    if (!list)
+        return std::nullopt;
+    QStringList texts;
+    for (const QVariant& entry : *list) {
+        const std::optional<QString> text = PlistValue::asString(entry);
+        if (!text)
+            return std::nullopt;
+        texts << *text;
+    }
+    return texts;
+}
+
+// A dictionary whose every value is a text; none for anything else.
+std::optional<QVariantMap> textDictionary(const QVariantMap& input, const QString& key)
+{
+    const std::optional<QVariantMap> map = PlistValue::dictionaryValue(input, key);
+    if (!map)
+        return std::nullopt;
+    for (const QVariant& value : *map) {
+        if (!PlistValue::asString(value))
+            return std::nullopt;
+    }
+    return map;
 }
 
 }  // namespace
@@ -119,6 +151,52 @@ std::optional<QVariantMap> Automation::modeInputValues()
     return inputValues();
 }
 
+void Automation::failSelectandSave(const QString& logLine, const QString& message)
+{
+    CORVANE_LOG(logLine, LogLevel::Info, "");
+    writeCheckinResultInPlist(false, QString(), QString(), message, oneEmptyRecord);
+}
+
+void Automation::selectandSave(const QString& uploadfileName)
+{
+    const std::optional<QVariantMap> input = modeInputValues();
+    if (!input)
+        return;
+    const std::optional<QStringList> selectedFiles = textList(*input, QStringLiteral("SelectedFiles"));
+    if (!selectedFiles)
+        return failSelectandSave(QStringLiteral("AT:Invalid SelectedFiles is passed in python plist"),
+                                 Constants::invalidSelectedFiles());
+    const std::optional<QString> buttonAction = PlistValue::stringValue(*input, QStringLiteral("ButtonAction"));
+    if (!buttonAction)
+        return failSelectandSave(QStringLiteral("AT:Invalid ButtonAction is passed in python plist"),
+                                 Constants::invalidButtonAction());
+    QString documentID;
+    QVariantMap folderMap;
+    if (*buttonAction == Constants::newVersionButton()) {
+        const std::optional<QString> id = PlistValue::stringValue(*input, QStringLiteral("DocumentID"));
+        if (!id)
+            return failSelectandSave(QStringLiteral("AT:Invalid DocumentID is passed in python plist"),
+                                     Constants::invalidDocumentID());
+        documentID = *id;
+    } else if (*buttonAction == Constants::newDocumentButton()) {
+        const std::optional<QVariantMap> folders = textDictionary(*input, QStringLiteral("FolderID"));
+        if (!folders)
+            return failSelectandSave(QStringLiteral("AT:Invalid folderID is passed in python plist"),
+                                     Constants::invalidFolderID());
+        folderMap = *folders;
+    }
+    bool sameDestination = false;
+    if (selectedFiles->size() >= 2) {
+        const std::optional<bool> same = PlistValue::booleanValue(*input, QStringLiteral("SameDestination"));
+        if (!same)
+            return failSelectandSave(QStringLiteral("AT:Invalid SameDestination is passed in python plist failed"),
+                                     Constants::invalidSameDestination());
+        sameDestination = *same;
+    }
+    executeSelectandSaveAttachments(folderMap, folderMap, *selectedFiles, *buttonAction, sameDestination, documentID,
+                                    uploadfileName, {});
+}
+
 void Automation::runMode(const QStringList& arguments, const QString& token, Mode mode,
                          const QString& uploadfileName, const QString& serverName, CheckInAndCheckOutManager& engine)
 {
@@ -137,6 +215,22 @@ void Automation::runMode(const QStringList& arguments, const QString& token, Mod
         performSaveAsNewVersionForAutomation(token, uploadfileName, arguments);
         CORVANE_LOG(QStringLiteral("##AT: called performSaveAsNewVersionForAutomation  ") + rawValue(mode),
                     LogLevel::Info, "");
+        break;
+    case Mode::SaveOutlookMail:
+    case Mode::SaveAppleMail:
+        if (const std::optional<QVariantMap> input = modeInputValues()) {
+            const QString folderID = inputText(*input, QStringLiteral("FolderID"));
+            executeSaveEML(mode, folderID, folderID, uploadfileName, {});
+        }
+        break;
+    case Mode::SaveAttachments:
+        if (const std::optional<QVariantMap> input = modeInputValues()) {
+            const QString folderID = inputText(*input, QStringLiteral("FolderID"));
+            executeSaveAttachments(folderID, folderID, uploadfileName, {});
+        }
+        break;
+    case Mode::SelectandSaveAttachments:
+        selectandSave(uploadfileName);
         break;
     case Mode::InsertAttachment:
         if (const std::optional<QVariantMap> input = modeInputValues())

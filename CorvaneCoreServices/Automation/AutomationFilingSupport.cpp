@@ -5,8 +5,6 @@
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace AutomationFilingSupport {
 
@@ -17,26 +15,6 @@ QStringList readMetadataRecords(const QString& metadataPath)
     if (!text.isEmpty())
         printLine(text.trimmed());
     return text.split(QStringLiteral(";}"));
-}
-
-namespace {
-
-// True when no file is at the path or it could be removed.
-bool removeIfPresent(const QString& path, const QString& tag)
-{
-    QFile file(path);
-    if (!file.exists() || file.remove())
-        return true;
-    CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, tag);
-    return false;
-}
-
-}  // namespace
-
-bool removeMetadataFiles(const QString& metadataPath, const QString& tag)
-{
-    return removeIfPresent(metadataPath, tag) &&
-           removeIfPresent(QFileInfo(metadataPath).path() + QStringLiteral("/.corvane.dat"), tag);
 }
 
 void notifyOutcome(std::optional<qsizetype> count, const QString& items)

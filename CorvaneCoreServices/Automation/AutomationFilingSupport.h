@@ -16,11 +16,6 @@ namespace AutomationFilingSupport {
 // output for the harness. An unreadable file gives one empty piece.
 QStringList readMetadataRecords(const QString& metadataPath);
 
-// Removes the metadata file and the ".corvane.dat" beside it. A missing file is
-// no error; the first failure is logged under `tag` and stops the removal.
-// True when nothing failed.
-bool removeMetadataFiles(const QString& metadataPath, const QString& tag);
-
 // A notification of a filing run: "Successfully saved <count> <items>" or,
 // when `count` is none, "Failed to save <items> ".
 void notifyOutcome(std::optional<qsizetype> count, const QString& items);

@@ -60,7 +60,7 @@ void Automation::executeSaveEML(Mode mode, const QString& selected, const QStrin
         failedDocs = ids;
 
     writeEmailfilingResultInPlist(failedDocs, successDocs);
-    removeMetadataFiles(metaDatafileName, kTag);
+    removeMetaDataFiles(metaDatafileName);
 
     // A run that filed nothing is no success, even with nothing failed to name.
     if (!failedDocs.isEmpty() || ids.isEmpty()) {

@@ -159,11 +159,13 @@ void Automation::removeTemporaryFileDirectly(const QString& uploadfilePath)
         CORVANE_LOG(QStringLiteral("Error: ") + error, LogLevel::Error, "");
 }
 
-void Automation::removeMetaDataFiles(const QString& metaDataFilePath)
+bool Automation::removeMetaDataFiles(const QString& metaDataFilePath, const QString& tag)
 {
     QString error = removeIfPresent(metaDataFilePath);
     if (error.isEmpty())
         error = removeIfPresent(QFileInfo(metaDataFilePath).path() + QStringLiteral("/.corvane.dat"));
-    if (!error.isEmpty())
-        CORVANE_LOG(QStringLiteral("Error: ") + error, LogLevel::Error, QStringLiteral("cvAI:VIEW"));
+    if (error.isEmpty())
+        return true;
+    CORVANE_LOG(QStringLiteral("Error: ") + error, LogLevel::Error, tag);
+    return false;
 }

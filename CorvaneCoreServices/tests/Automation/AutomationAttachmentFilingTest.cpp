@@ -71,6 +71,17 @@ TEST_F(AutomationAttachmentFiling, EveryAttachmentOfTheMetadataBecomesANewDocume
     EXPECT_FALSE(QFileInfo::exists(sideFile()));
 }
 
+TEST_F(AutomationAttachmentFiling, TheAttachmentModeOfTheDispatcherFilesIntoTheInputsFolder)
+{
+    const QString metadata = metadataFile("{attachment=" + exported("a_corv_Invoice.pdf", "%PDF invoice\n") + ";}");
+
+    dispatch(Mode::SaveAttachments, metadata, {{"FolderID", kOtherFolder}});
+
+    EXPECT_EQ(uploadFolders(), QStringList{kOtherFolder});
+    EXPECT_EQ(texts(results().value("SuccessfullyUplodedDocuments")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+}
+
 TEST_F(AutomationAttachmentFiling, WithoutMetadataNothingIsFiledAndTheUserIsToldOfTheFailure)
 {
     const qsizetype shown = notifications->delivered().size();

@@ -1,5 +1,6 @@
 #include "AutomationDriverFixture.h"
 
+#include "Foundation/Constants.h"
 
 #include <QJsonArray>
 
@@ -205,6 +206,103 @@ TEST_F(AutomationDispatcher, EachSendHandsBothDocumentsToTheMailProgramAndRecord
     }
     FileSizeDescriber::install(nullptr);
     Global::setDefaultMailClient(MailClient::DefaultMailClient);
+}
+
+TEST_F(AutomationDispatcher, SelectAndSaveChecksItsInputInOrderBeforeTheDriverRuns)
+{
+    // A filed file leaves its folder: each case hands both over again.
+    const auto handOverFiles = [] {
+        return QStringList{handedOver("exports/one.pdf", "one\n"), handedOver("exports/two.pdf", "two\n")};
+    };
+    const QStringList handed = handOverFiles();
+    const QString& one = handed.at(0);
+    const QString& two = handed.at(1);
+    const QVariantList bothFiles{one, two};
+    const QVariantMap folders{{"a", "LIB!77"}};
+    const struct {
+        const char* name;
+        QVariantMap input;
+        QString logLine;  // empty: the driver runs
+        QString message;
+        int uploads;
+    } cases[] = {
+        {"no files", {{"ButtonAction", "NewDocument"}, {"FolderID", folders}},
+         "AT:Invalid SelectedFiles is passed in python plist", Constants::invalidSelectedFiles(), 0},
+        {"one file as a text", {{"SelectedFiles", one}, {"ButtonAction", "NewDocument"}, {"FolderID", folders}},
+         "AT:Invalid SelectedFiles is passed in python plist", Constants::invalidSelectedFiles(), 0},
+        {"a file list with a number", {{"SelectedFiles", QVariantList{one, 7}}, {"ButtonAction", 1}},
+         "AT:Invalid SelectedFiles is passed in python plist", Constants::invalidSelectedFiles(), 0},
+        {"no button", {{"SelectedFiles", QVariantList{one}}},
+         "AT:Invalid ButtonAction is passed in python plist", Constants::invalidButtonAction(), 0},
+        {"a number as the button", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", 1}},
+         "AT:Invalid ButtonAction is passed in python plist", Constants::invalidButtonAction(), 0},
+        {"new version without a document", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", "NewVersion"}, {"FolderID", folders}},
+         "AT:Invalid DocumentID is passed in python plist", Constants::invalidDocumentID(), 0},
+        {"new version with a numeric document", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", "NewVersion"}, {"DocumentID", 1234}},
+         "AT:Invalid DocumentID is passed in python plist", Constants::invalidDocumentID(), 0},
+        {"new document with a folder text", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", "NewDocument"}, {"FolderID", "LIB!77"}, {"DocumentID", Source}},
+         "AT:Invalid folderID is passed in python plist", Constants::invalidFolderID(), 0},
+        {"new document with a numeric folder", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", "NewDocument"}, {"FolderID", QVariantMap{{"a", 77}}}},
+         "AT:Invalid folderID is passed in python plist", Constants::invalidFolderID(), 0},
+        {"two files without a destination choice", {{"SelectedFiles", bothFiles}, {"ButtonAction", "NewDocument"}, {"FolderID", folders}},
+         "AT:Invalid SameDestination is passed in python plist failed", Constants::invalidSameDestination(), 0},
+        {"two files with the integer 1", {{"SelectedFiles", bothFiles}, {"ButtonAction", "NewDocument"}, {"FolderID", folders}, {"SameDestination", 1}},
+         "AT:Invalid SameDestination is passed in python plist failed", Constants::invalidSameDestination(), 0},
+        {"neither button reads no document or folder", {{"SelectedFiles", bothFiles}, {"ButtonAction", "newversion"}, {"SameDestination", "YES"}},
+         "AT:Invalid SameDestination is passed in python plist failed", Constants::invalidSameDestination(), 0},
+        {"one file needs no destination choice", {{"SelectedFiles", QVariantList{one}}, {"ButtonAction", "NewDocument"}, {"FolderID", folders}},
+         "", "", 1},
+        {"two files to one destination", {{"SelectedFiles", bothFiles}, {"ButtonAction", "NewDocument"}, {"FolderID", folders}, {"SameDestination", true}},
+         "", "", 2},
+        {"neither button", {{"SelectedFiles", bothFiles}, {"ButtonAction", "newdocument"}, {"SameDestination", false}},
+         "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        QFile::remove(AutomationFiles::resultPath());
+        writeInput(c.input);
+        handOverFiles();
+        const QString metadata = handedOver("exports/metadata.txt", "{attachment=x;}");
+
+        redirect({kProgram, "SelectandSaveAttachments", metadata}, Mode::SelectandSaveAttachments, metadata);
+
+        EXPECT_EQ(uploadsInto("LIB!77").size(), c.uploads);
+        // The driver removes the metadata before anything else.
+        EXPECT_EQ(QFileInfo::exists(metadata), !c.logLine.isEmpty());
+        if (!c.logLine.isEmpty()) {
+            const QVariantMap written = result();
+            EXPECT_EQ(written.value("Status"), "NO");
+            EXPECT_EQ(written.value("Message"), c.message);
+            EXPECT_FALSE(written.contains("FilePath"));
+            EXPECT_TRUE(CorvaneTest::loggedContent(logFolder()).contains(c.logLine.toUtf8()));
+        }
+    }
+}
+
+TEST_F(AutomationDispatcher, AFilingModeWithoutAReadableInputEndsWithoutARecord)
+{
+    const Mode modes[] = {Mode::SaveOutlookMail, Mode::SaveAppleMail, Mode::SaveAttachments,
+                          Mode::SelectandSaveAttachments};
+    const struct {
+        const char* name;
+        std::optional<QVariant> root;  // none: no input plist
+    } inputs[] = {{"missing", std::nullopt}, {"an array", QVariantList{"isAutomation", "YES"}}};
+    for (const Mode mode : modes) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(rawValue(mode).toStdString() + " " + input.name);
+            QFile::remove(AutomationFiles::inputPath());
+            if (input.root)
+                AutomationFiles::writeXml(AutomationFiles::inputPath(), *input.root);
+            const QString metadata = handedOver("exports/metadata.txt", "{attachment=x;}");
+
+            redirect({kProgram, rawValue(mode), metadata}, mode, metadata);
+
+            EXPECT_FALSE(QFileInfo::exists(AutomationFiles::resultPath()));
+            EXPECT_TRUE(QFileInfo::exists(metadata));
+        }
+    }
+    EXPECT_TRUE(requests().isEmpty());
 }
 
 TEST_F(AutomationDispatcher, NoRunPutsTheSessionsSecretsIntoTheResultOrTheLog)

@@ -37,6 +37,18 @@ protected:
     }
     static QString sideFile() { return home() + "/handed-over/exports/.corvane.dat"; }
 
+    // The integration application's automated run of `mode` on the metadata file, with the given input plist.
+    void dispatch(Mode mode, const QString& metadata, const QVariantMap& input)
+    {
+        AutomationFiles::writeXml(AutomationFiles::inputPath(), input);
+        const QString serverName = server.serverName();
+        call([&] {
+            automation.redirectHooks({QStringLiteral("corvane-integration"), rawValue(mode), metadata}, token, mode,
+                                     metadata, serverName);
+            return true;
+        });
+    }
+
     static QVariantMap results() { return AutomationFiles::resultDictionary(); }
     static QStringList texts(const QVariant& list) { return list.toStringList(); }
 

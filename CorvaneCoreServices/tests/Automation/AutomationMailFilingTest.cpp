@@ -96,6 +96,25 @@ TEST_F(AutomationMailFiling, ThreeEmailsAreFiledListedAndMarkedByTheModesClient)
     }
 }
 
+TEST_F(AutomationMailFiling, EachMailModeOfTheDispatcherFilesIntoTheInputsFolder)
+{
+    for (const MailClientCase& c : kMailClients) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        const RecordingScript client(c.script);
+        const RecordingScript other(c.otherScript);
+        const QString metadata = threeMails();
+
+        dispatch(c.mode, metadata, {{"FolderID", kFolder}});
+
+        EXPECT_EQ(uploadsInto(kFolder).size(), 3);
+        EXPECT_EQ(texts(results().value("SuccessfullyUplodedDocuments")).size(), 3);
+        EXPECT_EQ(client.runs(), QStringList{kFolder});
+        EXPECT_EQ(other.runs(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(metadata));
+    }
+}
+
 TEST_F(AutomationMailFiling, AFailedEmailIsRecordedAndNothingIsMarkedAsFiled)
 {
     const struct {
