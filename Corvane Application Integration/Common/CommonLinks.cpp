@@ -44,6 +44,42 @@ const std::array<CommandVerb, 3> kCommandVerbs = {{
 }};
 
 const QString kOpenVerb = QStringLiteral("Corvane.cvCommands.WShellFileOpenCmd");
+const QString kPrintVerb = QStringLiteral("Corvane.cvCommands.WShellFilePrintCmd");
+
+// `servername` is the name a send action puts into its link files.
+using MailAction = Common::ActionResult (*)(const Common&, const QStringList&, const QString& servername);
+
+// A verb whose action mails documents or hands a filed e-mail to the mail client.
+struct MailVerb {
+    const char* verb;
+    const char* tag;
+    const char* runLine;
+    // The tag of "Get document ID..." for the verbs that take the ids from
+    // GetDocumentObjectID() and act only on some; null for the send verbs,
+    // which take DocID as it is and act even on none.
+    const char* idTag;
+    const char* endLine;
+    MailAction action;
+};
+
+const std::array<MailVerb, 7> kMailVerbs = {{
+    {"Corvane.cvCommands.WSendCopyCmd", "cvAI:CMMN:COPY", "Run SendDocument...", nullptr, "End SendDocument",
+     [](const Common& c, const QStringList& ids, const QString&) { return c.SendDocument(ids, false, {}); }},
+    {"Corvane.cvCommands.WSendLinkCmd", "cvAI:CMMN:LINK", "Run SendLink...", nullptr, "End SendLink",
+     [](const Common& c, const QStringList& ids, const QString& server) { return c.SendLink(ids, server, false, {}); }},
+    {"Corvane.cvCommands.WSendCopyAndLinkCmd", "cvAI:CMMN:BOTH", "Run SendBoth", nullptr, "End SendDocument",
+     [](const Common& c, const QStringList& ids, const QString& server) { return c.SendBoth(ids, server, false, {}); }},
+    {"Corvane.cvCommands.WReplyCmd", "cvAI:CMMN:REPLYTO", "Run ReplyToCmd", "cvAI:REPLYTO", "End ReplyToCmd",
+     [](const Common& c, const QStringList& ids, const QString&) { return c.ReplyTo(ids); }},
+    {"Corvane.cvCommands.WReplyAllCmd", "cvAI:CMMN:REPLYALL", "Run ReplyAllCmd", "cvAI:REPLYALL", "End ReplyAllCmd",
+     [](const Common& c, const QStringList& ids, const QString&) { return c.ReplyAll(ids); }},
+    {"Corvane.cvCommands.WForwardCmd", "cvAI:CMMN:FWD", "Run ForwardCmd", "cvAI:FWD", "End ForwardCmd",
+     [](const Common& c, const QStringList& ids, const QString&) { return c.Forward(ids); }},
+    {"Corvane.cvCommands.WFileOpenEMLReadonlyCmd", "cvAI:CMMN:OPEN", "Run OpenEMLReadonlyCmd", "cvAI:OPEN",
+     "End OpenEMLReadonlyCmd", [](const Common& c, const QStringList& ids, const QString&) { return c.openEML(ids); }},
+}};
+
+enum class ServerAnswer { Configured, Continue, Refused };
 
 void notifyUnableToOpen()
 {
@@ -63,13 +99,13 @@ QStringList documentIDs(const CVLHandler& handler, IdSource source)
 // A link names a server of its own only in its "dms" value. Requests always go
 // to the configured server, so a foreign name is acted on only when the user
 // agrees; a closed alert, or one that cannot be shown, refuses.
-bool serverAccepted(const CVLHandler& handler)
+ServerAnswer serverAccepted(const CVLHandler& handler)
 {
     const QString configured = Global::ServerName();
     const auto login = LoginManager::shared();
     const QStringList names{Global::ServerURL(), configured, login ? login->ServerName() : QString()};
     if (LinkServerName::namesConfiguredServer(handler.Server(), names))
-        return true;
+        return ServerAnswer::Configured;
     CORVANE_LOG("Link names another server : " + handler.Server(), LogLevel::Warning, kLinkTag);
     const QString question = QStringLiteral("This link names the server \"%1\", which is not the server you are "
                                             "connected to. Continue with \"%2\"?")
@@ -77,7 +113,7 @@ bool serverAccepted(const CVLHandler& handler)
     const AlertAction answer =
         CorvaneAlert::showAlert(question, {QStringLiteral("Continue"), QStringLiteral("Cancel")}, AlertStyle::Warning,
                                 Constants::CorvaneTitle(), AlertAction::SecondButton);
-    return answer == AlertAction::FirstButton;
+    return answer == AlertAction::FirstButton ? ServerAnswer::Continue : ServerAnswer::Refused;
 }
 
 Common::CVLResult runCommandVerb(const Common& common, const CommandVerb& row, const CVLHandler& handler)
@@ -112,27 +148,75 @@ Common::CVLResult runOpenVerb(Common& common, const CVLHandler& handler, const Q
     return {opened.status, {}, opened.type, opened.message};
 }
 
-const CommandVerb* commandVerb(const QString& verb)
+Common::CVLResult runPrintVerb(const Common& common, const CVLHandler& handler)
 {
-    for (const CommandVerb& row : kCommandVerbs)
+    CORVANE_LOG(QStringLiteral("Run PrintDocument...DocumentID"), LogLevel::Debug, kCommonTag);
+    const QStringList ids = documentIDs(handler, IdSource::DocIDOrObjectID);
+    if (ids.isEmpty())
+        notifyUnableToOpen();
+    const Common::PrintResult printed = common.printDocument(ids);
+    CORVANE_LOG(QStringLiteral("**End printDocument"), LogLevel::Info, QStringLiteral("cvAI:CMMN:PRINT"));
+    Common::CVLResult result;
+    result.status = !printed.state.isEmpty() && printed.state.last();
+    return result;
+}
+
+// Only the status reaches the result; the action's message goes to the closing log line.
+Common::CVLResult runMailVerb(const Common& common, const MailVerb& row, const CVLHandler& handler,
+                              const QString& servername, QString& actionMessage)
+{
+    const QString tag = QString::fromUtf8(row.tag);
+    CORVANE_LOG(QString::fromUtf8(row.runLine), LogLevel::Info, tag);
+    QStringList ids;
+    if (row.idTag) {
+        CORVANE_LOG(kGetDocumentID, LogLevel::Info, QString::fromUtf8(row.idTag));
+        ids = documentIDs(handler, IdSource::ObjectID);
+        if (ids.isEmpty()) {
+            notifyUnableToOpen();
+            return {};
+        }
+    } else {
+        ids = DocumentIdCheck::validOnly(handler.DocID(), kLinkTag);
+    }
+    const Common::ActionResult answer = row.action(common, ids, servername);
+    CORVANE_LOG(QString::fromUtf8(row.endLine), LogLevel::Info, tag);
+    actionMessage = answer.message;
+    Common::CVLResult result;
+    result.status = answer.status;
+    return result;
+}
+
+template <typename Row, std::size_t N>
+const Row* rowOf(const std::array<Row, N>& rows, const QString& verb)
+{
+    for (const Row& row : rows)
         if (verb == QLatin1String(row.verb))
             return &row;
     return nullptr;
 }
 
 // The action of a parsed link; the verb is already in `result`.
-Common::CVLResult dispatch(Common& common, const CVLHandler& handler, const QString& verb)
+Common::CVLResult dispatch(Common& common, const CVLHandler& handler, const QString& verb, QString& actionMessage)
 {
-    const CommandVerb* row = commandVerb(verb);
-    const bool known = row || verb == kOpenVerb || verb.isEmpty();
+    const CommandVerb* row = rowOf(kCommandVerbs, verb);
+    const MailVerb* mailRow = rowOf(kMailVerbs, verb);
+    const bool known = row || mailRow || verb == kOpenVerb || verb == kPrintVerb || verb.isEmpty();
     if (!known) {
         CORVANE_LOG("Verb is non empty " + verb, LogLevel::Info, kCommonTag);
         return {};
     }
-    if (!serverAccepted(handler))
+    const ServerAnswer server = serverAccepted(handler);
+    if (server == ServerAnswer::Refused)
         return {false, {}, ResultType::Return, {}};
     if (row)
         return runCommandVerb(common, *row, handler);
+    if (verb == kPrintVerb)
+        return runPrintVerb(common, handler);
+    if (mailRow) {
+        // The user chose to go on with the configured server, so its name goes into the link files.
+        const QString servername = server == ServerAnswer::Continue ? Global::ServerName() : handler.Server();
+        return runMailVerb(common, *mailRow, handler, servername, actionMessage);
+    }
     if (verb.isEmpty())
         return runOpenVerb(common, handler, QStringLiteral("Verb is empty. Get document ID..."),
                            QStringLiteral("Run GetDocument...DocumentUD: "));
@@ -151,7 +235,7 @@ Common::CVLResult openLinkFileDocument(Common& common, const QString& documentID
     return {opened.status, {}, opened.type, opened.message};
 }
 
-Common::CVLResult parseAndDispatch(Common& common, const QString& link)
+Common::CVLResult parseAndDispatch(Common& common, const QString& link, QString& actionMessage)
 {
     CORVANE_LOG(QStringLiteral("**CVLDLK identifier**"), LogLevel::Info, kLinkTag);
     CVLHandler handler;
@@ -159,7 +243,7 @@ Common::CVLResult parseAndDispatch(Common& common, const QString& link)
         return {};
     const QString verb = handler.getVerb();
     CORVANE_LOG("**Action - " + verb, LogLevel::Debug, kCommonTag);
-    Common::CVLResult result = dispatch(common, handler, verb);
+    Common::CVLResult result = dispatch(common, handler, verb, actionMessage);
     result.verb = verb;
     return result;
 }
@@ -172,9 +256,12 @@ Common::CVLResult Common::processCVLLink(const QString& cvldlkLink, bool dlkFile
     CORVANE_LOG(cvldlkLink, LogLevel::Info, QString());
     CORVANE_LOG(QStringLiteral("Processing CVL Link..."), LogLevel::Info, kLinkTag);
     CORVANE_LOG("Checking dlkfile or not..." + cvldlkLink, LogLevel::Debug, kLinkTag);
-    const CVLResult result = dlkFile ? openLinkFileDocument(*this, cvldlkLink) : parseAndDispatch(*this, cvldlkLink);
-    // The actions that fill the message here are those of the mail verbs.
-    CORVANE_LOG(QStringLiteral("processCVLLink Result state:") + (result.status ? "true" : "false") + " message:",
+    // Only the send, reply, forward and open e-mail actions give a message here.
+    QString actionMessage;
+    const CVLResult result =
+        dlkFile ? openLinkFileDocument(*this, cvldlkLink) : parseAndDispatch(*this, cvldlkLink, actionMessage);
+    CORVANE_LOG(QStringLiteral("processCVLLink Result state:") + (result.status ? "true" : "false") + " message:" +
+                    actionMessage,
                 LogLevel::Debug, kCommonTag);
     CORVANE_LOG(QStringLiteral("End processCVLLink"), LogLevel::Info, kCommonTag);
     return result;

@@ -3,7 +3,9 @@
 #include "Launch/LaunchArguments.h"
 #include "Launch/LaunchContext.h"
 #include "Messaging/NotificationController.h"
+#include "Platform/Folders.h"
 #include "Session/Global.h"
+#include "Session/PrintStandIns.h"
 
 using namespace LinkDispatchFixture;
 
@@ -179,4 +181,155 @@ TEST_F(LinkDispatch, EndToEndALaunchLinkChecksOutAndHandsTheFileToTheWatcher)
     ASSERT_EQ(watcher->arguments().size(), 1);
     EXPECT_TRUE(QUrl::fromPercentEncoding(watcher->arguments()[0].toUtf8()).contains(file));
     EXPECT_EQ(NotificationController::GetNotification2().filepath, file);
+}
+
+namespace {
+
+// Where an action hands its files over, and how to read them back.
+enum class StandIn { Mail, Response, Print };
+
+struct ActionCase {
+    const char* verb;
+    // The id tokens of the link.
+    QString ids;
+    StandIn standIn;
+    // A piece of each file the stand-in got, in order; "<server>" stands for the configured server's name.
+    QByteArrayList handedOver;
+};
+
+// The actions of the mail, reply and print verbs, with Apple Mail as the
+// user's mail client and stand-ins for its scripts and for "lp".
+class LinkDispatchActions : public LinkDispatch {
+protected:
+    void SetUp() override
+    {
+        LinkDispatch::SetUp();
+        QDir().mkpath(Folders::scriptFolder());
+    }
+
+    void startOverWithMailClient()
+    {
+        startOver();
+        // The session check reloads the shared credentials, mail client included.
+        Global::setDefaultMailClient(MailClient::AppleMail);
+        Global::handOverSession();
+        mail = std::make_unique<CorvaneTest::RecordingProgram>(Folders::scriptFolder() + "/.Mail.scpt");
+        response =
+            std::make_unique<CorvaneTest::RecordingProgram>(Folders::scriptFolder() + "/AppleMailResponseOptions.scpt");
+        QFile::remove(mail->path() + ".record");
+        QFile::remove(response->path() + ".record");
+        QDir toolFolder(toolsPath());
+        for (const QString& record : toolFolder.entryList({"lp.*"}, QDir::Files))
+            toolFolder.remove(record);
+        tools.installPrint();
+    }
+
+    static QString toolsPath() { return CorvaneTest::currentHome().root() + "/tools"; }
+
+    // The contents of the files the stand-in was given.
+    QList<QByteArray> handedOver(StandIn standIn) const
+    {
+        QList<QByteArray> contents;
+        if (standIn == StandIn::Print) {
+            for (const CorvaneTest::PrintStandIns::PrintCall& call : tools.printCalls())
+                contents << call.content;
+            return contents;
+        }
+        // The composition script gets the insert flag, user, subject, mail action and count before the files.
+        const QStringList files = standIn == StandIn::Mail ? mail->arguments().mid(5) : response->arguments().mid(0, 1);
+        for (const QString& file : files)
+            contents << contentOf(file).value_or(QByteArray());
+        return contents;
+    }
+
+    void expectHandedOver(StandIn standIn, const QByteArrayList& pieces) const
+    {
+        const QList<QByteArray> contents = handedOver(standIn);
+        ASSERT_EQ(contents.size(), pieces.size());
+        for (qsizetype index = 0; index < pieces.size(); ++index) {
+            const QByteArray piece = QByteArray(pieces[index]).replace("<server>", Global::ServerName().toUtf8());
+            EXPECT_TRUE(contents[index].contains(piece)) << contents[index].toStdString();
+        }
+    }
+
+    CorvaneTest::PrintStandIns tools{toolsPath()};
+    std::unique_ptr<CorvaneTest::RecordingProgram> mail;
+    std::unique_ptr<CorvaneTest::RecordingProgram> response;
+};
+
+}  // namespace
+
+TEST_F(LinkDispatchActions, EachMailAndPrintVerbReachesItsActionWithTheLinksIds)
+{
+    const QByteArray report = serverContent("LIB!1234", 2);
+    const QByteArray contract = serverContent("LIB!4800", 1);
+    const QByteArray message = serverContent("LIB!5001", 1);
+    const QByteArray linkFile = "!session:<server>:!database:LIB:!document:1234,2:";
+    const ActionCase cases[] = {
+        // The docid list wins over library and number.
+        {"WShellFilePrintCmd", "docid=LIB!4800.1&&lib=LIB&&num=1234&&ver=2", StandIn::Print, {contract}},
+        {"WShellFilePrintCmd", "lib=LIB&&num=4800&&ver=1", StandIn::Print, {contract}},
+        {"WSendCopyCmd", "docid=LIB!1234.2", StandIn::Mail, {report}},
+        {"WSendLinkCmd", "docid=LIB!1234.2", StandIn::Mail, {linkFile}},
+        {"WSendCopyAndLinkCmd", "docid=LIB!1234.2", StandIn::Mail, {linkFile, report}},
+        {"WReplyCmd", "docid=LIB!5001.1", StandIn::Response, {message}},
+        {"WReplyAllCmd", "lib=LIB&&num=5001&&ver=1", StandIn::Response, {message}},
+        {"WForwardCmd", "lib=LIB&&num=5001&&ver=1", StandIn::Response, {message}},
+        {"WFileOpenEMLReadonlyCmd", "lib=LIB&&num=5001&&ver=1", StandIn::Response, {message}},
+    };
+    for (const ActionCase& c : cases) {
+        const QString verb = QStringLiteral("Corvane.cvCommands.") + c.verb;
+        SCOPED_TRACE((verb + " " + c.ids).toStdString());
+        startOverWithMailClient();
+
+        const Common::CVLResult result = processLink("cvl://dms=" + server.serverName() + "&&" + c.ids + "&&verb=" + verb);
+
+        EXPECT_EQ(result, (Common::CVLResult{true, verb, ResultType::None, {}}));
+        expectHandedOver(c.standIn, c.handedOver);
+        EXPECT_TRUE(newNotices().filter("Unable to").isEmpty());
+        EXPECT_TRUE(alerts->shown().isEmpty());
+    }
+}
+
+TEST_F(LinkDispatchActions, AfterContinueTheLinkFilesNameTheConfiguredServer)
+{
+    for (const char* verb : {"WSendLinkCmd", "WSendCopyAndLinkCmd"}) {
+        SCOPED_TRACE(verb);
+        startOverWithMailClient();
+        alerts->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
+
+        const Common::CVLResult result =
+            processLink(QStringLiteral("cvl://dms=dms.example.test&&docid=LIB!1234.2&&verb=Corvane.cvCommands.") + verb);
+
+        EXPECT_TRUE(result.status);
+        EXPECT_EQ(alerts->shown().size(), 1);
+        const QList<QByteArray> files = handedOver(StandIn::Mail);
+        ASSERT_FALSE(files.isEmpty());
+        EXPECT_TRUE(files[0].contains(("!session:" + Global::ServerName() + ":").toUtf8())) << files[0].toStdString();
+        EXPECT_FALSE(files[0].contains("dms.example.test"));
+    }
+}
+
+TEST_F(LinkDispatchActions, WithoutAnIdTheSendVerbsAloneShowNoNotice)
+{
+    const struct {
+        const char* verb;
+        bool notice;
+    } cases[] = {
+        {"WShellFilePrintCmd", true}, {"WSendCopyCmd", false}, {"WSendLinkCmd", false}, {"WReplyCmd", true},
+        {"WReplyAllCmd", true},       {"WForwardCmd", true},   {"WFileOpenEMLReadonlyCmd", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        startOverWithMailClient();
+
+        const Common::CVLResult result =
+            processLink("cvl://dms=" + server.serverName() + "&&verb=Corvane.cvCommands." + c.verb);
+
+        EXPECT_FALSE(result.status);
+        EXPECT_EQ(lines(newNotices().filter("Unable to")), lines(c.notice ? QStringList{kOpenNotice} : QStringList{}));
+        EXPECT_FALSE(response->wasStarted());
+        EXPECT_TRUE(tools.printCalls().isEmpty());
+        EXPECT_TRUE(linkRequests().filter("/documents/").isEmpty());
+    }
 }
