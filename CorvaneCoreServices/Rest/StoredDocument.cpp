@@ -71,12 +71,17 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     const QString path = SafeFileName::pathIn(body.folder(), stored.fileName);
     CORVANE_LOG("Download file: " + path, LogLevel::Info, request.tag);
 
+    // A body that is not placed goes now: the finished transfer may hold it a
+    // moment longer, and it must not outlive the call as a temporary file.
     if (!helper.backupBeforeOverwrite(path)) {
         stored.errorDescription = "The file " + path + " could not be backed up, so it was not replaced";
+        body.discard();
         return stored;
     }
-    if (!placeWithSideFile(body, path, request.documentID, stored))
+    if (!placeWithSideFile(body, path, request.documentID, stored)) {
+        body.discard();
         return stored;
+    }
     stored.stored = true;
     stored.filePath = path;
     readAttributes(stored);
