@@ -28,6 +28,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestBaseUrl.h
   Rest/RestCheckOutList.cpp
   Rest/RestCheckOutList.h
+  Rest/RestCheckOutState.cpp
+  Rest/RestCheckOutState.h
   Rest/RestErrorBody.cpp
   Rest/RestErrorBody.h
   Rest/RestExchange.cpp
@@ -50,6 +52,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp
   Rest/StoredDocumentName.h
+  Rest/UploadEntry.cpp
+  Rest/UploadEntry.h
   Rest/UploadNaming.cpp
   Rest/UploadNaming.h
   Rest/UploadProfile.cpp
