@@ -17,6 +17,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/DispositionFileName.h
   Rest/DocumentDownload.cpp
   Rest/DocumentDownload.h
+  Rest/EmailUploadSteps.h
   Rest/ExportedDownload.cpp
   Rest/ExportedDownload.h
   Rest/LinkFile.cpp

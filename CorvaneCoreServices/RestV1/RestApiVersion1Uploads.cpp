@@ -2,6 +2,7 @@
 // names the upload, opens the file and hands it to one multipart upload.
 #include "RestV1/RestApiVersion1.h"
 
+#include "Rest/EmailUploadSteps.h"
 #include "Rest/UploadEntry.h"
 #include "Rest/UploadNaming.h"
 #include "Rest/UploadRequest.h"
@@ -57,15 +58,9 @@ StatusMessageResult RestApiVersion1::replaceOriginal(const QString& _documentID,
 CheckInResult RestApiVersion1::uploadEML(const QString& _folderID, const QString& filePath, const QString& createDate,
                                          const QString& fileDescr, const EmailMetaData& emailMetaData)
 {
-    UploadEntry::Steps<CheckInResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)); };
-    steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
-        return upload(_folderID, filePath, createDate,
-                      UploadNaming::emailDescription(filePath, fileDescr, emailMetaData.Subject), emailMetaData, file,
-                      helper->getLibId(_folderID), UploadNaming::fileName(filePath), classType.documentClass,
-                      classType.documentType, file->size());
-    };
-    return UploadEntry::run(filePath, entryLines("UploadEML"), steps);
+    return UploadEntry::run(filePath, entryLines("UploadEML"),
+                            UploadEntry::emailSteps(*this, _folderID, helper->getLibId(_folderID), filePath,
+                                                    createDate, fileDescr, emailMetaData));
 }
 
 CheckInResult RestApiVersion1::uploadAsNewDocument(const QString& _folderID, const QString& documentID,

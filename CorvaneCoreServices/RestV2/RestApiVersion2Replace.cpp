@@ -1,7 +1,7 @@
 // A local file in place of a document version's file, and an e-mail filed as a new document.
 #include "RestV2/RestApiVersion2.h"
 
-#include "Rest/UploadEntry.h"
+#include "Rest/EmailUploadSteps.h"
 #include "Rest/UploadNaming.h"
 #include "Rest/UploadProfile.h"
 #include "Rest/UploadRequest.h"
@@ -39,18 +39,11 @@ StatusMessageResult RestApiVersion2::replaceOriginal(const QString& _documentID,
 CheckInResult RestApiVersion2::uploadEML(const QString& _folderID, const QString& filePath, const QString& createDate,
                                          const QString& fileDescr, const EmailMetaData& emailMetaData)
 {
-    UploadEntry::Steps<CheckInResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)); };
-    steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
-        return upload(_folderID, filePath, createDate,
-                      UploadNaming::emailDescription(filePath, fileDescr, emailMetaData.Subject), emailMetaData, file,
-                      helper->getLibId(_folderID), UploadNaming::fileName(filePath), classType.documentClass,
-                      classType.documentType, file->size());
-    };
-    return UploadEntry::run(
-        filePath, entryLines(QStringLiteral(" Begin UploadEML"), QStringLiteral("End UploadEML"), {},
-                             QStringLiteral(" FileSize - ")),
-        steps);
+    return UploadEntry::run(filePath,
+                            entryLines(QStringLiteral(" Begin UploadEML"), QStringLiteral("End UploadEML"), {},
+                                       QStringLiteral(" FileSize - ")),
+                            UploadEntry::emailSteps(*this, _folderID, helper->getLibId(_folderID), filePath,
+                                                    createDate, fileDescr, emailMetaData));
 }
 
 StatusMessageResult RestApiVersion2::replace(const QString& _documentID, const QString& filePath,
