@@ -116,19 +116,23 @@ QJsonObject UploadProfile::profileObject(const QJsonObject& attributes, const Do
     return object;
 }
 
-QJsonObject UploadProfile::emailAttributes(const EmailAttributes& attributes, const EmailMetaData& emailMetaData)
+QJsonObject UploadProfile::emailProfile(const EmailAttributes& attributes, const EmailMetaData& emailMetaData,
+                                        const QJsonObject& clientMembers)
 {
-    return QJsonObject{{QStringLiteral("name"), attributes.name},
-                       {QStringLiteral("author"), attributes.author},
-                       {QStringLiteral("operator"), attributes.operatorName},
-                       {QStringLiteral("class"), attributes.docClass},
-                       {QStringLiteral("type"), attributes.docType},
-                       {QStringLiteral("size"), attributes.size},
-                       {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
-                       {QStringLiteral("custom13"), emailMetaData.From},
-                       {QStringLiteral("custom14"), emailMetaData.To},
-                       {QStringLiteral("custom15"), emailMetaData.Cc},
-                       {QStringLiteral("custom16"), emailMetaData.Bcc},
-                       {QStringLiteral("custom21"), emailMetaData.SentDate},
-                       {QStringLiteral("custom22"), emailMetaData.ReceivedDate}};
+    QJsonObject members{{QStringLiteral("name"), attributes.name},
+                        {QStringLiteral("author"), attributes.author},
+                        {QStringLiteral("operator"), attributes.operatorName},
+                        {QStringLiteral("class"), attributes.docClass},
+                        {QStringLiteral("type"), attributes.docType},
+                        {QStringLiteral("size"), attributes.size},
+                        {QStringLiteral("has_attachment"), emailMetaData.HasAttachment},
+                        {QStringLiteral("custom13"), emailMetaData.From},
+                        {QStringLiteral("custom14"), emailMetaData.To},
+                        {QStringLiteral("custom15"), emailMetaData.Cc},
+                        {QStringLiteral("custom16"), emailMetaData.Bcc},
+                        {QStringLiteral("custom21"), emailMetaData.SentDate},
+                        {QStringLiteral("custom22"), emailMetaData.ReceivedDate}};
+    for (auto member = clientMembers.begin(); member != clientMembers.end(); ++member)
+        members.insert(member.key(), member.value());
+    return QJsonObject{{kDocProfile, members}, {kWarnings, true}};
 }

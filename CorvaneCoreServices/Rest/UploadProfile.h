@@ -44,10 +44,11 @@ using ProfileForm = std::function<QJsonObject(const QJsonObject& docRecieved, co
 // each taken from under its own name.
 QJsonObject profileObject(const QJsonObject& attributes, const DocumentProfile& docProfile, const ProfileForm& form);
 
-// The members of a filed e-mail's "doc_profile" that every client sends:
-// the name, author, operator, class, "type" and size, and from the
-// e-mail's metadata "has_attachment", the sender and recipients as custom13
-// to custom16 and the sent and received dates as custom21 and custom22.
+// The profile object of a filed e-mail, with the warnings flag. Its
+// "doc_profile" holds what every client sends: the name, author, operator,
+// class, "type" and size, and from the e-mail's metadata "has_attachment",
+// the sender and recipients as custom13 to custom16 and the sent and received
+// dates as custom21 and custom22; then the client's own members.
 struct EmailAttributes {
     QString name;
     QString author;
@@ -56,6 +57,7 @@ struct EmailAttributes {
     QString docType;
     qint64 size;
 };
-QJsonObject emailAttributes(const EmailAttributes& attributes, const EmailMetaData& emailMetaData);
+QJsonObject emailProfile(const EmailAttributes& attributes, const EmailMetaData& emailMetaData,
+                         const QJsonObject& clientMembers);
 
 }  // namespace UploadProfile

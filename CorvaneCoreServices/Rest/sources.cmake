@@ -17,6 +17,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/DispositionFileName.h
   Rest/DocumentDownload.cpp
   Rest/DocumentDownload.h
+  Rest/EmailUploadSteps.h
   Rest/ExportedDownload.cpp
   Rest/ExportedDownload.h
   Rest/LinkFile.cpp
@@ -28,6 +29,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestBaseUrl.h
   Rest/RestCheckOutList.cpp
   Rest/RestCheckOutList.h
+  Rest/RestCheckOutState.cpp
+  Rest/RestCheckOutState.h
   Rest/RestErrorBody.cpp
   Rest/RestErrorBody.h
   Rest/RestExchange.cpp
@@ -50,6 +53,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/StoredDocument.h
   Rest/StoredDocumentName.cpp
   Rest/StoredDocumentName.h
+  Rest/UploadEntry.cpp
+  Rest/UploadEntry.h
   Rest/UploadNaming.cpp
   Rest/UploadNaming.h
   Rest/UploadProfile.cpp

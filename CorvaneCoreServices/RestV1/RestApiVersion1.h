@@ -299,7 +299,6 @@ protected:
     void queryUser(StateView result, const QString& user, const std::function<void(const QJsonValue& json)>& readSuccess,
                    std::source_location where = std::source_location::current()) const;
 
-    void readCheckOutState(CheckedOutResult& result, const QJsonValue& json) const;
     void readFolderID(FolderIDResult& result, const QJsonValue& json) const;
     // The profile's GET, shared by the profile and the edit date and size.
     DocumentQuery profileQuery(const QString& documentID, const Refusal& refusal) const;

@@ -3,6 +3,7 @@
 #include "RestV1/RestApiVersion1.h"
 
 #include "Rest/AccessLevelName.h"
+#include "Rest/RestCheckOutState.h"
 #include "Rest/RestReplyShape.h"
 
 namespace {
@@ -13,6 +14,14 @@ using RestReplyShape::boolean;
 using RestReplyShape::text;
 
 QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+const RestCheckOutState::Reading kCheckOutReading{kTag,
+                                                  "in_use",
+                                                  QStringLiteral("start assigning values from json"),
+                                                  QStringLiteral("End assigning values from json"),
+                                                  QStringLiteral("begin is_in_use true true"),
+                                                  QStringLiteral("End is_in_use true true"),
+                                                  {}};
 
 // A Bool of "data" in the reply shape of the queries.
 std::optional<bool> dataFlag(const QJsonValue& json, const char* name)
@@ -59,47 +68,8 @@ CheckedOutResult RestApiVersion1::isDocumentCheckedOut(const QString& _documentI
     queryDocument(stateOf(result),
                   {QStringLiteral("Begin IsDocumentCheckedOut"), QStringLiteral("End IsDocumentCheckedOut"),
                    {QStringLiteral("documents"), _documentID}, refusal},
-                  [&](const QJsonValue& json) { readCheckOutState(result, json); });
+                  [&](const QJsonValue& json) { RestCheckOutState::read(result, json, kCheckOutReading); });
     return result;
-}
-
-void RestApiVersion1::readCheckOutState(CheckedOutResult& result, const QJsonValue& json) const
-{
-    CORVANE_LOG(QStringLiteral("start assigning values from json"), LogLevel::Debug, kTag);
-    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
-    if (!data)
-        return;
-    const std::optional<bool> checkedOut = boolean(*data, "is_checked_out");
-    const std::optional<QString> name = text(*data, "name");
-    const std::optional<bool> inUse = boolean(*data, "in_use");
-    const std::optional<QString> extension = text(*data, "extension");
-    const std::optional<QString> access = text(*data, "access");
-    const std::optional<QString> operatorName = text(*data, "operator");
-    const std::optional<QString> author = text(*data, "author");
-    if (!checkedOut || !name || !inUse || !extension || !access || !operatorName || !author)
-        return;
-    CORVANE_LOG(QStringLiteral("End assigning values from json"), LogLevel::Debug, kTag);
-    result.isCheckedOut = *checkedOut;
-    result.fullFileName = *name;
-    result.IsInUse = *inUse;
-    result.fileExt = *extension;
-    result.operatorName = *operatorName;
-    result.author = *author;
-    result.access = fromRawValue<Access_Level>(*access).value_or(Access_Level::unknown);
-    result.docProfile = *data;
-    result.state = ApiReturnState::Success;
-    if (!*inUse)
-        return;
-    CORVANE_LOG(QStringLiteral("begin is_in_use true ") + flagText(true), LogLevel::Debug, kTag);
-    const std::optional<QString> inUseBy = text(*data, "in_use_by");
-    if (!inUseBy)
-        return;
-    CORVANE_LOG(QStringLiteral("in_use_by: ") + *inUseBy, LogLevel::Debug, kTag);
-    const QString description = text(*data, "in_use_by_description").value_or(QString());
-    CORVANE_LOG(QStringLiteral("in_use_by_description: ") + description, LogLevel::Debug, kTag);
-    result.InUseBy = *inUseBy;
-    result.InUseByDescription = description;
-    CORVANE_LOG(QStringLiteral("End is_in_use true ") + flagText(true), LogLevel::Debug, kTag);
 }
 
 ACLAndDefaultSecurityResult RestApiVersion1::getACLAndDefaultSecurity(const QString& _documentID)

@@ -119,11 +119,9 @@ CheckInResult RestApiVersion1::upload(const QString& _folderID, const QString& f
     const std::optional<QUrl> url = uploadUrl({QStringLiteral("folders"), _folderID, QStringLiteral("documents")});
     if (!url)
         return invalidUrl<CheckInResult>();
-    QJsonObject attributes = UploadProfile::emailAttributes(
-        {limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize}, emailMetaData);
-    attributes.insert(QStringLiteral("database"), databaseName);
-    const QJsonObject profile{{QStringLiteral("doc_profile"), attributes},
-                              {QStringLiteral("warnings_for_required_and_disabled_fields"), true}};
+    const QJsonObject profile =
+        UploadProfile::emailProfile({limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize},
+                                    emailMetaData, {{QStringLiteral("database"), databaseName}});
     CORVANE_LOG(QStringLiteral("Uploading EML file as new document..."), LogLevel::Info, kTag);
     CORVANE_DUMP(profile.toVariantMap(), LogLevel::Debug, kTag);
 

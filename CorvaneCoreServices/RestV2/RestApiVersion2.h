@@ -8,6 +8,7 @@
 #include "Rest/RestExchange.h"
 #include "Rest/RestReply.h"
 #include "Rest/StoredDocument.h"
+#include "Rest/UploadEntry.h"
 #include "Rest/UploadRequest.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -388,6 +389,9 @@ protected:
         };
     }
     static void logNewId(const QString& id);
+    // An upload entry point's lines; an unreadable file leaves the result as it was made.
+    static UploadEntry::Lines entryLines(QString begin, QString end, QStringList beforeOpen, QString size,
+                                         QString afterBegin = {});
     // The profile members of a new version and of a replace.
     static QJsonObject versionAttributes(const QString& name, const QString& author, const QString& operatorName,
                                          const QString& docClass, const QString& filePath, qint64 fileSize);

@@ -2,57 +2,20 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Foundation/Constants.h"
+#include "Rest/RestCheckOutState.h"
 #include "Rest/RestReplyShape.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
 
-// Who has the document in use; the result stands as it is when the reply names no one.
-void readInUse(CheckedOutResult& result, const QJsonObject& data)
-{
-    CORVANE_LOG(QStringLiteral("begin is_in_use true "), LogLevel::Debug, kTag);
-    const std::optional<QString> user = RestReplyShape::text(data, "in_use_by");
-    if (!user)
-        return;
-    CORVANE_LOG(QStringLiteral("in_use_by: ") + *user, LogLevel::Debug, kTag);
-    const QString description = RestReplyShape::text(data, "in_use_by_description").value_or(QString());
-    CORVANE_LOG(QStringLiteral("in_use_by_description: ") + description, LogLevel::Debug, kTag);
-    result.InUseBy = *user;
-    result.InUseByDescription = description;
-    CORVANE_LOG(QStringLiteral("InUseByDescription - ") + description, LogLevel::Debug, kTag);
-    CORVANE_LOG(QStringLiteral("End is_in_use true "), LogLevel::Debug, kTag);
-}
-
-// All seven members with their types, or nothing is taken.
-void readCheckedOut(CheckedOutResult& result, const QJsonValue& json)
-{
-    CORVANE_LOG(QStringLiteral("assigning values begin"), LogLevel::Debug, kTag);
-    const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
-    if (!data)
-        return;
-    const std::optional<bool> checkedOut = RestReplyShape::boolean(*data, "is_checked_out");
-    const std::optional<QString> name = RestReplyShape::text(*data, "name");
-    const std::optional<bool> inUse = RestReplyShape::boolean(*data, "is_in_use");
-    const std::optional<QString> extension = RestReplyShape::text(*data, "extension");
-    const std::optional<QString> access = RestReplyShape::text(*data, "access");
-    const std::optional<QString> operatorName = RestReplyShape::text(*data, "operator");
-    const std::optional<QString> author = RestReplyShape::text(*data, "author");
-    if (!checkedOut || !name || !inUse || !extension || !access || !operatorName || !author)
-        return;
-    CORVANE_LOG(QStringLiteral("assigning values ends"), LogLevel::Debug, kTag);
-    result.isCheckedOut = *checkedOut;
-    result.fullFileName = *name;
-    result.IsInUse = *inUse;
-    result.fileExt = *extension;
-    result.operatorName = *operatorName;
-    result.author = *author;
-    result.access = fromRawValue<Access_Level>(*access).value_or(Access_Level::unknown);
-    result.docProfile = *data;
-    result.state = ApiReturnState::Success;
-    if (*inUse)
-        readInUse(result, *data);
-}
+const RestCheckOutState::Reading kCheckOutReading{kTag,
+                                                  "is_in_use",
+                                                  QStringLiteral("assigning values begin"),
+                                                  QStringLiteral("assigning values ends"),
+                                                  QStringLiteral("begin is_in_use true "),
+                                                  QStringLiteral("End is_in_use true "),
+                                                  QStringLiteral("InUseByDescription - ")};
 
 }  // namespace
 
@@ -117,7 +80,7 @@ CheckedOutResult RestApiVersion2::checkedOutState(const URLRequest& request)
             if (!json)
                 return;
             if (response && response->statusCode == 200)
-                readCheckedOut(result, *json);
+                RestCheckOutState::read(result, *json, kCheckOutReading);
             else
                 mapRefusal(stateOf(result), response, *json);
         });

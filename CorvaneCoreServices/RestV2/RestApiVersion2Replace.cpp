@@ -1,19 +1,14 @@
 // A local file in place of a document version's file, and an e-mail filed as a new document.
 #include "RestV2/RestApiVersion2.h"
 
-#include "Rest/UploadProfile.h"
+#include "Rest/EmailUploadSteps.h"
 #include "Rest/UploadNaming.h"
+#include "Rest/UploadProfile.h"
 #include "Rest/UploadRequest.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-void logUnreadable(const QString& filePath)
-{
-    CORVANE_LOG(QStringLiteral(" **Failed to initialize InputStream object that reads data from the file - ") + filePath,
-                LogLevel::Debug, kTag);
-}
 
 QString boolText(bool value)
 {
@@ -27,49 +22,28 @@ StatusMessageResult RestApiVersion2::replaceOriginal(const QString& _documentID,
                                                      const DocumentProfile& docProfile,
                                                      const QString& fileDescription)
 {
-    CORVANE_LOG(QStringLiteral("Begin ReplaceOriginal"), LogLevel::Info, kTag);
-    CORVANE_LOG(QStringLiteral(" @@@Save and Sync - ") + boolText(SaveAndSync), LogLevel::Info, kTag);
-    if (filePath.isEmpty())
-        return {};
-    const UploadNaming::ReplaceNames names = UploadNaming::replaceNames(filePath, fileDescription);
-    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
-    CORVANE_LOG(QStringLiteral("FilePath - ") + filePath, LogLevel::Debug, kTag);
-    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
-    StatusMessageResult result;
-    if (!file) {
-        logUnreadable(filePath);
-    } else {
-        CORVANE_LOG(QStringLiteral("FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
-        result = replace(_documentID, filePath, createDate, SaveAndSync, docProfile, names.description,
-                         helper->getLibId(_documentID), classType.documentClass, classType.documentType,
-                         file->size(), file, names.fileName);
-    }
-    CORVANE_LOG(QStringLiteral("End ReplaceOriginal"), LogLevel::Info, kTag);
-    return result;
+    UploadEntry::Steps<StatusMessageResult> steps;
+    steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
+        const UploadNaming::ReplaceNames names = UploadNaming::replaceNames(filePath, fileDescription);
+        return replace(_documentID, filePath, createDate, SaveAndSync, docProfile, names.description,
+                       helper->getLibId(_documentID), classType.documentClass, classType.documentType, file->size(),
+                       file, names.fileName);
+    };
+    return UploadEntry::run(filePath,
+                            entryLines(QStringLiteral("Begin ReplaceOriginal"), QStringLiteral("End ReplaceOriginal"),
+                                       {QStringLiteral("FilePath - ") + filePath}, QStringLiteral("FileSize - "),
+                                       QStringLiteral(" @@@Save and Sync - ") + boolText(SaveAndSync)),
+                            steps);
 }
 
 CheckInResult RestApiVersion2::uploadEML(const QString& _folderID, const QString& filePath, const QString& createDate,
                                          const QString& fileDescr, const EmailMetaData& emailMetaData)
 {
-    CORVANE_LOG(QStringLiteral(" Begin UploadEML"), LogLevel::Info, kTag);
-    if (filePath.isEmpty())
-        return {};
-    if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
-        return *refused;
-    const QString description = UploadNaming::emailDescription(filePath, fileDescr, emailMetaData.Subject);
-    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
-    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
-    CheckInResult result;
-    if (!file) {
-        logUnreadable(filePath);
-    } else {
-        CORVANE_LOG(QStringLiteral(" FileSize - ") + QString::number(file->size()), LogLevel::Debug, kTag);
-        result = upload(_folderID, filePath, createDate, description, emailMetaData, file, helper->getLibId(_folderID),
-                        UploadNaming::fileName(filePath), classType.documentClass, classType.documentType,
-                        file->size());
-    }
-    CORVANE_LOG(QStringLiteral("End UploadEML"), LogLevel::Info, kTag);
-    return result;
+    return UploadEntry::run(filePath,
+                            entryLines(QStringLiteral(" Begin UploadEML"), QStringLiteral("End UploadEML"), {},
+                                       QStringLiteral(" FileSize - ")),
+                            UploadEntry::emailSteps(*this, _folderID, helper->getLibId(_folderID), filePath,
+                                                    createDate, fileDescr, emailMetaData));
 }
 
 StatusMessageResult RestApiVersion2::replace(const QString& _documentID, const QString& filePath,
@@ -127,14 +101,12 @@ CheckInResult RestApiVersion2::upload(const QString& _folderID, const QString& f
     if (!validateParams())
         return failedPrecondition<CheckInResult>();
     const QString fileDate = UploadProfile::fileEditDate(filePath, kTag).value_or(QString());
-    QJsonObject profile = UploadProfile::emailAttributes(
-        {limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize}, emailMetaData);
-    profile.insert(QStringLiteral("extension"), Global::getExtension(filePath));
-    profile.insert(QStringLiteral("msg_id"), emailMetaData.MsgID);
-    profile.insert(QStringLiteral("file_edit_date"), fileDate);
-    profile.insert(QStringLiteral("file_create_date"), fileDate);
-    const QJsonObject body{{QStringLiteral("doc_profile"), profile},
-                           {QStringLiteral("warnings_for_required_and_disabled_fields"), true}};
+    const QJsonObject body = UploadProfile::emailProfile(
+        {limitstringLength(fileDescription), AUTHOR, OPERATOR, docClass, docType, fileSize}, emailMetaData,
+        {{QStringLiteral("extension"), Global::getExtension(filePath)},
+         {QStringLiteral("msg_id"), emailMetaData.MsgID},
+         {QStringLiteral("file_edit_date"), fileDate},
+         {QStringLiteral("file_create_date"), fileDate}});
     CORVANE_LOG(QStringLiteral(" Uploading EML file as new document..."), LogLevel::Info, kTag);
     CORVANE_LOG(QJsonValue(body), LogLevel::Debug, kTag);
     const std::optional<URLRequest> request =

@@ -30,6 +30,19 @@ QJsonObject RestApiVersion2::uploadBody(const QJsonObject& attributes, const Doc
     return body;
 }
 
+UploadEntry::Lines RestApiVersion2::entryLines(QString begin, QString end, QStringList beforeOpen, QString size,
+                                               QString afterBegin)
+{
+    return UploadEntry::Lines{kTag,
+                              std::move(begin),
+                              std::move(end),
+                              std::move(afterBegin),
+                              std::move(beforeOpen),
+                              QStringLiteral(" **Failed to initialize InputStream object that reads data from the file - "),
+                              std::move(size),
+                              false};
+}
+
 void RestApiVersion2::logNewId(const QString& id)
 {
     CORVANE_LOG(QStringLiteral("New DocumentID : ") + id, LogLevel::Debug, kTag);

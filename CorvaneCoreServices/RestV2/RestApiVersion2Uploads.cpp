@@ -1,17 +1,13 @@
 // A local file as a new version of a document or as a new document in a folder.
 #include "RestV2/RestApiVersion2.h"
 
+#include "Rest/UploadEntry.h"
 #include "Rest/UploadNaming.h"
 #include "Rest/UploadRequest.h"
 
 namespace {
 
 constexpr const char* kTag = "REST:V2";
-
-void logFileSize(const QString& label, const OpenedFile& file)
-{
-    CORVANE_LOG(label + QString::number(file.size()), LogLevel::Debug, kTag);
-}
 
 }  // namespace
 
@@ -20,31 +16,21 @@ NewVersionResult RestApiVersion2::uploadDocumentAsNewVersion(const QString& _doc
                                                              const QString& fileDescr,
                                                              const DocumentProfile& docProfile, bool deletePRF)
 {
-    CORVANE_LOG(QStringLiteral(" Begin UploadDocumentAsNewVersion"), LogLevel::Info, kTag);
-    if (filePath.isEmpty())
-        return {};
-    if (const auto refused = UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)))
-        return *refused;
-    const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
-    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
-    CORVANE_LOG(QStringLiteral(" Check in..."), LogLevel::Debug, kTag);
-    CORVANE_LOG(QStringLiteral(" FilePath - ") + filePath, LogLevel::Debug, kTag);
-    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
-    NewVersionResult result;
-    if (!file) {
-        CORVANE_LOG(QStringLiteral("**Failed to initialize InputStream object that reads data from the file - ") +
-                        filePath,
-                    LogLevel::Debug, kTag);
-    } else {
-        logFileSize(QStringLiteral(" FileSize - "), *file);
-        result = createNewVersion(_documentID, filePath, helper->getLibId(_documentID),
-                                  UploadNaming::fileName(filePath), description, file, deleteTempFile, AUTHOR,
-                                  OPERATOR, createDate, file->size(), classType.documentClass,
-                                  classType.documentType, Global::getExtension(filePath), description, docProfile,
-                                  deletePRF);
-    }
-    CORVANE_LOG(QStringLiteral(" End UploadDocumentAsNewVersion"), LogLevel::Info, kTag);
-    return result;
+    UploadEntry::Steps<NewVersionResult> steps;
+    steps.refused = [&] { return UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)); };
+    steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
+        const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
+        return createNewVersion(_documentID, filePath, helper->getLibId(_documentID), UploadNaming::fileName(filePath),
+                                description, file, deleteTempFile, AUTHOR, OPERATOR, createDate, file->size(),
+                                classType.documentClass, classType.documentType, Global::getExtension(filePath),
+                                description, docProfile, deletePRF);
+    };
+    UploadEntry::Lines lines = entryLines(QStringLiteral(" Begin UploadDocumentAsNewVersion"),
+                                          QStringLiteral(" End UploadDocumentAsNewVersion"),
+                                          {QStringLiteral(" Check in..."), QStringLiteral(" FilePath - ") + filePath},
+                                          QStringLiteral(" FileSize - "));
+    lines.unreadable = QStringLiteral("**Failed to initialize InputStream object that reads data from the file - ");
+    return UploadEntry::run(filePath, lines, steps);
 }
 
 CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, const QString& documentID,
@@ -52,31 +38,21 @@ CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, con
                                                    bool deleteTempFile, const QString& fileDescr,
                                                    const DocumentProfile& docProfile, bool deletePRF)
 {
-    CORVANE_LOG(QStringLiteral("Begin UploadAsNewDocument"), LogLevel::Info, kTag);
-    if (filePath.isEmpty())
-        return {};
-    if (const auto refused = UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)))
-        return *refused;
-    const Global::DocumentClassType classType = Global::getDocumentClassType(filePath);
-    CORVANE_LOG(QStringLiteral(" FilePath - ") + filePath, LogLevel::Debug, kTag);
-    const std::shared_ptr<const OpenedFile> file = OpenedFile::open(filePath);
-    CheckInResult result;
-    if (!file) {
-        CORVANE_LOG(QStringLiteral(" **Failed to initialize InputStream object that reads data from the file - ") +
-                        filePath,
-                    LogLevel::Debug, kTag);
-    } else {
-        logFileSize(QStringLiteral("FileSize - "), *file);
+    UploadEntry::Steps<CheckInResult> steps;
+    steps.refused = [&] { return UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)); };
+    steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
         if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral(" AT: fileDescr ") + fileDescr, LogLevel::Info, kTag);
-        const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
-        result = createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
-                                   description, helper->getLibId(_folderID), classType.documentClass,
-                                   classType.documentType, file->size(), file, UploadNaming::fileName(filePath),
-                                   deletePRF);
-    }
-    CORVANE_LOG(QStringLiteral("End UploadAsNewDocument"), LogLevel::Info, kTag);
-    return result;
+        return createNewDocument(_folderID, documentID, filePath, createDate, deleteTempFile, fileDescr, docProfile,
+                                 UploadNaming::newContentDescription(filePath, fileDescr), helper->getLibId(_folderID),
+                                 classType.documentClass, classType.documentType, file->size(), file,
+                                 UploadNaming::fileName(filePath), deletePRF);
+    };
+    return UploadEntry::run(filePath,
+                            entryLines(QStringLiteral("Begin UploadAsNewDocument"),
+                                       QStringLiteral("End UploadAsNewDocument"),
+                                       {QStringLiteral(" FilePath - ") + filePath}, QStringLiteral("FileSize - ")),
+                            steps);
 }
 
 NewVersionResult RestApiVersion2::createNewVersion(const QString& _documentID, const QString& filePath,

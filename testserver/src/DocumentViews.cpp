@@ -43,7 +43,8 @@ QJsonObject documentJson(const DataModel& model, const Document& document, const
     json.insert("author", version.profile.value("author").toString());
     json.insert("operator", version.profile.value("operator").toString());
     json.insert("access", document.access);
-    json.insert("is_checked_out", !document.checkedOutBy.isEmpty());
+    // A lock is a check-out to its holder: save and sync re-locks a document that stays checked out.
+    json.insert("is_checked_out", !holder.isEmpty());
     // One client reads in_use and the other is_in_use, so both are served.
     json.insert("in_use", !holder.isEmpty());
     json.insert("is_in_use", !holder.isEmpty());

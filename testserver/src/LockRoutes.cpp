@@ -44,7 +44,7 @@ Reply checkedOutList(ServerContext& context, const Request& request, const User&
     QJsonArray list;
     for (const Document& document : context.model.documents) {
         const bool inScope = !request.captures.contains("library") || document.library == request.capture("library");
-        if (inScope && document.checkedOutBy.compare(userId, Qt::CaseInsensitive) == 0) {
+        if (inScope && document.holder().compare(userId, Qt::CaseInsensitive) == 0) {
             const Version& latest = document.latest();
             list.append(QJsonObject{{"name", latest.name},
                                     {"extension", latest.extension},

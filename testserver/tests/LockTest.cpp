@@ -86,10 +86,24 @@ TEST_F(LockTest, LockAndUnlockChangeTheLockState)
 {
     ASSERT_EQ(act("POST", "/documents/LIB!1234.1/lock", richard).status, 200);
     EXPECT_EQ(state("LIB!1234").value("locked_by").toString(), "RROE");
-    EXPECT_FALSE(act("GET", "/documents/LIB!1234.1", jane).json().value("data").toObject().value("is_checked_out").toBool());
     EXPECT_EQ(checkOut("LIB!1234.1", jane).status, 403);
     ASSERT_EQ(act("DELETE", "/documents/LIB!1234.1/lock", richard).status, 200);
     EXPECT_TRUE(state("LIB!1234").value("locked_by").toString().isEmpty());
+}
+
+TEST_F(LockTest, ALockIsACheckOutToItsHolder)
+{
+    ASSERT_EQ(act("POST", "/documents/LIB!1234.1/lock", richard).status, 200);
+    const QJsonObject profile = act("GET", "/documents/LIB!1234.1", jane).json().value("data").toObject();
+    EXPECT_TRUE(profile.value("is_checked_out").toBool());
+    EXPECT_EQ(profile.value("in_use_by").toString(), "RROE");
+    EXPECT_EQ(checkedOutBy("RROE", jane),
+              (QJsonArray{QJsonObject{{"name", "Report"}, {"extension", "docx"}, {"document_number", 1234}, {"version", 2}}}));
+    EXPECT_TRUE(checkedOutBy("JDOE", jane).isEmpty());
+
+    ASSERT_EQ(act("DELETE", "/documents/LIB!1234.1/lock", richard).status, 200);
+    EXPECT_FALSE(act("GET", "/documents/LIB!1234.1", jane).json().value("data").toObject().value("is_checked_out").toBool());
+    EXPECT_TRUE(checkedOutBy("RROE", jane).isEmpty());
 }
 
 TEST_F(LockTest, ReadOnlyDocumentCannotBeCheckedOutOrUnlocked)

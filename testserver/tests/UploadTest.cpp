@@ -95,6 +95,28 @@ TEST_F(UploadTest, TheHoldersReplaceChecksTheDocumentBackIn)
                      .value("is_checked_out").toBool());
 }
 
+TEST_F(UploadTest, TheLockHoldersReplaceEndsTheLockAndTheCheckOut)
+{
+    const auto isCheckedOut = [&] {
+        return client.get(libraryPath("/documents/LIB!1234.2"), jane).json().value("data").toObject()
+            .value("is_checked_out").toBool();
+    };
+    const auto lock = [&](const QString& token) {
+        return client.send("POST", libraryPath("/documents/LIB!1234.2/lock"), {"X-Auth-Token: " + token.toUtf8()}, "{}");
+    };
+    const QJsonObject profile{{"name", "Report"}, {"extension", "docx"}, {"size", 4}};
+    const QString richard = signInRichard();
+    ASSERT_EQ(lock(jane).status, 200);
+    EXPECT_TRUE(isCheckedOut());
+    EXPECT_EQ(upload("PUT", "/documents/LIB!1234.2/file", profile, "Report.docx", "new!", richard).status, 403);
+    EXPECT_EQ(state("LIB!1234").value("locked_by").toString(), "JDOE");
+
+    ASSERT_EQ(upload("PUT", "/documents/LIB!1234.2/file", profile, "Report.docx", "new!", jane).status, 200);
+    EXPECT_EQ(state("LIB!1234").value("locked_by").toString(), "");
+    EXPECT_FALSE(isCheckedOut());
+    EXPECT_EQ(lock(richard).status, 200);
+}
+
 TEST_F(UploadTest, RefusesUploadsThatMayNotHappen)
 {
     const QJsonObject profile{{"name", "x"}, {"extension", "docx"}, {"size", 1}};

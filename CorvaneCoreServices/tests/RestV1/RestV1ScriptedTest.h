@@ -4,6 +4,7 @@
 #include "Login/LoginManager.h"
 #include "RestV1/RestApiVersion1.h"
 #include "Session/Global.h"
+#include "Support/ScriptedSessionState.h"
 #include "Support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ class ScriptedV1Test : public testing::Test {
 protected:
     void SetUp() override
     {
-        Global::setServerURL(QStringLiteral("127.0.0.1:1"));
-        LoginManager::shared();
-        Global::setSAMLToken(QStringLiteral("session-token"));
-        Global::setUserID(QStringLiteral("JDOE"));
+        CorvaneTest::useScriptedSessionState(QStringLiteral("session-token"));
         Global::setPassword(QStringLiteral("jane-secret"));
         client = std::make_unique<RestApiVersion1>(session);
     }

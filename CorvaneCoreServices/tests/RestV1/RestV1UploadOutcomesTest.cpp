@@ -167,6 +167,19 @@ TEST_P(RestV1UploadOutcomes, AFileThatCannotBeOpenedIsAnErrorNamingItAndSendsNot
     EXPECT_TRUE(uploads().isEmpty());
 }
 
+TEST_P(RestV1UploadOutcomes, AnEmptyPathAsksTheServerNothing)
+{
+    const auto client = this->client();
+    const qsizetype before = requests().size();
+
+    const Outcome outcome = call([&] { return GetParam().call(*client, QString(), true); });
+
+    EXPECT_EQ(outcome.state, ApiReturnState::None);
+    EXPECT_FALSE(outcome.status);
+    EXPECT_TRUE(outcome.errorDescription.isEmpty());
+    EXPECT_EQ(requests().size(), before) << "not even the permission query";
+}
+
 TEST_P(RestV1UploadOutcomes, AFileCutShortWhileItIsSentAbortsTheUpload)
 {
     RestApiFactory::installClientMaker(LoginManager::ApiVersion::V1, [](SessionProtocol& session) {

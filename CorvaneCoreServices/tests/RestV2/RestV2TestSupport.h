@@ -7,6 +7,7 @@
 #include "RestV2/RestApiVersion2.h"
 #include "Doubles/ScriptedURLSession.h"
 #include "Session/Global.h"
+#include "Support/ScriptedSessionState.h"
 #include "Support/Wait.h"
 #include "TestServerFixture.h"
 
@@ -46,11 +47,7 @@ class ScriptedClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Global::setServerURL(QStringLiteral("127.0.0.1:1"));
-        // Made first: making it reloads the session from the shared credentials.
-        LoginManager::shared();
-        Global::setSAMLToken(QStringLiteral("scripted-token"));
-        Global::setUserID(QStringLiteral("JDOE"));
+        CorvaneTest::useScriptedSessionState(QStringLiteral("scripted-token"));
     }
     void TearDown() override { LoginManager::dispose(); }
 

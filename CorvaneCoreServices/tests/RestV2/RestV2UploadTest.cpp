@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 
+#include <functional>
+
 using namespace RestV2UploadSupport;
 
 namespace {
@@ -83,6 +85,59 @@ TEST_F(RestV2Upload, WithoutPermissionNothingIsUploaded)
     EXPECT_TRUE(requestsTo("POST", "/versions").isEmpty());
     EXPECT_EQ(document("LIB!4800").value("versions").toArray().size(), 1);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(RestV2Upload, AMissingOrEmptyPathSendsNoFile)
+{
+    struct Outcome {
+        ApiReturnState state;
+        bool status;
+        QString errorDescription;
+    };
+    const struct {
+        const char* name;
+        std::function<Outcome(RestApiProtocol& client, const QString& path)> call;
+    } entryPoints[] = {
+        {"uploadDocumentAsNewVersion",
+         [](RestApiProtocol& c, const QString& path) {
+             const NewVersionResult r = c.uploadDocumentAsNewVersion("LIB!1234.2", path, {}, true, {}, {}, true);
+             return Outcome{r.state, r.status, r.errorDescription};
+         }},
+        {"uploadAsNewDocument",
+         [](RestApiProtocol& c, const QString& path) {
+             const CheckInResult r = c.uploadAsNewDocument("LIB!77", {}, path, {}, true, {}, {}, true);
+             return Outcome{r.state, r.status, r.errorDescription};
+         }},
+        {"uploadEML",
+         [](RestApiProtocol& c, const QString& path) {
+             const CheckInResult r = c.uploadEML("LIB!77", path, {}, {}, EmailMetaData{});
+             return Outcome{r.state, r.status, r.errorDescription};
+         }},
+        {"replaceOriginal",
+         [](RestApiProtocol& c, const QString& path) {
+             const StatusMessageResult r = c.replaceOriginal("LIB!1234.2", path, {}, false, {}, {});
+             return Outcome{r.state, r.status, r.errorDescription};
+         }},
+    };
+    const auto client = this->client();
+    for (const auto& entryPoint : entryPoints) {
+        SCOPED_TRACE(entryPoint.name);
+        const qsizetype before = requests().size();
+        const Outcome empty = call([&] { return entryPoint.call(*client, QString()); });
+        EXPECT_EQ(empty.state, ApiReturnState::None);
+        EXPECT_FALSE(empty.status);
+        EXPECT_EQ(requests().size(), before) << "an empty path asks the server nothing";
+
+        // A file that cannot be opened leaves the result as it was made.
+        const Outcome missing = call([&] { return entryPoint.call(*client, homePath("Missing (1234.v2).docx")); });
+        EXPECT_EQ(missing.state, ApiReturnState::None);
+        EXPECT_FALSE(missing.status);
+        EXPECT_TRUE(missing.errorDescription.isEmpty());
+    }
+    EXPECT_TRUE(requestsTo("POST", "/versions").isEmpty());
+    EXPECT_TRUE(requestsTo("POST", "/documents").isEmpty());
+    EXPECT_TRUE(requestsTo("PUT", "/file").isEmpty());
+    EXPECT_EQ(document("LIB!1234").value("versions").toArray().size(), 2);
 }
 
 TEST_F(RestV2Upload, AFailedPermissionQueryHandsOnItsOwnState)
