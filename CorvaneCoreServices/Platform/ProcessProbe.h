@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-
-#include <QByteArray>
 
 #include <optional>
 
@@ -34,9 +33,11 @@ public:
 
     // Whether any file the process has open, mapped or runs in has a path that
     // contains `fileName`. False for a process that does not exist. With
-    // `lastSearch` the answer is the same, found with less work: the map is
-    // searched again only when the process's start, mapped size or
-    // descriptors changed. `lastSearch` then describes this search.
+    // `lastSearch` less is read: the descriptor that named the file last time
+    // is looked at first, and the map is searched again only when the
+    // process's start, mapped size or descriptors changed (so a file mapped,
+    // and its descriptor closed, between two searches goes unseen only if the
+    // mapped size stays the same). `lastSearch` then describes this search.
     static bool holdsFileNamed(qint64 pid, const QString& fileName, NameSearch* lastSearch = nullptr);
     // The processes that hold the file at `path` open (the same file, whatever
     // name they opened it by); none when nothing exists at the path.
