@@ -35,18 +35,23 @@ bool DocumentHolding::hasOwnerFile(const QString& path) const
 
 DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path)
 {
-    if (hasOwnerFile(path) || UserActionWatcher::holdsDocumentOpen(pid, path)) {
+    if (hasOwnerFile(path) || holdsDescriptor(pid, path)) {
         noteSignal(path);
         return Holding::Held;
     }
-    const std::optional<QDateTime> recorded = recordedAt(path);
-    if (!recorded || !UserActionWatcher::isSameProcess(pid, *recorded))
-        return Holding::None;
+    std::optional<QDateTime> recorded;
     {
         const std::lock_guard lock(m_lock);
-        if (m_documents.value(path).signalSeen)
+        const auto document = m_documents.constFind(path);
+        if (document == m_documents.cend())
             return Holding::None;
+        // Once a signal was seen the process no longer counts: its start need not be read.
+        if (document->signalSeen)
+            return Holding::None;
+        recorded = document->recordedAt;
     }
+    if (!recorded || !UserActionWatcher::isSameProcess(pid, *recorded))
+        return Holding::None;
     return recorded->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
                                                                                        : Holding::Young;
 }
@@ -66,15 +71,21 @@ std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString
     return std::nullopt;
 }
 
+bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path)
+{
+    ProcessProbe::NameSearch search;
+    {
+        const std::lock_guard lock(m_lock);
+        search = m_documents.value(path).nameSearch;
+    }
+    const bool held = UserActionWatcher::holdsDocumentOpen(pid, path, &search);
+    const std::lock_guard lock(m_lock);
+    m_documents[path].nameSearch = std::move(search);
+    return held;
+}
+
 void DocumentHolding::noteSignal(const QString& path)
 {
     const std::lock_guard lock(m_lock);
     m_documents[path].signalSeen = true;
-}
-
-std::optional<QDateTime> DocumentHolding::recordedAt(const QString& path)
-{
-    const std::lock_guard lock(m_lock);
-    const auto entry = m_documents.constFind(path);
-    return entry == m_documents.cend() ? std::nullopt : entry->recordedAt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ProcessProbe.h"
 #include "Session/ApiHelper.h"
 
 #include <QDateTime>
@@ -47,10 +48,12 @@ private:
         std::optional<QDateTime> recordedAt;
         bool signalSeen = false;
         QSet<qint64> refreshedFor;
+        // The last search of its recorded process for the document's name.
+        ProcessProbe::NameSearch nameSearch;
     };
 
+    bool holdsDescriptor(qint64 pid, const QString& path);
     void noteSignal(const QString& path);
-    std::optional<QDateTime> recordedAt(const QString& path);
 
     // Made once: making one reads the configuration.
     const ApiHelper m_helper;

@@ -101,7 +101,8 @@ public:
     DocumentHolding& documentHolding() { return m_holding; }
     // Whether the process holds the document: its name from the last "(" on
     // (before any "[") is looked for in the paths the process holds.
-    static bool holdsDocumentOpen(qint64 pid, const QString& filePath);
+    // `lastSearch` as ProcessProbe::holdsFileNamed takes it.
+    static bool holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch = nullptr);
     static bool isProcessRunning(const QString& pid, const QString& processName);
     struct MenuletState {
         bool running = false;

@@ -114,7 +114,7 @@ void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
 qint64 UserActionWatcher::currentHolder(const QString& path, const FileInfo& record, bool atReadiness)
 {
     const qint64 pid = record.pid.value_or(0);
-    const bool ended = !ProcessProbe::startTime(pid).has_value();
+    const bool ended = !ProcessProbe::exists(pid);
     if (!ended && !(atReadiness && !holdsDocumentOpen(pid, path)))
         return pid;
     const std::optional<qint64> holder = m_holding.refreshedHolder(pid, path);

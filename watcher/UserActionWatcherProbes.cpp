@@ -73,15 +73,15 @@ bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath)
     return m_holding.holding(pid, filePath) == DocumentHolding::Holding::None;
 }
 
-bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath)
+bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch)
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));
     const QString searchText = searchTextOf(QFileInfo(filePath).fileName(), ignoreFileNameCharacter);
     log(QStringLiteral("Filename with docnum and extension: ") + searchText, LogLevel::Debug);
     // An empty search text is in every path the process holds, and a living
     // process always holds its working folder.
-    const bool open = searchText.isEmpty() ? ProcessProbe::startTime(pid).has_value()
-                                           : ProcessProbe::holdsFileNamed(pid, searchText);
+    const bool open = searchText.isEmpty() ? ProcessProbe::exists(pid)
+                                           : ProcessProbe::holdsFileNamed(pid, searchText, lastSearch);
     if (open)
         log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been opened and process id is %1").arg(pid));
     else

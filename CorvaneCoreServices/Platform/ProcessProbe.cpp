@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QMultiHash>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,10 +23,37 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-QString processFolder(qint64 pid)
+// The links of a process, beside its descriptors, that name files: its
+// working and root folders and its executable.
+constexpr const char* kProcessLinks[] = {"cwd", "root", "exe"};
+
+QByteArray processFolder(qint64 pid)
 {
-    return QStringLiteral("/proc/") + QString::number(pid);
+    return "/proc/" + QByteArray::number(pid);
 }
+
+// The process's folder, opened once for all that is read of it: the path of
+// each file in it is then looked up from the folder, not from the root.
+class OpenProcessFolder {
+public:
+    explicit OpenProcessFolder(qint64 pid)
+        : m_descriptor(::open(processFolder(pid).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenProcessFolder()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    OpenProcessFolder(const OpenProcessFolder&) = delete;
+    OpenProcessFolder& operator=(const OpenProcessFolder&) = delete;
+
+    // Negative when the process does not exist.
+    int descriptor() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
 
 QList<qint64> allProcesses()
 {
@@ -37,37 +68,61 @@ QList<qint64> allProcesses()
     return pids;
 }
 
-QByteArray readAll(const QString& path)
+// The kernel makes its process files as they are read; they have no size to go by.
+QByteArray readAll(const QByteArray& path, int at = AT_FDCWD)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const int descriptor = ::openat(at, path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        bytes.append(buffer, length);
+    }
+    ::close(descriptor);
+    return bytes;
 }
 
-QByteArray linkTarget(const QString& link)
+// The target of a link relative to the folder open as `at`.
+QByteArray linkTarget(int at, const char* link)
 {
-    const QByteArray encoded = QFile::encodeName(link);
     QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+    const ssize_t length = ::readlinkat(at, link, target.data(), size_t(target.size()));
     return length > 0 ? target.left(length) : QByteArray();
 }
 
-// The links of a process that name files: its open descriptors, its working
-// and root folders and its executable.
-QStringList fileLinks(qint64 pid)
+// Whether `visit(folder, name)` answers true for one of the process's open
+// descriptors, given as its entry in the open descriptor folder. The watcher
+// asks at every poll, so the entries are read without a stat and their links
+// relative to the folder. `numbers` gets the descriptors visited.
+template <typename Visit>
+bool anyDescriptor(const OpenProcessFolder& process, const Visit& visit, QList<int>* numbers = nullptr)
 {
-    const QString folder = processFolder(pid);
-    QStringList links{folder + "/cwd", folder + "/root", folder + "/exe"};
-    const QString fdFolder = folder + "/fd";
-    // Read without a stat per entry: the watcher lists these on every poll.
-    DIR* descriptors = ::opendir(QFile::encodeName(fdFolder).constData());
-    if (!descriptors)
-        return links;
-    while (const dirent* entry = ::readdir(descriptors)) {
-        if (entry->d_name[0] != '.')
-            links.append(fdFolder + '/' + QString::fromLatin1(entry->d_name));
+    const int descriptors = ::openat(process.descriptor(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = descriptors < 0 ? nullptr : ::fdopendir(descriptors);
+    if (!folder) {
+        if (descriptors >= 0)
+            ::close(descriptors);
+        return false;
     }
-    ::closedir(descriptors);
-    return links;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (numbers)
+            numbers->append(std::atoi(entry->d_name));
+        if (visit(::dirfd(folder), entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
 }
 
 // One line of the process's memory map: address, permissions, offset,
@@ -77,10 +132,10 @@ struct MappedFile {
     QByteArray path;
 };
 
-QList<MappedFile> mappedFiles(qint64 pid)
+QList<MappedFile> mappedFiles(const QByteArray& maps)
 {
     QList<MappedFile> files;
-    const QList<QByteArray> lines = readAll(processFolder(pid) + "/maps").split('\n');
+    const QList<QByteArray> lines = maps.split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || fields[4] == "0")
@@ -96,6 +151,19 @@ QList<MappedFile> mappedFiles(qint64 pid)
     return files;
 }
 
+bool mapNames(const QByteArray& maps, const QByteArray& name)
+{
+    // Most processes map no file of that name: one search of the whole map
+    // saves splitting it into lines.
+    if (!maps.contains(name))
+        return false;
+    for (const MappedFile& mapped : mappedFiles(maps)) {
+        if (mapped.path.contains(name))
+            return true;
+    }
+    return false;
+}
+
 std::optional<FileIdentity> identityOf(const QByteArray& path)
 {
     struct stat info {};
@@ -106,11 +174,20 @@ std::optional<FileIdentity> identityOf(const QByteArray& path)
 
 bool holdsFile(qint64 pid, const FileIdentity& wanted)
 {
-    for (const QString& link : fileLinks(pid)) {
-        if (identityOf(QFile::encodeName(link)) == wanted)
+    const auto isWanted = [&wanted](int at, const char* link) {
+        struct stat info {};
+        return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == wanted;
+    };
+    const OpenProcessFolder process(pid);
+    if (process.descriptor() < 0)
+        return false;
+    if (anyDescriptor(process, isWanted))
+        return true;
+    for (const char* link : kProcessLinks) {
+        if (isWanted(process.descriptor(), link))
             return true;
     }
-    for (const MappedFile& mapped : mappedFiles(pid)) {
+    for (const MappedFile& mapped : mappedFiles(readAll("maps", process.descriptor()))) {
         if (mapped.identity == wanted)
             return true;
     }
@@ -120,7 +197,7 @@ bool holdsFile(qint64 pid, const FileIdentity& wanted)
 QString ownerName(qint64 pid)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(processFolder(pid)).constData(), &info) != 0)
+    if (::stat(processFolder(pid).constData(), &info) != 0)
         return {};
     if (const passwd* pw = ::getpwuid(info.st_uid))
         return QString::fromLocal8Bit(pw->pw_name);
@@ -141,35 +218,103 @@ QString commandLine(qint64 pid)
 }
 
 // The fields of /proc/<pid>/stat that follow the command name, which may itself hold blanks.
-QList<QByteArray> statFields(qint64 pid)
+QList<QByteArray> statFields(const QByteArray& stat)
 {
-    const QByteArray stat = readAll(processFolder(pid) + "/stat");
     const qsizetype nameEnd = stat.lastIndexOf(')');
     if (nameEnd < 0)
         return {};
     return stat.mid(nameEnd + 1).simplified().split(' ');
 }
 
+QList<QByteArray> statFields(qint64 pid)
+{
+    return statFields(readAll(processFolder(pid) + "/stat"));
+}
+
+// Fields 22 and 23 of /proc/<pid>/stat.
+struct Status {
+    quint64 startTicks = 0;
+    quint64 virtualSize = 0;
+};
+
+std::optional<Status> statusOf(const QList<QByteArray>& fields)
+{
+    if (fields.size() < 21)
+        return std::nullopt;
+    bool isNumber = false;
+    bool isSize = false;
+    const Status status{fields[19].toULongLong(&isNumber), fields[20].toULongLong(&isSize)};
+    return isNumber && isSize ? std::optional(status) : std::nullopt;
+}
+
+bool linkNames(int at, const char* link, const QByteArray& name)
+{
+    return linkTarget(at, link).contains(name);
+}
+
+// Whether a descriptor of the process names the file: first the one that
+// named it at the last search, at the cost of one link, then all, listed in
+// `descriptors`.
+bool descriptorNames(const OpenProcessFolder& process, const QByteArray& name, ProcessProbe::NameSearch* last,
+                     QList<int>& descriptors)
+{
+    if (last && last->namingDescriptor >= 0 &&
+        linkNames(process.descriptor(), ("fd/" + QByteArray::number(last->namingDescriptor)).constData(), name))
+        return true;
+    int naming = -1;
+    const auto names = [&](int at, const char* entry) {
+        naming = std::atoi(entry);
+        return linkNames(at, entry, name);
+    };
+    const bool held = anyDescriptor(process, names, &descriptors);
+    if (last)
+        last->namingDescriptor = held ? naming : -1;
+    return held;
+}
+
+// The map searched again only when what shows a change in it changed.
+bool searchMap(const OpenProcessFolder& process, const QByteArray& name, const QList<int>& descriptors,
+               ProcessProbe::NameSearch& last)
+{
+    // Read before the map, so that a change made between the two shows at the next search.
+    const std::optional<Status> status = statusOf(statFields(readAll("stat", process.descriptor())));
+    if (!status)
+        return false;
+    if (last.mapSearched && last.startTicks == status->startTicks && last.virtualSize == status->virtualSize &&
+        last.descriptors == descriptors)
+        return last.mapNamesFile;
+    last.mapSearched = true;
+    last.startTicks = status->startTicks;
+    last.virtualSize = status->virtualSize;
+    last.descriptors = descriptors;
+    last.mapNamesFile = mapNames(readAll("maps", process.descriptor()), name);
+    return last.mapNamesFile;
+}
+
 }  // namespace
 
-bool ProcessProbe::holdsFileNamed(qint64 pid, const QString& fileName)
+bool ProcessProbe::holdsFileNamed(qint64 pid, const QString& fileName, NameSearch* lastSearch)
 {
     const QByteArray name = QFile::encodeName(fileName);
     if (pid <= 0 || name.isEmpty())
         return false;
-    for (const QString& link : fileLinks(pid)) {
-        if (linkTarget(link).contains(name))
-            return true;
-    }
-    // Most processes map no file of that name: one search of the whole map
-    // saves splitting it into lines.
-    if (!readAll(processFolder(pid) + "/maps").contains(name))
+    const OpenProcessFolder process(pid);
+    if (process.descriptor() < 0)
         return false;
-    for (const MappedFile& mapped : mappedFiles(pid)) {
-        if (mapped.path.contains(name))
+    if (lastSearch && (lastSearch->fileName != name || lastSearch->pid != pid)) {
+        *lastSearch = {};
+        lastSearch->fileName = name;
+        lastSearch->pid = pid;
+    }
+    QList<int> descriptors;
+    if (descriptorNames(process, name, lastSearch, descriptors))
+        return true;
+    for (const char* link : kProcessLinks) {
+        if (linkNames(process.descriptor(), link, name))
             return true;
     }
-    return false;
+    return lastSearch ? searchMap(process, name, descriptors, *lastSearch)
+                      : mapNames(readAll("maps", process.descriptor()), name);
 }
 
 QList<qint64> ProcessProbe::processesHoldingFile(const QString& path)
@@ -224,13 +369,14 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
 
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)
 {
-    // The start time is field 22 of the stat line, the 20th after the command name.
-    const QList<QByteArray> fields = statFields(pid);
-    if (pid <= 0 || fields.size() < 20)
-        return std::nullopt;
-    bool isNumber = false;
-    const quint64 ticks = fields[19].toULongLong(&isNumber);
-    return isNumber ? std::optional(ticks) : std::nullopt;
+    const std::optional<Status> status = pid > 0 ? statusOf(statFields(pid)) : std::nullopt;
+    return status ? std::optional(status->startTicks) : std::nullopt;
+}
+
+bool ProcessProbe::exists(qint64 pid)
+{
+    struct stat info {};
+    return pid > 0 && ::stat(processFolder(pid).constData(), &info) == 0;
 }
 
 QString ProcessProbe::machineArchitecture()
@@ -241,7 +387,7 @@ QString ProcessProbe::machineArchitecture()
 
 QString ProcessProbe::processorName()
 {
-    const QList<QByteArray> lines = readAll(QStringLiteral("/proc/cpuinfo")).split('\n');
+    const QList<QByteArray> lines = readAll("/proc/cpuinfo").split('\n');
     for (const QByteArray& line : lines) {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed() == "model name")

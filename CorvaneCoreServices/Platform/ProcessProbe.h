@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -13,9 +14,31 @@ class ProcessProbe {
 public:
     ProcessProbe() = delete;
 
+    // What the last search of a process for a file name found, kept by a
+    // caller that asks about the same process at every poll: the descriptor
+    // that named the file, looked at first the next time, and whether the
+    // memory map named it, with what shows that the map may have changed since
+    // (the process's start, its mapped size and its descriptors). The map is
+    // the costliest thing the kernel makes of a process.
+    struct NameSearch {
+        QByteArray fileName;
+        qint64 pid = 0;
+        int namingDescriptor = -1;
+        bool mapSearched = false;
+        quint64 startTicks = 0;
+        quint64 virtualSize = 0;
+        QList<int> descriptors;
+        bool mapNamesFile = false;
+    };
+
     // Whether any file the process has open, mapped or runs in has a path that
-    // contains `fileName`. False for a process that does not exist.
-    static bool holdsFileNamed(qint64 pid, const QString& fileName);
+    // contains `fileName`. False for a process that does not exist. With
+    // `lastSearch` less is read: the descriptor that named the file last time
+    // is looked at first, and the map is searched again only when the
+    // process's start, mapped size or descriptors changed (so a file mapped,
+    // and its descriptor closed, between two searches goes unseen only if the
+    // mapped size stays the same). `lastSearch` then describes this search.
+    static bool holdsFileNamed(qint64 pid, const QString& fileName, NameSearch* lastSearch = nullptr);
     // The processes that hold the file at `path` open (the same file, whatever
     // name they opened it by); none when nothing exists at the path.
     static QList<qint64> processesHoldingFile(const QString& path);
@@ -29,6 +52,8 @@ public:
 
     // When the process started, in clock ticks after boot; none when it does not exist.
     static std::optional<quint64> startTime(qint64 pid);
+    // Whether a process of that id exists; cheaper than its start time.
+    static bool exists(qint64 pid);
 
     // The machine's hardware name, as `uname -m` prints it.
     static QString machineArchitecture();

@@ -19,6 +19,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using CorvaneTest::TestProcess;
 
@@ -218,4 +222,69 @@ TEST(RunningPrograms, AnswersAndQuitsOnlyTheRegisteredProgramsNamed)
     ASSERT_TRUE(integration->waitForExit(10s));
     EXPECT_FALSE(Global::IsCorvaneAppsRunning("Corvane Application Integration"));
     EXPECT_EQ(RunningPrograms::list().size(), 1);
+}
+
+// A search of the memory map kept from one poll to the next must not hide a
+// file mapped, or unmapped, since: this process maps one and lets its descriptor go.
+TEST(FileClosed, AKeptMapSearchSeesWhatWasMappedOrUnmappedSince)
+{
+    const QString name = "mapped-" + QUuid::createUuid().toString(QUuid::Id128) + ".bin";
+    const QByteArray path = QFile::encodeName(CorvaneTest::currentHome().home() + '/' + name);
+    constexpr std::size_t kSize = 1 << 16;
+    {
+        QFile file(QString::fromLocal8Bit(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(kSize, 'x')), qint64(kSize));
+    }
+    const qint64 self = ::getpid();
+    ProcessProbe::NameSearch search;
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name, &search));
+
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    void* mapped = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    ::close(descriptor);
+    ASSERT_NE(mapped, MAP_FAILED);
+    EXPECT_TRUE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_TRUE(ProcessProbe::holdsFileNamed(self, name, &search));
+    // A search kept for another name answers nothing about this one.
+    ProcessProbe::NameSearch other;
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, "unmapped-" + name, &other));
+    EXPECT_TRUE(ProcessProbe::holdsFileNamed(self, name, &other));
+
+    ASSERT_EQ(::munmap(mapped, kSize), 0);
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name));
+}
+
+// The descriptor that named the file at the last search is looked at first;
+// once its number names another file, only a full search answers.
+TEST(FileClosed, AKeptSearchFollowsTheDescriptorsThatNameTheFile)
+{
+    const QString home = CorvaneTest::currentHome().home();
+    const QString name = "held-" + QUuid::createUuid().toString(QUuid::Id128) + ".txt";
+    const auto openFile = [](const QString& path) {
+        return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    };
+    const qint64 self = ::getpid();
+    ProcessProbe::NameSearch search;
+    const int first = openFile(home + '/' + name);
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_EQ(search.namingDescriptor, first);
+
+    ::close(first);
+    const int reused = openFile(home + "/other.txt");
+    ASSERT_EQ(reused, first);
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_EQ(search.namingDescriptor, -1);
+
+    const int second = openFile(home + '/' + name);
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(ProcessProbe::holdsFileNamed(self, name, &search));
+    EXPECT_EQ(search.namingDescriptor, second);
+    ::close(second);
+    ::close(reused);
+    EXPECT_FALSE(ProcessProbe::holdsFileNamed(self, name, &search));
 }

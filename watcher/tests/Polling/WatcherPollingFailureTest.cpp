@@ -97,6 +97,47 @@ TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
     EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
 }
 
+// The retry's passes as the log shows them: "B" for each begin, "E" for each end.
+QString retryPasses()
+{
+    QString passes;
+    for (const QString& line : logText().split('\n')) {
+        if (line.contains("Begin executePendingJobs"))
+            passes += 'B';
+        else if (line.contains("End executePendingJobs"))
+            passes += 'E';
+    }
+    return passes;
+}
+
+TEST_F(WatcherRetry, APassOutlastingTheIntervalChecksTheDocumentInOnceAndNoPassStartsMeanwhile)
+{
+    const Document document = checkOut("LIB!2001.1");
+    const qsizetype versionsBefore = serverState(document).value("versions").toArray().size();
+    auto editor = trackedInEditor(document, "hold");
+    // The poll's upload is refused; the retry's is taken, its reply held four intervals.
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 500}, {"times", 1}}));
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"delay_ms", 4000}}));
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+
+    ASSERT_TRUE(waitForCheckIn(document));
+    // Passes on after the check-in, which find nothing left to do.
+    QThread::msleep(2500);
+    EXPECT_EQ(logCount("$$$Push document result : (true"), 1);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 2);
+    const QJsonArray versions = serverState(document).value("versions").toArray();
+    EXPECT_EQ(versions.size(), versionsBefore + 1);
+    EXPECT_EQ(latestAtServer(document), saved);
+    const QString passes = retryPasses();
+    EXPECT_GE(passes.size(), 4);
+    EXPECT_FALSE(passes.contains("BB")) << passes.toStdString();
+}
+
 TEST_F(WatcherRetry, ARowOpenInAnEditorWaitsUncountedAndAMissingFileBecomesAPermanentFailure)
 {
     const Document open = checkOut("LIB!2001.1");
