@@ -40,9 +40,15 @@ void StartUpActions::saveAndSync(Common& /*common*/)
     reportMissing("save and sync");
 }
 
-void StartUpActions::invokeHookFunctions(Common& /*common*/, Mode /*mode*/) {}
+bool StartUpActions::invokeHookFunctions(Common& /*common*/, Mode /*mode*/)
+{
+    return false;
+}
 
-void StartUpActions::automationFlow(Common& /*common*/, Mode /*mode*/) {}
+bool StartUpActions::automationFlow(Common& /*common*/, Mode /*mode*/)
+{
+    return false;
+}
 
 std::shared_ptr<StartUpActions> StartUpActions::installed()
 {

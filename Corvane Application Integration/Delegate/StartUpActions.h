@@ -34,9 +34,11 @@ public:
     virtual LinkOutcome processDLKFile(Common& common, const QString& dlkFilename);
     virtual void saveAndSync(Common& common);
     // The automation hook at launch and the automation flow of an open event;
-    // both do nothing outside an automation run.
-    virtual void invokeHookFunctions(Common& common, Mode mode);
-    virtual void automationFlow(Common& common, Mode mode);
+    // both do nothing outside an automation run. True when they carried the
+    // run's action out and asked the application to terminate: the caller
+    // goes no further.
+    virtual bool invokeHookFunctions(Common& common, Mode mode);
+    virtual bool automationFlow(Common& common, Mode mode);
 
     static std::shared_ptr<StartUpActions> installed();
     static void install(std::shared_ptr<StartUpActions> actions);

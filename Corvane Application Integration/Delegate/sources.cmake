@@ -1,6 +1,8 @@
 list(APPEND CORVANE_INTEGRATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ActionFlags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActionFlags.h
+  ${CMAKE_CURRENT_LIST_DIR}/AutomationEntries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AutomationEntries.h
   ${CMAKE_CURRENT_LIST_DIR}/InstalledPort.h
   ${CMAKE_CURRENT_LIST_DIR}/IntegrationWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IntegrationWindows.h
