@@ -1,5 +1,6 @@
 #include "Delegate/ProductStartUpActions.h"
 
+#include "Delegate/AutomationEntries.h"
 #include "Links/CVLHandler.h"
 
 namespace {
@@ -39,4 +40,14 @@ Common::CVLResult ProductStartUpActions::processDLKFile(Common& common, const QS
 void ProductStartUpActions::saveAndSync(Common& common)
 {
     common.saveAndSync();
+}
+
+bool ProductStartUpActions::invokeHookFunctions(Common& common, Mode mode)
+{
+    return AutomationEntries::invokeHookFunctions(common, mode);
+}
+
+bool ProductStartUpActions::automationFlow(Common& common, Mode mode)
+{
+    return AutomationEntries::automationFlow(common, mode);
 }

@@ -2,8 +2,9 @@
 
 #include "Delegate/StartUpActions.h"
 
-// The product's start-up actions: links are read by the link parser, and the
-// roads are carried out by the delegate's Common.
+// The product's start-up actions: links are read by the link parser, the
+// roads are carried out by the delegate's Common, and an automation run by
+// the application's automation entries.
 class ProductStartUpActions : public StartUpActions {
 public:
     std::optional<QString> verbOf(const QString& link) const override;
@@ -11,4 +12,6 @@ public:
     Common::CVLResult processCVLLink(Common& common, const QString& cvldlkLink, bool dlkFile) override;
     Common::CVLResult processDLKFile(Common& common, const QString& dlkFilename) override;
     void saveAndSync(Common& common) override;
+    bool invokeHookFunctions(Common& common, Mode mode) override;
+    bool automationFlow(Common& common, Mode mode) override;
 };
