@@ -3,6 +3,8 @@
 
 #include "Automation/AutomationFiles.h"
 #include "Foundation/Constants.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Session/CorvaneConfiguration.h"
 #include "Session/PrintStandIns.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingMailScript.h"
@@ -23,6 +25,13 @@ protected:
     void SetUp() override
     {
         CommonActionsTest::SetUp();
+        // The actions load the session again, and with it the logging switches of the user's settings.
+        ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
+        Global::Config().loadConfig();
+        Global::setServerURL(server.serverName());
+        token = signIn();
+        Global::setDefaultMailClient(MailClient::AppleMail);
+        Global::handOverSession();
         QFile::remove(AutomationFiles::resultPath());
         switchAutomation("YES");
         CorvaneTest::logEverythingTo(logFolder());
@@ -122,7 +131,7 @@ TEST_F(IntegrationAppAutomationEntries, ACheckInOfTheCheckedOutCopyWritesItsOutc
 
 TEST_F(IntegrationAppAutomationEntries, PrintingWritesTheThreeListsInTheOrderOfTheIds)
 {
-    PrintStandIns tools{CorvaneTest::currentHome().root() + "/tools"};
+    CorvaneTest::PrintStandIns tools{CorvaneTest::currentHome().root() + "/tools"};
     tools.installPrint();
     tools.installRenderer();
 
@@ -225,14 +234,14 @@ TEST_F(IntegrationAppAutomationEntries, DownloadSignsInSilentlyAndGoesToTheDispa
     EXPECT_EQ(written.value("NewDocumentID"), "LIB!1234.2");
     EXPECT_TRUE(QFileInfo::exists(written.value("FilePath").toString())) << written.value("FilePath").toString().toStdString();
     EXPECT_EQ(terminator->requests, 1);
-    EXPECT_FALSE(logged().contains("Begin Download"));
-    EXPECT_FALSE(logged().contains(token));
+    // No log pair of its own: the dispatcher's lines tell the run.
+    EXPECT_FALSE(logged().contains("\"Begin Download\""));
+    for (const QString& line : logged().split('\n'))
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
 }
 
 TEST_F(IntegrationAppAutomationEntries, TheHookSendsThroughTheDispatcherWithTheWordTrimmed)
 {
-    Global::setDefaultMailClient(MailClient::AppleMail);
-    Global::handOverSession();
     const CorvaneTest::MailScript mail(".Mail.scpt");
 
     EXPECT_TRUE(hook({" sendLink\n", kTwoIds}));

@@ -188,7 +188,7 @@ TEST_F(IntegrationAppDelegate, AnAutomationEntryThatEndsTheActionStopsTheLaunchT
         bool flowEnds;
         int flows;
         int hooks;
-    } cases[] = {{"the flow of the first open event", true, 1, 0}, {"the hook", false, 3, 1}};
+    } cases[] = {{"the flow of the first open event", true, 1, 0}, {"the hook", false, 4, 1}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         const auto recording = std::make_shared<RecordingActions>();

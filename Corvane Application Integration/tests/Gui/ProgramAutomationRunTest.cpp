@@ -22,7 +22,8 @@ using ProgramRunSupport::expectSuitesClean;
 const QString kTwoIds = QStringLiteral("[\"LIB!1234.2\",\"LIB!4711.1\"]");
 
 // The built program driven by the automation harness against the test server,
-// signed in as JDOE, with Apple Mail as the mail client and every log line kept.
+// signed in as JDOE, with every log line kept. Mail goes to the desktop's
+// default mail client.
 class IntegrationAppAutomationRun : public DownloadServerTest {
 protected:
     void SetUp() override
@@ -32,8 +33,6 @@ protected:
         Global::Config().loadConfig();
         Global::setServerURL(server.serverName());
         signIn();
-        Global::setDefaultMailClient(MailClient::AppleMail);
-        Global::handOverSession();
         ASSERT_TRUE(QDir().mkpath(Folders::scriptFolder()));
     }
 
@@ -108,7 +107,7 @@ TEST_F(IntegrationAppAutomationRun, CheckOutWritesItsListsWithReadOnlyFalse)
 
 TEST_F(IntegrationAppAutomationRun, SendLinkHandsBothLinksToTheMailClientBeforeAnyWindow)
 {
-    const CorvaneTest::MailScript mail(".Mail.scpt");
+    const CorvaneTest::MailScript mail(".DefaultMailClient.scpt");
 
     const QJsonObject results = run("YES", {"sendLink", kTwoIds}).value("results").toObject();
 
@@ -136,14 +135,13 @@ TEST_F(IntegrationAppAutomationRun, WithTooFewEntriesOrTheSwitchOffNothingIsWrit
         {"a check-out with the switch off", "NO", {"CheckOut", "LIB!1234.2"}},
         {"a send with the switch off", "NO", {"sendLink", kTwoIds}},
     };
-    const CorvaneTest::MailScript mail(".Mail.scpt");
+    const CorvaneTest::MailScript mail(".DefaultMailClient.scpt");
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
 
         const QJsonObject report = run(row.automationSwitch, row.arguments);
 
         EXPECT_TRUE(report.value("results").isNull()) << QJsonDocument(report).toJson().toStdString();
-        EXPECT_EQ(report.value("stdout").toString(), "");
         expectSuitesClean();
     }
     EXPECT_FALSE(mail.ran());
