@@ -50,23 +50,22 @@ protected:
         AutomationFiles::writeXml(AutomationFiles::inputPath(), QVariantMap{{"isAutomation", value}});
     }
 
-    // The flow of an open event of a launch with these arguments after the program.
-    bool flow(const QStringList& rest, Mode mode = Mode::CVLDLK)
+    // The entry as a link-mode launch with these arguments after the program calls it.
+    bool flow(const QStringList& rest)
     {
         LaunchContext::setLaunchArguments({QStringList{kProgram} + rest, {}});
-        return AutomationEntries::automationFlow(launched, mode);
+        return AutomationEntries::automationFlow(launched, Mode::CVLDLK);
     }
-    bool hook(const QStringList& rest, Mode mode = Mode::CVLDLK)
+    bool hook(const QStringList& rest)
     {
         LaunchContext::setLaunchArguments({QStringList{kProgram} + rest, {}});
-        return AutomationEntries::invokeHookFunctions(launched, mode);
+        return AutomationEntries::invokeHookFunctions(launched, Mode::CVLDLK);
     }
 
     static bool resultWritten() { return QFileInfo::exists(AutomationFiles::resultPath()); }
     static QVariantMap result() { return resultWritten() ? AutomationFiles::resultDictionary() : QVariantMap(); }
     static QString logFolder() { return home() + "/logs"; }
     static QString logged() { return QString::fromUtf8(CorvaneTest::loggedContent(logFolder())); }
-
 
     Common launched{1, QStringList{kProgram}};
 };
@@ -227,7 +226,7 @@ TEST_F(IntegrationAppAutomationEntries, OutsideItsActionsOrItsRunTheFlowLeavesTh
 
 TEST_F(IntegrationAppAutomationEntries, DownloadSignsInSilentlyAndGoesToTheDispatcher)
 {
-    EXPECT_TRUE(flow({"Download", "LIB!1234.2"}, Mode::CVLDLK));
+    EXPECT_TRUE(flow({"Download", "LIB!1234.2"}));
 
     const QVariantMap written = result();
     EXPECT_EQ(written.value("Status"), "YES") << written.value("Message").toString().toStdString();
