@@ -100,10 +100,15 @@ void AppDelegate::applicationDidFinishLaunching()
             if (!openURL.isEmpty()) {
                 openUrls({openURL});
             } else {
-                for (const QString& argument : m_launchArguments.mid(1))
+                for (const QString& argument : m_launchArguments.mid(1)) {
+                    // The termination takes effect only when this returns; nothing after it belongs to the action.
+                    if (m_terminating)
+                        return;
                     openFiles({argument});
+                }
             }
-            finishLaunching();
+            if (!m_terminating)
+                finishLaunching();
         },
         Qt::QueuedConnection);
 }
@@ -139,13 +144,19 @@ void AppDelegate::finishLaunching()
         if (launchConsentRefused(processName, actionName))
             return;
     }
-    StartUpActions::installed()->invokeHookFunctions(m_common, mode);
+    if (StartUpActions::installed()->invokeHookFunctions(m_common, mode)) {
+        m_handedOff = m_terminating = true;
+        return;
+    }
     if (mode == Mode::SaveAndSync || mode == Mode::CVLDLK) {
         log(QStringLiteral("Command line arguments are ") + joined(m_launchArguments) + QStringLiteral(" and count is ") +
                 QString::number(m_launchArguments.size()) + QStringLiteral("."),
             LogLevel::Debug, kLaunchTag);
         log(QStringLiteral("Mode - cvldlk or saveandsync. Returning..."), LogLevel::Info, kLaunchTag);
-        if (m_launchArguments.size() == 1 && cvlLink().isEmpty() && dlkLink().isEmpty())
+        // Arguments that named no action (an unknown word, an automation action
+        // without its entries) would leave the process running with nothing to do.
+        const bool nothingToDo = m_launchArguments.size() == 1 || (mode == Mode::CVLDLK && !m_handedOff);
+        if (nothingToDo && cvlLink().isEmpty() && dlkLink().isEmpty())
             terminate();
         return;
     }
@@ -221,7 +232,10 @@ void AppDelegate::openUrls(const QStringList& urls)
     }
     log(QStringLiteral("Remove percent encoding from url"), LogLevel::Info, kLaunchTag);
     const QString extension = QFileInfo(*decoded).suffix().trimmed();
-    const Mode mode = beginAction();
+    const std::optional<Mode> begun = beginAction();
+    if (!begun)
+        return;
+    const Mode mode = *begun;
     if (mode == Mode::SaveNewVersion || mode == Mode::CVLDLK) {
         log(QStringLiteral("Mode is CVLDLK or Save as new Version"), LogLevel::Info, kLaunchTag);
         if (!signInHolds(QStringLiteral("Open document"),
@@ -253,7 +267,10 @@ void AppDelegate::openFiles(const QStringList& paths)
     log(QStringLiteral("***Begin application:openFiles"), LogLevel::Info, kLaunchTag);
     if (folderAccessDenied(QStringLiteral("checkPermission - access denied. End application:openUrls")))
         return;
-    const Mode mode = beginAction();
+    const std::optional<Mode> begun = beginAction();
+    if (!begun)
+        return;
+    const Mode mode = *begun;
     if (mode == Mode::SaveAndSync) {
         log(QStringLiteral("Mode is save and sync"), LogLevel::Info, kLaunchTag);
         if (!signInHolds(QStringLiteral("Save and sync"),
@@ -276,10 +293,13 @@ void AppDelegate::openFiles(const QStringList& paths)
     log(QStringLiteral("***End application:openFiles"), LogLevel::Info, kLaunchTag);
 }
 
-Mode AppDelegate::beginAction()
+std::optional<Mode> AppDelegate::beginAction()
 {
     const Mode mode = m_common.getMode();
-    StartUpActions::installed()->automationFlow(m_common, mode);
+    if (StartUpActions::installed()->automationFlow(m_common, mode)) {
+        m_handedOff = m_terminating = true;
+        return std::nullopt;
+    }
     log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
     log(QStringLiteral("##Mode: ") + rawValue(mode), LogLevel::Debug, kLaunchTag);
     m_flags.setAppleScriptFlag(mode, rawValue(m_common.getActiveApplication()));
@@ -533,7 +553,7 @@ void AppDelegate::processCVLParameters(const QString& commandType, const QString
     log(QStringLiteral("processCVLParameters started"), LogLevel::Info, kLaunchTag);
     const QString type = commandType.trimmed();
     const auto actions = StartUpActions::installed();
-    LinkOutcome outcome;
+    Common::CVLResult outcome;
     if (type == QStringLiteral("/L")) {
         log(QStringLiteral("Process CVL Link"), LogLevel::Info, kLaunchTag);
         outcome = actions->processCVLLink(m_common, input, false);
@@ -574,7 +594,7 @@ void AppDelegate::waitForStartUp()
 
 void AppDelegate::terminate()
 {
-    m_handedOff = true;
+    m_handedOff = m_terminating = true;
     ApplicationTerminator::requestTermination();
 }
 

@@ -59,8 +59,9 @@ private:
     bool launchConsentRefused(const QString& processName, const QString& actionName);
     void showWindowForMode(Mode mode);
     // What both open events do first: the automation flow, the watcher's flags
-    // and the process id of a save mode. Gives the launch mode.
-    Mode beginAction();
+    // and the process id of a save mode. Gives the launch mode; none when the
+    // automation flow carried the action out and the application is ending.
+    std::optional<Mode> beginAction();
     // False when the application is terminating.
     bool signInHolds(const QString& action, const QString& failureMessage, const char* failureTag);
     bool folderAccessDenied(const QString& message);
@@ -95,6 +96,8 @@ private:
     QString m_dlkLink;
 
     std::atomic<bool> m_handedOff = false;
+    // Termination was asked for: the launch delivers no further events.
+    std::atomic<bool> m_terminating = false;
     std::atomic<bool> m_startUpDone = false;
     std::thread m_startUp;
 };

@@ -34,14 +34,28 @@ public:
 // Takes the link-file road and remembers where it ran.
 class RecordingActions : public StartUpActions {
 public:
-    LinkOutcome processDLKFile(Common& /*common*/, const QString& dlkFilename) override
+    Common::CVLResult processDLKFile(Common& /*common*/, const QString& dlkFilename) override
     {
         dlkFiles << dlkFilename;
         ranOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         return {true, QStringLiteral("Corvane.cvCommands.WShellFileOpenCmd"), ResultType::Success, {}};
     }
+    bool automationFlow(Common& /*common*/, Mode /*mode*/) override
+    {
+        ++flows;
+        return flowEndsAction;
+    }
+    bool invokeHookFunctions(Common& /*common*/, Mode /*mode*/) override
+    {
+        ++hooks;
+        return hookEndsAction;
+    }
     QStringList dlkFiles;
     bool ranOnMainThread = false;
+    int flows = 0;
+    int hooks = 0;
+    bool flowEndsAction = false;
+    bool hookEndsAction = false;
 };
 
 class RecordingWindows : public IntegrationWindows {
@@ -93,15 +107,20 @@ protected:
     UserDefaults processIDs{NotificationController::automatorActionsSuiteName};
 };
 
-TEST_F(IntegrationAppDelegate, ALaunchWithoutArgumentsEndsAtOnceLeavingNothing)
+TEST_F(IntegrationAppDelegate, ALaunchThatNamesNoActionEndsAtOnceLeavingNothing)
 {
-    const auto delegate = launch({});
-    delegate->applicationDidFinishLaunching();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(terminator->requests, 1);
-    EXPECT_EQ(delegate->splashWindowController(), nullptr);
-    delegate->applicationWillTerminate();
-    EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
+    // No arguments, an unknown word, and an automation action outside an automation run.
+    for (const QStringList& rest : {QStringList{}, QStringList{"Unknown"}, QStringList{"CheckOut", "LIB!1234.2"}}) {
+        SCOPED_TRACE(rest.join(' ').toStdString());
+        terminator->requests = 0;
+        const auto delegate = launch(rest);
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(terminator->requests, 1);
+        EXPECT_EQ(delegate->splashWindowController(), nullptr);
+        delegate->applicationWillTerminate();
+        EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
+    }
 }
 
 TEST_F(IntegrationAppDelegate, ASaveLeavesFlagsAndProcessIdUntilTermination)
@@ -159,6 +178,44 @@ TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheL
     EXPECT_TRUE(actions->ranOnMainThread);
     EXPECT_EQ(terminator->requests, 1);
     EXPECT_FALSE(delegate->splashWindowController()->window()->isVisible());
+}
+
+TEST_F(IntegrationAppDelegate, AnAutomationEntryThatEndsTheActionStopsTheLaunchThere)
+{
+    const QString document = CorvaneTest::currentHome().root() + "/Report.docx";
+    const struct {
+        const char* name;
+        bool flowEnds;
+        int flows;
+        int hooks;
+    } cases[] = {{"the flow of the first open event", true, 1, 0}, {"the hook", false, 4, 1}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto recording = std::make_shared<RecordingActions>();
+        recording->flowEndsAction = row.flowEnds;
+        recording->hookEndsAction = !row.flowEnds;
+        StartUpActions::install(recording);
+        const auto windows = std::make_shared<RecordingWindows>();
+        IntegrationWindows::install(windows);
+        const auto delegate = launch({"Save", "Save", "Word", document});
+
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(recording->flows, row.flows);
+        EXPECT_EQ(recording->hooks, row.hooks);
+        EXPECT_TRUE(windows->shown.isEmpty());
+        EXPECT_TRUE(delegate->actionHandedOff());
+        // The entry asked for the termination itself.
+        EXPECT_EQ(terminator->requests, 0);
+        if (row.flowEnds) {
+            EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
+            EXPECT_EQ(NotificationController::read_cvAI_ProcessID("Report.docx"), "");
+            EXPECT_EQ(delegate->splashWindowController(), nullptr);
+        }
+        delegate->waitForStartUp();
+        delegate->applicationWillTerminate();
+    }
 }
 
 TEST_F(IntegrationAppDelegate, ABadPercentEscapeStartsNothing)

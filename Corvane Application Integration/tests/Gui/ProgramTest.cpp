@@ -1,6 +1,6 @@
-#include "Messaging/NotificationController.h"
+#include "ProgramRunSupport.h"
+
 #include "Platform/UrlChannel.h"
-#include "Platform/UserDefaults.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using ProgramRunSupport::expectSuitesClean;
 
 namespace {
 
@@ -24,13 +25,6 @@ protected:
     {
         ASSERT_TRUE(watcherListens);
         QObject::connect(&watcher, &UrlReceiver::urlReceived, [this](const QString& url) { notices << url; });
-        const QString programs = CorvaneTest::currentHome().root() + "/no-programs";
-        QDir().mkpath(programs);
-        environment.insert("CORVANE_APP_DIR", programs);
-        // As the program runs for a user, not under unit tests.
-        environment.remove("UnitTest");
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
     // Runs the program to its end within 30 s, taking the watcher's notices meanwhile.
@@ -45,18 +39,10 @@ protected:
         return ended ? process.exitCode() : -1;
     }
 
-    void expectSuitesClean() const
-    {
-        EXPECT_TRUE(UserDefaults(NotificationController::appIntegrationSuiteName).dictionaryRepresentation().isEmpty());
-        EXPECT_TRUE(UserDefaults(NotificationController::saveAndSyncSuiteName).dictionaryRepresentation().isEmpty());
-        EXPECT_TRUE(
-            UserDefaults(NotificationController::automatorActionsSuiteName).dictionaryRepresentation().isEmpty());
-    }
-
     UrlReceiver watcher;
     bool watcherListens = watcher.listen(QStringLiteral("com.corvane.useractionwatcher"));
     QStringList notices;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ProgramRunSupport::programEnvironment();
     qint64 pid = 0;
 };
 
