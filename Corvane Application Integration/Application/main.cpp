@@ -1,4 +1,5 @@
 #include "Application/AppDelegate.h"
+#include "Application/CorvaneApplicationIntegration.h"
 #include "Launch/LaunchContext.h"
 #include "UI/WindowedProgramStartup.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
     AppDelegate delegate;
-    return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
+    return WindowedProgramStartup::runWith<CorvaneApplicationIntegration>(argc, argv, AppDelegate::program(),
+                                                                         delegate);
 }

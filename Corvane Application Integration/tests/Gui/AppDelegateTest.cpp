@@ -6,6 +6,7 @@
 #include "Launch/LaunchContext.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/FolderChooser.h"
 #include "Platform/UserDefaults.h"
 #include "Support/TestHome.h"
 
@@ -31,17 +32,30 @@ public:
     std::atomic<int> requests = 0;
 };
 
-// Takes the link-file road and remembers where it ran.
+// Takes the link-file road and remembers where it ran; every link has `verb`.
 class RecordingActions : public StartUpActions {
 public:
+    std::optional<QString> verbOf(const QString& /*link*/) const override { return verb; }
     LinkOutcome processDLKFile(Common& /*common*/, const QString& dlkFilename) override
     {
         dlkFiles << dlkFilename;
         ranOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         return {true, QStringLiteral("Corvane.cvCommands.WShellFileOpenCmd"), ResultType::Success, {}};
     }
+    std::optional<QString> verb;
     QStringList dlkFiles;
     bool ranOnMainThread = false;
+};
+
+class RecordingChooser : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(const QString& prompt) override
+    {
+        prompts << prompt;
+        return answer;
+    }
+    std::optional<QString> answer;
+    QStringList prompts;
 };
 
 class RecordingWindows : public IntegrationWindows {
@@ -77,18 +91,23 @@ protected:
         ApplicationTerminator::install(nullptr);
         StartUpActions::install(nullptr);
         IntegrationWindows::install(nullptr);
+        FolderChooser::install(nullptr);
         qunsetenv("CORVANE_APP_DIR");
         qputenv("UnitTest", "1");
     }
 
-    static std::unique_ptr<AppDelegate> launch(const QStringList& rest, const QString& openURL = {})
+    // Counts in `urlReceptionStops` how often the delegate gives up the URL channel.
+    std::unique_ptr<AppDelegate> launch(const QStringList& rest, const QString& openURL = {})
     {
         LaunchContext::setLaunchArguments({QStringList{kProgram} + rest, openURL});
-        return std::make_unique<AppDelegate>();
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->setUrlReceptionStop([this] { ++urlReceptionStops; });
+        return delegate;
     }
 
     std::shared_ptr<RecordingTerminator> terminator = std::make_shared<RecordingTerminator>();
     std::shared_ptr<RecordingActions> actions = std::make_shared<RecordingActions>();
+    std::atomic<int> urlReceptionStops = 0;
     UserDefaults flags{NotificationController::appIntegrationSuiteName};
     UserDefaults processIDs{NotificationController::automatorActionsSuiteName};
 };
@@ -99,6 +118,7 @@ TEST_F(IntegrationAppDelegate, ALaunchWithoutArgumentsEndsAtOnceLeavingNothing)
     delegate->applicationDidFinishLaunching();
     QCoreApplication::processEvents();
     EXPECT_EQ(terminator->requests, 1);
+    EXPECT_EQ(urlReceptionStops, 1);
     EXPECT_EQ(delegate->splashWindowController(), nullptr);
     delegate->applicationWillTerminate();
     EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
@@ -141,6 +161,7 @@ TEST_F(IntegrationAppDelegate, AWindowModeShowsItsWindowAndStays)
     EXPECT_EQ(windows->shown, (QStringList{"main", "select"}));
     EXPECT_EQ(terminator->requests, 0);
     EXPECT_TRUE(open->actionHandedOff());
+    EXPECT_EQ(urlReceptionStops, 2);
 }
 
 TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheLaunchThread)
@@ -154,11 +175,36 @@ TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheL
     QCoreApplication::processEvents();
     ASSERT_NE(delegate->splashWindowController(), nullptr);
     EXPECT_EQ(delegate->splashWindowController()->window()->actionInfoTextField()->text(), "Opening document...");
+    // The channel goes with the splash, before the start-up runs.
+    EXPECT_EQ(urlReceptionStops, 1);
     delegate->waitForStartUp();
     EXPECT_EQ(actions->dlkFiles, QStringList{linkFile});
     EXPECT_TRUE(actions->ranOnMainThread);
     EXPECT_EQ(terminator->requests, 1);
+    EXPECT_EQ(urlReceptionStops, 1);
     EXPECT_FALSE(delegate->splashWindowController()->window()->isVisible());
+}
+
+TEST_F(IntegrationAppDelegate, ADownloadLinkAsksForTheFolderWithASaveButton)
+{
+    const auto chooser = std::make_shared<RecordingChooser>();
+    FolderChooser::install(chooser);
+    const auto delegate = launch({});
+    const QString link = QStringLiteral("cvl:dms=127.0.0.1&&lib=LIB&&num=1");
+
+    actions->verb = QStringLiteral("Corvane.cvCommands.WFileCheckoutCmd");
+    EXPECT_FALSE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_TRUE(chooser->prompts.isEmpty());
+
+    actions->verb = QStringLiteral("Corvane.cvCommands.WWebDownloadCmd");
+    chooser->answer = CorvaneTest::currentHome().root() + "/Downloads";
+    EXPECT_TRUE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_EQ(chooser->prompts, QStringList{"Save"});
+    EXPECT_EQ(LaunchContext::selectedDirectoryforDocumentDownload(), chooser->answer);
+
+    chooser->answer.reset();
+    EXPECT_FALSE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_EQ(LaunchContext::selectedDirectoryforDocumentDownload(), QString());
 }
 
 TEST_F(IntegrationAppDelegate, ABadPercentEscapeStartsNothing)
@@ -179,6 +225,8 @@ TEST_F(IntegrationAppDelegate, OnlyTheFirstPathOfAnOpenFilesEventCounts)
     delegate->openFiles({"/tmp/one", "/tmp/two", "/tmp/three"});
     EXPECT_EQ(delegate->appArguments(), QStringList{"/tmp/one"});
     EXPECT_EQ(delegate->splashWindowController(), nullptr);
+    // Nothing is under way yet, so URLs still come to this process.
+    EXPECT_EQ(urlReceptionStops, 0);
 }
 
 TEST_F(IntegrationAppDelegate, TheLaunchArgumentsReplayedAfterTheLaunchAreNotOpenedTwice)
