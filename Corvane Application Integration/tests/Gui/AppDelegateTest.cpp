@@ -185,6 +185,22 @@ TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheL
     EXPECT_FALSE(delegate->splashWindowController()->window()->isVisible());
 }
 
+TEST_F(IntegrationAppDelegate, AnEndWhileTheStartUpWaitsForTheMainThreadLetsItGoWithoutItsStep)
+{
+    const QString linkFile = CorvaneTest::currentHome().root() + "/Report.dlk";
+    QFile file(linkFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto delegate = launch({linkFile});
+    delegate->applicationDidFinishLaunching();
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->splashWindowController(), nullptr);
+    // The main thread never gets to the start-up's step before the end.
+    delegate->applicationWillTerminate();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(actions->dlkFiles.isEmpty());
+}
+
 TEST_F(IntegrationAppDelegate, ADownloadLinkAsksForTheFolderWithASaveButton)
 {
     const auto chooser = std::make_shared<RecordingChooser>();
