@@ -107,6 +107,18 @@ protected:
 
     std::shared_ptr<RecordingTerminator> terminator = std::make_shared<RecordingTerminator>();
     std::shared_ptr<RecordingActions> actions = std::make_shared<RecordingActions>();
+    // A launch by an existing link file, run until its splash shows.
+    std::unique_ptr<AppDelegate> launchWithLinkFile(const QString& linkFile)
+    {
+        QFile file(linkFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto delegate = launch({linkFile});
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+        return delegate;
+    }
+
     std::atomic<int> urlReceptionStops = 0;
     UserDefaults flags{NotificationController::appIntegrationSuiteName};
     UserDefaults processIDs{NotificationController::automatorActionsSuiteName};
@@ -167,12 +179,7 @@ TEST_F(IntegrationAppDelegate, AWindowModeShowsItsWindowAndStays)
 TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheLaunchThread)
 {
     const QString linkFile = CorvaneTest::currentHome().root() + "/Report.dlk";
-    QFile file(linkFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const auto delegate = launch({linkFile});
-    delegate->applicationDidFinishLaunching();
-    QCoreApplication::processEvents();
+    const auto delegate = launchWithLinkFile(linkFile);
     ASSERT_NE(delegate->splashWindowController(), nullptr);
     EXPECT_EQ(delegate->splashWindowController()->window()->actionInfoTextField()->text(), "Opening document...");
     // The channel goes with the splash, before the start-up runs.
@@ -188,12 +195,7 @@ TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheL
 TEST_F(IntegrationAppDelegate, AnEndWhileTheStartUpWaitsForTheMainThreadLetsItGoWithoutItsStep)
 {
     const QString linkFile = CorvaneTest::currentHome().root() + "/Report.dlk";
-    QFile file(linkFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const auto delegate = launch({linkFile});
-    delegate->applicationDidFinishLaunching();
-    QCoreApplication::processEvents();
+    const auto delegate = launchWithLinkFile(linkFile);
     ASSERT_NE(delegate->splashWindowController(), nullptr);
     // The main thread never gets to the start-up's step before the end.
     delegate->applicationWillTerminate();
