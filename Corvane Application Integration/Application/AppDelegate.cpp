@@ -70,14 +70,7 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     LaunchContext::setSelectedDirectoryforDocumentDownload(std::nullopt);
-    if (!m_startUp.joinable())
-        return;
-    // A start-up still waiting for the main thread never gets it once the
-    // event loop has ended; the process ends with it.
-    if (m_startUpDone)
-        m_startUp.join();
-    else
-        m_startUp.detach();
+    endStartUp();
 }
 
 ProgramDescription AppDelegate::program()
@@ -145,7 +138,8 @@ void AppDelegate::finishLaunching()
             return;
     }
     if (StartUpActions::installed()->invokeHookFunctions(m_common, mode)) {
-        m_handedOff = m_terminating = true;
+        m_terminating = true;
+        handOff();
         return;
     }
     if (mode == Mode::SaveAndSync || mode == Mode::CVLDLK) {
@@ -196,7 +190,7 @@ void AppDelegate::showWindowForMode(Mode mode)
         terminate();
         return;
     }
-    m_handedOff = true;
+    handOff();
     log(QStringLiteral("Application is not active"), LogLevel::Warning, kLaunchTag);
     Global::KeepInDock();
 }
@@ -297,7 +291,8 @@ std::optional<Mode> AppDelegate::beginAction()
 {
     const Mode mode = m_common.getMode();
     if (StartUpActions::installed()->automationFlow(m_common, mode)) {
-        m_handedOff = m_terminating = true;
+        m_terminating = true;
+        handOff();
         return std::nullopt;
     }
     log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
@@ -355,7 +350,7 @@ bool AppDelegate::CheckforDownloadActionAndShowDownloadsDirectory(const QString&
 std::optional<QString> AppDelegate::chooseDownloadDirectory()
 {
     const auto chooser = FolderChooser::installed();
-    return chooser ? chooser->chooseFolder() : std::nullopt;
+    return chooser ? chooser->chooseFolder(Constants::Save()) : std::nullopt;
 }
 
 void AppDelegate::setCorvaneApplicationIntegrationProcessID(Mode mode)
@@ -393,7 +388,7 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
     m_splashWindowController->initialize(actionText, filename);
     m_splashWindowController->showWindow();
     log(QStringLiteral("Start BlockOperation"), LogLevel::Debug, kSplashTag);
-    m_handedOff = true;
+    handOff();
     log(QStringLiteral("Add BlockOperation into queue"), LogLevel::Debug, kSplashTag);
     m_startUp = std::thread([this, openFiles] { startUp(openFiles); });
     log(QStringLiteral("End showSplashScreen"), LogLevel::Debug, kSplashTag);
@@ -574,11 +569,45 @@ void AppDelegate::processCVLParameters(const QString& commandType, const QString
     }
 }
 
-void AppDelegate::onMainThread(const std::function<void()>& step) const
+void AppDelegate::onMainThread(const std::function<void()>& step)
 {
     // The start-up waits here for the main thread; on the main thread itself it would wait for ever.
     Q_ASSERT(!onMainThreadNow());
-    QMetaObject::invokeMethod(QCoreApplication::instance(), step, Qt::BlockingQueuedConnection);
+    const auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        &m_eventContext,
+        [this, step, ran] {
+            if (!startUpEnding())
+                step();
+            {
+                const std::lock_guard lock(m_stepMutex);
+                *ran = true;
+            }
+            m_stepFinished.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_stepMutex);
+    // Once the program ends the step never runs: waiting on would keep the
+    // process from ending, or leave this thread running past the application.
+    m_stepFinished.wait(lock, [this, &ran] { return *ran || m_startUpEnding; });
+}
+
+bool AppDelegate::startUpEnding() const
+{
+    const std::lock_guard lock(m_stepMutex);
+    return m_startUpEnding;
+}
+
+void AppDelegate::endStartUp()
+{
+    {
+        const std::lock_guard lock(m_stepMutex);
+        m_startUpEnding = true;
+    }
+    m_stepFinished.notify_all();
+    // The start-up uses the application object, so it must not outlive it.
+    if (m_startUp.joinable())
+        m_startUp.join();
 }
 
 void AppDelegate::waitForStartUp()
@@ -592,9 +621,18 @@ void AppDelegate::waitForStartUp()
 
 // ---- Termination ----
 
+void AppDelegate::handOff()
+{
+    // A later URL is another action, for a process of its own. The first hand-off
+    // is always on the main thread: the start-up worker runs only after one.
+    if (!m_handedOff.exchange(true))
+        stopReceivingUrls();
+}
+
 void AppDelegate::terminate()
 {
-    m_handedOff = m_terminating = true;
+    m_terminating = true;
+    handOff();
     ApplicationTerminator::requestTermination();
 }
 
@@ -603,6 +641,7 @@ void AppDelegate::applicationWillTerminate()
     log(QStringLiteral("**Begin applicationWillTerminate"), LogLevel::Info, "cvAI");
     m_flags.resetAppleScriptFlag(m_common.getMode(), rawValue(m_common.getActiveApplication()));
     NotificationController::remove_cvAI_ProcessID(m_fileName);
+    endStartUp();
     // Windows must go while the application object still exists.
     m_splashWindowController.reset();
     log(QStringLiteral("**End applicationWillTerminate"), LogLevel::Info, "cvAI");

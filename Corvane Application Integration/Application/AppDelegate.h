@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,8 +75,15 @@ private:
     void loadStartUpObjects(const QStringList& openFiles);
     void runLinkTask(const QString& first, const QStringList& openFiles, bool automationRun);
     void processCVLParameters(const QString& commandType, const QString& input);
-    // Runs the step on the main thread and waits for it. Never called there.
-    void onMainThread(const std::function<void()>& step) const;
+    // Runs the step on the main thread and waits for it, unless the program
+    // ends first. Never called there.
+    void onMainThread(const std::function<void()>& step);
+    bool startUpEnding() const;
+    // Lets a start-up that waits for the main thread go without its step, and
+    // waits for the start-up to end.
+    void endStartUp();
+    // The action is on its way: the process takes no more URLs.
+    void handOff();
     void terminate();
     void appendArguments(const QStringList& entries);
 
@@ -99,5 +107,8 @@ private:
     // Termination was asked for: the launch delivers no further events.
     std::atomic<bool> m_terminating = false;
     std::atomic<bool> m_startUpDone = false;
+    mutable std::mutex m_stepMutex;
+    std::condition_variable m_stepFinished;
+    bool m_startUpEnding = false;
     std::thread m_startUp;
 };

@@ -1,4 +1,5 @@
 #include "Application/AppDelegate.h"
+#include "Application/CorvaneApplicationIntegration.h"
 #include "Delegate/ProductStartUpActions.h"
 #include "Launch/LaunchContext.h"
 #include "UI/WindowedProgramStartup.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
     StartUpActions::install(std::make_shared<ProductStartUpActions>());
     AppDelegate delegate;
-    return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
+    return WindowedProgramStartup::runWith<CorvaneApplicationIntegration>(argc, argv, AppDelegate::program(),
+                                                                         delegate);
 }

@@ -28,6 +28,21 @@ void MainThreadTerminator::terminate()
         Qt::QueuedConnection);
 }
 
+int MainThreadTerminator::exec()
+{
+    // exit() ends only an event loop that runs, so a request made before this
+    // one started would be lost; the loop ends as soon as it has begun.
+    if (m_finished)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                  Qt::QueuedConnection);
+    return QCoreApplication::exec();
+}
+
+bool MainThreadTerminator::finished() const
+{
+    return m_finished;
+}
+
 void MainThreadTerminator::finish()
 {
     if (m_finished)

@@ -16,6 +16,13 @@ public:
 
     void terminate() override;
 
+    // Runs the program's event loop; when termination was asked for before it
+    // started, the loop ends once the events queued so far have run. Gives the
+    // loop's exit status.
+    int exec();
+    // Whether the will-terminate step has run. Main thread only.
+    bool finished() const;
+
     // The will-terminate step and the unregistering, without ending the event
     // loop; for a loop that ended on its own. Main thread only; runs once.
     void finish();

@@ -94,6 +94,20 @@ bool UrlReceiver::listen(const QString& bundleIdentifier)
     return true;
 }
 
+void UrlReceiver::stopListening()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    // A sender still waiting for its acknowledgement sees the drop and starts a
+    // new instance instead; an answered connection keeps its acknowledgement.
+    for (QLocalSocket* socket : m_server->findChildren<QLocalSocket*>()) {
+        if (socket->state() == QLocalSocket::ConnectedState)
+            socket->abort();
+    }
+    m_owner.reset();
+}
+
 void UrlReceiver::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {

@@ -39,8 +39,13 @@ public:
     ~UrlReceiver() override;
 
     // False when the socket cannot be made, or another instance already holds
-    // the program's channel; it stays held until the receiver is destroyed.
+    // the program's channel; it stays held until the receiver stops listening
+    // or is destroyed.
     bool listen(const QString& bundleIdentifier);
+    // Gives the channel up: a URL sent afterwards finds no one listening, and one
+    // whose sender still waits for the acknowledgement counts as refused. Another
+    // instance may then listen.
+    void stopListening();
 
 signals:
     void urlReceived(const QString& url);

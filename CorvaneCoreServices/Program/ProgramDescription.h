@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What tells the suite's programs apart at start-up; each program's main()
 // names its own and hands it to the start-up routine.
 struct ProgramDescription {
@@ -32,4 +34,20 @@ public:
     // that one its arguments; this start ends after the call. The framework is
     // set up, the event loop never runs.
     virtual void anotherInstanceRuns() {}
+
+    // Set by the start-up routine while the event loop runs.
+    void setUrlReceptionStop(std::function<void()> stop) { m_stopReceivingUrls = std::move(stop); }
+
+protected:
+    // The program takes no more URLs from other processes: the next one sent to
+    // it starts a new instance instead. Main thread only; nothing when the
+    // program does not listen.
+    void stopReceivingUrls() const
+    {
+        if (m_stopReceivingUrls)
+            m_stopReceivingUrls();
+    }
+
+private:
+    std::function<void()> m_stopReceivingUrls;
 };

@@ -98,6 +98,7 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
                 delegate.open(handedOver);
         },
         Qt::QueuedConnection);
+    delegate.setUrlReceptionStop([&receiver] { receiver.stopListening(); });
     if (!RunningPrograms::registerCurrentProcess(program.bundleIdentifier, program.bundleName))
         CORVANE_LOG(QStringLiteral("Could not enter the running-programs registry"), LogLevel::Warning, kTag);
 
@@ -105,9 +106,12 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
                     QStringLiteral(" (") + program.buildNumber + QStringLiteral(")"),
                 LogLevel::Info, kTag);
     delegate.applicationDidFinishLaunching();
-    openLaunchArguments(application.arguments().mid(1), delegate);
-    const int status = application.exec();
+    // A program that asked to end while launching opens nothing more.
+    if (!terminator->finished())
+        openLaunchArguments(application.arguments().mid(1), delegate);
+    const int status = terminator->exec();
     terminator->finish();
     ApplicationTerminator::install(nullptr);
+    delegate.setUrlReceptionStop({});
     return status;
 }

@@ -104,7 +104,7 @@ std::optional<QString> Global::chooseDownloadDirectory()
     const auto chooser = FolderChooser::installed();
     if (!chooser)
         return std::nullopt;
-    return chooser->chooseFolder().value_or(QString());
+    return chooser->chooseFolder(QString()).value_or(QString());
 }
 
 bool Global::checkIfApplicationInstalled(const QString& bundleIdentifier)

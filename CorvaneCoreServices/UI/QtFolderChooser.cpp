@@ -2,9 +2,11 @@
 
 #include <QFileDialog>
 
-std::optional<QString> QtFolderChooser::chooseFolder()
+std::optional<QString> QtFolderChooser::chooseFolder(const QString& prompt)
 {
     QFileDialog dialog;
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::ReadOnly, false);

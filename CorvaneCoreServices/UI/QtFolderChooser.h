@@ -6,5 +6,5 @@
 // folder dialog, with the program raised in front of the others.
 class QtFolderChooser : public FolderChooser {
 public:
-    std::optional<QString> chooseFolder() override;
+    std::optional<QString> chooseFolder(const QString& prompt) override;
 };

@@ -12,8 +12,17 @@
 
 int WindowedProgramStartup::run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
 {
+    return runWith<QApplication>(argc, argv, program, delegate);
+}
+
+void WindowedProgramStartup::prepareEnvironment()
+{
     WebEngineEnvironment::prepare();
-    QApplication application(argc, argv);
+}
+
+int WindowedProgramStartup::runIn(QApplication& application, const ProgramDescription& program,
+                                  ProgramDelegate& delegate)
+{
     return ProgramStartup::runIn(application, program, delegate, installWindowPorts);
 }
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kEntry = QStringLiteral("corvane-integration.desktop");
-const QString kLinkType = QStringLiteral("application/x-corvane-document-link");
+const QString kLinkType = QStringLiteral("application/x-corvane-dlk");
 
 QString queryDefault(const QString& type)
 {

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kLinkType = QStringLiteral("application/x-corvane-document-link");
+const QString kLinkType = QStringLiteral("application/x-corvane-dlk");
 
 QString entryPath()
 {

@@ -6,6 +6,7 @@
 #include "Launch/LaunchContext.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/FolderChooser.h"
 #include "Platform/UserDefaults.h"
 #include "Support/TestHome.h"
 
@@ -31,9 +32,10 @@ public:
     std::atomic<int> requests = 0;
 };
 
-// Takes the link-file road and remembers where it ran.
+// Takes the link-file road and remembers where it ran; every link has `verb`.
 class RecordingActions : public StartUpActions {
 public:
+    std::optional<QString> verbOf(const QString& /*link*/) const override { return verb; }
     Common::CVLResult processDLKFile(Common& /*common*/, const QString& dlkFilename) override
     {
         dlkFiles << dlkFilename;
@@ -50,12 +52,24 @@ public:
         ++hooks;
         return hookEndsAction;
     }
+    std::optional<QString> verb;
     QStringList dlkFiles;
     bool ranOnMainThread = false;
     int flows = 0;
     int hooks = 0;
     bool flowEndsAction = false;
     bool hookEndsAction = false;
+};
+
+class RecordingChooser : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(const QString& prompt) override
+    {
+        prompts << prompt;
+        return answer;
+    }
+    std::optional<QString> answer;
+    QStringList prompts;
 };
 
 class RecordingWindows : public IntegrationWindows {
@@ -91,18 +105,35 @@ protected:
         ApplicationTerminator::install(nullptr);
         StartUpActions::install(nullptr);
         IntegrationWindows::install(nullptr);
+        FolderChooser::install(nullptr);
         qunsetenv("CORVANE_APP_DIR");
         qputenv("UnitTest", "1");
     }
 
-    static std::unique_ptr<AppDelegate> launch(const QStringList& rest, const QString& openURL = {})
+    // Counts in `urlReceptionStops` how often the delegate gives up the URL channel.
+    std::unique_ptr<AppDelegate> launch(const QStringList& rest, const QString& openURL = {})
     {
         LaunchContext::setLaunchArguments({QStringList{kProgram} + rest, openURL});
-        return std::make_unique<AppDelegate>();
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->setUrlReceptionStop([this] { ++urlReceptionStops; });
+        return delegate;
     }
 
     std::shared_ptr<RecordingTerminator> terminator = std::make_shared<RecordingTerminator>();
     std::shared_ptr<RecordingActions> actions = std::make_shared<RecordingActions>();
+    // A launch by an existing link file, run until its splash shows.
+    std::unique_ptr<AppDelegate> launchWithLinkFile(const QString& linkFile)
+    {
+        QFile file(linkFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto delegate = launch({linkFile});
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+        return delegate;
+    }
+
+    std::atomic<int> urlReceptionStops = 0;
     UserDefaults flags{NotificationController::appIntegrationSuiteName};
     UserDefaults processIDs{NotificationController::automatorActionsSuiteName};
 };
@@ -113,10 +144,12 @@ TEST_F(IntegrationAppDelegate, ALaunchThatNamesNoActionEndsAtOnceLeavingNothing)
     for (const QStringList& rest : {QStringList{}, QStringList{"Unknown"}, QStringList{"CheckOut", "LIB!1234.2"}}) {
         SCOPED_TRACE(rest.join(' ').toStdString());
         terminator->requests = 0;
+        urlReceptionStops = 0;
         const auto delegate = launch(rest);
         delegate->applicationDidFinishLaunching();
         QCoreApplication::processEvents();
         EXPECT_EQ(terminator->requests, 1);
+        EXPECT_EQ(urlReceptionStops, 1);
         EXPECT_EQ(delegate->splashWindowController(), nullptr);
         delegate->applicationWillTerminate();
         EXPECT_TRUE(flags.dictionaryRepresentation().isEmpty());
@@ -160,23 +193,22 @@ TEST_F(IntegrationAppDelegate, AWindowModeShowsItsWindowAndStays)
     EXPECT_EQ(windows->shown, (QStringList{"main", "select"}));
     EXPECT_EQ(terminator->requests, 0);
     EXPECT_TRUE(open->actionHandedOff());
+    EXPECT_EQ(urlReceptionStops, 2);
 }
 
 TEST_F(IntegrationAppDelegate, ALinkFileGivenAsAPathGoesToTheLinkFileRoadOffTheLaunchThread)
 {
     const QString linkFile = CorvaneTest::currentHome().root() + "/Report.dlk";
-    QFile file(linkFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const auto delegate = launch({linkFile});
-    delegate->applicationDidFinishLaunching();
-    QCoreApplication::processEvents();
+    const auto delegate = launchWithLinkFile(linkFile);
     ASSERT_NE(delegate->splashWindowController(), nullptr);
     EXPECT_EQ(delegate->splashWindowController()->window()->actionInfoTextField()->text(), "Opening document...");
+    // The channel goes with the splash, before the start-up runs.
+    EXPECT_EQ(urlReceptionStops, 1);
     delegate->waitForStartUp();
     EXPECT_EQ(actions->dlkFiles, QStringList{linkFile});
     EXPECT_TRUE(actions->ranOnMainThread);
     EXPECT_EQ(terminator->requests, 1);
+    EXPECT_EQ(urlReceptionStops, 1);
     EXPECT_FALSE(delegate->splashWindowController()->window()->isVisible());
 }
 
@@ -218,6 +250,39 @@ TEST_F(IntegrationAppDelegate, AnAutomationEntryThatEndsTheActionStopsTheLaunchT
     }
 }
 
+TEST_F(IntegrationAppDelegate, AnEndWhileTheStartUpWaitsForTheMainThreadLetsItGoWithoutItsStep)
+{
+    const QString linkFile = CorvaneTest::currentHome().root() + "/Report.dlk";
+    const auto delegate = launchWithLinkFile(linkFile);
+    ASSERT_NE(delegate->splashWindowController(), nullptr);
+    // The main thread never gets to the start-up's step before the end.
+    delegate->applicationWillTerminate();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(actions->dlkFiles.isEmpty());
+}
+
+TEST_F(IntegrationAppDelegate, ADownloadLinkAsksForTheFolderWithASaveButton)
+{
+    const auto chooser = std::make_shared<RecordingChooser>();
+    FolderChooser::install(chooser);
+    const auto delegate = launch({});
+    const QString link = QStringLiteral("cvl:dms=127.0.0.1&&lib=LIB&&num=1");
+
+    actions->verb = QStringLiteral("Corvane.cvCommands.WFileCheckoutCmd");
+    EXPECT_FALSE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_TRUE(chooser->prompts.isEmpty());
+
+    actions->verb = QStringLiteral("Corvane.cvCommands.WWebDownloadCmd");
+    chooser->answer = CorvaneTest::currentHome().root() + "/Downloads";
+    EXPECT_TRUE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_EQ(chooser->prompts, QStringList{"Save"});
+    EXPECT_EQ(LaunchContext::selectedDirectoryforDocumentDownload(), chooser->answer);
+
+    chooser->answer.reset();
+    EXPECT_FALSE(delegate->CheckforDownloadActionAndShowDownloadsDirectory(link));
+    EXPECT_EQ(LaunchContext::selectedDirectoryforDocumentDownload(), QString());
+}
+
 TEST_F(IntegrationAppDelegate, ABadPercentEscapeStartsNothing)
 {
     const auto delegate = launch({});
@@ -236,6 +301,8 @@ TEST_F(IntegrationAppDelegate, OnlyTheFirstPathOfAnOpenFilesEventCounts)
     delegate->openFiles({"/tmp/one", "/tmp/two", "/tmp/three"});
     EXPECT_EQ(delegate->appArguments(), QStringList{"/tmp/one"});
     EXPECT_EQ(delegate->splashWindowController(), nullptr);
+    // Nothing is under way yet, so URLs still come to this process.
+    EXPECT_EQ(urlReceptionStops, 0);
 }
 
 TEST_F(IntegrationAppDelegate, TheLaunchArgumentsReplayedAfterTheLaunchAreNotOpenedTwice)

@@ -32,6 +32,13 @@ std::unique_ptr<TestProcess> startProbe(const QStringList& arguments = {},
     return probe;
 }
 
+QProcessEnvironment environmentWith(const QString& name)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, "1");
+    return environment;
+}
+
 std::unique_ptr<TestProcess> startLaunchedProbe(const QStringList& arguments = {})
 {
     auto probe = startProbe(arguments);
@@ -140,8 +147,7 @@ TEST(ProgramStartup, StartsAtTheSameMomentLeaveOneInstanceThatGetsEveryLink)
 
 TEST(ProgramStartup, AProgramThatMayRunSeveralTimesStartsAgain)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CORVANE_PROBE_MANY", "1");
+    const QProcessEnvironment environment = environmentWith("CORVANE_PROBE_MANY");
     auto first = startProbe({}, environment);
     ASSERT_FALSE(first->waitForLine("launched", 10s).isEmpty());
     auto second = startProbe({}, environment);
@@ -202,5 +208,32 @@ TEST(ProgramStartup, ASecondStartLeavesItsLinkWithABusyInstanceAndEnds)
     EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe->exitCode(), 0);
     EXPECT_FALSE(probe->standardOutput().contains("launched"));
+    EXPECT_TRUE(runningProbes().isEmpty());
+}
+
+TEST(ProgramStartup, AfterItsHandOffAProgramLeavesLaterUrlsToANewInstance)
+{
+    const QProcessEnvironment environment = environmentWith("CORVANE_PROBE_MANY");
+    auto first = startProbe({}, environment);
+    ASSERT_FALSE(first->waitForLine("launched", 10s).isEmpty());
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kProbe, "probe:hand-off"));
+    ASSERT_FALSE(first->waitForLine("opened probe:hand-off", 10s).isEmpty());
+
+    EXPECT_FALSE(UrlChannel::sendToRunningInstance(kProbe, "cvl:dms/later", 1s));
+    auto second = startProbe({}, environment);
+    ASSERT_FALSE(second->waitForLine("launched", 10s).isEmpty());
+    EXPECT_TRUE(UrlChannel::sendToRunningInstance(kProbe, "cvl:dms/later"));
+    EXPECT_FALSE(second->waitForLine("opened cvl:dms/later", 10s).isEmpty());
+    EXPECT_EQ(countLines(*first, "opened cvl:dms/later"), 0);
+}
+
+TEST(ProgramStartup, AnEndAskedForWhileLaunchingEndsTheProgramOnceItsLoopStarts)
+{
+    auto probe = startProbe({"cvl:dms/one"}, environmentWith("CORVANE_PROBE_END_AT_LAUNCH"));
+    ASSERT_TRUE(probe->waitForExit(10s));
+    EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe->exitCode(), 0);
+    EXPECT_EQ(countLines(*probe, "will-terminate main"), 1);
+    EXPECT_FALSE(probe->standardOutput().contains("opened")) << "a launch argument opened after the end";
     EXPECT_TRUE(runningProbes().isEmpty());
 }

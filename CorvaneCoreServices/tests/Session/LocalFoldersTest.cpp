@@ -92,7 +92,7 @@ TEST(LocalFolders, TheFolderChooserAnswersThroughItsPort)
 {
     struct FixedChooser : FolderChooser {
         std::optional<QString> answer;
-        std::optional<QString> chooseFolder() override { return answer; }
+        std::optional<QString> chooseFolder(const QString& /*prompt*/) override { return answer; }
     };
     FolderChooser::install(nullptr);
     EXPECT_EQ(Global::chooseDownloadDirectory(), std::nullopt);

@@ -28,6 +28,8 @@ ProgramDescription ProbeDelegate::program()
 void ProbeDelegate::applicationDidFinishLaunching()
 {
     printLine("launched " + QCoreApplication::applicationVersion() + ' ' + ProgramIdentity::buildNumber());
+    if (!qEnvironmentVariableIsEmpty("CORVANE_PROBE_END_AT_LAUNCH"))
+        ApplicationTerminator::requestTermination();
 }
 
 void ProbeDelegate::open(const QString& urlOrFile)
@@ -35,6 +37,8 @@ void ProbeDelegate::open(const QString& urlOrFile)
     printLine("opened " + urlOrFile);
     if (urlOrFile == "probe:quit")
         QCoreApplication::quit();
+    if (urlOrFile == "probe:hand-off")
+        stopReceivingUrls();
     if (urlOrFile == "probe:terminate-from-worker")
         std::thread([] { ApplicationTerminator::requestTermination(); }).detach();
 }
