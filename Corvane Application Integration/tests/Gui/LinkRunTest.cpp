@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kDocument = QStringLiteral("LIB!1234.2");
-const QString kStoredName = QStringLiteral("Report (1234.v2).docx");
+using EngineOpenFixture::kDocument;
+using EngineOpenFixture::kStoredName;
 // The alerts of the program carry its name.
 const QString kAlertTitle = QStringLiteral("^corvane-integration$");
 
