@@ -112,16 +112,36 @@ protected:
 
     QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
 
-    // Answers the alert or window of the program whose title matches, as the user would with the key.
-    static bool pressOn(const QString& title, const QString& key)
+    // The running program's visible windows whose title matches, once there are `count` of them
+    // (within 30 s). Only the program's own windows count: other tests may have windows on the display.
+    QStringList windows(const QString& title, qsizetype count) const
     {
+        QStringList found;
         const QString tool = QStandardPaths::findExecutable("xdotool");
         if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            return false;
-        CorvaneTest::TestProcess press(tool, {"search", "--sync", "--onlyvisible", "--name", title, "windowfocus",
-                                              "--sync", "%@", "key", "--clearmodifiers", key});
-        // The focus step may report a window that went on screen meanwhile; the key is what counts.
-        return press.waitForExit(30s);
+            return found;
+        CorvaneTest::waitUntil(
+            [&] {
+                CorvaneTest::TestProcess search(
+                    tool, {"search", "--onlyvisible", "--pid", QString::number(program->pid), "--name", title});
+                search.waitForExit(10s);
+                found = QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
+                return found.size() >= count;
+            },
+            30s);
+        return found;
+    }
+
+    // Answers the program's alert or window as the user would, with the key, once `count` windows of
+    // that title are up (a splash may have the alert's title too); the key goes to each of them.
+    bool pressOn(const QString& title, const QString& key, qsizetype count = 1) const
+    {
+        const QStringList found = windows(title, count);
+        for (const QString& window : found) {
+            CorvaneTest::TestProcess press(QStandardPaths::findExecutable("xdotool"), {"key", "--window", window, key});
+            press.waitForExit(10s);
+        }
+        return found.size() >= count;
     }
 
     std::unique_ptr<ProgramRun> program;
@@ -191,13 +211,8 @@ protected:
         server.control("DELETE", "/_test/requests");
     }
 
-    // Whether the program shows its sign-in window within 20 s.
-    static bool signInShown()
-    {
-        const QString tool = QStandardPaths::findExecutable("xdotool");
-        CorvaneTest::TestProcess search(tool, {"search", "--sync", "--onlyvisible", "--name", kSignInTitle});
-        return search.waitForExit(20s) && search.exitCode() == 0;
-    }
+    // Whether the program shows its sign-in window within 30 s.
+    bool signInShown() const { return !windows(kSignInTitle, 1).isEmpty(); }
 
     static inline const QString kSignInTitle = QStringLiteral("^Sign In");
 };
@@ -249,8 +264,8 @@ TEST_F(IntegrationAppLinkRun, ABlockedExtensionIsRefusedWithAnAlertBeforeAnyDown
 TEST_F(IntegrationAppLinkRun, ALinkFileOfAnUnknownLibraryIsReportedAndOpensNothing)
 {
     auto process = program->start({linkFile("NOPE")});
-    // The alert that the document could not be found.
-    EXPECT_TRUE(pressOn(kAlertTitle, "Return")) << log().toStdString();
+    // The alert that the document could not be found, over the splash.
+    EXPECT_TRUE(pressOn(kAlertTitle, "Return", 2)) << log().toStdString();
 
     EXPECT_EQ(program->finish(*process), 0);
     EXPECT_TRUE(fetches().isEmpty()) << fetches().join(", ").toStdString();
