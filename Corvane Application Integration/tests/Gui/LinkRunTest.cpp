@@ -22,7 +22,7 @@ namespace {
 
 using EngineOpenFixture::kDocument;
 using EngineOpenFixture::kStoredName;
-// The alerts of the program carry its name.
+// The program sets no display name, so its alerts (and its splash) carry the executable's.
 const QString kAlertTitle = QStringLiteral("^corvane-integration$");
 
 // The built program, signed in as JDOE against the test server, with its whole
