@@ -68,7 +68,9 @@ private:
     bool folderAccessDenied(const QString& message);
     void showSplashScreen(const QStringList& openFiles);
     QString getActionText(const QStringList& filenames) const;
-    QString getFileName(const QStringList& filenames) const;
+    // May end the application: the name of a link's document is where its sign-in and policy are checked.
+    QString getFileName(const QStringList& filenames);
+    QString linkFileName();
     QString linkActionText() const;
     void startUp(const QStringList& openFiles);
     void Initialize();

@@ -1,4 +1,4 @@
-#include "ProgramRunSupport.h"
+#include "IntegrationProgram.h"
 
 #include "Platform/Folders.h"
 #include "RestV2/RestV2DownloadSupport.h"
@@ -17,7 +17,7 @@
 namespace {
 
 using namespace RestV2DownloadSupport;
-using ProgramRunSupport::expectSuitesClean;
+using IntegrationProgram::expectSuitesClean;
 
 const QString kTwoIds = QStringLiteral("[\"LIB!1234.2\",\"LIB!4711.1\"]");
 
@@ -46,7 +46,7 @@ protected:
                                                      "isAutomation=" + automationSwitch, "--timeout", "30", "--",
                                                      CorvaneTest::builtProgram("corvane-integration")} +
                                              arguments,
-                                         ProgramRunSupport::programEnvironment());
+                                         IntegrationProgram::programEnvironment());
         EXPECT_TRUE(harness.waitForExit(std::chrono::seconds(60)));
         EXPECT_EQ(harness.exitCode(), 0) << harness.standardError().toStdString();
         QJsonParseError error;
