@@ -75,7 +75,7 @@ void writeInput(const InputCase& c)
         return writeBytes(inputPath(), c.bytes);
     writeXml(inputPath(), c.root);
     if (c.form == Form::Binary)
-        convertToBinary(inputPath());
+        rewritePlistAsBinary(inputPath());
 }
 
 class InputPlist : public testing::TestWithParam<InputCase> {};

@@ -1,24 +1,21 @@
 #include "Platform/PlistValue.h"
 #include "Platform/PropertyList.h"
 
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
-#include "Support/TestProcess.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 
-#include <sys/stat.h>
-
 using CorvaneTest::currentHome;
+using CorvaneTest::modeOf;
+using CorvaneTest::readBytes;
+using CorvaneTest::writeBytes;
 
 namespace {
 
@@ -79,34 +76,15 @@ QVariantMap nestedValues()
 QString writeFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = currentHome().home() + '/' + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    writeBytes(path, bytes);
     return path;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    return info.st_mode & 07777;
 }
 
 // A binary copy of an XML property list, made by libplist's own converter.
 QString binaryCopy(const QString& xmlPath)
 {
-    const QString tool = QStandardPaths::findExecutable("plistutil");
-    EXPECT_FALSE(tool.isEmpty()) << "plistutil is missing; run scripts/setup";
     const QString path = xmlPath + ".bin";
-    CorvaneTest::TestProcess convert(tool, {"-i", xmlPath, "-o", path, "-f", "bin"});
-    EXPECT_TRUE(convert.waitForExit(std::chrono::seconds(30)));
-    EXPECT_EQ(convert.exitCode(), 0);
+    CorvaneTest::convertPlistToBinary(xmlPath, path);
     return path;
 }
 
