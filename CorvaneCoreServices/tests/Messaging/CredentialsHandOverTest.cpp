@@ -10,6 +10,7 @@
 #include "Platform/SecretServiceKeychainStore.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ChildMode.h"
+#include "Support/SecretService.h"
 #include "Support/TestProcess.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+using CorvaneTest::secretServiceForTest;
 
 using namespace std::chrono_literals;
 
@@ -85,15 +88,6 @@ void expectNoSecretIn(const QByteArray& bytes, const SharedCredentials& session)
         for (const QByteArray& form : formsOf(secret))
             EXPECT_FALSE(bytes.contains(form)) << "a secret of " << secret.size() << " characters is in the file";
     }
-}
-
-bool secretServiceForTest()
-{
-    if (SecretServiceKeychainStore::serviceAvailable())
-        return true;
-    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_SESSION"))
-        ADD_FAILURE() << "the test session has no Secret Service";
-    return false;
 }
 
 // Tests of the record itself keep the keychain in memory.
