@@ -2,8 +2,8 @@
 
 #include "AutomationFiles.h"
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -165,11 +165,7 @@ TEST(AutomationInput, AFolderInPlaceOfTheFileGivesTheDefaults)
 
 TEST(AutomationInput, ADamagedFileLogsOneParseErrorPerQuestion)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
     writeBytes(inputPath(), "<plist><dict><key>isAutomation</key>");
 
     Automation automation;

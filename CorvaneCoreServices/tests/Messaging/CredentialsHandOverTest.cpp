@@ -2,9 +2,9 @@
 
 #include "Foundation/Security.h"
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
 #include "Session/SharedCredentialsPublisher.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Platform/Keychain.h"
 #include "Platform/SecretServiceKeychainStore.h"
@@ -253,11 +253,7 @@ CORVANE_TEST_CHILD_MODE(printSharedPassword)
 
 TEST(CredentialsWithoutKeychain, TheSecretsStayInThisProcessAndNeverReachTheFile)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
     Keychain::setStore(std::make_unique<MemoryKeychainStore>(), false);
 
     const SharedCredentials session = awkwardSession();
