@@ -12,15 +12,11 @@
 
 #include <gtest/gtest.h>
 
+using CorvaneTest::homePath;
 using CorvaneTest::readBytes;
 using CorvaneTest::writeBytes;
 
 namespace {
-
-QString homePath(const QString& name)
-{
-    return CorvaneTest::currentHome().home() + '/' + name;
-}
 
 // The lines of an info file, which must be a "[Trash Info]" group of Path and DeletionDate.
 QStringList infoLines(const QString& name)

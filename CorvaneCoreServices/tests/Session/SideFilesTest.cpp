@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+using CorvaneTest::homePath;
 using CorvaneTest::readBytes;
 using CorvaneTest::writeBytes;
 
@@ -34,11 +35,6 @@ CORVANE_TEST_CHILD_MODE(printOpenFiles)
 }
 
 namespace {
-
-QString homePath(const QString& name)
-{
-    return CorvaneTest::currentHome().home() + '/' + name;
-}
 
 QString secondProcessSees()
 {

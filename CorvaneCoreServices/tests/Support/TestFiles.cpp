@@ -1,5 +1,6 @@
 #include "Support/TestFiles.h"
 
+#include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 
 #include <QDir>
@@ -14,6 +15,11 @@
 #include <sys/stat.h>
 
 namespace CorvaneTest {
+
+QString homePath(const QString& name)
+{
+    return currentHome().home() + '/' + name;
+}
 
 QByteArray readBytes(const QString& path)
 {

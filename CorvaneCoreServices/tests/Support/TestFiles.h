@@ -7,6 +7,9 @@
 
 namespace CorvaneTest {
 
+// `name` in the home of the test that runs now.
+QString homePath(const QString& name);
+
 // The whole content of a file; empty when it cannot be read, which is what a
 // test of a missing file compares against.
 QByteArray readBytes(const QString& path);
