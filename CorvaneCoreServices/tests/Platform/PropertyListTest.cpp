@@ -15,7 +15,7 @@
 using CorvaneTest::currentHome;
 using CorvaneTest::modeOf;
 using CorvaneTest::readBytes;
-using CorvaneTest::writeBytes;
+using CorvaneTest::writeHomeFile;
 
 namespace {
 
@@ -73,13 +73,6 @@ QVariantMap nestedValues()
     };
 }
 
-QString writeFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = currentHome().home() + '/' + name;
-    writeBytes(path, bytes);
-    return path;
-}
-
 // A binary copy of an XML property list, made by libplist's own converter.
 QString binaryCopy(const QString& xmlPath)
 {
@@ -92,7 +85,7 @@ QString binaryCopy(const QString& xmlPath)
 
 TEST(PropertyList, ReadsNestedXmlIntoQtValues)
 {
-    const auto result = PropertyList::readFile(writeFile("nested.plist", kNestedXml));
+    const auto result = PropertyList::readFile(writeHomeFile("nested.plist", kNestedXml));
     ASSERT_TRUE(result.value) << result.error.toStdString();
     EXPECT_EQ(result.value->toMap(), nestedValues());
     EXPECT_EQ(result.value->toMap().value("Installed").toDateTime().timeSpec(), Qt::UTC);
@@ -100,7 +93,7 @@ TEST(PropertyList, ReadsNestedXmlIntoQtValues)
 
 TEST(PropertyList, ReadsBinaryLikeXml)
 {
-    const QString binary = binaryCopy(writeFile("nested.plist", kNestedXml));
+    const QString binary = binaryCopy(writeHomeFile("nested.plist", kNestedXml));
     ASSERT_TRUE(readBytes(binary).startsWith("bplist00"));
     const auto result = PropertyList::readFile(binary);
     ASSERT_TRUE(result.value) << result.error.toStdString();
@@ -110,7 +103,7 @@ TEST(PropertyList, ReadsBinaryLikeXml)
 
 TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
 {
-    const QString path = writeFile("com.corvane.configuration.plist", "old content");
+    const QString path = writeHomeFile("com.corvane.configuration.plist", "old content");
     QVariantMap values = nestedValues();
     values.insert("Control", QString::fromUtf8("tab\tline\nbell\x07 end"));
 
@@ -124,7 +117,7 @@ TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
 
 TEST(PropertyList, WrittenBinaryReadsBackAsWrittenWithTheModeAsked)
 {
-    const QString path = writeFile("binary.plist", "old content");
+    const QString path = writeHomeFile("binary.plist", "old content");
     QVariantMap values = nestedValues();
     values.insert("Unicode", QString::fromUtf8("Grüße ✓"));
 
@@ -157,7 +150,7 @@ TEST(PropertyList, WriterRefusesWhatTheFormatWouldLoseAndKeepsTheOldFile)
         {"date beyond 2069", QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)},
         {"invalid date", QDateTime()},
     };
-    const QString path = writeFile("keep.plist", "previous");
+    const QString path = writeHomeFile("keep.plist", "previous");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(PropertyList::writeXmlFile(path, c.value).isEmpty());
@@ -167,7 +160,7 @@ TEST(PropertyList, WriterRefusesWhatTheFormatWouldLoseAndKeepsTheOldFile)
 
 TEST(PropertyList, BrokenInputIsRefusedWithAReason)
 {
-    QByteArray truncatedBinary = readBytes(binaryCopy(writeFile("whole.plist", kNestedXml)));
+    QByteArray truncatedBinary = readBytes(binaryCopy(writeHomeFile("whole.plist", kNestedXml)));
     truncatedBinary.chop(truncatedBinary.size() / 2);
     const struct {
         const char* what;
@@ -183,7 +176,7 @@ TEST(PropertyList, BrokenInputIsRefusedWithAReason)
         const auto fromBytes = PropertyList::fromBytes(c.bytes);
         EXPECT_FALSE(fromBytes.value);
         EXPECT_FALSE(fromBytes.error.isEmpty());
-        const QString path = writeFile("broken.plist", c.bytes);
+        const QString path = writeHomeFile("broken.plist", c.bytes);
         const auto fromFile = PropertyList::readFile(path);
         EXPECT_FALSE(fromFile.value);
         EXPECT_TRUE(fromFile.error.contains(path));

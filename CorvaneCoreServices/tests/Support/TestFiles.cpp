@@ -35,6 +35,13 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
+QString writeHomeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = homePath(name);
+    writeBytes(path, bytes);
+    return path;
+}
+
 mode_t modeOf(const QString& path)
 {
     struct stat info {};

@@ -17,6 +17,8 @@ QByteArray readBytes(const QString& path);
 // Writes a whole file, making its folder first; the test fails when the file
 // cannot be written in full.
 void writeBytes(const QString& path, const QByteArray& bytes);
+// Writes `name` in the test's home as writeBytes does; gives its path.
+QString writeHomeFile(const QString& name, const QByteArray& bytes);
 
 // The permission bits of a file; the test fails when it does not exist.
 mode_t modeOf(const QString& path);
