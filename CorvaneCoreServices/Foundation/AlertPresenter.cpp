@@ -1,38 +1,19 @@
 #include "Foundation/AlertPresenter.h"
 
+#include "Platform/PortSlot.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
-#include <mutex>
-
-namespace {
-
-struct Installation {
-    std::mutex mutex;
-    std::shared_ptr<AlertPresenter> presenter;
-};
-
-Installation& installation()
-{
-    static Installation instance;
-    return instance;
-}
-
-}  // namespace
-
 void AlertPresenter::install(std::shared_ptr<AlertPresenter> presenter)
 {
-    Installation& current = installation();
-    const std::lock_guard lock(current.mutex);
-    current.presenter = std::move(presenter);
+    portSlot<AlertPresenter>().install(std::move(presenter));
 }
 
 std::shared_ptr<AlertPresenter> AlertPresenter::installed()
 {
-    Installation& current = installation();
-    const std::lock_guard lock(current.mutex);
-    return current.presenter;
+    return portSlot<AlertPresenter>().installed();
 }
 
 AlertAnswer AlertPresenter::presentOnMainThread(const AlertDescription& alert)

@@ -1,33 +1,15 @@
 #include "Platform/ApplicationTerminator.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& terminatorMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<ApplicationTerminator>& currentTerminator()
-{
-    static std::shared_ptr<ApplicationTerminator> terminator;
-    return terminator;
-}
-
-}  // namespace
+#include "Platform/PortSlot.h"
 
 void ApplicationTerminator::install(std::shared_ptr<ApplicationTerminator> terminator)
 {
-    const std::lock_guard lock(terminatorMutex());
-    currentTerminator() = std::move(terminator);
+    portSlot<ApplicationTerminator>().install(std::move(terminator));
 }
 
 std::shared_ptr<ApplicationTerminator> ApplicationTerminator::installed()
 {
-    const std::lock_guard lock(terminatorMutex());
-    return currentTerminator();
+    return portSlot<ApplicationTerminator>().installed();
 }
 
 bool ApplicationTerminator::requestTermination()

@@ -1,21 +1,6 @@
 #include "Platform/AutomationConsent.h"
 
-#include <mutex>
-
-namespace {
-
-struct Installation {
-    std::mutex mutex;
-    std::shared_ptr<AutomationConsent> consent;
-};
-
-Installation& installation()
-{
-    static Installation current;
-    return current;
-}
-
-}  // namespace
+#include "Platform/PortSlot.h"
 
 std::int32_t AutomationConsent::determinePermissionToAutomateTarget(const QString&, bool) const
 {
@@ -25,14 +10,11 @@ std::int32_t AutomationConsent::determinePermissionToAutomateTarget(const QStrin
 std::shared_ptr<AutomationConsent> AutomationConsent::installed()
 {
     static const auto product = std::make_shared<AutomationConsent>();
-    Installation& current = installation();
-    const std::lock_guard lock(current.mutex);
-    return current.consent ? current.consent : product;
+    const std::shared_ptr<AutomationConsent> consent = portSlot<AutomationConsent>().installed();
+    return consent ? consent : product;
 }
 
 void AutomationConsent::install(std::shared_ptr<AutomationConsent> consent)
 {
-    Installation& current = installation();
-    const std::lock_guard lock(current.mutex);
-    current.consent = std::move(consent);
+    portSlot<AutomationConsent>().install(std::move(consent));
 }

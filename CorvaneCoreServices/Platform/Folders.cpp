@@ -45,7 +45,6 @@ QString Folders::userLibrary() { return home() + "/Library"; }
 QString Folders::userApplicationSupport() { return userLibrary() + "/Application Support"; }
 QString Folders::userLogs() { return userLibrary() + "/Logs"; }
 QString Folders::userPreferences() { return userLibrary() + "/Preferences"; }
-QString Folders::userCaches() { return userLibrary() + "/Caches"; }
 QString Folders::documents() { return home() + "/Documents"; }
 QString Folders::downloads() { return home() + "/Downloads"; }
 QString Folders::desktop() { return home() + "/Desktop"; }

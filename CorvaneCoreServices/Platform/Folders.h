@@ -19,7 +19,6 @@ public:
     static QString userApplicationSupport();
     static QString userLogs();
     static QString userPreferences();
-    static QString userCaches();
     static QString documents();
     static QString downloads();
     static QString desktop();

@@ -47,6 +47,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/LocaleDates.h
   Platform/PlistValue.cpp
   Platform/PlistValue.h
+  Platform/PortSlot.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h
   Platform/ProcessEndWatch.cpp

@@ -1,5 +1,6 @@
 #include "Session/Global.h"
 
+#include "Foundation/ExtendString.h"
 #include "Foundation/ProfileAttributeID.h"
 #include "Platform/SafeFileName.h"
 #include "Session/CorvaneConfiguration.h"
@@ -16,20 +17,11 @@ const QString kExtensionPlaceholder = QStringLiteral("{cvProfileExtension}");
 // Cut from both ends of each piece of the format when its field names are collected.
 const QString kSeparators = QStringLiteral("}().;,-_*&^%$#@!~`/:|[]\"\\");
 
-QString cutSeparators(QString piece)
-{
-    while (!piece.isEmpty() && kSeparators.contains(piece.front()))
-        piece.remove(0, 1);
-    while (!piece.isEmpty() && kSeparators.contains(piece.back()))
-        piece.chop(1);
-    return piece;
-}
-
 QStringList placeholderNames(const QString& format)
 {
     QStringList names;
     for (const QString& piece : format.split('{')) {
-        if (const QString name = cutSeparators(piece); !name.isEmpty())
+        if (const QString name = ExtendString::trimming(piece, kSeparators); !name.isEmpty())
             names.append(name);
     }
     return names;

@@ -156,15 +156,6 @@ std::optional<QString> percentDecoded(const QString& value)
     return decoder.hasError() ? std::nullopt : std::optional(text);
 }
 
-QString trimmedOf(QString value, QStringView characters)
-{
-    while (!value.isEmpty() && characters.contains(value.front()))
-        value.remove(0, 1);
-    while (!value.isEmpty() && characters.contains(value.back()))
-        value.chop(1);
-    return value;
-}
-
 // The extended form names its charset first, then an optional language between
 // apostrophes: utf-8'en'name. Only that prefix goes, so a name that holds
 // "utf-8" itself is kept whole.
@@ -283,7 +274,7 @@ Global::FileNameAndExtension Global::getFileNameAndFileExtension(const QStringLi
         if (!value)
             continue;
         const QString decoded = percentDecoded(*value).value_or(*value);
-        const QString fileName = SafeFileName::of(trimmedOf(decoded.trimmed(), u"\"' "));
+        const QString fileName = SafeFileName::of(ExtendString::trimming(decoded.trimmed(), u"\"' "));
         return {fileName, ExtendString::fileExtension(fileName)};
     }
     return {};

@@ -1,5 +1,6 @@
 #include "Session/Global.h"
 
+#include "Foundation/ExtendString.h"
 #include "Foundation/StandardOutput.h"
 #include "Platform/FolderChooser.h"
 #include "Platform/Folders.h"
@@ -55,16 +56,6 @@ ApplicationType mailApplication()
         break;
     }
     return ApplicationType::None;
-}
-
-// The value with every character of `characters` trimmed from both ends.
-QString trimmed(QString value, const QString& characters)
-{
-    while (!value.isEmpty() && characters.contains(value.front()))
-        value.remove(0, 1);
-    while (!value.isEmpty() && characters.contains(value.back()))
-        value.chop(1);
-    return value;
 }
 
 }  // namespace
@@ -165,11 +156,11 @@ QMap<QString, QString> Global::convertToDictionary(const QString& text)
         if (parts.size() < 2)
             continue;
         if (parts[0].contains(QLatin1String("\"ServerURL\"")))
-            values["ServerURL"] = trimmed(parts[1], QStringLiteral("\" ]\n"));
+            values["ServerURL"] = ExtendString::trimming(parts[1], QStringLiteral("\" ]\n"));
         else if (parts[0].contains(QLatin1String("\"UserID\"")))
-            values["UserID"] = trimmed(parts[1], QStringLiteral("\" ]"));
+            values["UserID"] = ExtendString::trimming(parts[1], QStringLiteral("\" ]"));
         else if (parts[0].contains(QLatin1String("\"Password\"")))
-            values["Password"] = trimmed(parts[1], QStringLiteral("\" ]"));
+            values["Password"] = ExtendString::trimming(parts[1], QStringLiteral("\" ]"));
     }
     return values;
 }

@@ -20,6 +20,24 @@ const QString kTag = QStringLiteral("CRE:GBL");
 const QString kScriptTag = QStringLiteral("CRE:NTC");
 const QString kBrowserScript = QStringLiteral("WebBrowser.scpt");
 
+// "LIB!1234.2" as the user reads it: "1234.v2"; any other form as it is.
+QString shownDocumentID(const QString& documentID)
+{
+    static const QRegularExpression separators(QStringLiteral("[!.]"));
+    const QStringList parts = documentID.split(separators);
+    return parts.size() == 3 ? parts[1] + ".v" + parts[2] : documentID;
+}
+
+// A yes opens the document read-only and keeps it so.
+Global::ReadOnlyAnswer askToOpenReadOnly(const QString& question)
+{
+    const AlertAction answer =
+        CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
+                                AlertStyle::Informational, Constants::CorvaneTitle(), AlertAction::FirstButton);
+    const bool yes = answer == AlertAction::FirstButton;
+    return {yes, yes};
+}
+
 // The browser the script drives: the one the environment names, else the
 // Chromium family found on the search path, Chromium itself first.
 bool browserInstalled()
@@ -128,14 +146,15 @@ Global::ReadOnlyAnswer Global::showReadOnlyAlert(const QString& documentID, cons
 {
     Q_UNUSED(InUseBy);
     Q_UNUSED(InUseByDescription);
-    static const QRegularExpression separators(QStringLiteral("[!.]"));
-    const QStringList parts = documentID.split(separators);
-    const QString shownID = parts.size() == 3 ? parts[1] + ".v" + parts[2] : documentID;
-    const QString question = QString::fromUtf8("User has read-only permission to \u201C") + fullFileName + " (" +
-                             shownID + QString::fromUtf8(")\u201D. Would you like to open it as read-only?");
-    const AlertAction answer =
-        CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
-                                AlertStyle::Informational, Constants::CorvaneTitle(), AlertAction::FirstButton);
-    const bool yes = answer == AlertAction::FirstButton;
-    return {yes, yes};
+    return askToOpenReadOnly(QString::fromUtf8("User has read-only permission to \u201C") + fullFileName + " (" +
+                             shownDocumentID(documentID) +
+                             QString::fromUtf8(")\u201D. Would you like to open it as read-only?"));
+}
+
+Global::ReadOnlyAnswer Global::isReadOnly(const QString& documentID, const QString& fullFileName,
+                                          const QString& InUseBy, const QString& InUseByDescription)
+{
+    return askToOpenReadOnly(QString::fromUtf8("Document \u201C") + fullFileName + " (" + shownDocumentID(documentID) +
+                             QString::fromUtf8(")\u201D has been checked out by ") + InUseBy + " (" +
+                             InUseByDescription + "). Would you like to open it as read-only?");
 }

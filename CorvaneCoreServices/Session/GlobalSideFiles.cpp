@@ -1,7 +1,5 @@
 #include "Session/Global.h"
 
-#include "Foundation/Constants.h"
-#include "Foundation/CustomAlert.h"
 #include "Foundation/ExtendString.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileTimes.h"
@@ -12,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -205,22 +202,6 @@ void Global::ReadDLKFile(const QString& filePath, QString& fileContents)
     } else {
         CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
     }
-}
-
-Global::ReadOnlyAnswer Global::isReadOnly(const QString& documentID, const QString& fullFileName,
-                                          const QString& InUseBy, const QString& InUseByDescription)
-{
-    static const QRegularExpression separators(QStringLiteral("[!.]"));
-    const QStringList parts = documentID.split(separators);
-    const QString shownID = parts.size() == 3 ? parts[1] + ".v" + parts[2] : documentID;
-    const QString question = QString::fromUtf8("Document \u201C") + fullFileName + " (" + shownID +
-                             QString::fromUtf8(")\u201D has been checked out by ") + InUseBy + " (" +
-                             InUseByDescription + "). Would you like to open it as read-only?";
-    const AlertAction answer =
-        CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
-                                AlertStyle::Informational, Constants::CorvaneTitle(), AlertAction::FirstButton);
-    const bool yes = answer == AlertAction::FirstButton;
-    return {yes, yes};
 }
 
 bool Global::isFileExists(const QString& filePath)

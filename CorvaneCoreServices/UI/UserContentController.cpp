@@ -1,8 +1,5 @@
 #include "UI/UserContentController.h"
 
-#include "Session/CorvaneConfiguration.h"
-#include "Session/Global.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,11 +80,6 @@ void UserContentController::removeScriptMessageHandler(const QString& name)
 {
     m_handlers.remove(name);
     installScript();
-}
-
-QUrl UserContentController::configuredServerOrigin()
-{
-    return QUrl(QStringLiteral("https://") + CorvaneConfiguration::trimProtocols(Global::ServerURL()));
 }
 
 bool UserContentController::sameOrigin(const QUrl& a, const QUrl& b)

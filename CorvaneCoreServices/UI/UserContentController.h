@@ -28,8 +28,6 @@ public:
     void removeScriptMessageHandler(const QString& name);
 
     QUrl allowedOrigin() const { return m_allowedOrigin; }
-    // The origin of the configured server ("https://<server>").
-    static QUrl configuredServerOrigin();
     static bool sameOrigin(const QUrl& a, const QUrl& b);
 
     // Called by the page's script through the web channel.

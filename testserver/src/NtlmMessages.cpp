@@ -38,26 +38,17 @@ constexpr qint64 kFileTimeEpochOffsetMs = 11644473600000LL;
 
 QByteArray utf16le(const QString& text) { return QStringEncoder(QStringConverter::Utf16LE).encode(text); }
 
-QByteArray le16(quint16 value)
+template <typename Integer>
+QByteArray littleEndianBytes(Integer value)
 {
-    QByteArray bytes(2, Qt::Uninitialized);
+    QByteArray bytes(sizeof(Integer), Qt::Uninitialized);
     qToLittleEndian(value, bytes.data());
     return bytes;
 }
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, Qt::Uninitialized);
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le64(quint64 value)
-{
-    QByteArray bytes(8, Qt::Uninitialized);
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+QByteArray le16(quint16 value) { return littleEndianBytes(value); }
+QByteArray le32(quint32 value) { return littleEndianBytes(value); }
+QByteArray le64(quint64 value) { return littleEndianBytes(value); }
 
 // Length, allocated length and offset of a field in the payload.
 QByteArray securityBuffer(qsizetype length, qsizetype offset)

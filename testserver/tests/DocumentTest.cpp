@@ -5,23 +5,14 @@
 
 namespace {
 
-class DocumentTest : public ServerTest {
+class DocumentTest : public JaneSignedInTest {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        token = signInJane();
-        ASSERT_FALSE(token.isEmpty());
-    }
-
     // The cookie form of the token that the download routes use.
     HttpResponse getWithCookie(const QString& path)
     {
-        return client.send("GET", path, {"Set-Cookie: X-Auth-Token=" + token.toUtf8() + ";",
-                                         "Cookie: X-Auth-Token=" + token.toUtf8()});
+        return client.send("GET", path, {"Set-Cookie: X-Auth-Token=" + jane.toUtf8() + ";",
+                                         "Cookie: X-Auth-Token=" + jane.toUtf8()});
     }
-
-    QString token;
 };
 
 struct DownloadCase {
@@ -51,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, DownloadTest,
 TEST_F(DocumentTest, AcceptsTheTokenInEachFormTheClientsUse)
 {
     const QString path = libraryPath("/users/me");
-    const QByteArray value = token.toUtf8();
+    const QByteArray value = jane.toUtf8();
     EXPECT_EQ(client.send("GET", path, {"X-Auth-Token: " + value}).status, 200);
     EXPECT_EQ(client.send("GET", path, {"Set-Cookie: X-Auth-Token=" + value + ";"}).status, 200);
     EXPECT_EQ(client.send("GET", path, {"Cookie: theme=dark; X-Auth-Token=" + value}).status, 200);
@@ -89,17 +80,17 @@ TEST_F(DocumentTest, ProfileHasTheMembersTheClientsRead)
 
 TEST_F(DocumentTest, SmallReadRoutesAnswerFromTheDataSet)
 {
-    EXPECT_EQ(client.get(libraryPath("/documents/LIB!1234.1/versions/latest"), token).json().value("data").toObject(),
+    EXPECT_EQ(client.get(libraryPath("/documents/LIB!1234.1/versions/latest"), jane).json().value("data").toObject(),
               (QJsonObject{{"id", "LIB!1234.2"}}));
-    EXPECT_EQ(client.get(libraryPath("/documents/LIB!4800.1/security"), token).json().value("data").toObject(),
+    EXPECT_EQ(client.get(libraryPath("/documents/LIB!4800.1/security"), jane).json().value("data").toObject(),
               (QJsonObject{{"access_level", "read"}}));
-    EXPECT_EQ(client.get(libraryPath("/documents/LIB!4800.1/operations"), token).json().value("data").toObject(),
+    EXPECT_EQ(client.get(libraryPath("/documents/LIB!4800.1/operations"), jane).json().value("data").toObject(),
               (QJsonObject{{"create_new_version", false}, {"unlock", false}}));
-    EXPECT_EQ(client.get(libraryPath("/folders/LIB!79/operations"), token).json().value("data").toObject(),
+    EXPECT_EQ(client.get(libraryPath("/folders/LIB!79/operations"), jane).json().value("data").toObject(),
               (QJsonObject{{"add_content", false}}));
-    EXPECT_EQ(client.get(libraryPath("/folders/LIB!78"), token).json().value("data").toObject(),
+    EXPECT_EQ(client.get(libraryPath("/folders/LIB!78"), jane).json().value("data").toObject(),
               (QJsonObject{{"name", "Correspondence"}, {"workspace_name", "Smith"}, {"database", "LIB"}}));
-    EXPECT_EQ(client.get("/api/v2/customers/42/libraries", token).json().value("data").toArray(),
+    EXPECT_EQ(client.get("/api/v2/customers/42/libraries", jane).json().value("data").toArray(),
               (QJsonArray{QJsonObject{{"id", "LIB"}}, QJsonObject{{"id", "ARCHIVE"}}}));
     EXPECT_EQ(getWithCookie(libraryPath("/users/RROE")).json().value("data").toObject().value("full_name").toString(),
               "Richard Roe");
@@ -166,7 +157,7 @@ TEST_F(DocumentTest, UnknownThingsGiveNotFoundWithJsonError)
     for (const QString& path : {libraryPath("/documents/LIB!9999.1"), libraryPath("/documents/LIB!1234.7/download"),
                                 libraryPath("/documents/ARCHIVE!1234.1"), libraryPath("/documents/x", ""),
                                 QString("/api/v2/customers/7/libraries/LIB/users/me"), libraryPath("/folders/LIB!5")}) {
-        const HttpResponse reply = client.get(path, token);
+        const HttpResponse reply = client.get(path, jane);
         EXPECT_EQ(reply.status, 404) << path.toStdString();
         EXPECT_TRUE(reply.json().value("error").isObject()) << path.toStdString();
     }

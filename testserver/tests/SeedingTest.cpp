@@ -7,21 +7,12 @@ namespace {
 const QString kSettingsPath =
     "/api/v2/customers/42/settings/0b15a755-1d09-46cb-b4aa-ad5311362197/office.config.com.corvane.configuration/file";
 
-class SeedingTest : public ServerTest {
+class SeedingTest : public JaneSignedInTest {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        token = signInJane();
-        ASSERT_FALSE(token.isEmpty());
-    }
-
     HttpResponse get(const QString& path, const QByteArray& body = {})
     {
-        return client.send("GET", path, {"X-Auth-Token: " + token.toUtf8(), "Content-Type: application/json"}, body);
+        return client.send("GET", path, {"X-Auth-Token: " + jane.toUtf8(), "Content-Type: application/json"}, body);
     }
-
-    QString token;
 };
 
 TEST_F(SeedingTest, CheckOutsSetByATestShowInTheUsersList)

@@ -37,3 +37,16 @@ protected:
     CorvaneTest::TestServerFixture server;
     TestClient client{server.baseUrl(), server.caFile()};
 };
+
+// The same server with Jane signed in, her access token in `jane`.
+class JaneSignedInTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        jane = signInJane();
+        ASSERT_FALSE(jane.isEmpty());
+    }
+
+    QString jane;
+};

@@ -4,15 +4,8 @@
 
 namespace {
 
-class UploadTest : public ServerTest {
+class UploadTest : public JaneSignedInTest {
 protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        jane = signInJane();
-        ASSERT_FALSE(jane.isEmpty());
-    }
-
     HttpResponse upload(const QByteArray& method, const QString& path, const QJsonObject& profile,
                         const QString& fileName, const QByteArray& bytes, const QString& token)
     {
@@ -21,7 +14,6 @@ protected:
 
     QJsonObject state(const QString& id) { return server.control("GET", "/_test/documents/" + id).value("data").toObject(); }
 
-    QString jane;
 };
 
 // Bytes with line ends and a boundary-like line, so a parser that trims or splits too eagerly shows.

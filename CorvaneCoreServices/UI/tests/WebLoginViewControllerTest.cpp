@@ -9,6 +9,7 @@
 #include "Support/PressKey.h"
 #include "Support/RecordingAlertPresenter.h"
 #include "Support/SignInTestServer.h"
+#include "Support/TestFiles.h"
 #include "Support/Wait.h"
 #include "Support/WhenModalAppears.h"
 
@@ -24,6 +25,8 @@
 
 #include <functional>
 
+using CorvaneTest::readBytes;
+
 using namespace std::chrono_literals;
 using CorvaneTest::pressKey;
 using CorvaneTest::whenModalAppears;
@@ -31,12 +34,6 @@ using CorvaneTest::whenModalAppears;
 namespace {
 
 const QString kProgram = QStringLiteral("com.corvane.Corvane-Vell-2");
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A window against the test server, in a program that runs beside an agent
 // (this process stands in for it, so the window need not start one).
@@ -69,7 +66,7 @@ protected:
     {
         QByteArray text;
         for (const QFileInfo& file : QDir(logFolder()).entryInfoList(QDir::Files))
-            text += readAll(file.filePath());
+            text += readBytes(file.filePath());
         return QString::fromUtf8(text);
     }
 
@@ -114,7 +111,7 @@ TEST_F(BrowserSignInWindow, SignInHandsOverAndStartsTheBrowserWithTheSignInAddre
     EXPECT_EQ(NotificationController::getSignInState(), loginManager->getSignInState());
     EXPECT_EQ(NotificationController::getLoginIntiatedBundleIdentifier(), kProgram);
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return QFile::exists(argumentsFile); }, 10s));
-    EXPECT_EQ(readAll(argumentsFile), loginManager->LoginURL().toUtf8() + "\n");
+    EXPECT_EQ(readBytes(argumentsFile), loginManager->LoginURL().toUtf8() + "\n");
 
     const QString log = loggedText();
     EXPECT_TRUE(log.contains("<INFO> <WEBVC>")) << log.toStdString();

@@ -1,6 +1,7 @@
 #include "AutomationDriverFixture.h"
 
 #include "Support/ChildMode.h"
+#include "Support/TestProcess.h"
 
 #include <QCoreApplication>
 

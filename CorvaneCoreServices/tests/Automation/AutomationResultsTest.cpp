@@ -2,8 +2,8 @@
 
 #include "AutomationFiles.h"
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -207,11 +207,7 @@ TEST_F(AutomationResults, LoginCredentialsAreWrittenOnlyDuringAnAutomationRun)
 
 TEST_F(AutomationResults, NoLogLineCarriesAToken)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
     writeXml(inputPath(), QVariantMap{{"isAutomation", "YES"}, {"token", "input-token-7"}});
 
     automation.writeLoginCredentials(true, "access-secret-1", "refresh-secret-1", "");

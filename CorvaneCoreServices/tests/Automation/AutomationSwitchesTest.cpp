@@ -2,8 +2,8 @@
 
 #include "AutomationFiles.h"
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -75,7 +75,7 @@ void writeInput(const InputCase& c)
         return writeBytes(inputPath(), c.bytes);
     writeXml(inputPath(), c.root);
     if (c.form == Form::Binary)
-        convertToBinary(inputPath());
+        rewritePlistAsBinary(inputPath());
 }
 
 class InputPlist : public testing::TestWithParam<InputCase> {};
@@ -165,11 +165,7 @@ TEST(AutomationInput, AFolderInPlaceOfTheFileGivesTheDefaults)
 
 TEST(AutomationInput, ADamagedFileLogsOneParseErrorPerQuestion)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
     writeBytes(inputPath(), "<plist><dict><key>isAutomation</key>");
 
     Automation automation;

@@ -9,6 +9,7 @@
 #include "Login/ConnectionTestSupport.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/CorvaneConfiguration.h"
+#include "Support/TestFiles.h"
 
 #include <QFile>
 
@@ -36,11 +37,7 @@ inline void setModificationTime(const QString& path, std::int64_t seconds, long 
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
-inline QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+inline QByteArray contentOf(const QString& path) { return CorvaneTest::readBytes(path); }
 
 // The ports of a signed-in program, with a token, a counting sign-in window and
 // a scripted document server that holds the document checked out to the user,

@@ -3,6 +3,7 @@
 #include "Engine/PersistentStore.h"
 #include "Engine/StoreFixture.h"
 #include "Session/ConfigurationFixtures.h"
+#include "Support/TestFiles.h"
 #include "Support/Unprivileged.h"
 
 #include <QSqlDatabase>
@@ -14,6 +15,8 @@
 
 #include <sys/stat.h>
 
+using CorvaneTest::modeOf;
+
 using namespace StoreFixture;
 using ConfigurationFixtures::bytesOf;
 using ConfigurationFixtures::writeBytes;
@@ -21,13 +24,6 @@ using ConfigurationFixtures::writeBytes;
 namespace {
 
 using PersistentControllerSetUp = PersistentStoreTest;
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-    return status.st_mode & 07777;
-}
 
 void writeStoreOfVersion(const QString& path, int version)
 {

@@ -1,20 +1,15 @@
 #include "ScriptedDocumentServer.h"
 
 #include "Rest/RestApiFactory.h"
-
-#include <QFile>
+#include "Support/TestFiles.h"
 
 #include <chrono>
 #include <iostream>
 #include <thread>
 
-namespace {
+using CorvaneTest::readBytes;
 
-QByteArray contentOf(const QString& filePath)
-{
-    QFile file(filePath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 QString versionID(const QString& documentID, qsizetype version)
 {
@@ -74,7 +69,7 @@ public:
         StatusMessageResult r;
         if (faulted(r, "replaceOriginal"))
             return r;
-        const QByteArray content = contentOf(path);
+        const QByteArray content = readBytes(path);
         // A replace by the holder ends the lock and the check-out.
         return succeeded(r, m_server->change(id, [&](ScriptedDocumentServer::Document& d) {
             d.versions.last() = content;
@@ -88,7 +83,7 @@ public:
         NewVersionResult r;
         if (faulted(r, "uploadDocumentAsNewVersion"))
             return r;
-        const QByteArray content = contentOf(path);
+        const QByteArray content = readBytes(path);
         qsizetype versions = 0;
         succeeded(r, m_server->change(id, [&](ScriptedDocumentServer::Document& d) {
             d.versions.append(content);
@@ -106,7 +101,7 @@ public:
             return r;
         {
             const std::lock_guard lock(m_server->m_mutex);
-            m_server->m_newDocuments.append(contentOf(path));
+            m_server->m_newDocuments.append(readBytes(path));
         }
         r.state = ApiReturnState::Success;
         r.status = true;

@@ -2,6 +2,7 @@
 
 #include "Platform/Folders.h"
 #include "Platform/ProgramIdentity.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Unprivileged.h"
@@ -21,6 +22,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using CorvaneTest::readBytes;
+using CorvaneTest::writeBytes;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -34,19 +38,6 @@ public:
 };
 
 QByteArray lineFor(const QString& text) { return ("[" + kStamp + "]: " + text + "\n").toUtf8(); }
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 class LogFiles : public testing::Test {
 protected:
@@ -81,7 +72,7 @@ TEST_F(LogFiles, AppendsOneTimeStampedLinePerCallToTheCurrentGeneration)
     log.write("first");
     log.write("");
     log.write("two\nlines");
-    EXPECT_EQ(readAll(generation(0)), lineFor("first") + lineFor("") + lineFor("two\nlines"));
+    EXPECT_EQ(readBytes(generation(0)), lineFor("first") + lineFor("") + lineFor("two\nlines"));
     EXPECT_EQ(generationsOnDisk(), std::set<int>{0});
 }
 
@@ -89,7 +80,7 @@ TEST_F(LogFiles, NamesTheFilesAfterTheBundleOrTheFramework)
 {
     ProgramIdentity::set(QString(), QString(), QString());
     log.write("unnamed");
-    EXPECT_EQ(readAll(folder + "/CorvaneCoreServices-0.log"), lineFor("unnamed"));
+    EXPECT_EQ(readBytes(folder + "/CorvaneCoreServices-0.log"), lineFor("unnamed"));
 }
 
 TEST(LogFolder, DefaultsToTheProductFolderOfTheUserLogsAndCreatesIt)
@@ -128,7 +119,7 @@ TEST(LogFolder, AFolderThatCannotBeCreatedLosesLinesQuietly)
         return !QFileInfo::exists(home + "/Library/Logs") && !QFileInfo::exists(home + "/Library/elsewhere");
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(readAll(errors), "Couldn't create directory at " + QFile::encodeName(home) + "/Library/elsewhere\n");
+    EXPECT_EQ(readBytes(errors), "Couldn't create directory at " + QFile::encodeName(home) + "/Library/elsewhere\n");
 }
 
 TEST_F(LogFiles, EchoesEachLineOnStandardOutputOnlyWhenAsked)
@@ -139,7 +130,7 @@ TEST_F(LogFiles, EchoesEachLineOnStandardOutputOnlyWhenAsked)
     log.write("loud");
     const std::string echoed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(QByteArray::fromStdString(echoed), lineFor("loud"));
-    EXPECT_EQ(readAll(generation(0)), lineFor("quiet") + lineFor("loud"));
+    EXPECT_EQ(readBytes(generation(0)), lineFor("quiet") + lineFor("loud"));
 }
 
 namespace {
@@ -164,14 +155,14 @@ TEST_P(LogSizeLimit, RotatesOnlyAFileThatReachedTheLimit)
     log.setMaxFileSize(c.maxFileSize);
     log.setMaxFileCount(c.maxFileCount);
     const QByteArray line = lineFor("x");
-    writeFile(generation(0), QByteArray(c.sizeAfterWrite - line.size(), 'p'));
+    writeBytes(generation(0), QByteArray(c.sizeAfterWrite - line.size(), 'p'));
 
     log.write("x");
 
     EXPECT_EQ(generationsOnDisk(), c.rotated ? std::set<int>{1} : std::set<int>{0});
     const QString holder = generation(c.rotated ? 1 : 0);
     EXPECT_EQ(QFileInfo(holder).size(), c.sizeAfterWrite);
-    EXPECT_TRUE(readAll(holder).endsWith(line));
+    EXPECT_TRUE(readBytes(holder).endsWith(line));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, LogSizeLimit,
@@ -188,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, LogSizeLimit,
 TEST_F(LogFiles, NeverRotatesAnEmptyFile)
 {
     log.setMaxFileSize(0);
-    writeFile(generation(0), {});
+    writeBytes(generation(0), {});
     log.cleanup();
     log.setMaxFileSize(1);
     log.cleanup();
@@ -218,19 +209,19 @@ TEST_P(LogGenerations, ShiftsTheChainFromItsFarEnd)
     log.setMaxFileSize(1);
     log.setMaxFileCount(c.maxFileCount);
     for (int index : c.before)
-        writeFile(generation(index), marker(index) + QByteArray(index == 0 ? 1024 : 10, 'p'));
+        writeBytes(generation(index), marker(index) + QByteArray(index == 0 ? 1024 : 10, 'p'));
 
     log.write("fills generation 0");
 
     std::set<int> expected;
     for (const auto& [index, former] : c.after) {
         expected.insert(index);
-        EXPECT_TRUE(readAll(generation(index)).startsWith(marker(former))) << "generation " << index;
+        EXPECT_TRUE(readBytes(generation(index)).startsWith(marker(former))) << "generation " << index;
     }
     EXPECT_EQ(generationsOnDisk(), expected);
 
     log.write("next");
-    EXPECT_EQ(readAll(generation(0)), lineFor("next"));
+    EXPECT_EQ(readBytes(generation(0)), lineFor("next"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, LogGenerations,
@@ -256,7 +247,7 @@ TEST_F(LogFiles, ThreadsNeverInterleaveTheirLines)
     for (auto& thread : threads)
         thread.join();
 
-    const QList<QByteArray> lines = readAll(generation(0)).split('\n');
+    const QList<QByteArray> lines = readBytes(generation(0)).split('\n');
     ASSERT_EQ(lines.size(), kThreads * kLines + 1);
     const QRegularExpression shape("^\\[" + QRegularExpression::escape(kStamp) + "\\]: thread \\d line \\d+ y{60}$");
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
@@ -271,7 +262,7 @@ std::map<QString, std::set<int>> linesByWriter(const QString& folder)
     std::map<QString, std::set<int>> found;
     const QRegularExpression shape("^\\[[^\\]]+\\]: (\\w+) (\\d+) x{40} end$");
     for (const QString& name : QDir(folder).entryList({"Shared-*.log"}, QDir::Files)) {
-        for (const QByteArray& line : readAll(folder + "/" + name).split('\n')) {
+        for (const QByteArray& line : readBytes(folder + "/" + name).split('\n')) {
             if (line.isEmpty())
                 continue;
             const auto match = shape.match(QString::fromUtf8(line));

@@ -17,7 +17,18 @@ struct FragmentCase {
     int handOvers;
 };
 
-TEST(FindToken, ReadsTheTokensOfTheFragment)
+// Each test leaves no tokens and no login manager behind.
+class FindToken : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        Global::setSAMLToken(QString());
+        Global::setRefreshToken(QString());
+        LoginManager::dispose();
+    }
+};
+
+TEST_F(FindToken, ReadsTheTokensOfTheFragment)
 {
     const FragmentCase cases[] = {
         {"vfmapp://oauth2-callback#access_token=abc&refresh_token=def", true, "abc", "def", 2},
@@ -47,13 +58,10 @@ TEST(FindToken, ReadsTheTokensOfTheFragment)
         EXPECT_EQ(Global::RefreshToken(), c.refreshToken);
         EXPECT_EQ(int(store->published().size()), c.handOvers);
     }
-    Global::setSAMLToken(QString());
-    Global::setRefreshToken(QString());
-    LoginManager::dispose();
 }
 
 // Each hand-over carries the session as it stands after that token was stored.
-TEST(FindToken, HandsTheSessionOverAfterEachToken)
+TEST_F(FindToken, HandsTheSessionOverAfterEachToken)
 {
     const auto manager = LoginManager::shared();
     Global::setRefreshToken("old-refresh");
@@ -67,14 +75,11 @@ TEST(FindToken, HandsTheSessionOverAfterEachToken)
     EXPECT_EQ(published[0].refreshToken, "old-refresh");
     EXPECT_EQ(published[1].token, "A1");
     EXPECT_EQ(published[1].refreshToken, "R1");
-    Global::setSAMLToken(QString());
-    Global::setRefreshToken(QString());
-    LoginManager::dispose();
 }
 
 // Any local program can open a callback address; the agent's route must not
 // let one plant tokens in every program's session.
-TEST(FindToken, TheBrowserRouteTakesTokensOnlyWhileASignInIsPendingAndOnce)
+TEST_F(FindToken, TheBrowserRouteTakesTokensOnlyWhileASignInIsPendingAndOnce)
 {
     const auto manager = LoginManager::shared();
     Global::setSAMLToken("old-access");
@@ -104,9 +109,6 @@ TEST(FindToken, TheBrowserRouteTakesTokensOnlyWhileASignInIsPendingAndOnce)
     EXPECT_FALSE(manager->takeBrowserTokenCallback(QUrl("vfmapp://oauth2-callback#error=access_denied")));
     EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1) << "the waiting program learns of the failure";
 
-    Global::setSAMLToken(QString());
-    Global::setRefreshToken(QString());
-    LoginManager::dispose();
 }
 
 }  // namespace

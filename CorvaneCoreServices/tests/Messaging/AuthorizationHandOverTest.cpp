@@ -1,11 +1,10 @@
 #include "Messaging/NotificationController.h"
 
-#include "Foundation/Log.h"
 #include "Platform/Keychain.h"
-#include "Platform/ProgramIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 #include "Support/ChildMode.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 
@@ -25,14 +24,11 @@ const QString kPassword = QStringLiteral("s3cret pässword");
 
 UserDefaults appGroup() { return UserDefaults("group.com.corvane.vellformac"); }
 
+// The high-volume lines too: a secret must slip through none of them.
 void logEverythingTo(const QString& folder)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(folder);
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
+    CorvaneTest::logEverythingTo(folder);
     Global::setStressTestLogsEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 
 #include "Foundation/Security.h"
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
 #include "Session/SharedCredentialsPublisher.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Platform/Keychain.h"
 #include "Platform/SecretServiceKeychainStore.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ChildMode.h"
+#include "Support/SecretService.h"
 #include "Support/TestProcess.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+using CorvaneTest::secretServiceForTest;
 
 using namespace std::chrono_literals;
 
@@ -85,15 +88,6 @@ void expectNoSecretIn(const QByteArray& bytes, const SharedCredentials& session)
         for (const QByteArray& form : formsOf(secret))
             EXPECT_FALSE(bytes.contains(form)) << "a secret of " << secret.size() << " characters is in the file";
     }
-}
-
-bool secretServiceForTest()
-{
-    if (SecretServiceKeychainStore::serviceAvailable())
-        return true;
-    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_SESSION"))
-        ADD_FAILURE() << "the test session has no Secret Service";
-    return false;
 }
 
 // Tests of the record itself keep the keychain in memory.
@@ -259,11 +253,7 @@ CORVANE_TEST_CHILD_MODE(printSharedPassword)
 
 TEST(CredentialsWithoutKeychain, TheSecretsStayInThisProcessAndNeverReachTheFile)
 {
-    ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-    Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Error);
+    CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
     Keychain::setStore(std::make_unique<MemoryKeychainStore>(), false);
 
     const SharedCredentials session = awkwardSession();

@@ -4,6 +4,7 @@
 #include "Session/FileSizeDescriber.h"
 #include "Session/Global.h"
 #include "Support/RecordingMailScript.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -35,18 +36,12 @@ protected:
     }
     static void writeTemplate(const QByteArray& text)
     {
-        QFile file(Folders::scriptFolder() + "/share_document_tmpl.html");
-        file.open(QIODevice::WriteOnly);
-        file.write(text);
+        CorvaneTest::writeBytes(Folders::scriptFolder() + "/share_document_tmpl.html", text);
     }
     // A file of `size` bytes in the test's home.
     static QString document(const QString& name, int size)
     {
-        const QString path = CorvaneTest::currentHome().home() + "/" + name;
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray(size, 'x'));
-        return path;
+        return CorvaneTest::writeHomeFile(name, QByteArray(size, 'x'));
     }
     static QString filledTemplate()
     {

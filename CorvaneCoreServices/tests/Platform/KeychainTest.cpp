@@ -1,5 +1,6 @@
 #include "Platform/Keychain.h"
 #include "Platform/SecretServiceKeychainStore.h"
+#include "Support/SecretService.h"
 
 #include <QUuid>
 
@@ -7,17 +8,9 @@
 
 #include <thread>
 
-namespace {
+using CorvaneTest::secretServiceForTest;
 
-// Under the test session a Secret Service must answer; elsewhere the test is skipped.
-bool secretServiceForTest()
-{
-    if (SecretServiceKeychainStore::serviceAvailable())
-        return true;
-    if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_SESSION"))
-        ADD_FAILURE() << "the test session has no Secret Service";
-    return false;
-}
+namespace {
 
 QString uniqueService() { return "Corvane Test " + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 

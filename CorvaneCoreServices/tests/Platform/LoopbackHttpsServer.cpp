@@ -1,6 +1,6 @@
 #include "LoopbackHttpsServer.h"
+#include "Support/TestFiles.h"
 
-#include <QFile>
 #include <QMap>
 #include <QPointer>
 #include <QSslCertificate>
@@ -12,13 +12,9 @@
 
 #include <mutex>
 
-namespace {
+using CorvaneTest::readBytes;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 std::optional<ReceivedRequest> parseRequest(const QByteArray& buffer)
 {
@@ -75,8 +71,8 @@ public:
     explicit Worker(const CorvaneTest::TestCertificates& certificates)
     {
         m_configuration = QSslConfiguration::defaultConfiguration();
-        m_configuration.setLocalCertificate(QSslCertificate(readAll(certificates.certificateFile)));
-        m_configuration.setPrivateKey(QSslKey(readAll(certificates.keyFile), QSsl::Ec));
+        m_configuration.setLocalCertificate(QSslCertificate(readBytes(certificates.certificateFile)));
+        m_configuration.setPrivateKey(QSslKey(readBytes(certificates.keyFile), QSsl::Ec));
         m_configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     }
 

@@ -1,24 +1,21 @@
 #include "Platform/PlistValue.h"
 #include "Platform/PropertyList.h"
 
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
-#include "Support/TestProcess.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 
-#include <sys/stat.h>
-
 using CorvaneTest::currentHome;
+using CorvaneTest::modeOf;
+using CorvaneTest::readBytes;
+using CorvaneTest::writeHomeFile;
 
 namespace {
 
@@ -76,37 +73,11 @@ QVariantMap nestedValues()
     };
 }
 
-QString writeFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = currentHome().home() + '/' + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    return info.st_mode & 07777;
-}
-
 // A binary copy of an XML property list, made by libplist's own converter.
 QString binaryCopy(const QString& xmlPath)
 {
-    const QString tool = QStandardPaths::findExecutable("plistutil");
-    EXPECT_FALSE(tool.isEmpty()) << "plistutil is missing; run scripts/setup";
     const QString path = xmlPath + ".bin";
-    CorvaneTest::TestProcess convert(tool, {"-i", xmlPath, "-o", path, "-f", "bin"});
-    EXPECT_TRUE(convert.waitForExit(std::chrono::seconds(30)));
-    EXPECT_EQ(convert.exitCode(), 0);
+    CorvaneTest::convertPlistToBinary(xmlPath, path);
     return path;
 }
 
@@ -114,7 +85,7 @@ QString binaryCopy(const QString& xmlPath)
 
 TEST(PropertyList, ReadsNestedXmlIntoQtValues)
 {
-    const auto result = PropertyList::readFile(writeFile("nested.plist", kNestedXml));
+    const auto result = PropertyList::readFile(writeHomeFile("nested.plist", kNestedXml));
     ASSERT_TRUE(result.value) << result.error.toStdString();
     EXPECT_EQ(result.value->toMap(), nestedValues());
     EXPECT_EQ(result.value->toMap().value("Installed").toDateTime().timeSpec(), Qt::UTC);
@@ -122,7 +93,7 @@ TEST(PropertyList, ReadsNestedXmlIntoQtValues)
 
 TEST(PropertyList, ReadsBinaryLikeXml)
 {
-    const QString binary = binaryCopy(writeFile("nested.plist", kNestedXml));
+    const QString binary = binaryCopy(writeHomeFile("nested.plist", kNestedXml));
     ASSERT_TRUE(readBytes(binary).startsWith("bplist00"));
     const auto result = PropertyList::readFile(binary);
     ASSERT_TRUE(result.value) << result.error.toStdString();
@@ -132,7 +103,7 @@ TEST(PropertyList, ReadsBinaryLikeXml)
 
 TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
 {
-    const QString path = writeFile("com.corvane.configuration.plist", "old content");
+    const QString path = writeHomeFile("com.corvane.configuration.plist", "old content");
     QVariantMap values = nestedValues();
     values.insert("Control", QString::fromUtf8("tab\tline\nbell\x07 end"));
 
@@ -146,7 +117,7 @@ TEST(PropertyList, WrittenXmlReadsBackAndReplacesTheFileWhole)
 
 TEST(PropertyList, WrittenBinaryReadsBackAsWrittenWithTheModeAsked)
 {
-    const QString path = writeFile("binary.plist", "old content");
+    const QString path = writeHomeFile("binary.plist", "old content");
     QVariantMap values = nestedValues();
     values.insert("Unicode", QString::fromUtf8("Grüße ✓"));
 
@@ -179,7 +150,7 @@ TEST(PropertyList, WriterRefusesWhatTheFormatWouldLoseAndKeepsTheOldFile)
         {"date beyond 2069", QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)},
         {"invalid date", QDateTime()},
     };
-    const QString path = writeFile("keep.plist", "previous");
+    const QString path = writeHomeFile("keep.plist", "previous");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(PropertyList::writeXmlFile(path, c.value).isEmpty());
@@ -189,7 +160,7 @@ TEST(PropertyList, WriterRefusesWhatTheFormatWouldLoseAndKeepsTheOldFile)
 
 TEST(PropertyList, BrokenInputIsRefusedWithAReason)
 {
-    QByteArray truncatedBinary = readBytes(binaryCopy(writeFile("whole.plist", kNestedXml)));
+    QByteArray truncatedBinary = readBytes(binaryCopy(writeHomeFile("whole.plist", kNestedXml)));
     truncatedBinary.chop(truncatedBinary.size() / 2);
     const struct {
         const char* what;
@@ -205,7 +176,7 @@ TEST(PropertyList, BrokenInputIsRefusedWithAReason)
         const auto fromBytes = PropertyList::fromBytes(c.bytes);
         EXPECT_FALSE(fromBytes.value);
         EXPECT_FALSE(fromBytes.error.isEmpty());
-        const QString path = writeFile("broken.plist", c.bytes);
+        const QString path = writeHomeFile("broken.plist", c.bytes);
         const auto fromFile = PropertyList::readFile(path);
         EXPECT_FALSE(fromFile.value);
         EXPECT_TRUE(fromFile.error.contains(path));

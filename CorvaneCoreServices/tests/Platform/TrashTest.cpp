@@ -2,6 +2,7 @@
 #include "Platform/Folders.h"
 #include "Platform/SafeFileName.h"
 #include "Platform/Trash.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 
 #include <QDateTime>
@@ -11,31 +12,16 @@
 
 #include <gtest/gtest.h>
 
+using CorvaneTest::homePath;
+using CorvaneTest::readBytes;
+using CorvaneTest::writeBytes;
+
 namespace {
-
-QString homePath(const QString& name)
-{
-    return CorvaneTest::currentHome().home() + '/' + name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The lines of an info file, which must be a "[Trash Info]" group of Path and DeletionDate.
 QStringList infoLines(const QString& name)
 {
-    return QString::fromUtf8(readFile(Folders::trashInfo() + '/' + name + ".trashinfo")).split('\n');
+    return QString::fromUtf8(readBytes(Folders::trashInfo() + '/' + name + ".trashinfo")).split('\n');
 }
 
 }  // namespace
@@ -43,13 +29,13 @@ QStringList infoLines(const QString& name)
 TEST(Trash, MovesTheItemAndWritesItsInfo)
 {
     const QString original = homePath("Work folder/Q3 Report%.docx");
-    writeFile(original, "report");
+    writeBytes(original, "report");
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
     ASSERT_EQ(Trash::moveToTrash(original), QString());
 
     EXPECT_FALSE(QFileInfo::exists(original));
-    EXPECT_EQ(readFile(Folders::trashFiles() + "/Q3 Report%.docx"), "report");
+    EXPECT_EQ(readBytes(Folders::trashFiles() + "/Q3 Report%.docx"), "report");
     const QStringList lines = infoLines("Q3 Report%.docx");
     ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "[Trash Info]");
@@ -66,16 +52,16 @@ TEST(Trash, MovesTheItemAndWritesItsInfo)
 TEST(Trash, ATakenNameGetsANumberAndNothingIsReplaced)
 {
     for (const QByteArray& contents : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
-        writeFile(homePath("a/Budget.xlsx"), contents);
+        writeBytes(homePath("a/Budget.xlsx"), contents);
         ASSERT_EQ(Trash::moveToTrash(homePath("a/Budget.xlsx")), QString());
     }
-    writeFile(homePath(".Budget"), "hidden");
+    writeBytes(homePath(".Budget"), "hidden");
     ASSERT_EQ(Trash::moveToTrash(homePath(".Budget")), QString());
 
-    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.xlsx"), "first");
-    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.2.xlsx"), "second");
-    EXPECT_EQ(readFile(Folders::trashFiles() + "/Budget.3.xlsx"), "third");
-    EXPECT_EQ(readFile(Folders::trashFiles() + "/.Budget"), "hidden");
+    EXPECT_EQ(readBytes(Folders::trashFiles() + "/Budget.xlsx"), "first");
+    EXPECT_EQ(readBytes(Folders::trashFiles() + "/Budget.2.xlsx"), "second");
+    EXPECT_EQ(readBytes(Folders::trashFiles() + "/Budget.3.xlsx"), "third");
+    EXPECT_EQ(readBytes(Folders::trashFiles() + "/.Budget"), "hidden");
     for (const char* name : {"Budget.xlsx", "Budget.2.xlsx", "Budget.3.xlsx"})
         EXPECT_TRUE(infoLines(name).value(1).endsWith("/a/Budget.xlsx")) << name;
 }
@@ -85,7 +71,7 @@ TEST(Trash, AMissingItemFailsAndPermanentDeletionRemovesFoldersToo)
     EXPECT_NE(Trash::moveToTrash(homePath("missing.docx")), QString());
     EXPECT_FALSE(QFileInfo::exists(Folders::trashInfo() + "/missing.docx.trashinfo"));
 
-    writeFile(homePath("tree/inner/a.txt"), "a");
+    writeBytes(homePath("tree/inner/a.txt"), "a");
     EXPECT_EQ(Trash::remove(homePath("tree"), true), QString());
     EXPECT_FALSE(QFileInfo::exists(homePath("tree")));
     EXPECT_NE(Trash::deletePermanently(homePath("tree")), QString());
@@ -137,8 +123,8 @@ TEST(SafeFileName, LongNamesAreCutToAFolderEntryKeepingTheirTail)
 
 TEST(FileMagic, TellsTypesByContent)
 {
-    writeFile(homePath("readme"), "plain words\n");
-    writeFile(homePath("picture"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
+    writeBytes(homePath("readme"), "plain words\n");
+    writeBytes(homePath("picture"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
     EXPECT_EQ(FileMagic::mimeType(homePath("readme")), "text/plain");
     EXPECT_EQ(FileMagic::mimeType(homePath("picture")), "image/png");
     EXPECT_EQ(FileMagic::mimeType(homePath("missing")), std::nullopt);

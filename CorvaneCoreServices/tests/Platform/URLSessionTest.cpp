@@ -3,6 +3,7 @@
 #include "LoopbackHttpsServer.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Support/TestCertificates.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/Unprivileged.h"
 #include "Support/Wait.h"
@@ -23,6 +24,8 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+using CorvaneTest::readBytes;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -529,12 +532,6 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class URLSessionStreamingTest : public URLSessionTest {
 protected:
     void SetUp() override
@@ -573,7 +570,7 @@ TEST_F(URLSessionStreamingTest, ASuccessfulBodyGoesToDiskAndAppearsOnlyWhenMoved
     const QString path = folder + "/Report.docx";
     QFile::remove(path);
     ASSERT_EQ(destination->moveTo(path, ResponseBodyFile::Placement::Replace), ResponseBodyFile::MoveOutcome::Moved);
-    EXPECT_EQ(contentOf(path), big);
+    EXPECT_EQ(readBytes(path), big);
     EXPECT_EQ(entriesOf(folder), QStringList{"Report.docx"});
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -605,7 +602,7 @@ TEST_F(URLSessionStreamingTest, OnlyTheFinalSuccessfulBodyGoesToTheDestination)
         if (destination->isComplete()) {
             ASSERT_EQ(destination->moveTo(folder + "/kept", ResponseBodyFile::Placement::Replace),
                       ResponseBodyFile::MoveOutcome::Moved);
-            EXPECT_EQ(contentOf(folder + "/kept"), c.onDisk);
+            EXPECT_EQ(readBytes(folder + "/kept"), c.onDisk);
             QFile::remove(folder + "/kept");
         }
         EXPECT_EQ(entriesOf(folder), QStringList());
@@ -667,9 +664,9 @@ TEST(ResponseBodyFile, KeepsOrReplacesWhatIsAtTheFinalPath)
     ResponseBodyFile body(folder);
     ASSERT_TRUE(body.begin() && body.append("new", 3) && body.finish());
     EXPECT_EQ(body.moveTo(taken, ResponseBodyFile::Placement::KeepExisting), ResponseBodyFile::MoveOutcome::TargetExists);
-    EXPECT_EQ(contentOf(taken), "earlier");
+    EXPECT_EQ(readBytes(taken), "earlier");
     ASSERT_EQ(body.moveTo(taken, ResponseBodyFile::Placement::Replace), ResponseBodyFile::MoveOutcome::Moved);
-    EXPECT_EQ(contentOf(taken), "new");
+    EXPECT_EQ(readBytes(taken), "new");
     // Once moved there is nothing left to move, and nothing to remove.
     EXPECT_EQ(body.moveTo(folder + "/again.txt", ResponseBodyFile::Placement::Replace),
               ResponseBodyFile::MoveOutcome::Failed);

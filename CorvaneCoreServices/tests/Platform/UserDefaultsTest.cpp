@@ -4,6 +4,7 @@
 
 #include "helpers/VariantArgument.h"
 
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Unprivileged.h"
@@ -19,9 +20,10 @@
 #include <limits>
 #include <memory>
 
-#include <sys/stat.h>
-
+using CorvaneTest::modeOf;
+using CorvaneTest::readBytes;
 using CorvaneTest::TestProcess;
+using CorvaneTest::writeBytes;
 
 namespace {
 
@@ -61,27 +63,6 @@ std::optional<QVariant> valueInOtherProcess(const QString& key)
     if (!line.startsWith("value "))
         return std::nullopt;
     return VariantArgument::decode(line.mid(6).toLatin1());
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
-    return info.st_mode & 07777;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // Every kind a suite holds, nested.

@@ -2,6 +2,7 @@
 #include "Platform/Workspace.h"
 
 #include "Support/ChildMode.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -17,6 +18,8 @@
 
 #include <unistd.h>
 
+using CorvaneTest::writeBytes;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,14 +28,6 @@ namespace {
 QString homePath(const QString& name)
 {
     return QString::fromLocal8Bit(qgetenv("HOME")) + '/' + name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList editorLines()
@@ -47,10 +42,10 @@ QStringList editorLines()
 // Makes `exec` the desktop's default application for plain text, in the test's own XDG folders.
 void setDefaultTextEditor(const QString& exec)
 {
-    writeFile(homePath(".local/share/applications/corvane-recording-editor.desktop"),
+    writeBytes(homePath(".local/share/applications/corvane-recording-editor.desktop"),
               "[Desktop Entry]\nType=Application\nName=Recording Editor\nMimeType=text/plain;\nExec=" + exec.toUtf8() +
                   "\n");
-    writeFile(homePath(".config/mimeapps.list"),
+    writeBytes(homePath(".config/mimeapps.list"),
               "[Default Applications]\ntext/plain=corvane-recording-editor.desktop\n");
 }
 
@@ -62,7 +57,7 @@ void installRecordingEditor()
 QString makeDocument(const QString& name = "report.txt")
 {
     const QString path = homePath("Documents/" + name);
-    writeFile(path, "text of the document\n");
+    writeBytes(path, "text of the document\n");
     return path;
 }
 
@@ -116,7 +111,7 @@ TEST(WorkspaceOpen, OpensTheDocumentInTheDefaultApplicationInASessionOfItsOwn)
     EXPECT_EQ(editorLines(), QStringList{pid + ' ' + pid + ' ' + document});
 
     // Once it ends, the editor is reaped by someone else: no zombie is left behind.
-    writeFile(homePath("editor.stop"), {});
+    writeBytes(homePath("editor.stop"), {});
     EXPECT_TRUE(processEnds(opened.process->pid));
 }
 
@@ -137,7 +132,7 @@ TEST(WorkspaceOpen, ASecondOpenWhileTheEditorRunsStartsNothingAndAnswersThatEdit
     EXPECT_TRUE(second.wasAlreadyOpen);
     EXPECT_EQ(second.process->pid, first.process->pid);
 
-    writeFile(homePath("editor.stop"), {});
+    writeBytes(homePath("editor.stop"), {});
     ASSERT_TRUE(processEnds(first.process->pid));
     QFile::remove(homePath("editor.stop"));
 
@@ -164,7 +159,7 @@ TEST(WorkspaceOpen, ADocumentAnotherProgramHasOpenIsNotOpenedAgain)
     EXPECT_EQ(heldOpen.process->pid, holder.processId());
 
     const QString locked = makeDocument("locked.txt");
-    writeFile(homePath("Documents/.~lock.locked.txt#"), "someone,host,someone,01.01.2026 10:00,file:///x;\n");
+    writeBytes(homePath("Documents/.~lock.locked.txt#"), "someone,host,someone,01.01.2026 10:00,file:///x;\n");
     const Workspace::OpenResult lockedOpen = Workspace::openFile(locked);
     ASSERT_TRUE(lockedOpen.process);
     EXPECT_TRUE(lockedOpen.wasAlreadyOpen);
@@ -177,7 +172,7 @@ TEST(WorkspaceOpen, ADocumentAnotherProgramHasOpenIsNotOpenedAgain)
 TEST(WorkspaceOpen, FailuresAnswerAnErrorAndNoProcess)
 {
     const QString blob = homePath("Documents/data.corvaneblob");
-    writeFile(blob, QByteArray("\x00\x01\x02\xff", 4));
+    writeBytes(blob, QByteArray("\x00\x01\x02\xff", 4));
 
     const struct {
         QString path;

@@ -23,7 +23,7 @@ struct FailureRow {
     const char* name;
     // Puts the fault in place; the earlier file of the operation already lies at its path.
     std::function<void(CorvaneTest::TestServerFixture&, const Operation&)> arrange;
-    // The downloads have no backup and no side file: they store their file as their Part says.
+    // The downloads keep no backup and write no side file: they store their file their own way.
     bool downloadsStore = false;
     // Texts the error description holds.
     std::function<QString(const Operation&)> named;

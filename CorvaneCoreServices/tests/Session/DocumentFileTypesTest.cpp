@@ -1,6 +1,7 @@
 #include "ConfigurationFixtures.h"
 
 #include "Session/Global.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -12,14 +13,11 @@
 #include <limits>
 #include <unistd.h>
 
+using CorvaneTest::homePath;
+
 using namespace ConfigurationFixtures;
 
 namespace {
-
-QString homePath(const QString& name)
-{
-    return CorvaneTest::currentHome().home() + '/' + name;
-}
 
 QString fileWith(const QString& name, const QByteArray& bytes = "content")
 {

@@ -1,7 +1,7 @@
 #include "Session/Global.h"
 
 #include "Foundation/Log.h"
-#include "Platform/ProgramIdentity.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
 #include <QFile>
@@ -14,12 +14,8 @@ class Logging : public testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramIdentity::set(QString(), QStringLiteral("Tester"), QString());
-        Log::logger().setDirectory(CorvaneTest::currentHome().home() + "/logs");
-        Log::logger().setPrintToConsole(false);
-        Global::setLoggingEnabled(true);
+        CorvaneTest::logEverythingTo(CorvaneTest::currentHome().home() + "/logs");
         Global::setStressTestLogsEnabled(true);
-        Global::setLogLevel(LogLevel::Error);
     }
 
     // The texts of the log lines, without their time stamps.

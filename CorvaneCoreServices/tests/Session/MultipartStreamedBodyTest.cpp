@@ -1,24 +1,16 @@
 #include "Session/ApiHelper.h"
 
 #include "Doubles/MockURLSession.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
+
+using CorvaneTest::writeHomeFile;
 
 namespace {
 
 const QString Boundary = QStringLiteral("----------0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
-
-QString writeFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = CorvaneTest::currentHome().home() + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
 
 std::optional<QByteArray> readAll(const StreamedBody& body, qint64 blockSize)
 {
@@ -31,7 +23,7 @@ TEST(MultipartStreamedBody, GivesTheBytesOfTheWholeBodyInAnyBlockSize)
     QByteArray content(300000, Qt::Uninitialized);
     for (qsizetype i = 0; i < content.size(); ++i)
         content[i] = char(i * 7 + i / 251);
-    const QString path = writeFile("Report.docx", content);
+    const QString path = writeHomeFile("Report.docx", content);
     const QByteArray profile = R"({"name":"Report"})";
     const QByteArray expected = helper.createBody({}, Boundary, profile, content, "Report.docx");
 
@@ -49,7 +41,7 @@ TEST(MultipartStreamedBody, GivesTheBytesOfTheWholeBodyInAnyBlockSize)
 TEST(MultipartStreamedBody, AnEmptyFileGivesTheFramingAlone)
 {
     ApiHelper helper;
-    const auto file = OpenedFile::open(writeFile("empty.txt", {}));
+    const auto file = OpenedFile::open(writeHomeFile("empty.txt", {}));
     ASSERT_TRUE(file);
     const auto body = helper.createStreamedBody(Boundary, "{}", file, "empty.txt");
     EXPECT_EQ(readAll(*body, 64), helper.createBody({}, Boundary, QByteArray("{}"), QByteArray(), "empty.txt"));
@@ -66,10 +58,10 @@ TEST(MultipartStreamedBody, AFileThatShrinksOrGrowsAfterOpeningFailsTheRead)
     } cases[] = {{"shrunk", QByteArray(1000, 'a')}, {"grown", QByteArray(3000, 'a')}, {"emptied", {}}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const QString path = writeFile(QString::fromLatin1(row.name), QByteArray(2000, 'a'));
+        const QString path = writeHomeFile(QString::fromLatin1(row.name), QByteArray(2000, 'a'));
         const auto file = OpenedFile::open(path);
         ASSERT_TRUE(file);
-        writeFile(QString::fromLatin1(row.name), row.after);
+        writeHomeFile(QString::fromLatin1(row.name), row.after);
         const auto body = helper.createStreamedBody(Boundary, "{}", file, "x");
         EXPECT_EQ(readAll(*body, 512), std::nullopt);
     }

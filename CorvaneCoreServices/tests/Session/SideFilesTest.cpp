@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.h"
 #include "Support/ChildMode.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Unprivileged.h"
@@ -15,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+using CorvaneTest::homePath;
+using CorvaneTest::readBytes;
+using CorvaneTest::writeBytes;
 
 using namespace std::chrono_literals;
 
@@ -31,24 +36,6 @@ CORVANE_TEST_CHILD_MODE(printOpenFiles)
 
 namespace {
 
-QString homePath(const QString& name)
-{
-    return CorvaneTest::currentHome().home() + '/' + name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString secondProcessSees()
 {
     CorvaneTest::TestProcess child(QCoreApplication::applicationFilePath(), {},
@@ -63,14 +50,14 @@ TEST(SideFiles, MetadataRoundTripsAsCompactJson)
 {
     const QString path = homePath("meta.json");
     Global::writeMetaData(path, {{"a", 1}});
-    EXPECT_EQ(readFile(path), "{\"a\":1}");
+    EXPECT_EQ(readBytes(path), "{\"a\":1}");
     EXPECT_EQ(Global::readMetaData(path), (QVariantMap{{"a", 1}}));
 
     Global::writeMetaData(path, {{"when", QDateTime::currentDateTime()}});
-    EXPECT_EQ(readFile(path), "{\"a\":1}");  // a value without a JSON form writes nothing
+    EXPECT_EQ(readBytes(path), "{\"a\":1}");  // a value without a JSON form writes nothing
 
     for (const QByteArray& content : {QByteArray("[1,2]"), QByteArray("no json"), QByteArray("\xff\xfe")}) {
-        writeFile(path, content);
+        writeBytes(path, content);
         EXPECT_TRUE(Global::readMetaData(path).isEmpty()) << content.constData();
     }
     EXPECT_TRUE(Global::readMetaData(homePath("missing.json")).isEmpty());
@@ -96,12 +83,12 @@ TEST(SideFiles, TheOpenFilesListIsSeenFromASecondProcess)
 TEST(SideFiles, LinkFilesAreReadWholeOrNotAtAll)
 {
     const QString path = homePath("link.dlk");
-    writeFile(path, "[Link]\nURL=https://dms/x\n\u00e4\n");
+    writeBytes(path, "[Link]\nURL=https://dms/x\n\u00e4\n");
     QString contents = "before";
     Global::ReadDLKFile(path, contents);
     EXPECT_EQ(contents, QString::fromUtf8("[Link]\nURL=https://dms/x\n\u00e4\n"));
 
-    writeFile(path, "bad \xff\xfe bytes");
+    writeBytes(path, "bad \xff\xfe bytes");
     contents = "before";
     Global::ReadDLKFile(path, contents);
     EXPECT_EQ(contents, "before");
@@ -136,8 +123,8 @@ TEST(SideFiles, AFileWithoutWritePermissionIsReadOnlyForAnOrdinaryUser)
 {
     const QString locked = homePath("locked.docx");
     const QString open = homePath("open.docx");
-    writeFile(locked, "x");
-    writeFile(open, "x");
+    writeBytes(locked, "x");
+    writeBytes(open, "x");
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_TRUE(CorvaneTest::runAsUnprivilegedUser([&] {
         return Global::isfileReadOnly(locked) && !Global::isfileReadOnly(open) &&
@@ -148,7 +135,7 @@ TEST(SideFiles, AFileWithoutWritePermissionIsReadOnlyForAnOrdinaryUser)
 TEST(SideFiles, FileFactsAndDates)
 {
     const QString path = homePath("b.tar.gz");
-    writeFile(path, "x");
+    writeBytes(path, "x");
     EXPECT_TRUE(Global::isFileExists(path));
     EXPECT_TRUE(Global::isFileExists(CorvaneTest::currentHome().home()));
     EXPECT_FALSE(Global::isFileExists(homePath("missing")));

@@ -3,8 +3,7 @@
 #include "Foundation/Log.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/Global.h"
-
-#include <QFile>
+#include "Support/TestFiles.h"
 
 namespace CorvaneTest {
 
@@ -19,8 +18,7 @@ void logEverythingTo(const QString& folder)
 
 QByteArray loggedContent(const QString& folder)
 {
-    QFile file(folder + "/Tester-0.log");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readBytes(folder + "/Tester-0.log");
 }
 
 }  // namespace CorvaneTest
