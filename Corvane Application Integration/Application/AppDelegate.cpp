@@ -533,7 +533,7 @@ void AppDelegate::processCVLParameters(const QString& commandType, const QString
     log(QStringLiteral("processCVLParameters started"), LogLevel::Info, kLaunchTag);
     const QString type = commandType.trimmed();
     const auto actions = StartUpActions::installed();
-    LinkOutcome outcome;
+    Common::CVLResult outcome;
     if (type == QStringLiteral("/L")) {
         log(QStringLiteral("Process CVL Link"), LogLevel::Info, kLaunchTag);
         outcome = actions->processCVLLink(m_common, input, false);

@@ -1,4 +1,5 @@
 #include "Application/AppDelegate.h"
+#include "Delegate/ProductStartUpActions.h"
 #include "Launch/LaunchContext.h"
 #include "UI/WindowedProgramStartup.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
+    StartUpActions::install(std::make_shared<ProductStartUpActions>());
     AppDelegate delegate;
     return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
 }

@@ -11,6 +11,11 @@ void reportMissing(const char* road)
                 "cvAI:CVL");
 }
 
+Common::CVLResult failed()
+{
+    return {false, {}, ResultType::Error, {}};
+}
+
 }  // namespace
 
 std::optional<QString> StartUpActions::verbOf(const QString& /*link*/) const
@@ -23,16 +28,17 @@ QStringList StartUpActions::documentIDsOf(const QString& /*link*/) const
     return {};
 }
 
-LinkOutcome StartUpActions::processCVLLink(Common& /*common*/, const QString& /*cvldlkLink*/, bool /*dlkFile*/)
+Common::CVLResult StartUpActions::processCVLLink(Common& /*common*/, const QString& /*cvldlkLink*/,
+                                                 bool /*dlkFile*/)
 {
     reportMissing("link handling");
-    return {};
+    return failed();
 }
 
-LinkOutcome StartUpActions::processDLKFile(Common& /*common*/, const QString& /*dlkFilename*/)
+Common::CVLResult StartUpActions::processDLKFile(Common& /*common*/, const QString& /*dlkFilename*/)
 {
     reportMissing("link-file handling");
-    return {};
+    return failed();
 }
 
 void StartUpActions::saveAndSync(Common& /*common*/)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/Common.h"
 #include "Foundation/Enumerations.h"
 
 #include <QString>
@@ -8,20 +9,10 @@
 #include <memory>
 #include <optional>
 
-class Common;
-
-// What a link hand-off reports.
-struct LinkOutcome {
-    bool status = false;
-    QString verb;
-    ResultType type = ResultType::Error;
-    QString message;
-};
-
 // The actions the start-up hands the launch's work to: the link and link-file
 // roads, save-and-sync and the automation entries. The product's own is
-// installed by the parts that carry them out; until then each road reports
-// that it cannot run and does nothing.
+// installed by the program (ProductStartUpActions); this default reports
+// that each road cannot run and does nothing.
 class StartUpActions {
 public:
     virtual ~StartUpActions() = default;
@@ -30,8 +21,8 @@ public:
     virtual std::optional<QString> verbOf(const QString& link) const;
     // The ids ("LIB!number.version") a `cvl:` link names.
     virtual QStringList documentIDsOf(const QString& link) const;
-    virtual LinkOutcome processCVLLink(Common& common, const QString& cvldlkLink, bool dlkFile);
-    virtual LinkOutcome processDLKFile(Common& common, const QString& dlkFilename);
+    virtual Common::CVLResult processCVLLink(Common& common, const QString& cvldlkLink, bool dlkFile);
+    virtual Common::CVLResult processDLKFile(Common& common, const QString& dlkFilename);
     virtual void saveAndSync(Common& common);
     // The automation hook at launch and the automation flow of an open event;
     // both do nothing outside an automation run.

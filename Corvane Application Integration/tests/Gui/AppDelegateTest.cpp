@@ -34,7 +34,7 @@ public:
 // Takes the link-file road and remembers where it ran.
 class RecordingActions : public StartUpActions {
 public:
-    LinkOutcome processDLKFile(Common& /*common*/, const QString& dlkFilename) override
+    Common::CVLResult processDLKFile(Common& /*common*/, const QString& dlkFilename) override
     {
         dlkFiles << dlkFilename;
         ranOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
