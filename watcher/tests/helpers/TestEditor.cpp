@@ -86,8 +86,9 @@ std::optional<std::string> readAll(const std::string& path)
     return file ? std::optional(bytes.str()) : std::nullopt;
 }
 
-// Long enough for a watcher that polls twice a second to see the document open.
-constexpr std::chrono::seconds kReadingTime(2);
+// Long enough for a watcher that polls twice a second to see the document
+// open, and, with the time after the save, longer than a launcher lives.
+constexpr std::chrono::seconds kReadingTime(3);
 
 template <typename Answer>
 int editAndQuit(const std::string& path, const Answer& answer)
@@ -99,7 +100,7 @@ int editAndQuit(const std::string& path, const Answer& answer)
         return 1;
     }
     answer("saved");
-    std::this_thread::sleep_for(kReadingTime / 2);
+    std::this_thread::sleep_for(kReadingTime);
     std::remove(lockFileOf(path).c_str());
     answer("closed");
     return 0;
