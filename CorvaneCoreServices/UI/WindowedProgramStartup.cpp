@@ -14,6 +14,10 @@ int WindowedProgramStartup::run(int& argc, char** argv, const ProgramDescription
 {
     WebEngineEnvironment::prepare();
     QApplication application(argc, argv);
+    // The programs end only through ApplicationTerminator: a sign-in window or
+    // an alert that closes before the first window of the action opens must not
+    // end the action with it.
+    application.setQuitOnLastWindowClosed(false);
     return ProgramStartup::runIn(application, program, delegate, installWindowPorts);
 }
 
