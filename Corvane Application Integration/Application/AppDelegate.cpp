@@ -4,6 +4,7 @@
 #include "Automation/Automation.h"
 #include "Delegate/IntegrationWindows.h"
 #include "Delegate/LaunchUrls.h"
+#include "Delegate/LinkDocumentName.h"
 #include "Delegate/SplashTexts.h"
 #include "Delegate/StartUpActions.h"
 #include "Engine/CheckInAndCheckOutManager.h"
@@ -365,6 +366,8 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
     }
     log(QStringLiteral("No SplashWindowController object. Creating one..."), LogLevel::Debug, kSplashTag);
     const QString filename = getFileName(openFiles);
+    if (m_terminating)
+        return;
     if (filename.isEmpty() && !SplashTexts::isOperationAllowed(openFiles)) {
         log(QStringLiteral("filename is empty, so return"), LogLevel::Debug, kSplashTag);
         return;
@@ -395,10 +398,17 @@ QString AppDelegate::linkActionText() const
     return SplashTexts::actionTextOfVerb(*verb);
 }
 
-QString AppDelegate::getFileName(const QStringList& filenames) const
+QString AppDelegate::getFileName(const QStringList& filenames)
 {
-    // The name of a link's document comes with the link road, which asks the server for it.
-    return SplashTexts::getFileName(m_common.getMode(), filenames, [] { return QString(); });
+    return SplashTexts::getFileName(m_common.getMode(), filenames, [this] { return linkFileName(); });
+}
+
+QString AppDelegate::linkFileName()
+{
+    const LinkDocumentLookup found = LinkDocumentName::lookUp(cvlLink(), *StartUpActions::installed());
+    if (found.terminate)
+        terminate();
+    return found.fileName;
 }
 
 void AppDelegate::startUp(const QStringList& openFiles)
@@ -575,6 +585,7 @@ void AppDelegate::waitForStartUp()
 void AppDelegate::terminate()
 {
     m_handedOff = true;
+    m_terminating = true;
     ApplicationTerminator::requestTermination();
 }
 

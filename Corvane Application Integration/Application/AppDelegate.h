@@ -66,7 +66,9 @@ private:
     bool folderAccessDenied(const QString& message);
     void showSplashScreen(const QStringList& openFiles);
     QString getActionText(const QStringList& filenames) const;
-    QString getFileName(const QStringList& filenames) const;
+    // May end the application: the name of a link's document is where its sign-in and policy are checked.
+    QString getFileName(const QStringList& filenames);
+    QString linkFileName();
     QString linkActionText() const;
     void startUp(const QStringList& openFiles);
     void Initialize();
@@ -95,6 +97,7 @@ private:
     QString m_dlkLink;
 
     std::atomic<bool> m_handedOff = false;
+    std::atomic<bool> m_terminating = false;
     std::atomic<bool> m_startUpDone = false;
     std::thread m_startUp;
 };

@@ -28,12 +28,23 @@ void SplashScreenWindowController::initialize(const QString& actionText, const Q
 
 void SplashScreenWindowController::showWindow()
 {
-    if (!m_loaded) {
+    const bool first = !m_loaded;
+    if (first) {
         windowDidLoad();
         m_loaded = true;
     }
     m_window->show();
     m_window->raise();
+    if (first)
+        keepPicture();
+}
+
+void SplashScreenWindowController::keepPicture() const
+{
+    // The splash is gone within moments; whoever checks how it looks names a file for its picture.
+    const QString path = qEnvironmentVariable("CORVANE_SPLASH_PICTURE");
+    if (!path.isEmpty() && !m_window->grab().save(path))
+        CORVANE_LOG(QStringLiteral("Could not keep the splash's picture in ") + path, LogLevel::Warning, "cvAI:SPLASH");
 }
 
 void SplashScreenWindowController::close()

@@ -25,6 +25,8 @@ public:
 
 private:
     void windowDidLoad();
+    // Into the file named by CORVANE_SPLASH_PICTURE, when it is set.
+    void keepPicture() const;
 
     std::unique_ptr<SplashWindow> m_window;
     QString m_actionText;

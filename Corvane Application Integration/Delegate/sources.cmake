@@ -6,6 +6,8 @@ list(APPEND CORVANE_INTEGRATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IntegrationWindows.h
   ${CMAKE_CURRENT_LIST_DIR}/LaunchUrls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LaunchUrls.h
+  ${CMAKE_CURRENT_LIST_DIR}/LinkDocumentName.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkDocumentName.h
   ${CMAKE_CURRENT_LIST_DIR}/ProductStartUpActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProductStartUpActions.h
   ${CMAKE_CURRENT_LIST_DIR}/SplashTexts.cpp

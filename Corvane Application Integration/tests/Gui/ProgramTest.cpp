@@ -1,77 +1,30 @@
-#include "Messaging/NotificationController.h"
-#include "Platform/UrlChannel.h"
-#include "Platform/UserDefaults.h"
-#include "Support/TestHome.h"
-#include "Support/TestProcess.h"
-#include "Support/Wait.h"
+#include "IntegrationProgram.h"
 
-#include <QDir>
 #include <QFile>
-#include <QUrl>
-#include <QUrlQuery>
-
-#include <gtest/gtest.h>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-// The built program in the test's home, with a stand-in watcher that takes its
-// notices and no other program of the suite to start.
+using IntegrationProgram::ProgramRun;
+
 class IntegrationAppProgram : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(watcherListens);
-        QObject::connect(&watcher, &UrlReceiver::urlReceived, [this](const QString& url) { notices << url; });
-        const QString programs = CorvaneTest::currentHome().root() + "/no-programs";
-        QDir().mkpath(programs);
-        environment.insert("CORVANE_APP_DIR", programs);
-        // As the program runs for a user, not under unit tests.
-        environment.remove("UnitTest");
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
-    }
+    void SetUp() override { ASSERT_TRUE(program.watcherListens); }
 
-    // Runs the program to its end within 30 s, taking the watcher's notices meanwhile.
-    int run(const QStringList& arguments)
-    {
-        CorvaneTest::TestProcess process(CorvaneTest::builtProgram("corvane-integration"), arguments, environment);
-        EXPECT_TRUE(process.started());
-        pid = process.processId();
-        const bool ended = CorvaneTest::waitUntil([&] { return !process.running(); }, 30s);
-        EXPECT_TRUE(ended) << process.standardError().toStdString();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return ended ? process.exitCode() : -1;
-    }
-
-    void expectSuitesClean() const
-    {
-        EXPECT_TRUE(UserDefaults(NotificationController::appIntegrationSuiteName).dictionaryRepresentation().isEmpty());
-        EXPECT_TRUE(UserDefaults(NotificationController::saveAndSyncSuiteName).dictionaryRepresentation().isEmpty());
-        EXPECT_TRUE(
-            UserDefaults(NotificationController::automatorActionsSuiteName).dictionaryRepresentation().isEmpty());
-    }
-
-    UrlReceiver watcher;
-    bool watcherListens = watcher.listen(QStringLiteral("com.corvane.useractionwatcher"));
-    QStringList notices;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    qint64 pid = 0;
+    ProgramRun program;
 };
 
 TEST_F(IntegrationAppProgram, WithoutArgumentsItEndsAtOnceLeavingNothing)
 {
-    EXPECT_EQ(run({}), 0);
-    EXPECT_TRUE(notices.isEmpty());
-    expectSuitesClean();
+    EXPECT_EQ(program.run({}), 0);
+    EXPECT_TRUE(program.notices.isEmpty());
+    program.expectNothingLeft();
 }
 
 TEST_F(IntegrationAppProgram, ALinkWithABadEscapeStartsNothing)
 {
-    EXPECT_EQ(run({"cvl:dms=127.0.0.1&&lib=LIB&&num=%zz"}), 0);
-    EXPECT_TRUE(notices.isEmpty());
-    expectSuitesClean();
+    EXPECT_EQ(program.run({"cvl:dms=127.0.0.1&&lib=LIB&&num=%zz"}), 0);
+    EXPECT_TRUE(program.notices.isEmpty());
+    program.expectNothingLeft();
 }
 
 TEST_F(IntegrationAppProgram, ASaveTellsTheWatcherAndClearsItsFlagsAtTheEnd)
@@ -81,14 +34,14 @@ TEST_F(IntegrationAppProgram, ASaveTellsTheWatcherAndClearsItsFlagsAtTheEnd)
     const QString document = folder + "/Report.docx";
     QFile(document).open(QIODevice::WriteOnly);
     // Without the filing windows the save mode has nothing to show, and ends.
-    EXPECT_EQ(run({"Save", document, "Word", document}), 0);
-    ASSERT_FALSE(notices.isEmpty());
-    const QUrlQuery notice{QUrl(notices.last())};
-    EXPECT_EQ(notice.queryItemValue("processid"), QString::number(pid));
+    EXPECT_EQ(program.run({"Save", document, "Word", document}), 0);
+    ASSERT_FALSE(program.notices.isEmpty());
+    const QUrlQuery notice{QUrl(program.notices.last())};
+    EXPECT_EQ(notice.queryItemValue("processid"), QString::number(program.pid));
     EXPECT_EQ(notice.queryItemValue("executionAction"), "WordAction");
     EXPECT_EQ(notice.queryItemValue("currentAction"), "currentWordAction");
     EXPECT_EQ(notice.queryItemValue("filename"), "Report.docx");
-    expectSuitesClean();
+    program.expectNothingLeft();
 }
 
 }  // namespace

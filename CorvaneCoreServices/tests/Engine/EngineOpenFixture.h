@@ -25,6 +25,34 @@ struct ServerName {
 };
 inline constexpr ServerName kEscapingNames[] = {{"../../x", "docx"}, {"a/b", "docx"}, {"..", "docx"}, {"Report", "../z"}};
 
+// Where the stand-in editor writes each path it was given, one a line.
+inline QString recordingEditorLog() { return home() + "/editor.log"; }
+
+// Makes a script that records the path it was given and ends the default
+// application of the home for Word documents, text and unknown files.
+inline bool installRecordingEditor()
+{
+    const QString editor = home() + "/bin/recording-editor";
+    QDir().mkpath(home() + "/bin");
+    if (!writeFile(editor, "#!/bin/sh\necho \"$1\" >> \"$HOME/editor.log\"\n"))
+        return false;
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString applications = home() + "/.local/share/applications";
+    QDir().mkpath(applications);
+    QDir().mkpath(home() + "/.config");
+    const QByteArray types = "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
+                             "text/plain;application/zip;application/octet-stream;";
+    if (!writeFile(applications + "/corvane-recording-editor.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Recording Editor\nMimeType=" + types +
+                       "\nExec=" + editor.toUtf8() + " %f\n"))
+        return false;
+    QByteArray defaults = "[Default Applications]\n";
+    for (const QByteArray& type : types.split(';'))
+        if (!type.isEmpty())
+            defaults += type + "=corvane-recording-editor.desktop\n";
+    return writeFile(home() + "/.config/mimeapps.list", defaults);
+}
+
 // The engine of a program signed in to the test server, with recorded alerts,
 // notifications and log, and a stand-in editor as the default application.
 class EngineOpen : public DownloadServerTest {
@@ -37,32 +65,10 @@ protected:
         // An empty program folder: the watcher is not running and cannot be started.
         QDir().mkpath(home() + "/no-programs");
         qputenv("CORVANE_APP_DIR", (home() + "/no-programs").toUtf8());
-        installRecordingEditor();
+        ASSERT_TRUE(installRecordingEditor());
     }
 
-    QString editorLog() const { return home() + "/editor.log"; }
-
-    // A script that writes the path it was given and ends.
-    void installRecordingEditor()
-    {
-        const QString editor = home() + "/bin/recording-editor";
-        QDir().mkpath(home() + "/bin");
-        ASSERT_TRUE(writeFile(editor, "#!/bin/sh\necho \"$1\" >> \"$HOME/editor.log\"\n"));
-        QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString applications = home() + "/.local/share/applications";
-        QDir().mkpath(applications);
-        QDir().mkpath(home() + "/.config");
-        const QByteArray types = "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
-                                 "text/plain;application/zip;application/octet-stream;";
-        ASSERT_TRUE(writeFile(applications + "/corvane-recording-editor.desktop",
-                              "[Desktop Entry]\nType=Application\nName=Recording Editor\nMimeType=" + types +
-                                  "\nExec=" + editor.toUtf8() + " %f\n"));
-        QByteArray defaults = "[Default Applications]\n";
-        for (const QByteArray& type : types.split(';'))
-            if (!type.isEmpty())
-                defaults += type + "=corvane-recording-editor.desktop\n";
-        ASSERT_TRUE(writeFile(home() + "/.config/mimeapps.list", defaults));
-    }
+    QString editorLog() const { return recordingEditorLog(); }
 
     // The documents handed to the watcher, in order. No watcher runs and none
     // can be started, so each hand-over ends in the notice that names the file.

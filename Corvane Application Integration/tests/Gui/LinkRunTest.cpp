@@ -1,0 +1,262 @@
+#include "IntegrationProgram.h"
+#include "../Commands/LinkCommandsFixture.h"
+
+#include "Engine/EngineOpenFixture.h"
+#include "Engine/PersistentController.h"
+#include "Platform/Folders.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Support/FakeNotificationService.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using namespace LinkCommandsFixture;
+using IntegrationProgram::ProgramRun;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kDocument = QStringLiteral("LIB!1234.2");
+const QString kStoredName = QStringLiteral("Report (1234.v2).docx");
+// The alerts of the program carry its name.
+const QString kAlertTitle = QStringLiteral("^corvane-integration$");
+
+// The built program, signed in as JDOE against the test server, with its whole
+// log kept, a stand-in editor as the default application, the desktop's
+// notification service played by this process, and a picture of its splash.
+class IntegrationAppLinkRun : public LinkCommandsTest {
+protected:
+    void SetUp() override
+    {
+        LinkCommandsTest::SetUp();
+        configure({});
+        ASSERT_TRUE(EngineOpenFixture::installRecordingEditor());
+        PersistentController::deleteRecord(kDocument);
+        program = std::make_unique<ProgramRun>();
+        ASSERT_TRUE(program->watcherListens);
+        QFile::remove(picture());
+        program->environment.insert("CORVANE_SPLASH_PICTURE", picture());
+        serveNotifications();
+        server.control("DELETE", "/_test/requests");
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::sessionBus().unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::sessionBus().unregisterObject("/org/freedesktop/Notifications");
+        LinkCommandsTest::TearDown();
+    }
+
+    // The user's settings: every log line kept, and `more`.
+    static void configure(QVariantMap more)
+    {
+        more.insert("Enable Logging", true);
+        more.insert("Log Level", "3");
+        ConfigurationFixtures::writeUser(more);
+    }
+
+    void serveNotifications()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &notificationServer,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+    }
+
+    QString link() const
+    {
+        return "cvl:dms=" + server.serverName() +
+               "&&lib=LIB&&num=1234&&ver=2&&verb=Corvane.cvCommands.WFileCheckoutCmd";
+    }
+
+    QString linkFile(const QString& library = "LIB") const
+    {
+        const QString moniker = "!kztdms:0:!session:" + server.serverName() + ":!database:" + library +
+                                ":!document:1234,2:";
+        const QString path = home() + "/Report.dlk";
+        ConfigurationFixtures::writeBytes(path, (server.serverName() + "\r\n" + moniker + "\r\n").toUtf8());
+        return path;
+    }
+
+    // A kept picture of the splash, in the folder of the test executable.
+    static QString picture()
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        QString name = QString::fromLatin1(test->test_suite_name()) + "-" + QString::fromLatin1(test->name());
+        name.replace(QRegularExpression("[^A-Za-z0-9-]"), "-");
+        return QCoreApplication::applicationDirPath() + "/" + name + ".png";
+    }
+
+    // What the program logged.
+    static QString log()
+    {
+        QFile file(Folders::userLogs() + "/Corvane/Corvane Application Integration-0.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The two texts the splash showed, from its own log line (which escapes the quotes).
+    static std::optional<std::pair<QString, QString>> splashTexts()
+    {
+        const QRegularExpressionMatch match =
+            QRegularExpression(R"(Splash shows \\?"(.*?)\\?" and \\?"(.*?)\\?")").match(log());
+        if (!match.hasMatch())
+            return std::nullopt;
+        return std::pair(match.captured(1), match.captured(2));
+    }
+
+    QStringList fetches() const { return documentRequests().filter(QRegularExpression("/(download|checkout)$")); }
+
+    QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
+
+    // Answers the alert or window of the program whose title matches, as the user would with the key.
+    static bool pressOn(const QString& title, const QString& key)
+    {
+        const QString tool = QStandardPaths::findExecutable("xdotool");
+        if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+            return false;
+        CorvaneTest::TestProcess press(tool, {"search", "--sync", "--onlyvisible", "--name", title, "windowfocus",
+                                              "--sync", "%@", "key", "--clearmodifiers", key});
+        // The focus step may report a window that went on screen meanwhile; the key is what counts.
+        return press.waitForExit(30s);
+    }
+
+    std::unique_ptr<ProgramRun> program;
+    const QString notificationRecord = CorvaneTest::currentHome().root() + "/notifications.jsonl";
+    CorvaneTest::FakeNotificationServer notificationServer{notificationRecord};
+};
+
+struct LaunchCase {
+    const char* name;
+    // The launch argument, from the link and the link file.
+    std::function<QString(const QString& link, const QString& linkFile)> argument;
+    std::pair<QString, QString> splash;
+    // Whether the action has the watcher open the document, after checking it out.
+    bool opens;
+};
+
+void PrintTo(const LaunchCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class IntegrationAppLinkLaunch : public IntegrationAppLinkRun, public testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(IntegrationAppLinkLaunch, ChecksTheDocumentOutAndLeavesNothingBehind)
+{
+    const LaunchCase& c = GetParam();
+
+    EXPECT_EQ(program->run({c.argument(link(), linkFile())}), 0);
+
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE");
+    EXPECT_EQ(contentOf(checkoutFolder() + kStoredName), std::optional(serverContent("LIB!1234", 2)));
+    EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(kDocument));
+    EXPECT_EQ(program->noticesOfProcess().size(), 1) << program->notices.join("\n").toStdString();
+    EXPECT_EQ(splashTexts(), std::optional(c.splash)) << log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(picture()));
+    // Opening is the watcher's: it gets the file, and no editor is started here.
+    EXPECT_EQ(program->openNotices(), c.opens ? QStringList{checkoutFolder() + kStoredName} : QStringList())
+        << program->notices.join("\n").toStdString();
+    EXPECT_FALSE(contentOf(EngineOpenFixture::recordingEditorLog()).has_value());
+    program->expectNothingLeft();
+}
+
+const std::pair<QString, QString> kCheckingOut{"Checking out a document...", "Report.docx"};
+// A link file's document is known only once the file is read, after the splash is up.
+const std::pair<QString, QString> kOpening{"Opening document...", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    IntegrationAppLinkRun, IntegrationAppLinkLaunch,
+    testing::Values(LaunchCase{"Link", [](const QString& link, const QString&) { return link; }, kCheckingOut, false},
+                    LaunchCase{"LinkFilePath", [](const QString&, const QString& file) { return file; }, kOpening,
+                               true},
+                    LaunchCase{"LinkFileUrl",
+                               [](const QString&, const QString& file) { return "file://" + file; }, kOpening, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A session whose token the server refuses, with the sign-in window that
+// starts the browser: the program has to sign in again.
+class IntegrationAppLinkSignIn : public IntegrationAppLinkRun {
+protected:
+    void SetUp() override
+    {
+        IntegrationAppLinkRun::SetUp();
+        configure({{"Enable Chrome Browser Authentication", true}});
+        Global::setSAMLToken("refused-token");
+        Global::handOverSession();
+        server.control("DELETE", "/_test/requests");
+    }
+
+    // Whether the program shows its sign-in window within 20 s.
+    static bool signInShown()
+    {
+        const QString tool = QStandardPaths::findExecutable("xdotool");
+        CorvaneTest::TestProcess search(tool, {"search", "--sync", "--onlyvisible", "--name", kSignInTitle});
+        return search.waitForExit(20s) && search.exitCode() == 0;
+    }
+
+    static inline const QString kSignInTitle = QStringLiteral("^Sign In");
+};
+
+TEST_F(IntegrationAppLinkSignIn, AClosedSignInWindowEndsTheProgramBeforeAnyDocumentRequest)
+{
+    auto process = program->start({link()});
+    // Escape closes the window, which answers -1000.
+    EXPECT_TRUE(pressOn(kSignInTitle, "Escape")) << log().toStdString();
+
+    EXPECT_EQ(program->finish(*process), 0);
+    EXPECT_TRUE(log().contains("***Login failed or User cancelled it.Terminating cvAI")) << log().toStdString();
+    EXPECT_TRUE(documentRequests().isEmpty()) << documentRequests().join(", ").toStdString();
+    EXPECT_FALSE(splashTexts().has_value());
+    EXPECT_TRUE(serverState("LIB!1234").value("checked_out_by").toString().isEmpty());
+    program->expectNothingLeft();
+}
+
+TEST_F(IntegrationAppLinkSignIn, TerminatedWhileWaitingInTheSignInItLeavesNothingBehind)
+{
+    auto process = program->start({link()});
+    ASSERT_TRUE(signInShown());
+    ASSERT_TRUE(process->running());
+
+    process->terminate();
+
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+    EXPECT_TRUE(documentRequests().isEmpty()) << documentRequests().join(", ").toStdString();
+    program->expectNothingLeft();
+}
+
+TEST_F(IntegrationAppLinkRun, ABlockedExtensionIsRefusedWithAnAlertBeforeAnyDownload)
+{
+    configure({{"Ignore Extensions", QVariantList{"docx"}}});
+
+    auto process = program->start({link()});
+    EXPECT_TRUE(pressOn(kAlertTitle, "Return")) << log().toStdString();
+
+    EXPECT_EQ(program->finish(*process), 0);
+    EXPECT_TRUE(log().contains("**Warning - file extension appears under blacklisted ones. Terminating cvAI"))
+        << log().toStdString();
+    EXPECT_TRUE(fetches().isEmpty()) << fetches().join(", ").toStdString();
+    EXPECT_FALSE(splashTexts().has_value());
+    EXPECT_FALSE(QFileInfo::exists(checkoutFolder() + kStoredName));
+    program->expectNothingLeft();
+}
+
+TEST_F(IntegrationAppLinkRun, ALinkFileOfAnUnknownLibraryIsReportedAndOpensNothing)
+{
+    auto process = program->start({linkFile("NOPE")});
+    // The alert that the document could not be found.
+    EXPECT_TRUE(pressOn(kAlertTitle, "Return")) << log().toStdString();
+
+    EXPECT_EQ(program->finish(*process), 0);
+    EXPECT_TRUE(fetches().isEmpty()) << fetches().join(", ").toStdString();
+    EXPECT_TRUE(notificationsShown().isEmpty());
+    EXPECT_FALSE(contentOf(EngineOpenFixture::recordingEditorLog()).has_value());
+    program->expectNothingLeft();
+}
+
+}  // namespace
