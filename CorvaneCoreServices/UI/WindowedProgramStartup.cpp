@@ -23,6 +23,10 @@ void WindowedProgramStartup::prepareEnvironment()
 int WindowedProgramStartup::runIn(QApplication& application, const ProgramDescription& program,
                                   ProgramDelegate& delegate)
 {
+    // The programs end only through ApplicationTerminator: a sign-in window or
+    // an alert that closes before the first window of the action opens must not
+    // end the action with it.
+    application.setQuitOnLastWindowClosed(false);
     return ProgramStartup::runIn(application, program, delegate, installWindowPorts);
 }
 

@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 using namespace std::chrono_literals;
 using CorvaneTest::TestProcess;
 
-TEST(WindowedProgramStartup, AProgramWithWindowsGetsTheQtPresentersAndShowsWebPages)
+TEST(WindowedProgramStartup, AProgramWithWindowsGetsTheQtPresentersShowsWebPagesAndOutlivesItsLastWindow)
 {
     TestProcess probe(CorvaneTest::builtProgram("corvane-windowed-program-probe"), {});
     ASSERT_TRUE(probe.started());
     EXPECT_EQ(probe.waitForLine("launched", 20s), "launched 1.2.3 45");
     EXPECT_EQ(probe.waitForLine("ports", 5s), "ports qt qt qt");
     EXPECT_EQ(probe.waitForLine("web page", 30s), "web page loaded");
+    // A program ends only when it is told to, not when its last window closes:
+    // a moment later it still runs and has not begun to end.
+    ASSERT_FALSE(probe.waitForLine("window closed", 10s).isEmpty());
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(probe.standardOutput().contains("will-terminate"));
 
     const QList<RunningProgram> running = RunningPrograms::list();
     ASSERT_EQ(running.size(), 1);

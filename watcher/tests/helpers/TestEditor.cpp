@@ -12,6 +12,10 @@
 //             lock and keeps running.
 //   launcher: hands the document to the running editor of the control folder
 //             (a line "open <path>" into its channel) and ends at once.
+//   edit:     a user's whole session on its own, without commands: writes the
+//             lock file as "lockfile" does, a moment later adds a line to the
+//             document and saves it by rename, then removes the lock and ends;
+//             it answers "saved" and "closed" as it goes.
 // Commands come on standard input and answers go to standard output, unless
 // CORVANE_TEST_EDITOR_CONTROL names a folder, as for an editor that the
 // desktop starts: then the editor appends "<pid> <mode> <path>" to
@@ -22,12 +26,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,13 +48,13 @@ bool writeAll(int descriptor, const std::string& bytes)
     return ::write(descriptor, bytes.data(), bytes.size()) == ssize_t(bytes.size());
 }
 
-bool saveByRename(const std::string& path)
+bool saveByRename(const std::string& path, const std::string& content = kContent)
 {
     const std::string beside = path + ".saving";
     const int descriptor = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
-    const bool written = writeAll(descriptor, kContent);
+    const bool written = writeAll(descriptor, content);
     ::close(descriptor);
     return written && std::rename(beside.c_str(), path.c_str()) == 0;
 }
@@ -68,6 +76,34 @@ bool writeLockFile(const std::string& path)
     std::ofstream lock(lockFileOf(path), std::ios::trunc);
     lock << "," << who << "," << host << "," << "01.01.2026 10:00" << "," << who << ";";
     return bool(lock);
+}
+
+std::optional<std::string> readAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return file ? std::optional(bytes.str()) : std::nullopt;
+}
+
+// Long enough for a watcher that polls twice a second to see the document
+// open, and, with the time after the save, longer than a launcher lives.
+constexpr std::chrono::seconds kReadingTime(3);
+
+template <typename Answer>
+int editAndQuit(const std::string& path, const Answer& answer)
+{
+    std::this_thread::sleep_for(kReadingTime);
+    const std::optional<std::string> bytes = readAll(path);
+    if (!bytes || !saveByRename(path, *bytes + kContent)) {
+        answer("failed");
+        return 1;
+    }
+    answer("saved");
+    std::this_thread::sleep_for(kReadingTime);
+    std::remove(lockFileOf(path).c_str());
+    answer("closed");
+    return 0;
 }
 
 // Where the commands come from and the answers go.
@@ -130,7 +166,7 @@ int main(int argc, char** argv)
         held.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
         if (held.back() < 0)
             return 1;
-    } else if (mode == "lockfile") {
+    } else if (mode == "lockfile" || mode == "edit") {
         if (!writeLockFile(path))
             return 1;
     } else if (mode != "rename") {
@@ -141,6 +177,8 @@ int main(int argc, char** argv)
         return 1;
     const auto answer = [&channel](const std::string& line) { *channel.output << line << std::endl; };
     answer("ready");
+    if (mode == "edit")
+        return editAndQuit(path, answer);
     for (std::string command; std::getline(*channel.input, command);) {
         if (command.rfind("open ", 0) == 0 && mode == "hold") {
             held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));

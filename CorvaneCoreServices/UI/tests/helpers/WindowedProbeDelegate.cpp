@@ -7,7 +7,9 @@
 #include "UI/QtFolderChooser.h"
 #include "UI/QtSignInWindows.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -39,8 +41,19 @@ void WindowedProbeDelegate::applicationDidFinishLaunching()
               kindOf<QtFolderChooser>(FolderChooser::installed()) + ' ' +
               kindOf<QtSignInWindows>(SignInWindows::installed()));
     m_page = std::make_unique<QWebEnginePage>();
-    QObject::connect(m_page.get(), &QWebEnginePage::loadFinished, [](bool ok) {
+    QObject::connect(m_page.get(), &QWebEnginePage::loadFinished, [this](bool ok) {
         printLine(ok ? "web page loaded" : "web page failed");
+        showAndCloseAWindow();
     });
     m_page->setHtml(QStringLiteral("<p>probe</p>"));
+}
+
+void WindowedProbeDelegate::showAndCloseAWindow()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->show();
+    QTimer::singleShot(100, m_window.get(), [this] {
+        m_window->close();
+        printLine("window closed");
+    });
 }
