@@ -279,6 +279,10 @@ void AppDelegate::openFiles(const QStringList& paths)
 
 Mode AppDelegate::beginAction()
 {
+    // On a first start only the configuration names the server: the user's
+    // defaults get it from this read. The login manager takes its server once,
+    // when the first sign-in test makes it, so the read must come before.
+    Global::Config();
     const Mode mode = m_common.getMode();
     StartUpActions::installed()->automationFlow(m_common, mode);
     log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
