@@ -290,6 +290,10 @@ void AppDelegate::openFiles(const QStringList& paths)
 
 std::optional<Mode> AppDelegate::beginAction()
 {
+    // On a first start only the configuration names the server: the user's
+    // defaults get it from this read. The login manager takes its server once,
+    // when the first sign-in test makes it, so the read must come before.
+    Global::Config();
     const Mode mode = m_common.getMode();
     if (StartUpActions::installed()->automationFlow(m_common, mode)) {
         m_terminating = true;

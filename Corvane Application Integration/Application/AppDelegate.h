@@ -59,9 +59,10 @@ private:
     void finishLaunching();
     bool launchConsentRefused(const QString& processName, const QString& actionName);
     void showWindowForMode(Mode mode);
-    // What both open events do first: the automation flow, the watcher's flags
-    // and the process id of a save mode. Gives the launch mode; none when the
-    // automation flow carried the action out and the application is ending.
+    // What both open events do first: the configuration read, the automation
+    // flow, the watcher's flags and the process id of a save mode. Gives the
+    // launch mode; none when the automation flow carried the action out and the
+    // application is ending.
     std::optional<Mode> beginAction();
     // False when the application is terminating.
     bool signInHolds(const QString& action, const QString& failureMessage, const char* failureTag);

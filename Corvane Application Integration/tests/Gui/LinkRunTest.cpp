@@ -6,6 +6,7 @@
 #include "Platform/Folders.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/WebViewTrust.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -244,6 +245,55 @@ TEST_F(IntegrationAppLinkSignIn, TerminatedWhileWaitingInTheSignInItLeavesNothin
     EXPECT_TRUE(documentRequests().isEmpty()) << documentRequests().join(", ").toStdString();
     program->expectNothingLeft();
 }
+
+// A first start, as the install leaves the user: the administrator's
+// configuration names the server, the user has no configuration file yet and
+// the defaults hold no server and no session. The embedded sign-in window
+// trusts the server and is approved at once by its authorization page.
+class IntegrationAppFirstStart : public IntegrationAppLinkRun, public testing::WithParamInterface<LaunchCase> {
+protected:
+    void SetUp() override
+    {
+        IntegrationAppLinkRun::SetUp();
+        ASSERT_EQ(CorvaneTest::trustInWebViews(server.caFile()), QString());
+        QFile::remove(ConfigurationFixtures::userFile());
+        ConfigurationFixtures::writeAdministrators(
+            {{"ServerURL", server.serverName()}, {"Enable Logging", true}, {"Log Level", "3"}});
+        UserDefaults(NotificationController::credentialsSuiteName).removeObject(NotificationController::credentialsKey);
+        ASSERT_TRUE(NotificationController::removeUserCredentialsFromKeyChain());
+        // The agent counts as running, so the sign-in window does not wait for one to start.
+        ASSERT_TRUE(RunningPrograms::registerCurrentProcess("com.corvane.vellagent", "Corvane Agent"));
+        server.control("DELETE", "/_test/requests");
+    }
+
+    void TearDown() override
+    {
+        RunningPrograms::unregisterCurrentProcess();
+        IntegrationAppLinkRun::TearDown();
+    }
+};
+
+TEST_P(IntegrationAppFirstStart, SignsInAtTheConfiguredServerAndChecksTheDocumentOut)
+{
+    const LaunchCase& c = GetParam();
+
+    EXPECT_EQ(program->run({c.argument(link(), linkFile())}), 0);
+
+    const QString address = "https://" + server.serverName() + "/";
+    EXPECT_TRUE(log().contains("Server - " + server.serverName() + " LOGIN_URL - " + address)) << log().toStdString();
+    EXPECT_FALSE(requestTargets("GET").filter(QRegularExpression("^/auth/oauth2/authorize")).isEmpty())
+        << requestTargets().join(", ").toStdString();
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << log().toStdString();
+    EXPECT_EQ(contentOf(checkoutFolder() + kStoredName), std::optional(serverContent("LIB!1234", 2)));
+    program->expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IntegrationAppLinkRun, IntegrationAppFirstStart,
+    testing::Values(LaunchCase{"Link", [](const QString& link, const QString&) { return link; }, kCheckingOut, false},
+                    LaunchCase{"LinkFilePath", [](const QString&, const QString& file) { return file; }, kOpening,
+                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntegrationAppLinkRun, ABlockedExtensionIsRefusedWithAnAlertBeforeAnyDownload)
 {
