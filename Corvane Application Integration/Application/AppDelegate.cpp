@@ -139,8 +139,7 @@ void AppDelegate::finishLaunching()
             return;
     }
     if (StartUpActions::installed()->invokeHookFunctions(m_common, mode)) {
-        m_terminating = true;
-        handOff();
+        markEnding();
         return;
     }
     if (mode == Mode::SaveAndSync || mode == Mode::CVLDLK) {
@@ -296,8 +295,7 @@ std::optional<Mode> AppDelegate::beginAction()
     Global::Config();
     const Mode mode = m_common.getMode();
     if (StartUpActions::installed()->automationFlow(m_common, mode)) {
-        m_terminating = true;
-        handOff();
+        markEnding();
         return std::nullopt;
     }
     log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
@@ -643,10 +641,15 @@ void AppDelegate::handOff()
         stopReceivingUrls();
 }
 
-void AppDelegate::terminate()
+void AppDelegate::markEnding()
 {
     m_terminating = true;
     handOff();
+}
+
+void AppDelegate::terminate()
+{
+    markEnding();
     ApplicationTerminator::requestTermination();
 }
 

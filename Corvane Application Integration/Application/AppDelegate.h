@@ -87,6 +87,8 @@ private:
     void endStartUp();
     // The action is on its way: the process takes no more URLs.
     void handOff();
+    // The action ends here: termination is asked for, by this delegate or an entry.
+    void markEnding();
     void terminate();
     void appendArguments(const QStringList& entries);
 
