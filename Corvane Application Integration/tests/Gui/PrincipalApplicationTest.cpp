@@ -34,12 +34,25 @@ protected:
         layout->addWidget(lineEdit);
         layout->addWidget(recorder);
         window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(activate());
+    }
+
+    // The display is shared with other tests' programs, whose windows may take
+    // the activation at any moment: ask again until it holds.
+    bool activate()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            window.raise();
+            window.activateWindow();
+            if (QTest::qWaitForWindowActive(&window, 2000))
+                return true;
+        }
+        return false;
     }
 
     void focus(QWidget* widget)
     {
+        ASSERT_TRUE(activate());
         widget->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }));
     }
