@@ -40,45 +40,20 @@ void copyProgram(const QString& from, const QString& to, uid_t owner, gid_t grou
     ASSERT_EQ(::chmod(path.constData(), mode), 0);
 }
 
-TreeEntry entryOf(const QString& path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return {QStringLiteral("unreadable"), 0, 0, 0, {}};
-    TreeEntry entry{QStringLiteral("other"), mode_t(st.st_mode & 07777), st.st_uid, st.st_gid, {}};
-    if (S_ISREG(st.st_mode)) {
-        entry.kind = QStringLiteral("file");
-        // The time goes with the bytes: a restored copy must keep both.
-        entry.content = readBytes(path) + "@" + QByteArray::number(qint64(st.st_mtim.tv_sec)) + "." +
-            QByteArray::number(qint64(st.st_mtim.tv_nsec));
-    } else if (S_ISDIR(st.st_mode)) {
-        entry.kind = QStringLiteral("folder");
-    } else if (S_ISLNK(st.st_mode)) {
-        entry.kind = QStringLiteral("link");
-        char target[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-        entry.content = QByteArray(target, length > 0 ? length : 0);
-    }
-    return entry;
-}
-
 }  // namespace
 
 Client::Client(const QString& program, uid_t uid, const QStringList& arguments, const QProcessEnvironment& environment)
-    : m_process(QStringLiteral("setpriv"),
-                QStringList{"--reuid", QString::number(uid), "--regid", QString::number(uid), "--clear-groups", "--", program} +
-                    arguments,
-                environment)
+    : m_process(runAsUser(uid, program, arguments, environment))
 {
 }
 
 QJsonObject Client::request(const QString& line)
 {
-    m_process.writeInput(line.toUtf8() + '\n');
-    const QString printed = m_process.waitForLine(QStringLiteral("\"n\":%1,").arg(++m_sent), kAnswerWait);
+    m_process->writeInput(line.toUtf8() + '\n');
+    const QString printed = m_process->waitForLine(QStringLiteral("\"n\":%1,").arg(++m_sent), kAnswerWait);
     if (printed.isEmpty()) {
         ADD_FAILURE() << "no answer to " << line.toStdString() << "; the client said: "
-                      << m_process.standardError().toStdString();
+                      << m_process->standardError().toStdString();
         return {};
     }
     return QJsonDocument::fromJson(printed.toUtf8()).object();
@@ -86,41 +61,8 @@ QJsonObject Client::request(const QString& line)
 
 bool Client::waitForExit()
 {
-    m_process.writeInput("end\n");
-    return m_process.waitForExit(kAnswerWait);
-}
-
-Tree snapshot(const QString& folder, const QStringList& excluded)
-{
-    Tree tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(folder).relativeFilePath(path);
-        const bool skipped = std::any_of(excluded.begin(), excluded.end(), [&](const QString& prefix) {
-            return relative == prefix || relative.startsWith(prefix + '/');
-        });
-        if (!skipped)
-            tree.insert(relative, entryOf(path));
-    }
-    return tree;
-}
-
-QStringList differences(const Tree& before, const Tree& after)
-{
-    QStringList lines;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()))
-            lines << "missing: " + it.key();
-        else if (after.value(it.key()) != it.value())
-            lines << "changed: " + it.key();
-    }
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            lines << "added: " + it.key();
-    }
-    return lines;
+    m_process->writeInput("end\n");
+    return m_process->waitForExit(kAnswerWait);
 }
 
 void HelperRun::SetUp()
@@ -192,9 +134,9 @@ std::unique_ptr<TestProcess> HelperRun::startWatcherStandIn(uid_t uid)
     const QString watcher = systemPath("opt/corvane/bin/corvane-watcher");
     if (!QFileInfo(watcher).isSymLink() && readBytes(watcher) != readBytes("/usr/bin/sleep"))
         copyProgram("/usr/bin/sleep", watcher, 0, 0, 0755);
-    return std::make_unique<TestProcess>(
-        "setpriv", QStringList{"--reuid", QString::number(uid), "--regid", QString::number(uid), "--clear-groups", "--",
-                               watcher, "600"});
+    std::unique_ptr<TestProcess> standIn = runAsUser(uid, watcher, {"600"});
+    EXPECT_TRUE(waitUntilRunning(*standIn, watcher));
+    return standIn;
 }
 
 void HelperRun::runTasks(Client& client, qint64 first, qint64 last, bool rollBack)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Support/TestProcess.h"
+#include "TreeSnapshot.h"
+#include "UserProcesses.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -32,29 +34,11 @@ public:
     QJsonValue answer(const QString& line) { return request(line).value("answer"); }
     // Ends the conversation and waits for the client's end.
     bool waitForExit();
-    int exitCode() const { return m_process.exitCode(); }
 
 private:
-    CorvaneTest::TestProcess m_process;
+    std::unique_ptr<CorvaneTest::TestProcess> m_process;
     int m_sent = 0;
 };
-
-// One file or folder of a tree, as a byte-for-byte comparison sees it.
-struct TreeEntry {
-    QString kind;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    QByteArray content;
-
-    bool operator==(const TreeEntry&) const = default;
-};
-using Tree = QMap<QString, TreeEntry>;
-
-// Every entry below `folder` except those below `excluded` (relative paths).
-Tree snapshot(const QString& folder, const QStringList& excluded = {});
-// The differences of two trees, one line each, for a readable failure.
-QStringList differences(const Tree& before, const Tree& after);
 
 // A test of the installed helper: the suite installed by scripts/install in
 // the test's system root and registered in its home, the home handed to the
