@@ -1,6 +1,7 @@
 #include "HelperLog.h"
 
 #include "Platform/LocaleDates.h"
+#include "StreamIO.h"
 #include "UninstallPaths.h"
 
 #include <QDateTime>
@@ -20,20 +21,6 @@ constexpr mode_t kFolderMode = 0750;
 constexpr mode_t kFileMode = 0640;
 
 bool isRootsAlone(const struct stat& st) { return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            return false;
-        written += step;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -86,5 +73,5 @@ bool HelperLog::appendToFile(const QString& message)
     struct stat st;
     if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || !isRootsAlone(st) || st.st_nlink != 1)
         return false;
-    return writeAll(file.get(), bytes);
+    return StreamIO::writeAll(file.get(), bytes);
 }

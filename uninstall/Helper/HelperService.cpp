@@ -4,6 +4,7 @@
 #include "HelperProtocol.h"
 #include "PeerCheck.h"
 #include "PrivilegedTaskRunnerHelper.h"
+#include "StreamIO.h"
 #include "UninstallPaths.h"
 
 #include <QFile>
@@ -24,54 +25,6 @@ namespace HelperService {
 namespace {
 
 using HelperProtocol::Operation;
-
-// No request comes near this; a longer line is no request.
-constexpr qsizetype kLineLimit = 1 << 20;
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            return false;
-        written += step;
-    }
-    return true;
-}
-
-class LineReader {
-public:
-    explicit LineReader(int fd) : m_fd(fd) {}
-
-    // The next line without its break; none at the end or past the limit.
-    std::optional<QByteArray> next()
-    {
-        while (true) {
-            const qsizetype end = m_buffer.indexOf('\n');
-            if (end >= 0) {
-                QByteArray line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                return line;
-            }
-            if (m_buffer.size() > kLineLimit)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t read = ::read(m_fd, chunk, sizeof chunk);
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                return std::nullopt;
-            m_buffer.append(chunk, read);
-        }
-    }
-
-private:
-    int m_fd;
-    QByteArray m_buffer;
-};
 
 // The reply to a request, or its failure text.
 std::variant<QJsonObject, QString> answer(const HelperProtocol::Request& request, PrivilegedTaskRunnerHelper& helper)
@@ -119,10 +72,10 @@ std::optional<QString> installedSystemRoot()
 
 int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::function<bool()>& peerStillServes)
 {
-    LineReader reader(input);
+    StreamIO::LineReader reader(input);
     while (const std::optional<QByteArray> line = reader.next()) {
         if (!peerStillServes()) {
-            writeAll(output, HelperProtocol::encodeRefusal());
+            StreamIO::writeAll(output, HelperProtocol::encodeRefusal());
             return 1;
         }
         QString error;
@@ -136,7 +89,7 @@ int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::
         const QByteArray encoded = std::holds_alternative<QJsonObject>(reply)
             ? HelperProtocol::encodeReply(*id, std::get<QJsonObject>(reply))
             : HelperProtocol::encodeError(id, std::get<QString>(reply));
-        if (!writeAll(output, encoded))
+        if (!StreamIO::writeAll(output, encoded))
             break;
     }
     helper.connectionEnded();
@@ -154,14 +107,14 @@ int run()
     const std::optional<QString> systemRoot = installedSystemRoot();
     if (!systemRoot || ::geteuid() != 0) {
         ::syslog(LOG_ERR, "The helper serves only as root, from its installed place");
-        writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
         return 1;
     }
     HelperLog log(*systemRoot);
     log.write(QStringLiteral("Starting PrivilegedTaskRunner...."));
     const std::optional<PeerCheck::Peer> peer = PeerCheck::check(*systemRoot, log);
     if (!peer) {
-        writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
         return 1;
     }
     PrivilegedTaskRunnerHelper helper(*systemRoot, peer->uid, log);

@@ -1,5 +1,7 @@
 #include "NoFollowFiles.h"
 
+#include "StreamIO.h"
+
 #include <QList>
 
 #include <array>
@@ -91,20 +93,6 @@ Outcome fromErrno(int error)
     return Outcome::failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 bool copyBytes(int from, int to)
 {
     std::array<char, 65536> chunk;
@@ -114,7 +102,7 @@ bool copyBytes(int from, int to)
             continue;
         if (read <= 0)
             return read == 0;
-        if (!writeAll(to, chunk.data(), read))
+        if (!StreamIO::writeAll(to, QByteArray::fromRawData(chunk.data(), read)))
             return false;
     }
 }

@@ -20,6 +20,8 @@ struct Outcome {
     Result result = Result::failed;
     QString message;
 
+    bool isDone() const { return result == Result::done; }
+
     static Outcome done();
     // Nothing at the path.
     static Outcome missing();

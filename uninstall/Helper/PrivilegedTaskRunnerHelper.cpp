@@ -25,7 +25,6 @@ const QStringList kLocalServers{QStringLiteral("CorvaneMainServer"), QStringLite
 constexpr qsizetype kRecordLimit = 1 << 20;
 constexpr std::chrono::seconds kProgramEndWait(10);
 
-bool isDone(const Outcome& outcome) { return outcome.result == Outcome::Result::done; }
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -179,7 +178,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::rollBackTask(int 
     case Operation::remove:
     case Operation::removeAll:
     case Operation::removeFromDock:
-        return {isDone(rolledBack.outcome), rolledBack.outcome.message};
+        return {rolledBack.outcome.isDone(), rolledBack.outcome.message};
     case Operation::quit: return quitAction(path, true);
     case Operation::stop: return stopAction(path);
     case Operation::removeFromLoginItem: return {false, QString()};
@@ -286,7 +285,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::keepBackupOfApple
         if (copied.result == Outcome::Result::failed)
             m_log.write("Cannot copy item at " + m_backup.absolute(place) + " to " + m_backup.path() + ": " + copied.message);
         if (copied.result != Outcome::Result::missing)
-            result = {isDone(copied), copied.message};
+            result = {copied.isDone(), copied.message};
     }
     return result;
 }
@@ -356,7 +355,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::Delete(const Plac
     }
     m_log.write(QStringLiteral("FILE AVAILABLE"));
     const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(place.relative));
-    return {isDone(removed), removed.message};
+    return {removed.isDone(), removed.message};
 }
 
 bool PrivilegedTaskRunnerHelper::exists(const Place& place) const
@@ -376,7 +375,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::moveAll(const QLi
         const Outcome moved = m_backup.moveAway(place);
         if (moved.result == Outcome::Result::failed)
             result = {false, moved.message};
-        else if (isDone(moved) && result.status)
+        else if (moved.isDone() && result.status)
             result = {true, moved.message};
     }
     return result;

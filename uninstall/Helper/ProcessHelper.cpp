@@ -1,5 +1,7 @@
 #include "ProcessHelper.h"
 
+#include "StreamIO.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -39,20 +41,6 @@ std::vector<QByteArray> environmentFor(const std::optional<UserAccount>& user)
         environment.push_back("LOGNAME=" + user->name);
     }
     return environment;
-}
-
-QByteArray readToEnd(int fd)
-{
-    QByteArray bytes;
-    char chunk[65536];
-    while (true) {
-        const ssize_t read = ::read(fd, chunk, sizeof chunk);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return bytes;
-        bytes.append(chunk, read);
-    }
 }
 
 int waitFor(pid_t pid)
@@ -110,7 +98,7 @@ ProcessHelper::Result ProcessHelper::execute()
             break;
         started.push_back(pid);
     }
-    const QByteArray bytes = readToEnd(input);
+    const QByteArray bytes = StreamIO::readToEnd(input);
     ::close(input);
     int status = -1;
     for (const pid_t pid : started)

@@ -37,7 +37,6 @@ NoFollowFiles::Descriptor makeSide(int run, const QByteArray& name, uid_t owner,
     return side && isPrivateFolderOf(side.get(), owner) ? std::move(side) : NoFollowFiles::Descriptor();
 }
 
-bool isDone(const Outcome& outcome) { return outcome.result == Outcome::Result::done; }
 
 }  // namespace
 
@@ -114,7 +113,7 @@ RunBackup::Rollback RunBackup::rollBack(int number)
         if (entry.restored)
             continue;
         const Outcome restored = restore(entry);
-        entry.restored = isDone(restored);
+        entry.restored = restored.isDone();
         if (!entry.restored) {
             m_log.write("Cannot put back " + absolute(entry.place) + ": " + restored.message + "; its backup stays in " +
                         m_path);
@@ -146,7 +145,7 @@ void RunBackup::finish(int taskCount)
     m_systemSide = {};
     m_userSide = {};
     const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(relative));
-    m_log.write(isDone(removed) ? "Removed the backup folder " + m_path
+    m_log.write(removed.isDone() ? "Removed the backup folder " + m_path
                                 : "Cannot remove the backup folder " + m_path + ": " + removed.message);
     m_path.clear();
 }
@@ -171,7 +170,7 @@ RunBackup::Outcome RunBackup::keep(const Place& place, bool copy)
     });
     if (outcome.result == Outcome::Result::missing)
         m_log.write(QStringLiteral("moveFileAtPath FILE not AVAILABLE"));
-    else if (!isDone(outcome))
+    else if (!outcome.isDone())
         m_log.write("moveFileAtPath failed: " + outcome.message);
     else if (!m_runs.isEmpty())
         m_runs.last().entries.append({place, slot, copy, false});

@@ -1,5 +1,7 @@
 #include "UserAccount.h"
 
+#include "StreamIO.h"
+
 #include <cerrno>
 #include <vector>
 
@@ -20,33 +22,6 @@ void quietStandardStreams()
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(nothing, STDOUT_FILENO);
         ::close(nothing);
-    }
-}
-
-void writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            return;
-        written += step;
-    }
-}
-
-QByteArray readAll(int fd)
-{
-    QByteArray bytes;
-    char chunk[4096];
-    while (true) {
-        const ssize_t read = ::read(fd, chunk, sizeof chunk);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return bytes;
-        bytes.append(chunk, read);
     }
 }
 
@@ -107,11 +82,11 @@ Outcome run(const UserAccount& account, const std::function<Outcome()>& work)
         quietStandardStreams();
         if (!dropTo(account))
             ::_exit(1);
-        writeAll(result[1], encode(work()));
+        StreamIO::writeAll(result[1], encode(work()));
         ::_exit(0);
     }
     ::close(result[1]);
-    const QByteArray answer = readAll(result[0]);
+    const QByteArray answer = StreamIO::readToEnd(result[0]);
     ::close(result[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

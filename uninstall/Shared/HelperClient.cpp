@@ -66,6 +66,7 @@ bool HelperClient::start(const QString& launcher, const QStringList& arguments)
     }
     m_pid = pid;
     m_socket = ends[0];
+    m_reader.emplace(m_socket);
     return true;
 }
 
@@ -191,26 +192,14 @@ bool HelperClient::send(const QByteArray& line)
 
 std::optional<QByteArray> HelperClient::readLine()
 {
-    while (true) {
-        const qsizetype end = m_buffer.indexOf('\n');
-        if (end >= 0) {
-            QByteArray line = m_buffer.left(end);
-            m_buffer.remove(0, end + 1);
-            return line;
-        }
-        char chunk[4096];
-        const ssize_t read = ::recv(m_socket, chunk, sizeof chunk, 0);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            ::close(m_socket);
-            m_socket = -1;
-            if (m_refusal.isEmpty())
-                fail(QStringLiteral("the helper has ended"));
-            return std::nullopt;
-        }
-        m_buffer.append(chunk, read);
+    std::optional<QByteArray> line = m_reader->next();
+    if (!line) {
+        ::close(m_socket);
+        m_socket = -1;
+        if (m_refusal.isEmpty())
+            fail(QStringLiteral("the helper has ended"));
     }
+    return line;
 }
 
 void HelperClient::fail(const QString& error) { m_lastError = error; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HelperProtocol.h"
+#include "StreamIO.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,7 +66,7 @@ private:
     pid_t m_pid = 0;
     int m_socket = -1;
     qint64 m_nextId = 1;
-    QByteArray m_buffer;
+    std::optional<StreamIO::LineReader> m_reader;
     QString m_refusal;
     QString m_lastError;
 };

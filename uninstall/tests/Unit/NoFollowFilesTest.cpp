@@ -59,7 +59,6 @@ void makeTree(const Base& base)
     setTime(base.at("tree/settings.plist"), 1000000000);
 }
 
-bool isDone(const Outcome& outcome) { return outcome.result == Outcome::Result::done; }
 
 }  // namespace
 
@@ -78,7 +77,7 @@ TEST(NoFollowFiles, AMoveAcrossFileSystemsKeepsBytesModesOwnersTimesAndLinks)
 
     const Outcome moved = NoFollowFiles::move(from.fd.get(), "tree", to.fd.get(), "0001/kept/tree", true);
 
-    ASSERT_TRUE(isDone(moved)) << moved.message.toStdString();
+    ASSERT_TRUE(moved.isDone()) << moved.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(from.at("tree")));
     EXPECT_EQ(HelperTest::differences(original, HelperTest::snapshot(to.at("0001/kept/tree"))), QStringList());
     EXPECT_EQ(modeOf(to.at("0001/kept/tree")), 0750u);
@@ -96,7 +95,7 @@ TEST(NoFollowFiles, NoSymbolicLinkIsFollowed)
     ASSERT_TRUE(QFile::link(outside, base.at("tree/inner-link")));
 
     // An entry that is a link moves as the link.
-    EXPECT_TRUE(isDone(NoFollowFiles::move(base.fd.get(), "entry-link", base.fd.get(), "kept/entry-link", true)));
+    EXPECT_TRUE(NoFollowFiles::move(base.fd.get(), "entry-link", base.fd.get(), "kept/entry-link", true).isDone());
     EXPECT_TRUE(QFileInfo(base.at("kept/entry-link")).isSymLink());
     // A link on the way makes the entry unreachable, for every operation.
     const QByteArray behindLink = "folder/linked-folder/precious";
@@ -109,7 +108,7 @@ TEST(NoFollowFiles, NoSymbolicLinkIsFollowed)
     // Nor does ".." lead out.
     EXPECT_EQ(NoFollowFiles::remove(base.fd.get(), "../outside/precious").result, Outcome::Result::failed);
     // Removing a tree removes the links in it, not what they point to.
-    EXPECT_TRUE(isDone(NoFollowFiles::remove(base.fd.get(), "tree")));
+    EXPECT_TRUE(NoFollowFiles::remove(base.fd.get(), "tree").isDone());
 
     EXPECT_EQ(readBytes(outside + "/precious"), "not to be touched");
 }
@@ -128,7 +127,7 @@ TEST(NoFollowFiles, AMoveNeverReplacesAndACopyReplacesInOneStep)
     EXPECT_EQ(NoFollowFiles::move(base.fd.get(), "backup/list", base.fd.get(), "gone/list", false).result,
               Outcome::Result::failed);
 
-    EXPECT_TRUE(isDone(NoFollowFiles::copy(base.fd.get(), "backup/list", base.fd.get(), "live/list", false, true)));
+    EXPECT_TRUE(NoFollowFiles::copy(base.fd.get(), "backup/list", base.fd.get(), "live/list", false, true).isDone());
     EXPECT_EQ(readBytes(base.at("live/list")), "backup");
     EXPECT_EQ(QDir(base.at("live")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"list"});
     EXPECT_EQ(NoFollowFiles::move(base.fd.get(), "nothing", base.fd.get(), "kept/nothing", true).result,
