@@ -76,6 +76,7 @@ int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::
     while (const std::optional<QByteArray> line = reader.next()) {
         if (!peerStillServes()) {
             StreamIO::writeAll(output, HelperProtocol::encodeRefusal());
+            helper.connectionEnded();
             return 1;
         }
         QString error;

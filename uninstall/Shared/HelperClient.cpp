@@ -126,12 +126,6 @@ std::optional<int> HelperClient::CleanupAndterminate()
     return waitForEnd();
 }
 
-pid_t HelperClient::processId() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_pid;
-}
-
 QString HelperClient::refusal() const
 {
     const std::lock_guard lock(m_mutex);

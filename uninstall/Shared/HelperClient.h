@@ -49,8 +49,6 @@ public:
     // Asks the helper to clean up and end; gives its exit status once it ended.
     std::optional<int> CleanupAndterminate();
 
-    // The launcher's (then the helper's) process id; 0 before a start.
-    pid_t processId() const;
     // The helper's refusal text, once it refused this peer; else empty.
     QString refusal() const;
     QString lastError() const;

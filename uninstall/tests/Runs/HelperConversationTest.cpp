@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QMap>
+#include <QXmlStreamReader>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,25 @@ TEST_F(HelperRun, AClientStartedThroughPkexecGetsTheVersionAndTheTaskCount)
     EXPECT_EQ(log.mode, 0640u);
     // A run that did not complete leaves the helper for the next uninstall.
     EXPECT_TRUE(QFileInfo::exists(installedHelper()));
+}
+
+TEST_F(HelperRun, ThePolkitActionAsksForTheAdministratorAndNamesTheInstalledHelper)
+{
+    QFile action(systemPath("usr/share/polkit-1/actions/com.corvane.UninstallerHelper.policy"));
+    ASSERT_TRUE(action.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&action);
+    QMap<QString, QString> values;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString key = xml.name() == u"annotate" ? xml.attributes().value("key").toString() : xml.name().toString();
+        if (xml.name() == u"annotate" || xml.name().startsWith(u"allow_"))
+            values.insert(key, xml.readElementText());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(values.value("org.freedesktop.policykit.exec.path"), installedHelper());
+    for (const char* kind : {"allow_any", "allow_inactive", "allow_active"})
+        EXPECT_EQ(values.value(kind), "auth_admin") << kind;
 }
 
 TEST_F(HelperRun, APeerThatIsNotTheInstalledUninstallerIsRefusedAndNoTaskRuns)
