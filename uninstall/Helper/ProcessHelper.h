@@ -43,8 +43,8 @@ public:
     // Runs the processes as `account` instead of root.
     void setUser(const UserAccount& account);
 
-    // The Part's rule for errors: none for a single command whatever its exit
-    // status; for a chain, execute_FAILED when the last one did not exit with 0.
+    // A single command's exit status is the caller's to read; a chain whose
+    // last command did not exit with 0 gives execute_FAILED, no_TASKS an empty one.
     Result execute();
 
 private:
