@@ -5,8 +5,9 @@
 // and an empty line after them.
 //
 // What the tests need besides: CORVANE_TEST_PKEXEC_UID names another user
-// than the caller, and the test users of NSS_WRAPPER_PASSWD reach the helper,
-// which the dynamic loader would otherwise drop for a set-user-id program.
+// than the caller; the test users of NSS_WRAPPER_PASSWD reach the helper,
+// which the dynamic loader would otherwise drop for a set-user-id program; and
+// the sanitizers' settings pass.
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     keep(environment, "LANG");
     keep(environment, "NSS_WRAPPER_PASSWD");
     keep(environment, "NSS_WRAPPER_GROUP");
+    // So that a sanitizer build of the helper runs with the test's settings.
+    keep(environment, "ASAN_OPTIONS");
+    keep(environment, "UBSAN_OPTIONS");
     if (std::getenv("NSS_WRAPPER_PASSWD"))
         environment.push_back("LD_PRELOAD=" CORVANE_NSS_WRAPPER_LIBRARY);
     std::vector<char*> envp;

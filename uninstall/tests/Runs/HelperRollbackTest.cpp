@@ -55,7 +55,12 @@ TEST_F(HelperRollback, TheTasksRunForwardsAndTheirRollbackNewestFirstRestoresThe
 
     EXPECT_TRUE(watcher->waitForExit(5s));
     EXPECT_TRUE(othersWatcher->running());
-    const QStringList movedFromRoot{kSupport, "opt/corvane/bin/corvane-watcher", "opt/corvane/bin/corvane-integration"};
+    QStringList movedFromRoot{kSupport, "opt/corvane/bin/corvane-watcher"};
+    // The programs of the suite that this build made are moved with the watcher.
+    for (const char* program : {"corvane-integration", "corvane-agent", "corvane-vell"}) {
+        if (before.contains("system/opt/corvane/bin/" + QString(program)))
+            movedFromRoot << "opt/corvane/bin/" + QString(program);
+    }
     for (const QString& relative : movedFromRoot) {
         EXPECT_FALSE(isThere(systemPath(relative))) << relative.toStdString();
         EXPECT_TRUE(isBackedUp("system", relative)) << relative.toStdString();
