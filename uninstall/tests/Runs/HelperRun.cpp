@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace CorvaneTest;
@@ -68,6 +69,10 @@ bool Client::waitForExit()
 void HelperRun::SetUp()
 {
     const TestHome& home = currentHome();
+    struct statvfs mount;
+    ASSERT_EQ(::statvfs(QFile::encodeName(home.root()).constData(), &mount), 0);
+    ASSERT_FALSE(mount.f_flag & ST_NOSUID) << "the stand-in pkexec cannot run from " << home.root().toStdString()
+                                           << ": its file system ignores set-user-id bits";
     // The test user must pass through the test's folder to its home and to the programs.
     ASSERT_EQ(::chmod(QFile::encodeName(home.root()).constData(), 0755), 0);
     const Finished install = runInstall({});
