@@ -65,6 +65,7 @@ bool HelperClient::start(const QString& launcher, const QStringList& arguments)
         return false;
     }
     m_pid = pid;
+    m_started = true;
     m_socket = ends[0];
     m_reader.emplace(m_socket);
     return true;
@@ -138,6 +139,20 @@ QString HelperClient::lastError() const
     return m_lastError;
 }
 
+bool HelperClient::hasEnded() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_started && m_socket < 0;
+}
+
+std::optional<int> HelperClient::exitStatus()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_socket >= 0)
+        return std::nullopt;
+    return m_pid > 0 ? waitForEnd() : m_exitStatus;
+}
+
 std::optional<QJsonObject> HelperClient::call(Operation operation, const QJsonObject& arguments)
 {
     const std::lock_guard lock(m_mutex);
@@ -208,7 +223,8 @@ std::optional<int> HelperClient::waitForEnd()
         const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
         if (ended == m_pid) {
             m_pid = 0;
-            return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+            m_exitStatus = WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+            return m_exitStatus;
         }
         if (ended < 0 && errno != EINTR) {
             m_pid = 0;
