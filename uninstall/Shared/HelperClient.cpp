@@ -119,8 +119,12 @@ std::optional<bool> HelperClient::DeleteApplicationCorvaneFolderIfDiskAppsAreNot
 std::optional<int> HelperClient::CleanupAndterminate()
 {
     const std::lock_guard lock(m_mutex);
-    if (m_socket < 0 || !send(HelperProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}})))
+    if (m_socket < 0)
         return std::nullopt;
+    if (!send(HelperProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}}))) {
+        drainAfterEnd();
+        return waitForEnd();
+    }
     // Whatever comes before the end is of no more use.
     while (readLine()) {
     }
@@ -161,15 +165,18 @@ std::optional<QJsonObject> HelperClient::call(Operation operation, const QJsonOb
         return std::nullopt;
     }
     const qint64 id = m_nextId++;
-    if (!send(HelperProtocol::encode({id, operation, arguments})))
+    if (!send(HelperProtocol::encode({id, operation, arguments}))) {
+        drainAfterEnd();
         return std::nullopt;
+    }
     const std::optional<QByteArray> line = readLine();
     if (!line)
         return std::nullopt;
     const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
     if (message && !message->refused.isEmpty()) {
+        // The helper ends after its refusal.
         m_refusal = message->refused;
-        fail(m_refusal);
+        drainAfterEnd();
         return std::nullopt;
     }
     if (!message || message->id != id) {
@@ -209,6 +216,19 @@ std::optional<QByteArray> HelperClient::readLine()
             fail(QStringLiteral("the helper has ended"));
     }
     return line;
+}
+
+// A helper that has gone may have said why before it went (its refusal); the
+// rest of its output is read to the end, which ends the conversation.
+void HelperClient::drainAfterEnd()
+{
+    const QString error = m_lastError;
+    while (const std::optional<QByteArray> line = readLine()) {
+        const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
+        if (message && !message->refused.isEmpty())
+            m_refusal = message->refused;
+    }
+    fail(m_refusal.isEmpty() ? error : m_refusal);
 }
 
 void HelperClient::fail(const QString& error) { m_lastError = error; }

@@ -64,6 +64,7 @@ private:
     std::optional<QJsonObject> call(HelperProtocol::Operation operation, const QJsonObject& arguments = {});
     bool send(const QByteArray& line);
     std::optional<QByteArray> readLine();
+    void drainAfterEnd();
     void fail(const QString& error);
     std::optional<int> waitForEnd();
 
