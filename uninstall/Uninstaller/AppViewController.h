@@ -62,6 +62,7 @@ private:
     void installHelperDaemon(const QString& reason);
     bool checkIfHelperDaemonExists();
     void checkHelperVersionAndUpdateIfNecessary();
+    void helperVersionAnswered(const QString& bundleVersion, const QString& installed);
     QString installedHelper() const;
     void helperFailed(const QString& error);
     void helperInvalidated();

@@ -17,6 +17,7 @@
 namespace {
 
 const QString kInitTag = QStringLiteral("UI:init");
+const QString kRunTag = QStringLiteral("UI:TR");
 const QString kTag = QStringLiteral("UI");
 // Long enough for the helper to put its backups in order after a run.
 constexpr std::chrono::seconds kHelperEndWait(30);
@@ -75,22 +76,23 @@ void AppViewController::checkHelperVersionAndUpdateIfNecessary()
     });
     // The run waits for the answer: it must go to the helper that was checked.
     connection->send<QString>([](HelperClient& client) { return client.getVersion(); },
-                              [this, bundleVersion](const QString& installed) {
-                                  CORVANE_LOG("AppviewController: PrivilegedTaskRunner Helper Installed Version => " +
-                                                  installed, LogLevel::Info, kInitTag);
-                                  if (installed != bundleVersion) {
-                                      installHelperDaemon("the installed helper is of version " + installed);
-                                      return;
-                                  }
-                                  CORVANE_LOG(QStringLiteral("AppviewController: Bundle version matches privileged "
-                                                             "helper version, so no need to install"),
-                                              LogLevel::Info, kInitTag);
-                                  m_helperConfirmed = true;
-                                  if (isRollBackRunning)
-                                      return;
-                                  getpath();
-                                  callHelperWithoutAuthorization();
-                              });
+                              [this, bundleVersion](const QString& installed) { helperVersionAnswered(bundleVersion, installed); });
+}
+
+void AppViewController::helperVersionAnswered(const QString& bundleVersion, const QString& installed)
+{
+    CORVANE_LOG("AppviewController: PrivilegedTaskRunner Helper Installed Version => " + installed, LogLevel::Info, kInitTag);
+    if (installed != bundleVersion) {
+        installHelperDaemon("the installed helper is of version " + installed);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("AppviewController: Bundle version matches privileged helper version, so no need to install"),
+                LogLevel::Info, kInitTag);
+    m_helperConfirmed = true;
+    if (isRollBackRunning)
+        return;
+    getpath();
+    callHelperWithoutAuthorization();
 }
 
 HelperConnection* AppViewController::prepareXPC()
@@ -100,7 +102,7 @@ HelperConnection* AppViewController::prepareXPC()
 
 void AppViewController::helperFailed(const QString& error)
 {
-    CORVANE_LOG("AppviewController: XPC error: " + error, LogLevel::Info, isRollBackRunning || m_helperConfirmed ? QStringLiteral("UI:TR") : kInitTag);
+    CORVANE_LOG("AppviewController: XPC error: " + error, LogLevel::Info, m_helperConfirmed ? kRunTag : kInitTag);
 }
 
 void AppViewController::helperInvalidated()

@@ -74,6 +74,7 @@ WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& st
     // As the program runs for a user: not under unit tests, offscreen here.
     environment.remove("UnitTest");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DISPLAY");
     environment.insert("PATH", currentHome().root() + "/bin:" + environment.value("PATH"));
     environment.insert("LD_PRELOAD", CORVANE_WINDOW_DRIVER);
     environment.insert("CORVANE_TEST_DRIVER_STEPS", QJsonDocument(steps).toJson(QJsonDocument::Compact));
