@@ -2,10 +2,10 @@
 
 #include "Platform/Folders.h"
 #include "Platform/LocaleDates.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/ProgramIdentity.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -93,7 +93,7 @@ QString Log::directory() const
 void Log::setDirectory(const QString& path)
 {
     const QString expanded = path.startsWith(QLatin1Char('~')) ? Folders::home() + path.mid(1) : path;
-    if (!exists(expanded) && !QDir().mkpath(expanded)) {
+    if (!exists(expanded) && !OwnFiles::makeFolder(expanded)) {
         const QByteArray message = "Couldn't create directory at " + nativePath(expanded) + '\n';
         writeWhole(STDERR_FILENO, message);
     }
@@ -127,7 +127,8 @@ bool Log::appendLine(const QByteArray& line)
 {
     // Append mode puts each write at the end the file has at that moment, so
     // another process appending to the same file never overwrites this line.
-    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          OwnFiles::FileMode);
     if (fd < 0)
         return false;
     writeWhole(fd, line);
@@ -189,11 +190,9 @@ QString Log::logName(std::int64_t index) const
 QString Log::defaultDirectory()
 {
     // A macOS home always has its Library folder; a Linux home gets it here.
-    const QString logs = Folders::userLogs();
-    QDir().mkpath(logs);
-    const QString folder = logs + QStringLiteral("/Corvane");
+    const QString folder = Folders::userLogs() + QStringLiteral("/Corvane");
     if (!exists(folder))
-        QDir().mkdir(folder);
+        OwnFiles::makeFolder(folder);
     return folder;
 }
 

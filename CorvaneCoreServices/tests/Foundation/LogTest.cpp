@@ -74,6 +74,8 @@ TEST_F(LogFiles, AppendsOneTimeStampedLinePerCallToTheCurrentGeneration)
     log.write("two\nlines");
     EXPECT_EQ(readBytes(generation(0)), lineFor("first") + lineFor("") + lineFor("two\nlines"));
     EXPECT_EQ(generationsOnDisk(), std::set<int>{0});
+    EXPECT_EQ(CorvaneTest::modeOf(folder), 0700u);
+    EXPECT_EQ(CorvaneTest::modeOf(generation(0)), 0600u);
 }
 
 TEST_F(LogFiles, NamesTheFilesAfterTheBundleOrTheFramework)
