@@ -1,5 +1,6 @@
 #include "Foundation/Log.h"
 
+#include "Foundation/DebugDescription.h"
 #include "Platform/Folders.h"
 #include "Platform/LocaleDates.h"
 #include "Platform/OwnFiles.h"
@@ -114,8 +115,12 @@ QString Log::dateFormatter() const
 
 void Log::write(const QString& text)
 {
+    // A line break inside the text would start a line that any reader takes for
+    // one the program wrote: text from links, files and the server must never forge one.
     std::lock_guard lock(m_writeMutex);
-    const QByteArray line = (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + text + QLatin1Char('\n')).toUtf8();
+    const QByteArray line =
+        (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + lineBreaksEscaped(text) + QLatin1Char('\n'))
+            .toUtf8();
     if (!appendLine(line))
         return;
     if (printToConsole())
