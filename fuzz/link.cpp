@@ -11,26 +11,30 @@
 #include "Session/Global.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-// One parse logs a handful of lines, at most MaximumLoggedTokens token lines
-// and one line for the rest; each line shows at most a kibibyte of the link,
-// whose characters escape to six at the most.
-constexpr qsizetype kMostLinesPerLink = 3 * (CVLHandler::MaximumLoggedTokens + 16);
+// One parse logs a handful of lines, at most two for each of the first
+// MaximumLoggedTokens tokens and one line for the rest; each line shows at most
+// a kibibyte of the link, whose characters escape to six at the most.
+constexpr qsizetype kMostLinesPerParse = 2 * CVLHandler::MaximumLoggedTokens + 16;
 constexpr qsizetype kMostCharactersPerLine = 7 * CVLHandler::MaximumLoggedLength;
 // Three ids by name, each at most 102 characters, a server name cut to 253.
 constexpr qsizetype kMostQuestionCharacters = 1024;
 
 qsizetype g_lines = 0;
 
-void require(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
+// A finding names the rule it broke.
+#define require(holds)                                                          \
+    do {                                                                        \
+        if (!(holds)) {                                                         \
+            std::fprintf(stderr, "link road: %s does not hold\n", #holds);      \
+            std::abort();                                                       \
+        }                                                                       \
+    } while (false)
 
 void checkRequest(const LinkRequest& request)
 {
@@ -95,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     g_lines = 0;
     checkRequest(LinkRequest::of(*decoded));
-    require(g_lines <= kMostLinesPerLink / 3);
+    require(g_lines <= kMostLinesPerParse);
     checkParserChecks(*decoded);
-    require(g_lines <= kMostLinesPerLink);
+    require(g_lines <= 2 * kMostLinesPerParse);
     return 0;
 }
