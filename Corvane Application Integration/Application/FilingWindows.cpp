@@ -12,7 +12,7 @@ FilingWindows::~FilingWindows() = default;
 bool FilingWindows::showMainWindow(Common&)
 {
     m_mainWindow = std::make_unique<ViewController>();
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_mainWindow.get(),
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [this] { m_mainWindow.reset(); });
     m_mainWindow->viewDidLoad();
     m_mainWindow->show();
