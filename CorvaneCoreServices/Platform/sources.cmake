@@ -86,6 +86,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/URLSession.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
+  Platform/UrlQuery.cpp
+  Platform/UrlQuery.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
