@@ -42,6 +42,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
+  Platform/OwnFiles.cpp
+  Platform/OwnFiles.h
   Platform/Keychain.cpp
   Platform/Keychain.h
   Platform/LocaleDates.cpp
@@ -86,6 +88,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/URLSession.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
+  Platform/UrlQuery.cpp
+  Platform/UrlQuery.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
