@@ -63,3 +63,9 @@ bool InstalledPrograms::isInstalled(const QString& bundleIdentifier)
     const QFileInfo info(executablePath(bundleIdentifier));
     return info.isFile() && info.isExecutable();
 }
+
+QString InstalledPrograms::resourceFolder(const QString& bundleIdentifier)
+{
+    const QString name = executableName(bundleIdentifier);
+    return name.isEmpty() ? QString() : Folders::systemPath("/opt/corvane/share/" + name);
+}
