@@ -20,9 +20,11 @@ namespace {
 // The About window as the status menu's About command opens it.
 class AgentAboutWindow : public testing::Test {
 protected:
+    // There is no status area offscreen; the menu is there all the same.
+    void SetUp() override { EXPECT_FALSE(statusItem.showStatusItem()); }
+
     AboutCorvaneAgent* openFromTheMenu()
     {
-        statusItem.showStatusItem();
         for (QAction* action : statusItem.statusMenu()->actions()) {
             if (action->data().toInt() == 13)
                 action->trigger();
