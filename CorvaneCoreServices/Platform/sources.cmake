@@ -39,6 +39,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/InstalledPrograms.h
   Platform/LaunchAgents.cpp
   Platform/LaunchAgents.h
+  Platform/SuitePrograms.h
   Platform/MainThreadTerminator.cpp
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
@@ -89,6 +90,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/URLSession.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
+  Platform/UrlQuery.cpp
+  Platform/UrlQuery.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
