@@ -81,14 +81,18 @@ public:
         CorvaneTest::writeBytes(LaunchAgents::userUnitFolder() + '/' + kWatcherUnit, "[Service]\n");
     }
 
-    // The built watcher in the program folder, as the install puts it there.
+    // A copy of the built watcher in the program folder, as the install puts
+    // it there. A copy of its own: the watcher's processes are found by their
+    // executable, and those of the other tests that run beside this one must
+    // not be.
     static void installWatcher()
     {
         const QString folder = CorvaneTest::currentHome().root() + "/programs";
         QDir().mkpath(folder);
         qputenv("CORVANE_APP_DIR", QFile::encodeName(folder));
-        QFile::link(CorvaneTest::builtProgram("corvane-watcher"),
-                    InstalledPrograms::executablePath(Common::watcherLaunchAgent().bundleIdentifier));
+        const QString installed = InstalledPrograms::executablePath(Common::watcherLaunchAgent().bundleIdentifier);
+        ASSERT_TRUE(QFile::copy(CorvaneTest::builtProgram("corvane-watcher"), installed));
+        ASSERT_TRUE(QFile::setPermissions(installed, QFile::ReadOwner | QFile::ExeOwner));
     }
 
     static QString binFolder() { return CorvaneTest::currentHome().root() + "/bin"; }
