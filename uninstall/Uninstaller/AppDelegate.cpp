@@ -29,8 +29,14 @@ ProgramDescription AppDelegate::program()
             QStringLiteral(CORVANE_VERSION), QStringLiteral(CORVANE_BUILD), false};
 }
 
-void AppDelegate::applicationWillFinishLaunching()
+QStringList AppDelegate::applicationWillFinishLaunching(const QStringList&)
 {
+    m_appVC = std::make_unique<AppViewController>(m_authorizer);
+    m_appVC->setTerminationRequest([this] { terminate(); });
+    // The window goes once the event loop has ended, not from inside one of
+    // its own handlers that asked for the end.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { m_appVC.reset(); });
+
     const QStringList arguments = QCoreApplication::arguments();
     CORVANE_LOG("Corvane uninstaller applicationWillFinishLaunching [" + arguments.join(QStringLiteral(", ")) + "]",
                 LogLevel::Info, kTag);
@@ -39,22 +45,17 @@ void AppDelegate::applicationWillFinishLaunching()
         CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationWillFinishLaunching silent mode"), LogLevel::Info, kTag);
         // No window and no entry in the task bar: the run goes on unseen.
         m_appVC->isSilentMode = true;
-        return;
+        return {};
     }
     CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationWillFinishLaunching regular mode"), LogLevel::Info, kTag);
     m_appVC->show();
     m_appVC->raise();
     m_appVC->activateWindow();
+    return {};
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_appVC = std::make_unique<AppViewController>(m_authorizer);
-    m_appVC->setTerminationRequest([this] { terminate(); });
-    // The window goes once the event loop has ended, not from inside one of
-    // its own handlers that asked for the end.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { m_appVC.reset(); });
-    applicationWillFinishLaunching();
     CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationDidFinishLaunching"), LogLevel::Info, kTag);
     // Applies the configured logging switch and level.
     Global::getDownloadDirectory();
@@ -77,13 +78,16 @@ void AppDelegate::applicationWillTerminate()
     CORVANE_LOG(QStringLiteral("End applicationWillTerminate"), LogLevel::Info, kTag);
 }
 
-bool AppDelegate::applicationShouldTerminate()
+ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
     if (!m_appVC || !m_appVC->userIntiatedQuit)
-        return true;
+        return TerminateReply::Now;
     const bool quit = m_appVC->quitCalled();
     m_appVC->userIntiatedQuit = false;
-    return quit;
+    if (quit)
+        return TerminateReply::Now;
+    m_endPutOff = true;
+    return TerminateReply::Later;
 }
 
 bool AppDelegate::checkMultipleUserSessions()
@@ -106,8 +110,13 @@ AppDelegate::ReaderCheck AppDelegate::isAcrobatReaderRunning()
 
 void AppDelegate::terminate()
 {
-    if (applicationShouldTerminate())
-        ApplicationTerminator::requestTermination();
+    // An end that was put off comes now: the question was asked once already.
+    if (m_endPutOff) {
+        m_endPutOff = false;
+        finishTermination();
+        return;
+    }
+    ApplicationTerminator::requestTermination();
 }
 
 void AppDelegate::refuse(const QString& warning)

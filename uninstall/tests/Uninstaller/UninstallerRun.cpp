@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,15 @@ void UninstallerRun::SetUp()
     const QString configuration = "Library/Application Support/Corvane/Configuration/com.corvane.configuration.plist";
     writeUserFile(configuration, readBytes(systemPath(configuration)), 0644);
     writeUserFile("Documents/Corvane/report.docx", "the user's own document", 0644);
+    installProgram(builtProgram("corvane-test-stand-in"), agent());
+}
+
+void UninstallerRun::TearDown()
+{
+    for (const uid_t uid : {kUser, kOtherUser}) {
+        for (const qint64 pid : processesOf(agent(), uid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions)
@@ -105,7 +116,6 @@ QString UninstallerRun::pkexecRecord() const { return QString::fromUtf8(readByte
 
 std::unique_ptr<TestProcess> UninstallerRun::startStandIn(const QString& executable, uid_t uid)
 {
-    installProgram(builtProgram("corvane-test-stand-in"), executable);
     std::unique_ptr<TestProcess> standIn = runAsUser(uid, executable, {});
     EXPECT_TRUE(waitUntilRunning(*standIn, executable));
     return standIn;

@@ -29,11 +29,14 @@ struct WindowRun {
 
 // The installed uninstaller run as the test user, offscreen, against the
 // installed helper through the stand-in pkexec. The user's manager is a
-// stand-in systemctl that records what it was asked, and the user has a
+// stand-in systemctl that records what it was asked, the agent that a
+// rollback starts again is a stand-in that only waits, and the user has a
 // document of their own in the checkout folder.
 class UninstallerRun : public SuiteForUser {
 protected:
     void SetUp() override;
+    // Ends the agents that a run started again.
+    void TearDown() override;
 
     // Runs the uninstaller with `arguments` to its end; its window driver
     // takes `steps` (see WindowDriver.cpp).
@@ -43,8 +46,8 @@ protected:
     QStringList systemctlCalls() const;
     QString pkexecRecord() const;
 
-    // A stand-in of a program that runs on in the session, put in its
-    // installed place and run as `uid`.
+    // The stand-in of a program that runs on in the session, run as `uid`
+    // from the program's installed place.
     std::unique_ptr<CorvaneTest::TestProcess> startStandIn(const QString& executable, uid_t uid);
     // The processes that run the installed executable for `uid`.
     QList<qint64> processesOf(const QString& executable, uid_t uid) const;
@@ -53,6 +56,7 @@ protected:
     Tree treesOfTheInstall() const;
 
     QString document() const { return homePath("Documents/Corvane/report.docx"); }
+    QString agent() const { return systemPath("opt/corvane/bin/corvane-agent"); }
 };
 
 }  // namespace HelperTest

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 
-#include <csignal>
 
 using namespace HelperTest;
 using namespace std::chrono_literals;
@@ -47,12 +46,6 @@ QString defaultHandler(const QString& type)
     CorvaneTest::TestProcess query("xdg-mime", {"query", "default", type});
     EXPECT_TRUE(query.waitForExit(30s));
     return QString::fromUtf8(query.standardOutput()).trimmed();
-}
-
-void endProcesses(const QList<qint64>& pids)
-{
-    for (qint64 pid : pids)
-        ::kill(pid_t(pid), SIGKILL);
 }
 
 }  // namespace
@@ -112,8 +105,7 @@ TEST_F(UninstallerRun, SilentModeRemovesWithoutAWindowOrAlertAndKeepsTheFolders)
 
 TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStartsTheAgentAgain)
 {
-    const QString agent = systemPath("opt/corvane/bin/corvane-agent");
-    const auto runningAgent = startStandIn(agent, kUser);
+    const auto runningAgent = startStandIn(agent(), kUser);
     const Tree before = treesOfTheInstall();
 
     const WindowRun run = this->run({}, {onLine(description(5), "click"), answer("OK")});
@@ -132,9 +124,7 @@ TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStarts
     EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
     // The agent was quit by the run and started again, as the user, by the rollback.
     EXPECT_TRUE(runningAgent->waitForExit(5s));
-    const QList<qint64> restarted = processesOf(agent, kUser);
-    EXPECT_EQ(restarted.size(), 1);
-    endProcesses(restarted);
+    EXPECT_EQ(processesOf(agent(), kUser).size(), 1);
     EXPECT_EQ(systemctlCalls(), QStringList({"--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
                                              "--user enable --now " + kWatcherUnit}));
 }
@@ -232,7 +222,7 @@ TEST_P(UninstallerRefusal, EndsTheProgramWithNothingChanged)
     std::unique_ptr<CorvaneTest::TestProcess> othersAgent;
     QProcessEnvironment additions;
     if (c.obstacle == Obstacle::AnotherSessionsAgent)
-        othersAgent = startStandIn(systemPath("opt/corvane/bin/corvane-agent"), kOtherUser);
+        othersAgent = startStandIn(agent(), kOtherUser);
     if (c.obstacle == Obstacle::RefusedPassword)
         additions.insert("CORVANE_TEST_PKEXEC_REFUSE", "1");
     if (c.obstacle == Obstacle::MissingHelper)
