@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.h
   Platform/AutomationConsent.cpp
   Platform/AutomationConsent.h
+  Platform/BinaryPropertyListShape.cpp
+  Platform/BinaryPropertyListShape.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
