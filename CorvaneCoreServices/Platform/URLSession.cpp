@@ -41,6 +41,8 @@ URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
         return URLError::Code::TimedOut;
     if (outcome.bodyUnreadable)
         return URLError::Code::Unknown;
+    if (outcome.bodyTooLarge)
+        return URLError::Code::DataLengthExceedsMaximum;
     switch (outcome.code) {
     case CURLE_ABORTED_BY_CALLBACK:
         return URLError::Code::Cancelled;

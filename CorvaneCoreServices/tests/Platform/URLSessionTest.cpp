@@ -577,6 +577,23 @@ TEST_F(URLSessionStreamingTest, ASuccessfulBodyGoesToDiskAndAppearsOnlyWhenMoved
     EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
+// A reply read into memory is bounded, whatever the server sends; the same
+// length to a destination is a download and goes to disk whole.
+TEST_F(URLSessionStreamingTest, ABodyPastTheMemoryBoundFailsUnlessItGoesToDisk)
+{
+    const qsizetype length = URLRequest::kMaximumBodyInMemory + 1;
+    server->route("/endless", CannedReply::answer(200, QByteArray(length, 'x')));
+
+    const Delivery inMemory = fetch(URLRequest(server->url("/endless")), session, 60s);
+    ASSERT_TRUE(inMemory.error);
+    EXPECT_EQ(inMemory.error->code, URLError::Code::DataLengthExceedsMaximum);
+    EXPECT_FALSE(inMemory.data);
+
+    const Delivery toDisk = fetch(toFolder("/endless"), session, 60s);
+    ASSERT_FALSE(toDisk.error) << toDisk.error->description.toStdString();
+    EXPECT_EQ(destination->size(), length);
+}
+
 TEST_F(URLSessionStreamingTest, OnlyTheFinalSuccessfulBodyGoesToTheDestination)
 {
     server->route("/moved", CannedReply::answer(302, "a redirect's own page", {{"Location", "/landing"}}));
