@@ -284,12 +284,15 @@ private:
     }
 
     // The request as sent: the jar's cookies for its URL after any the caller gave.
+    // A request that carries the session token in a header field takes none from
+    // the jar: a cookie there may hold another sign-in's token.
     URLRequest withCookies(const URLRequest& request) const
     {
         QStringList pairs;
         if (const std::optional<QString> given = request.headers.value(QStringLiteral("Cookie")))
             pairs.append(*given);
-        for (const QNetworkCookie& cookie : m_core->cookies.cookiesForUrl(request.url))
+        const bool tokenInHeader = request.headers.contains(CookieJar::SessionTokenName);
+        for (const QNetworkCookie& cookie : tokenInHeader ? QList<QNetworkCookie>() : m_core->cookies.cookiesForUrl(request.url))
             pairs.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::NameAndValueOnly)));
         if (pairs.isEmpty())
             return request;

@@ -473,6 +473,25 @@ TEST_F(URLSessionTest, CookiesGoBackToTheHostThatSetThem)
     EXPECT_EQ(jar.cookiesForUrl(server->url("/")).size(), 2);
 }
 
+// The uploads and the header-token queries carry the token themselves; a
+// cookie from the jar could name another sign-in's token beside it.
+TEST_F(URLSessionTest, ARequestWithTheTokenInAHeaderFieldTakesNoCookieFromTheJar)
+{
+    jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "earlier"), QNetworkCookie("route", "b2")}, server->url("/"));
+    URLRequest withToken(server->url("/hello"));
+    withToken.headers.add("X-Auth-Token", "current");
+
+    fetch(withToken);
+    fetch(server->url("/landing"));
+
+    const std::optional<ReceivedRequest> headerToken = received("/hello");
+    const std::optional<ReceivedRequest> plain = received("/landing");
+    ASSERT_TRUE(headerToken && plain);
+    EXPECT_FALSE(headerToken->headers.contains("Cookie"));
+    EXPECT_EQ(headerToken->headers.value("X-Auth-Token"), "current");
+    EXPECT_EQ(plain->headers.value("Cookie"), "X-Auth-Token=earlier; route=b2");
+}
+
 TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
 {
     CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
