@@ -413,9 +413,12 @@ void LoginManager::buildLoginURL(bool discoveredOAuth)
 
 void LoginManager::buildTokenFlowURL()
 {
+    // The server hands the state back beside the tokens: only an address that
+    // carries it was reached through this sign-in and not forged by a page.
+    m_state = Pkce::makeState();
     m_responseType = QStringLiteral("token");
     m_loginURL = m_loginAuthorizeUrl + QStringLiteral("?client_id=") + m_clientID + QStringLiteral("&scope=") + scope +
-                 QStringLiteral("&response_type=") + m_responseType;
+                 QStringLiteral("&response_type=") + m_responseType + QStringLiteral("&state=") + m_state;
     m_usesTokenFlow = true;
 }
 

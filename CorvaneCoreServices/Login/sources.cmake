@@ -3,6 +3,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/ApiHelperAccess.h
   Login/LoginManager.cpp
   Login/LoginManager.h
+  Login/LoginManagerCallbacks.cpp
   Login/LoginManagerConnection.cpp
   Login/LoginManagerTokens.cpp
   Login/Pkce.cpp

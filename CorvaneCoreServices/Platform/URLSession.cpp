@@ -2,6 +2,7 @@
 
 #include "Platform/CurlTransfer.h"
 #include "Platform/HandlerCourier.h"
+#include "Platform/UrlOrigin.h"
 
 #include <QNetworkCookie>
 
@@ -92,13 +93,6 @@ std::optional<Completion> refusal(const QUrl& url)
     return std::nullopt;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("http") ? 80 : 443; };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -133,7 +127,7 @@ URLRequest redirected(const URLRequest& request, const CurlTransfer::Outcome& ou
 {
     URLRequest next = request;
     next.url = target;
-    const bool leavesOrigin = !sameOrigin(outcome.url, target);
+    const bool leavesOrigin = !UrlOrigin::same(outcome.url, target);
     if (losesBody(request, outcome.statusCode, leavesOrigin))
         dropBody(next);
     if (leavesOrigin) {
@@ -155,7 +149,7 @@ std::optional<QUrl> redirectTarget(const CurlTransfer::Outcome& outcome)
 // A caller that asked to stay in its origin reads the redirect itself instead.
 bool staysInOrigin(const URLRequest& original, const QUrl& target)
 {
-    return sameOrigin(original.url, target) && !isHttp(target);
+    return UrlOrigin::same(original.url, target) && !isHttp(target);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/URLRequest.h
   Platform/URLSession.cpp
   Platform/URLSession.h
+  Platform/UrlOrigin.cpp
+  Platform/UrlOrigin.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
   Platform/UrlSchemes.cpp
