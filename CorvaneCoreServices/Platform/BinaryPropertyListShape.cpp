@@ -1,5 +1,6 @@
 #include "Platform/BinaryPropertyListShape.h"
 
+#include <utility>
 #include <vector>
 
 namespace BinaryPropertyListShape {
@@ -16,6 +17,11 @@ constexpr unsigned kDictionary = 0xD;
 // The count nibble that says "the count follows as an integer object".
 constexpr unsigned kCountFollows = 0xF;
 constexpr unsigned kInteger = 0x1;
+// The kinds a dictionary's key may be: an ASCII or a UTF-16 text, without a NUL.
+// libplist takes a key of another kind, or one that holds a NUL, and then stops
+// the program when the key is read.
+constexpr unsigned kAsciiText = 0x5;
+constexpr unsigned kUtf16Text = 0x6;
 
 QString malformed()
 {
@@ -31,10 +37,12 @@ struct Trailer {
     quint64 table = 0;
 };
 
-// The references of one container still to follow.
+// The references of one container still to follow; those before `keysEnd` name
+// a dictionary's keys.
 struct Frame {
     quint64 next = 0;
     quint64 end = 0;
+    quint64 keysEnd = 0;
     int depth = 0;
 };
 
@@ -52,7 +60,7 @@ public:
     {
         if (!readTrailer())
             return malformed();
-        if (std::optional<QString> problem = enter(m_trailer.top, 1))
+        if (std::optional<QString> problem = enter(m_trailer.top, 1, false))
             return problem;
         while (!m_frames.empty()) {
             Frame& frame = m_frames.back();
@@ -61,11 +69,12 @@ public:
                 continue;
             }
             const std::optional<quint64> reference = unsignedAt(frame.next, m_trailer.referenceSize);
+            const bool key = frame.next < frame.keysEnd;
             frame.next += m_trailer.referenceSize;
             const int depth = frame.depth + 1;
             if (!reference)
                 return malformed();
-            if (std::optional<QString> problem = enter(*reference, depth))
+            if (std::optional<QString> problem = enter(*reference, depth, key))
                 return problem;
         }
         return std::nullopt;
@@ -100,7 +109,7 @@ private:
     }
 
     // Counts the object and, for a container, starts on its references.
-    std::optional<QString> enter(quint64 index, int depth)
+    std::optional<QString> enter(quint64 index, int depth, bool key)
     {
         if (index >= m_trailer.objects)
             return malformed();
@@ -112,6 +121,8 @@ private:
             return malformed();
         const unsigned marker = unsigned(*unsignedAt(*offset, 1));
         const unsigned kind = marker >> 4;
+        if (key)
+            return isKey(*offset, marker) ? std::nullopt : std::optional(malformed());
         if (kind != kArray && kind != kSet && kind != kDictionary)
             return std::nullopt;
         if (depth > m_maximumDepth)
@@ -123,8 +134,9 @@ private:
         return std::nullopt;
     }
 
-    // Where the references of the container at `offset` lie.
-    std::optional<Frame> referencesOf(quint64 offset, unsigned marker, int depth) const
+    // The count of the object at `offset` (of characters, of references) and where
+    // its content begins; none when the count runs past the data.
+    std::optional<std::pair<quint64, quint64>> countOf(quint64 offset, unsigned marker) const
     {
         quint64 position = offset + 1;
         std::optional<quint64> count = marker & 0xF;
@@ -136,10 +148,41 @@ private:
             count = unsignedAt(position + 1, width);
             position += 1 + width;
         }
-        const quint64 perEntry = ((marker >> 4) == kDictionary ? 2 : 1) * quint64(m_trailer.referenceSize);
-        if (!count || position > m_trailer.table || *count > (m_trailer.table - position) / perEntry)
+        if (!count)
             return std::nullopt;
-        return Frame{position, position + *count * perEntry, depth};
+        return std::pair(*count, position);
+    }
+
+    bool isKey(quint64 offset, unsigned marker) const
+    {
+        const unsigned kind = marker >> 4;
+        const std::optional<std::pair<quint64, quint64>> text = countOf(offset, marker);
+        if ((kind != kAsciiText && kind != kUtf16Text) || !text)
+            return false;
+        const auto [characters, position] = *text;
+        const quint64 width = kind == kUtf16Text ? 2 : 1;
+        if (position > m_trailer.table || characters > (m_trailer.table - position) / width)
+            return false;
+        for (quint64 i = 0; i < characters; ++i) {
+            if (*unsignedAt(position + i * width, unsigned(width)) == 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Where the references of the container at `offset` lie.
+    std::optional<Frame> referencesOf(quint64 offset, unsigned marker, int depth) const
+    {
+        const std::optional<std::pair<quint64, quint64>> counted = countOf(offset, marker);
+        if (!counted)
+            return std::nullopt;
+        const auto [count, position] = *counted;
+        const bool dictionary = (marker >> 4) == kDictionary;
+        const quint64 perEntry = (dictionary ? 2 : 1) * quint64(m_trailer.referenceSize);
+        if (position > m_trailer.table || count > (m_trailer.table - position) / perEntry)
+            return std::nullopt;
+        const quint64 keysEnd = dictionary ? position + count * m_trailer.referenceSize : position;
+        return Frame{position, position + count * perEntry, keysEnd, depth};
     }
 
     const QByteArray& m_bytes;

@@ -194,18 +194,20 @@ QByteArray nestedXml(int depth)
         + QByteArray("</array>").repeated(depth) + "</plist>";
 }
 
-// A binary property list of one-byte references, built by hand: object i
-// lists the objects `references(i)` names; the last object is the top.
-QByteArray binaryPlist(int objects, const std::function<QList<int>(int)>& references)
+// A binary property list of four-byte references, built by hand: object i is
+// an array of the objects `references(i)` names (a dictionary of them, keys
+// then values, when `dictionaries`); the last object is the top.
+QByteArray binaryPlist(int objects, const std::function<QList<int>(int)>& references, bool dictionaries = false)
 {
     QByteArray bytes = "bplist00";
     QList<quint32> offsets;
     for (int i = 0; i < objects; ++i) {
         offsets << quint32(bytes.size());
         const QList<int> refs = references(i);
-        bytes += char(0xA0 | qMin(refs.size(), 15));
-        if (refs.size() >= 15)
-            bytes += char(0x12) + QByteArray::fromHex(QByteArray::number(refs.size(), 16).rightJustified(8, '0'));
+        const qsizetype count = dictionaries && !refs.isEmpty() ? refs.size() / 2 : refs.size();
+        bytes += char((dictionaries && !refs.isEmpty() ? 0xD0 : 0xA0) | qMin(count, 15));
+        if (count >= 15)
+            bytes += char(0x12) + QByteArray::fromHex(QByteArray::number(count, 16).rightJustified(8, '0'));
         for (const int ref : refs)
             bytes += QByteArray::fromHex(QByteArray::number(ref, 16).rightJustified(8, '0'));
     }
@@ -244,6 +246,12 @@ TEST(PropertyList, NestingAndSharingAreBoundedAsMalformed)
          binaryPlist(40, [](int i) { return i == 0 ? QList<int>{} : QList<int>{i - 1, i - 1}; }), false},
         {"binary object that holds itself", binaryPlist(1, [](int) { return QList<int>{0}; }), false},
         {"binary reference past the last object", binaryPlist(2, [](int i) { return QList<int>{i == 1 ? 7 : 0}; }),
+         false},
+        {"binary dictionary whose key is an array",
+         binaryPlist(2, [](int i) { return i == 0 ? QList<int>{} : QList<int>{0, 0}; }, true), false},
+        {"binary dictionary whose UTF-16 key holds a NUL",
+         "bplist00" + QByteArray::fromHex("63004100000042" "09" "D10001" "080F10" "000000000000" "0101"
+                                          "0000000000000003" "0000000000000002" "0000000000000013"),
          false},
         {"binary array with a long count",
          binaryPlist(2, [](int i) { return i == 0 ? QList<int>{} : QList<int>(20, 0); }), true},
