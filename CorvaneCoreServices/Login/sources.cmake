@@ -1,6 +1,8 @@
 target_sources(CorvaneCoreServices PRIVATE
   Login/ApiHelperAccess.cpp
   Login/ApiHelperAccess.h
+  Login/DiscoveryReply.cpp
+  Login/DiscoveryReply.h
   Login/LoginManager.cpp
   Login/LoginManager.h
   Login/LoginManagerCallbacks.cpp
