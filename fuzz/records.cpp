@@ -12,13 +12,8 @@
 
 namespace {
 
-const RestCheckOutState::Reading kReading{"FUZZ",
-                                          "is_in_use",
-                                          QStringLiteral("assigning values begin"),
-                                          QStringLiteral("assigning values ends"),
-                                          QStringLiteral("begin is_in_use true "),
-                                          QStringLiteral("End is_in_use true "),
-                                          QStringLiteral("InUseByDescription - ")};
+// The version-2 client's member name; the log lines stay empty, as logging is off.
+const RestCheckOutState::Reading kReading{"FUZZ", "is_in_use", {}, {}, {}, {}, {}};
 
 void readShapes(const QJsonValue& json)
 {
