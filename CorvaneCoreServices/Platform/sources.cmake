@@ -44,6 +44,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
+  Platform/OwnFiles.cpp
+  Platform/OwnFiles.h
   Platform/Keychain.cpp
   Platform/Keychain.h
   Platform/LocaleDates.cpp
@@ -90,6 +92,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/UrlOrigin.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
+  Platform/UrlQuery.cpp
+  Platform/UrlQuery.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp
