@@ -66,6 +66,10 @@ size_t onBody(char* data, size_t size, size_t count, void* context)
     const qsizetype length = qsizetype(size * count);
     switch (exchange->sink) {
     case BodySink::Memory:
+        if (length > URLRequest::kMaximumBodyInMemory - exchange->outcome.body.size()) {
+            exchange->outcome.bodyTooLarge = true;
+            return 0;
+        }
         exchange->outcome.body.append(data, length);
         break;
     case BodySink::KeptPart:
@@ -304,9 +308,14 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
 
     outcome.code = curl_easy_perform(m_handle);
-    outcome.errorText = outcome.bodyUnreadable
-                            ? QStringLiteral("The file being sent could not be read or changed its size.")
-                            : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    outcome.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    if (outcome.bodyUnreadable)
+        outcome.errorText = QStringLiteral("The file being sent could not be read or changed its size.");
+    if (outcome.bodyTooLarge) {
+        outcome.body = QByteArray();
+        outcome.errorText = QStringLiteral("The reply is longer than the %1 bytes a reply may hold.")
+                                .arg(URLRequest::kMaximumBodyInMemory);
+    }
     settleDestination(exchange);
 
     long status = 0;

@@ -473,6 +473,25 @@ TEST_F(URLSessionTest, CookiesGoBackToTheHostThatSetThem)
     EXPECT_EQ(jar.cookiesForUrl(server->url("/")).size(), 2);
 }
 
+// The uploads and the header-token queries carry the token themselves; a
+// cookie from the jar could name another sign-in's token beside it.
+TEST_F(URLSessionTest, ARequestWithTheTokenInAHeaderFieldTakesNoCookieFromTheJar)
+{
+    jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "earlier"), QNetworkCookie("route", "b2")}, server->url("/"));
+    URLRequest withToken(server->url("/hello"));
+    withToken.headers.add("X-Auth-Token", "current");
+
+    fetch(withToken);
+    fetch(server->url("/landing"));
+
+    const std::optional<ReceivedRequest> headerToken = received("/hello");
+    const std::optional<ReceivedRequest> plain = received("/landing");
+    ASSERT_TRUE(headerToken && plain);
+    EXPECT_FALSE(headerToken->headers.contains("Cookie"));
+    EXPECT_EQ(headerToken->headers.value("X-Auth-Token"), "current");
+    EXPECT_EQ(plain->headers.value("Cookie"), "X-Auth-Token=earlier; route=b2");
+}
+
 TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
 {
     CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
@@ -575,6 +594,23 @@ TEST_F(URLSessionStreamingTest, ASuccessfulBodyGoesToDiskAndAppearsOnlyWhenMoved
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+// A reply read into memory is bounded, whatever the server sends; the same
+// length to a destination is a download and goes to disk whole.
+TEST_F(URLSessionStreamingTest, ABodyPastTheMemoryBoundFailsUnlessItGoesToDisk)
+{
+    const qsizetype length = URLRequest::kMaximumBodyInMemory + 1;
+    server->route("/endless", CannedReply::answer(200, QByteArray(length, 'x')));
+
+    const Delivery inMemory = fetch(URLRequest(server->url("/endless")), session, 60s);
+    ASSERT_TRUE(inMemory.error);
+    EXPECT_EQ(inMemory.error->code, URLError::Code::DataLengthExceedsMaximum);
+    EXPECT_FALSE(inMemory.data);
+
+    const Delivery toDisk = fetch(toFolder("/endless"), session, 60s);
+    ASSERT_FALSE(toDisk.error) << toDisk.error->description.toStdString();
+    EXPECT_EQ(destination->size(), length);
 }
 
 TEST_F(URLSessionStreamingTest, OnlyTheFinalSuccessfulBodyGoesToTheDestination)
