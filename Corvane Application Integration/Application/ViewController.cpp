@@ -1,6 +1,7 @@
 #include "Application/ViewController.h"
 
 #include "Application/NotificationScriptMessageHandler.h"
+#include "Filing/DialogReply.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"
@@ -11,7 +12,6 @@
 #include "Session/Global.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -44,15 +44,9 @@ ViewController::~ViewController()
     Global::RemoveFromDock();
     if (token.isEmpty())
         terminate();
-    if (m_isObserving && m_webView) {
-        m_bridge->setResultAddressHandler({});
-        m_webView->stop();
-        m_isObserving = false;
-    }
-    if (m_bridge) {
+    stopFollowingPage();
+    if (m_bridge)
         m_bridge->setLoadFailureHandler({});
-        m_bridge->userContentController().removeScriptMessageHandler(NotificationScriptMessageHandler::handlerName);
-    }
     // The page goes while the window's state, which its handlers use, is still there.
     delete m_webView;
     cleanUp();
@@ -163,7 +157,7 @@ void ViewController::setUpWebView()
     m_webView->setPage(page);
     m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
     handler->Initialize(this);
-    m_bridge->userContentController().add(handler, NotificationScriptMessageHandler::handlerName);
+    m_bridge->userContentController().add(handler, DialogReply::handlerName);
     m_bridge->setLoadFailureHandler(
         [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
     layout()->addWidget(m_webView);
@@ -183,25 +177,9 @@ void ViewController::observeValue(const QUrl& url)
     CORVANE_LOG(QStringLiteral("URL change : ") + url.toString(), LogLevel::Warning, kAddressTag);
     Global::KeepInDock();
     activate();
-    const QMap<QString, QString> params = getOutputQueryParameters(url);
-    if (!params.isEmpty()) {
-        const auto action = params.constFind(QStringLiteral("action"));
-        executeAction(action == params.cend() ? std::nullopt : std::optional(action->trimmed()), params);
-    }
+    if (const std::optional<ResultAddress> result = resultAddressOf(url))
+        executeAction(result->action, result->params);
     CORVANE_LOG(QStringLiteral("**End observeValue"), LogLevel::Info, kAddressTag);
-}
-
-void ViewController::executeAction(const std::optional<QString>& key, const QMap<QString, QString>&)
-{
-    if (!key)
-        return;
-    // The actions "0", "1" and "newVersion" file the choice; until the filing
-    // actions are built they leave the window open, as an unknown action does.
-    if (*key == cancelAction) {
-        cleanUp();
-        removeUploadCopies();
-        terminate();
-    }
 }
 
 void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure)
@@ -216,21 +194,6 @@ void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFai
         return;
     }
     close();
-}
-
-void ViewController::cleanUp()
-{
-    if (!istemporaryFilePath)
-        return;
-    for (const QString& path : uploadfilePath) {
-        QFile file(path);
-        if (!file.exists())
-            continue;
-        if (!file.remove()) {
-            CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, kTag);
-            return;
-        }
-    }
 }
 
 void ViewController::showEvent(QShowEvent* event)
@@ -260,6 +223,17 @@ void ViewController::windowShouldClose()
     NotificationController::removeExplicitServiceMenuAction();
     removeUploadCopies();
     terminate();
+}
+
+void ViewController::stopFollowingPage()
+{
+    if (m_isObserving && m_webView) {
+        m_bridge->setResultAddressHandler({});
+        m_webView->stop();
+        m_isObserving = false;
+    }
+    if (m_bridge)
+        m_bridge->userContentController().removeScriptMessageHandler(DialogReply::handlerName);
 }
 
 void ViewController::activate()

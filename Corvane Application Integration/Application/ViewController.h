@@ -35,10 +35,8 @@ public:
     // The dialog's address, once its session cookie is in the web views' store;
     // none when the launch names no dialog or the address is not a URL.
     std::optional<QUrl> getURL(const QString& xauthToken);
-    // What a result address asks for: its "action" and all its parameters.
-    void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
-    // Removes the upload sources that are temporary files of their own.
-    void cleanUp();
+    // Brings the window, and so the application, to the front.
+    void activate();
 
     QWebEngineView* webView() const { return m_webView; }
     bool isObserving() const { return m_isObserving; }
@@ -46,6 +44,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Hidden, not closed: a close is the user's way out, which ends the
+    // application and takes the copies that the filing still uploads.
+    void closeWindow() override { hide(); }
+    void stopFollowingPage() override;
 
 private:
     void checkNewVersionProfile();
@@ -54,7 +56,6 @@ private:
     void windowShouldClose();
     void observeValue(const QUrl& url);
     void didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure);
-    void activate();
 
     CorvaneRestApiServices corvaneRestApi;
     std::shared_ptr<NotificationScriptMessageHandler> handler;
