@@ -7,6 +7,8 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Session/Global.h"
 
+#include <QTimer>
+
 namespace {
 
 const char* const kTag = "cvAI:NTY:HLR";
@@ -83,8 +85,14 @@ void NotificationScriptMessageHandler::select(const QJsonObject& body)
         log(QStringLiteral("The selection names no item or has no window, so nothing is done"), LogLevel::Warning);
         return;
     }
-    bool status = true;
-    if (processResponseForSelectAction(mode, status, *selected, data.toObject()))
-        ApplicationTerminator::requestTermination();
-    processSelection = true;
+    // The page's next message comes in only once this one has been handled, so
+    // the selection is processed from the event loop: one that arrives meanwhile
+    // (the hyperlink dialog runs an event loop of its own) finds it busy.
+    processSelection = false;
+    QTimer::singleShot(0, _view, [this, mode, choice = *selected, reply = data.toObject()] {
+        bool status = true;
+        if (processResponseForSelectAction(mode, status, choice, reply))
+            ApplicationTerminator::requestTermination();
+        processSelection = true;
+    });
 }

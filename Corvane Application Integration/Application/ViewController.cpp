@@ -72,10 +72,14 @@ void ViewController::viewDidLoad()
     } else {
         BASE_URL = QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/dialogs/file-picker/");
     }
-    if (!automation.CheckIfAutomationServiceMenuAction())
+    if (!automation.CheckIfAutomationServiceMenuAction()) {
         Global::KeepInDock();
-    else
-        invokeHookFunctions(mode);
+    } else if (invokeHookFunctions(mode)) {
+        // The unattended run is over and the application ends: no one is
+        // there to answer a sign-in window or a dialog.
+        CORVANE_LOG(QStringLiteral("End viewDidLoad"), LogLevel::Info, kTag);
+        return;
+    }
     const LoginManager::ConnectionResult connection = LoginManager::shared()->isConnectedtoVell();
     token = connection.token;
     if (connection.connected && !token.isEmpty()) {
@@ -117,16 +121,17 @@ void ViewController::initUserDefaults()
     Constants::CreateDefaultFilterTypeAndIndexDictionary();
 }
 
-void ViewController::invokeHookFunctions(Mode mode)
+bool ViewController::invokeHookFunctions(Mode mode)
 {
     token = _common.LoginWithoutUI(corvaneRestApi);
     if (token.isEmpty())
-        return;
+        return false;
     CORVANE_LOG(QStringLiteral("invokeHookFunctions uploadfilePath: ") + debugDescription(uploadfilePath),
                 LogLevel::Debug, "AT");
     for (const QString& upload : uploadfilePath)
         automation.redirectHooks(m_arguments, token, mode, upload, serverName);
     terminate();
+    return true;
 }
 
 std::optional<QUrl> ViewController::getURL(const QString& xauthToken)

@@ -30,8 +30,9 @@ public:
     void viewDidLoad();
     // The credentials the other programs handed over become the session.
     void initUserDefaults();
-    // The automation run of the window: files each upload without a dialog, then ends.
-    void invokeHookFunctions(Mode mode);
+    // The automation run of the window: files each upload without a dialog,
+    // then ends the application. False when it could not sign in, so nothing ran.
+    bool invokeHookFunctions(Mode mode);
     // The dialog's address, once its session cookie is in the web views' store;
     // none when the launch names no dialog or the address is not a URL.
     std::optional<QUrl> getURL(const QString& xauthToken);
