@@ -1,38 +1,22 @@
 #include "FilingWindowFixture.h"
-#include "IntegrationProgram.h"
 
 #include "Multipart.h"
 #include "Platform/Folders.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 namespace {
 
-using IntegrationProgram::ProgramRun;
 using namespace FilingWindowFixture;
 
 // The built program, signed in as JDOE, answering the dialog as a user would:
 // the test page replies with a selection or navigates to a result address.
-class FilingReplyProgram : public FilingWindowTest {
+class FilingReplyProgram : public FilingProgram {
 protected:
-    void SetUp() override
-    {
-        FilingWindowTest::SetUp();
-        program = std::make_unique<ProgramRun>();
-        ASSERT_TRUE(program->watcherListens);
-    }
-
     // The user's settings, with every log line kept.
     static void useOriginalFilename(bool on)
     {
         ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}, {"Use Original Filename", on}});
-    }
-
-    static QString log()
-    {
-        QFile file(Folders::userLogs() + "/Corvane/Corvane Application Integration-0.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     void select(const QJsonObject& data) const
@@ -55,8 +39,6 @@ protected:
         }
         return profiles;
     }
-
-    std::unique_ptr<ProgramRun> program;
 };
 
 TEST_F(FilingReplyProgram, ASaveFilesTheCopyUnderTheNameAndTrusteesTheUserGaveAndKeepsTheOriginal)

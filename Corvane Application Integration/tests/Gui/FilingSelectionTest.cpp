@@ -1,7 +1,6 @@
 #include "FilingWindowFixture.h"
 
 #include "Application/InsertHyperLinkViewController.h"
-#include "Application/ViewController.h"
 #include "Launch/LaunchContext.h"
 #include "Platform/Folders.h"
 #include "Session/RecordingProgram.h"
@@ -19,8 +18,6 @@ namespace {
 using namespace FilingWindowFixture;
 using namespace std::chrono_literals;
 
-const QString kProgram = QStringLiteral("/opt/corvane/bin/corvane-integration");
-
 const QJsonObject kChosenDocument{{"cvl", "cvl:dms=h&&lib=LIB&&num=123&&ver=2"},
                                   {"id", "LIB!123.2"},
                                   {"latest", "LIB!123.5"},
@@ -29,33 +26,18 @@ const QJsonObject kChosenDocument{{"cvl", "cvl:dms=h&&lib=LIB&&num=123&&ver=2"},
 
 // The filing window of a link insertion from Word, in this process, where the
 // hyperlink dialog can be answered while the window waits for it.
-class FilingSelection : public FilingWindowTest {
+class FilingSelection : public OpenedFilingWindowTest {
 protected:
     void SetUp() override
     {
-        FilingWindowTest::SetUp();
+        OpenedFilingWindowTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(Folders::scriptFolder()));
         LaunchContext::setLaunchArguments({{kProgram, "InsertLink", "Word"}, QString()});
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        FilingWindowTest::TearDown();
-    }
-
-    void open()
-    {
-        window = std::make_unique<ViewController>();
-        window->viewDidLoad();
-        CorvaneTest::logEverythingTo(logFolder);
-        window->show();
     }
 
     bool logged(const QString& line) const { return CorvaneTest::loggedContent(logFolder).contains(line.toUtf8()); }
 
     const QString logFolder = CorvaneTest::currentHome().root() + "/log";
-    std::unique_ptr<ViewController> window;
 };
 
 TEST_F(FilingSelection, TheLatestVersionsLinkIsInsertedOnceTheUserConfirmsItAndASecondSelectionIsDropped)
@@ -91,6 +73,8 @@ TEST_F(FilingSelection, TheLatestVersionsLinkIsInsertedOnceTheUserConfirmsItAndA
     user.start(50);
 
     open();
+    // The page answers once it is loaded, which the event loop does after this.
+    CorvaneTest::logEverythingTo(logFolder);
 
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
     EXPECT_TRUE(droppedMeanwhile) << CorvaneTest::loggedContent(logFolder).toStdString();
