@@ -37,6 +37,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/LaunchAgents.cpp
+  Platform/LaunchAgents.h
   Platform/SuitePrograms.h
   Platform/MainThreadTerminator.cpp
   Platform/MainThreadTerminator.h
@@ -73,6 +75,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SafeFileName.h
   Platform/ScriptRunner.cpp
   Platform/ScriptRunner.h
+  Platform/SessionActivation.cpp
+  Platform/SessionActivation.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
