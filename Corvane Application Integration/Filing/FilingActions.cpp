@@ -7,7 +7,6 @@
 #include "Foundation/Constants.h"
 #include "Foundation/DebugDescription.h"
 #include "Platform/ApplicationTerminator.h"
-#include "Platform/UrlQuery.h"
 #include "Session/Global.h"
 
 #include <QFile>
