@@ -179,6 +179,36 @@ TEST_F(URLSessionTest, RefusesTheServerWithoutItsAuthority)
     EXPECT_FALSE(received("/hello"));
 }
 
+// The authorities are read once for many connections: a file put in the place
+// of the one the variable names, or a variable that names another file, counts
+// from the next connection on.
+TEST_F(URLSessionTest, TrustFollowsTheAuthoritiesFileAsItIsNow)
+{
+    const CorvaneTest::TestCertificates other =
+        CorvaneTest::makeTestCertificates(CorvaneTest::currentHome().root() + "/other-certificates");
+    ASSERT_TRUE(other.ok);
+    const QString trusted = CorvaneTest::currentHome().root() + "/trusted.pem";
+    // A new file renamed over the old one, the way a bundle is replaced.
+    const auto trustOnly = [&trusted](const QString& caFile) {
+        CorvaneTest::writeBytes(trusted + ".new", readBytes(caFile));
+        ASSERT_EQ(::rename(QFile::encodeName(trusted + ".new").constData(), QFile::encodeName(trusted).constData()), 0);
+    };
+    qputenv("SSL_CERT_FILE", trusted.toUtf8());
+
+    trustOnly(m_certificates.caFile);
+    const Delivery trustedServer = fetch(server->url("/hello"));
+    EXPECT_FALSE(trustedServer.error) << trustedServer.error->description.toStdString();
+
+    trustOnly(other.caFile);
+    const Delivery replaced = fetch(server->url("/hello"));
+    ASSERT_TRUE(replaced.error);
+    EXPECT_EQ(replaced.error->code, URLError::Code::SecureConnectionFailed);
+
+    qputenv("SSL_CERT_FILE", m_certificates.caFile.toUtf8());
+    const Delivery renamed = fetch(server->url("/hello"));
+    EXPECT_FALSE(renamed.error) << renamed.error->description.toStdString();
+}
+
 TEST_F(URLSessionTest, AnErrorStatusIsAResponseWithItsBody)
 {
     const Delivery result = fetch(server->url("/missing"));
