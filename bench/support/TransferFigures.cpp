@@ -1,0 +1,114 @@
+#include "TransferFigures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace BenchSupport {
+
+namespace {
+
+// The value below which `fraction` of the sorted values lie, between neighbours.
+double quantile(const std::vector<double>& sorted, double fraction)
+{
+    const double position = fraction * double(sorted.size() - 1);
+    const size_t below = size_t(std::floor(position));
+    const size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (position - double(below)) * (sorted[above] - sorted[below]);
+}
+
+bool clearOf(const Spread& spread, double target)
+{
+    return spread.lower >= target || spread.upper < target;
+}
+
+QString fixed(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString ratioText(const Spread& spread)
+{
+    return QStringLiteral("%1 (quartiles %2-%3)").arg(fixed(spread.median), fixed(spread.lower), fixed(spread.upper));
+}
+
+}  // namespace
+
+Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75)};
+}
+
+Spread TransferFigures::clientOverCurl() const
+{
+    std::vector<double> ratios;
+    for (const Sample& sample : m_samples)
+        ratios.push_back(sample.curlSeconds / sample.clientSeconds);
+    return spreadOf(ratios);
+}
+
+Spread TransferFigures::curlOverLimit() const
+{
+    std::vector<double> ratios;
+    for (const Sample& sample : m_samples)
+        ratios.push_back(sample.limitSeconds / sample.curlSeconds);
+    return spreadOf(ratios);
+}
+
+Spread TransferFigures::throughput(double Sample::*seconds) const
+{
+    std::vector<double> rates;
+    for (const Sample& sample : m_samples)
+        rates.push_back(double(m_bytes) / 1e6 / (sample.*seconds));
+    return spreadOf(rates);
+}
+
+qint64 TransferFigures::worstGrowthKiB() const
+{
+    qint64 worst = 0;
+    for (const Sample& sample : m_samples)
+        worst = std::max(worst, sample.growthKiB);
+    return worst;
+}
+
+bool TransferFigures::settled() const
+{
+    return clearOf(clientOverCurl(), m_targets.clientOverCurl) && clearOf(curlOverLimit(), m_targets.curlOverLimit);
+}
+
+bool TransferFigures::targetsMet() const
+{
+    return clientOverCurl().median >= m_targets.clientOverCurl && curlOverLimit().median >= m_targets.curlOverLimit &&
+           worstGrowthKiB() < m_targets.maximumGrowthKiB;
+}
+
+QString TransferFigures::verdict() const
+{
+    return QStringLiteral("targets %1 (client >= %2x curl, curl >= %3x the limit, growth < %4 MB)%5")
+        .arg(targetsMet() ? QStringLiteral("met") : QStringLiteral("NOT met"), fixed(m_targets.clientOverCurl, 1),
+             fixed(m_targets.curlOverLimit, 1), QString::number(m_targets.maximumGrowthKiB / 1024),
+             settled() ? QString() : QStringLiteral("; the runs did not settle the verdict"));
+}
+
+QStringList TransferFigures::lines(const QString& what) const
+{
+    std::vector<double> clientCpu, curlCpu;
+    for (const Sample& sample : m_samples) {
+        clientCpu.push_back(sample.clientCpuSeconds * 1000);
+        curlCpu.push_back(sample.curlCpuSeconds * 1000);
+    }
+    return {
+        QStringLiteral("%1, median of %2 runs:").arg(what).arg(runs()),
+        QStringLiteral("  throughput MB/s: client %1, curl %2, limit %3")
+            .arg(fixed(throughput(&Sample::clientSeconds).median, 0), fixed(throughput(&Sample::curlSeconds).median, 0),
+                 fixed(throughput(&Sample::limitSeconds).median, 0)),
+        QStringLiteral("  client/curl %1, curl/limit %2").arg(ratioText(clientOverCurl()), ratioText(curlOverLimit())),
+        QStringLiteral("  CPU ms: client %1, curl %2; client's peak RSS growth %3 MB")
+            .arg(fixed(spreadOf(clientCpu).median, 0), fixed(spreadOf(curlCpu).median, 0),
+                 fixed(double(worstGrowthKiB()) / 1024, 1)),
+    };
+}
+
+}  // namespace BenchSupport
