@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where a data task puts the body of a successful (2xx) answer instead of
 // keeping it in memory: a temporary file, created exclusively with mode 0600
-// in the target folder when the body begins and written block by block as it
-// arrives. It becomes a file of the folder only through moveTo(), so nothing
-// at a final path changes before the whole body is on disk; a body that is
-// never moved into place goes with this object.
+// in the target folder when the body begins and written as it arrives, in
+// blocks of a quarter megabyte rather than the small pieces a TLS connection
+// hands over, each of which would cost a system call. It becomes a file of
+// the folder only through moveTo(), so nothing at a final path changes before
+// the whole body is on disk; a body that is never moved into place goes with
+// this object.
 //
 // The transfer writes it on the session's thread before the completion handler
 // runs; the caller reads it in that handler or after it.
@@ -25,7 +28,7 @@ public:
     // Starts an empty body, dropping any an earlier attempt wrote; false when
     // the temporary file cannot be made.
     bool begin();
-    // Writes all of the block, going on after short writes; false once a write failed.
+    // Takes all of the block, written now or with the next ones; false once a write failed.
     bool append(const char* data, qsizetype size);
     // Gives the file its final mode and closes it, checked; false when that or
     // an earlier write failed. Only then is the body complete.
@@ -49,11 +52,15 @@ public:
 private:
     bool fail(const QString& what, const QString& path, int error);
     void closeQuietly();
+    // Writes all of `data`, going on after short writes; false once a write failed.
+    bool writeOut(const char* data, qsizetype size);
+    bool flush();
 
     QString m_folder;
     QString m_prefix;
     QString m_temporaryPath;
     int m_descriptor = -1;
+    QByteArray m_pending;  // taken but not yet written
     qint64 m_size = 0;
     bool m_complete = false;
     QString m_error;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -680,6 +681,39 @@ TEST_F(URLSessionStreamingTest, AFolderThatCannotTakeTheBodyFailsTheTransferAndN
     EXPECT_EQ(result.error->code, URLError::Code::CannotWriteToFile);
     EXPECT_TRUE(result.error->description.contains(missing)) << result.error->description.toStdString();
     EXPECT_FALSE(result.response);
+}
+
+// A file that cannot grow as far as the body fails the transfer, whether the
+// write that fails comes while the body arrives or only as it ends.
+TEST_F(URLSessionStreamingTest, ABodyThatCannotBeWrittenWholeFailsTheTransfer)
+{
+    constexpr rlim_t kFileLimit = 200 * 1024;
+    const struct {
+        const char* when;
+        qsizetype size;
+    } cases[] = {
+        {"as the body ends", 230 * 1024},
+        {"while it arrives", 1024 * 1024},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        server->route("/large", CannedReply::answer(200, QByteArray(c.size, 'z')));
+        destination = std::make_shared<ResponseBodyFile>(folder);
+        rlimit limited = before;
+        limited.rlim_cur = kFileLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const Delivery result = fetch(toFolder("/large"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, URLError::Code::CannotWriteToFile);
+        EXPECT_TRUE(result.error->description.contains(folder)) << result.error->description.toStdString();
+        EXPECT_FALSE(destination->isComplete());
+        EXPECT_EQ(entriesOf(folder), QStringList());
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(ResponseBodyFile, KeepsOrReplacesWhatIsAtTheFinalPath)
