@@ -22,6 +22,7 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -208,6 +209,25 @@ TEST_F(URLSessionTest, TrustFollowsTheAuthoritiesFileAsItIsNow)
     qputenv("SSL_CERT_FILE", m_certificates.caFile.toUtf8());
     const Delivery renamed = fetch(server->url("/hello"));
     EXPECT_FALSE(renamed.error) << renamed.error->description.toStdString();
+}
+
+// The first connections of a process come at once and all need the
+// authorities, which only one of them reads.
+TEST_F(URLSessionTest, TasksStartedTogetherAllTrustTheServer)
+{
+    constexpr int kTasks = 8;
+    std::vector<Waiter> waiters(kTasks);
+    std::vector<std::shared_ptr<SessionDataTaskProtocol>> tasks;
+    for (Waiter& waiter : waiters)
+        tasks.push_back(session.dataTask(URLRequest(server->url("/hello")), waiter.handler()));
+    for (const auto& task : tasks)
+        task->resume();
+    for (Waiter& waiter : waiters) {
+        ASSERT_TRUE(waiter.wait());
+        const Delivery delivery = waiter.delivery();
+        ASSERT_FALSE(delivery.error) << delivery.error->description.toStdString();
+        EXPECT_EQ(delivery.data, "hello");
+    }
 }
 
 TEST_F(URLSessionTest, AnErrorStatusIsAResponseWithItsBody)
