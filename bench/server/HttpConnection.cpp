@@ -117,8 +117,9 @@ std::optional<RequestHead> HttpConnection::nextRequest()
     m_bodyLeft = head->contentLength;
     const std::optional<std::string> connection = head->header("Connection");
     m_keepOpen = !connection || !sameName(*connection, "close");
+    constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     const std::optional<std::string> expect = head->header("Expect");
-    if (expect && sameName(*expect, "100-continue") && !send("HTTP/1.1 100 Continue\r\n\r\n", 25))
+    if (expect && sameName(*expect, "100-continue") && !send(kContinue.data(), kContinue.size()))
         return std::nullopt;
     return head;
 }

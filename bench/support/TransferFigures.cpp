@@ -41,20 +41,22 @@ Spread spreadOf(std::vector<double> values)
     return {quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75)};
 }
 
-Spread TransferFigures::clientOverCurl() const
+Spread TransferFigures::ratio(double Sample::*seconds, double Sample::*referenceSeconds) const
 {
     std::vector<double> ratios;
     for (const Sample& sample : m_samples)
-        ratios.push_back(sample.curlSeconds / sample.clientSeconds);
+        ratios.push_back(sample.*referenceSeconds / (sample.*seconds));
     return spreadOf(ratios);
+}
+
+Spread TransferFigures::clientOverCurl() const
+{
+    return ratio(&Sample::clientSeconds, &Sample::curlSeconds);
 }
 
 Spread TransferFigures::curlOverLimit() const
 {
-    std::vector<double> ratios;
-    for (const Sample& sample : m_samples)
-        ratios.push_back(sample.limitSeconds / sample.curlSeconds);
-    return spreadOf(ratios);
+    return ratio(&Sample::curlSeconds, &Sample::limitSeconds);
 }
 
 Spread TransferFigures::throughput(double Sample::*seconds) const

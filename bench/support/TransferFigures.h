@@ -59,6 +59,8 @@ public:
     QStringList lines(const QString& what) const;
 
 private:
+    // The throughput of one leg over a reference leg's, run by run: the inverse ratio of their times.
+    Spread ratio(double Sample::*seconds, double Sample::*referenceSeconds) const;
     Spread clientOverCurl() const;
     Spread curlOverLimit() const;
     Spread throughput(double Sample::*seconds) const;
