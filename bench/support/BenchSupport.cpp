@@ -132,7 +132,7 @@ std::optional<Timing> curlRun(const QStringList& arguments, const std::function<
     return Timing{seconds, cpuSeconds};
 }
 
-bool useServer(const BenchServer& server)
+bool useServer(const StreamServer& server)
 {
     if (!server.isRunning()) {
         say("bench: the benchmark server did not start: " + server.problems());
@@ -146,7 +146,7 @@ bool useServer(const BenchServer& server)
     return true;
 }
 
-void signIn(const BenchServer& server)
+void signIn(const StreamServer& server)
 {
     Global::setSAMLToken(server.token());
     Global::handOverSession();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchServer.h"
+#include "StreamServer.h"
 #include "Support/TestHome.h"
 #include "TransferFigures.h"
 
@@ -56,9 +56,9 @@ std::optional<Timing> curlRun(const QStringList& arguments, const std::function<
 
 // Points the session at the running benchmark server, its authority trusted
 // and the version-2 client installed, for the user JDOE; false when it did not start.
-bool useServer(const BenchServer& server);
+bool useServer(const StreamServer& server);
 // Signs JDOE in with the server's token, handed over as a sign-in does.
-void signIn(const BenchServer& server);
+void signIn(const StreamServer& server);
 
 // The full size, run until the figures are settled; or with "--small" a few
 // megabytes once without the targets. "--size <MB>" sets another size,
@@ -123,7 +123,7 @@ protected:
     virtual std::optional<Timing> limitRun() = 0;
 
     Settings m_settings;
-    BenchServer m_server;
+    StreamServer m_server;
     QString m_document;  // the bytes every leg must move
 };
 

@@ -3,7 +3,7 @@
 // and the uploaded file to a file in large blocks, so that the client and curl
 // are measured against each other and not against the pace of the test
 // server, which keeps every version in memory.
-//   corvane-bench-server --cert <pem> --key <pem> --token <token>
+//   corvane-stream-server --cert <pem> --key <pem> --token <token>
 //                        --document <file> --received <file> [--v1-only]
 // Prints "listening https://127.0.0.1:<port>" once it accepts connections, and
 // serves until it is ended.
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options = optionsOf(argc, argv);
     for (const char* required : {"--cert", "--key", "--token", "--document", "--received"}) {
         if (options[required].empty()) {
-            std::fprintf(stderr, "corvane-bench-server: %s is missing\n", required);
+            std::fprintf(stderr, "corvane-stream-server: %s is missing\n", required);
             return 2;
         }
     }

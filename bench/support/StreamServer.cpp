@@ -1,4 +1,4 @@
-#include "BenchServer.h"
+#include "StreamServer.h"
 
 #include "Support/TestCertificates.h"
 #include "Support/TestHome.h"
@@ -45,7 +45,7 @@ bool writeTrust(const QString& path, const QString& ownAuthority)
 
 }  // namespace
 
-BenchServer::BenchServer(bool version1Only)
+StreamServer::StreamServer(bool version1Only)
     : m_folder(CorvaneTest::currentHome().root() + QStringLiteral("/bench-server"))
     , m_token(QUuid::createUuid().toString(QUuid::Id128))
 {
@@ -66,28 +66,28 @@ BenchServer::BenchServer(bool version1Only)
                           "--document", documentPath(), "--received", receivedPath()};
     if (version1Only)
         arguments.append(QStringLiteral("--v1-only"));
-    m_process = std::make_unique<CorvaneTest::TestProcess>(CorvaneTest::builtProgram("corvane-bench-server"), arguments);
+    m_process = std::make_unique<CorvaneTest::TestProcess>(CorvaneTest::builtProgram("corvane-stream-server"), arguments);
     const QString line = m_process->waitForLine(QStringLiteral("listening https://127.0.0.1:"), std::chrono::seconds(20));
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+)$")).match(line.trimmed());
     if (match.hasMatch())
         m_port = quint16(match.captured(1).toUInt());
     else
-        m_startProblem = QStringLiteral("corvane-bench-server did not start");
+        m_startProblem = QStringLiteral("corvane-stream-server did not start");
 }
 
-BenchServer::~BenchServer() = default;
+StreamServer::~StreamServer() = default;
 
-QString BenchServer::baseUrl() const
+QString StreamServer::baseUrl() const
 {
     return QStringLiteral("https://") + serverName();
 }
 
-QString BenchServer::serverName() const
+QString StreamServer::serverName() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
-QString BenchServer::problems() const
+QString StreamServer::problems() const
 {
     const QString printed = m_process ? QString::fromUtf8(m_process->standardError()) : QString();
     return m_startProblem.isEmpty() ? printed : m_startProblem + '\n' + printed;

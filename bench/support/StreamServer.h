@@ -10,15 +10,15 @@ class TestProcess;
 
 namespace BenchSupport {
 
-// Runs corvane-bench-server for one benchmark, with certificates of the
+// Runs corvane-stream-server for one benchmark, with certificates of the
 // test's own authority, an access token of its own and its files in a folder
 // of the test's home, and stops it when it goes.
-class BenchServer {
+class StreamServer {
 public:
-    explicit BenchServer(bool version1Only);
-    ~BenchServer();
-    BenchServer(const BenchServer&) = delete;
-    BenchServer& operator=(const BenchServer&) = delete;
+    explicit StreamServer(bool version1Only);
+    ~StreamServer();
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
 
     bool isRunning() const { return m_port != 0; }
     QString baseUrl() const;     // "https://127.0.0.1:<port>"
