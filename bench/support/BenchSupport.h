@@ -66,7 +66,7 @@ void signIn(const StreamServer& server);
 struct Settings {
     qint64 size = 100 * kMebibyte;
     int minimumRuns = 7;
-    int maximumRuns = 25;
+    int maximumRuns = 41;
     bool enforceTargets = true;
     // Against a server that offers only version 1.
     bool version1 = false;

@@ -7,13 +7,27 @@ namespace BenchSupport {
 
 namespace {
 
-// The value below which `fraction` of the sorted values lie, between neighbours.
-double quantile(const std::vector<double>& sorted, double fraction)
+// How many of the sorted values lie below the lower bound of a 95 % interval
+// of their median (and as many above the upper): the largest k with
+// P(Binomial(n, 1/2) < k) <= 2.5 %, which holds whatever the values'
+// distribution; 0 when too few values make any such interval.
+size_t outsideTheInterval(size_t n)
 {
-    const double position = fraction * double(sorted.size() - 1);
-    const size_t below = size_t(std::floor(position));
-    const size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (position - double(below)) * (sorted[above] - sorted[below]);
+    double below = std::pow(0.5, double(n));  // P(X = 0), then P(X <= k)
+    double term = below;
+    size_t k = 0;
+    while (k < n / 2 && below <= 0.025) {
+        ++k;
+        term *= double(n - k + 1) / double(k);
+        below += term;
+    }
+    return k;
+}
+
+double medianOfSorted(const std::vector<double>& sorted)
+{
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 bool clearOf(const Spread& spread, double target)
@@ -28,7 +42,7 @@ QString fixed(double value, int decimals = 2)
 
 QString ratioText(const Spread& spread)
 {
-    return QStringLiteral("%1 (quartiles %2-%3)").arg(fixed(spread.median), fixed(spread.lower), fixed(spread.upper));
+    return QStringLiteral("%1 (95% interval %2-%3)").arg(fixed(spread.median), fixed(spread.lower), fixed(spread.upper));
 }
 
 }  // namespace
@@ -38,7 +52,10 @@ Spread spreadOf(std::vector<double> values)
     if (values.empty())
         return {};
     std::sort(values.begin(), values.end());
-    return {quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75)};
+    const size_t outside = outsideTheInterval(values.size());
+    if (outside == 0)
+        return {medianOfSorted(values), values.front(), values.back()};
+    return {medianOfSorted(values), values[outside - 1], values[values.size() - outside]};
 }
 
 Spread TransferFigures::ratio(double Sample::*seconds, double Sample::*referenceSeconds) const

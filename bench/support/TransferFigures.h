@@ -19,12 +19,13 @@ struct Sample {
     qint64 growthKiB = 0;  // the client's peak resident memory over its resident memory before
 };
 
-// The median of values and the quartiles around it.
+// The median of values and the interval that holds the true median with 95 %
+// confidence (from the values' order, without assuming their distribution);
+// with too few values for one, their whole range.
 struct Spread {
     double median = 0;
-    double lower = 0;  // first quartile
-    double upper = 0;  // third quartile
-    double width() const { return upper - lower; }
+    double lower = 0;
+    double upper = 0;
 };
 Spread spreadOf(std::vector<double> values);
 
@@ -46,7 +47,7 @@ public:
 
     void add(const Sample& sample) { m_samples.push_back(sample); }
     int runs() const { return int(m_samples.size()); }
-    // True once each ratio's quartiles lie on one side of its target: more
+    // True once each ratio's interval lies on one side of its target: more
     // runs would not turn the verdict. The ratios are taken run by run, of
     // legs run back to back, so that a machine whose load changes between
     // runs moves both sides of a ratio alike.
