@@ -42,6 +42,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
+  Platform/OwnFiles.cpp
+  Platform/OwnFiles.h
   Platform/Keychain.cpp
   Platform/Keychain.h
   Platform/LocaleDates.cpp
