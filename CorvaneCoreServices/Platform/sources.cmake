@@ -88,6 +88,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/TerminationSignals.h
   Platform/Trash.cpp
   Platform/Trash.h
+  Platform/TrustStore.cpp
+  Platform/TrustStore.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp
