@@ -1,6 +1,7 @@
 #include "Platform/FileSnapshot.h"
 
 #include "Platform/PrivateFolder.h"
+#include "Platform/ProcessProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,18 +9,22 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Copies that the file spoilt by changing under them, before it is sent as it is.
-constexpr int kAttempts = 3;
+// Tries at a copy while the file is written; the last one goes by the file's identity alone.
+constexpr int kAttempts = 5;
+constexpr std::chrono::milliseconds kWriterWait{100};
 constexpr std::size_t kBufferSize = 1 << 20;
 
 class Descriptor {
@@ -45,7 +50,7 @@ QString snapshotsFolder()
     if (base.isEmpty())
         return {};
     const QString folder = base + QStringLiteral("/snapshots");
-    QDir().mkdir(folder);
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
     return PrivateFolder::isTrusted(folder) ? folder : QString();
 }
 
@@ -140,6 +145,14 @@ std::optional<FileSnapshot> FileSnapshot::take(const QString& path)
         const std::optional<FileIdentity> before = FileIdentity::settled(path);
         if (!before)
             return std::nullopt;
+        // One long write changes the file's times once, at its start: while a
+        // writer holds the file, unchanged times do not show that no byte changed.
+        // A writer that keeps it open for good leaves the identity to tell.
+        const bool lastAttempt = attempt + 1 == kAttempts;
+        if (!lastAttempt && ProcessProbe::isOpenForWriting(path)) {
+            std::this_thread::sleep_for(kWriterWait);
+            continue;
+        }
         auto own = folder.isEmpty() ? nullptr
                                     : std::make_unique<QTemporaryDir>(folder + '/' +
                                                                       QString::number(::getpid()) + "-XXXXXX");
@@ -148,6 +161,8 @@ std::optional<FileSnapshot> FileSnapshot::take(const QString& path)
         const QString copy = own->path() + '/' + QFileInfo(path).fileName();
         switch (copyInto(path, *before, copy)) {
         case Copy::Made:
+            if (!lastAttempt && ProcessProbe::isOpenForWriting(path))
+                break;
             return FileSnapshot(copy, *before, std::move(own));
         case Copy::Impossible:
             return FileSnapshot(path, *before, nullptr);
