@@ -36,9 +36,7 @@ void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
         {rawValue(PersistentAttribute::subStateStatus), uploaded},
         {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
         {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
-    if (!PersistentController::updatePersistent(docid, values))
-        // Retried by the settlement, which writes what was sent again.
-        CORVANE_LOG(QStringLiteral("The upload's mark could not be written"), LogLevel::Error, kTag);
+    recordWhatTheServerHolds(docid, values);
 }
 
 CheckInSettlement::Release releaseOutcome(const EngineStatus& released)

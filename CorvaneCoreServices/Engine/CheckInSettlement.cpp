@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
 #include "Foundation/DebugDescription.h"
 #include "Platform/GuardedRemoval.h"
 #include "Session/Global.h"
@@ -22,12 +23,13 @@ const QString kNotRemoved = QStringLiteral("The changes are on the server; the l
 // The waits between the tries of a store write that must land.
 constexpr std::chrono::milliseconds kStoreRetryWaits[] = {100ms, 200ms, 400ms};
 
-// A write that records what the server already holds: a full disk or a busy
-// store must not leave a row that later reads as unsent edits.
 bool writeUntilStored(const std::function<bool()>& write)
 {
     if (write())
         return true;
+    // Without a store file no wait helps.
+    if (PersistentStore::state() != PersistentStore::State::Ready)
+        return false;
     for (const std::chrono::milliseconds wait : kStoreRetryWaits) {
         std::this_thread::sleep_for(wait);
         if (write())
@@ -35,11 +37,6 @@ bool writeUntilStored(const std::function<bool()>& write)
     }
     CORVANE_LOG(QStringLiteral("The store write failed for good"), LogLevel::Error, kTag);
     return false;
-}
-
-bool updateUntilStored(const QString& docid, const QVariantMap& values)
-{
-    return writeUntilStored([&] { return PersistentController::updatePersistent(docid, values); });
 }
 
 // The change test compares with these: what the server got.
@@ -56,6 +53,11 @@ bool stillSent(const CheckInSettlement& settlement)
 }
 
 }  // namespace
+
+bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values)
+{
+    return writeUntilStored([&] { return PersistentController::updatePersistent(docid, values); });
+}
 
 Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settlement)
 {
@@ -77,7 +79,7 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         QVariantMap values = sentValues(settlement.sent);
         // What the server got is what the row now compares with; no earlier mark holds any more.
         values.insert(rawValue(PersistentAttribute::subStateStatus), QString());
-        updateUntilStored(settlement.docid, values);
+        recordWhatTheServerHolds(settlement.docid, values);
         // Saved once more since the look above: the record alone would call that save sent.
         return stillSent(settlement) ? Settled::Finished : keepChangedCopy(settlement, false);
     }
@@ -96,7 +98,7 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
             QVariantMap values = sentValues(settlement.sent);
             values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
             values.insert(rawValue(PersistentAttribute::failedmessage), kNotRemoved + removed.error);
-            updateUntilStored(settlement.docid, values);
+            recordWhatTheServerHolds(settlement.docid, values);
         }
         return Settled::NotRemoved;
     case GuardedRemoval::Outcome::Removed:
@@ -126,7 +128,7 @@ Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& sett
         values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
         values.insert(rawValue(PersistentAttribute::failedmessage), kSavedMeanwhile);
     }
-    updateUntilStored(settlement.docid, values);
+    recordWhatTheServerHolds(settlement.docid, values);
     if (released) {
         // The newer content goes in on the check-out the upload ended; without it the next check-in meets a conflict.
         const StatusResult locked = lockCheckInDocument(settlement.docid);

@@ -3,6 +3,7 @@
 #include "Platform/FileIdentity.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -62,3 +63,8 @@ enum class Settled {
 // what the server last got: the next check-in counts it as changed whatever
 // its date and size say.
 inline const QString LocalCopyChangedMark = QStringLiteral("changedAfterUpload");
+
+// Writes values of a row that record what the server already holds, trying
+// again a few times before it gives up: a full disk or a busy store must not
+// leave a row that later reads as edits still to send. False when it gave up.
+bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values);

@@ -12,8 +12,9 @@ class QTemporaryDir;
 // The content of a user's file as it stood at one moment, to be sent while the
 // user may go on saving. Mostly a private copy under the same name in a folder
 // of its own in the user's private folder: a reflink where the file system
-// shares blocks, else a byte copy, made while the file stood still and checked
-// against the file afterwards. Where no copy can be made (no room left) it
+// shares blocks, else a byte copy, made once no process holds the file open
+// for writing (waiting a little for one that does) and checked against the
+// file afterwards. Where no copy can be made (no room left) it
 // stands for the file itself with the identity it had; the streamed body then
 // refuses a file that changes while it is sent. A copy goes with the object,
 // and one that a killed process left behind goes with the next snapshot.
