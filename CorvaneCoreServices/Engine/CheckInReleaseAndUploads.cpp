@@ -137,7 +137,7 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
     settlement.release = [&] {
         unlocked = releaseAfterUpload(docid).status;
-        return releaseOutcome({unlocked, QString()});
+        return unlocked ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
     };
     // The new document holds the edits, so the check-in still counts as finished.
     settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;

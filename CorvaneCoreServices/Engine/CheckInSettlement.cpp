@@ -178,7 +178,6 @@ std::optional<FileSnapshot> CheckInAndCheckOutManager::snapshotForUpload(const Q
         return snapshot;
     }
     ResultProccessor(docid, action, false, QStringLiteral("The file could not be read or kept changing: ") + filePath,
-                     QString(), true,
-                     QFileInfo(filePath).fileName());
+                     QString(), true, QFileInfo(filePath).fileName());
     return std::nullopt;
 }

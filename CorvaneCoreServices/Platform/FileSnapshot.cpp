@@ -23,7 +23,7 @@
 namespace {
 
 // Tries at a copy while the file is written; the last one goes by the file's identity alone.
-constexpr int kAttempts = 5;
+constexpr int kAttempts = 10;
 constexpr std::chrono::milliseconds kWriterWait{100};
 constexpr std::size_t kBufferSize = 1 << 20;
 

@@ -1,5 +1,6 @@
 #include "Platform/GuardedRemoval.h"
 
+#include "Platform/ProcessProbe.h"
 #include "Platform/Trash.h"
 
 #include <QFile>
@@ -61,6 +62,10 @@ Result remove(const QString& path, const FileIdentity& expected, bool permanentl
             // A rename over the file just before it went aside, or a write in place meanwhile.
             if (!moved || !moved->isSameFile(*known) || !now || !now->hasSameContentState(*known)) {
                 putBack(aside, path);
+            } else if (ProcessProbe::isOpenForWriting(aside)) {
+                // Its writer may not have written yet: the file stays for a later look.
+                putBack(aside, path);
+                result = {Outcome::Failed, QStringLiteral("another program has the file open for writing")};
             } else if (const QString error = permanently ? Trash::deletePermanently(aside)
                                                          : Trash::moveToTrash(aside, path);
                        !error.isEmpty()) {

@@ -7,7 +7,8 @@
 // Removes a user's file only while it is the one the caller knows: a save that
 // lands first, written in place or renamed over the file, keeps it where it is.
 // The file is first renamed aside within its folder and checked there, so a
-// save that lands during the removal finds the path free and stays too.
+// save that lands during the removal finds the path free and stays too; a
+// file that a program holds open for writing stays as well.
 namespace GuardedRemoval {
 
 enum class Outcome {

@@ -67,13 +67,10 @@ protected:
             ASSERT_EQ(file.write(newBytes().constData() + at, kBlock), kBlock);
     }
 
-    // The document checked out again with a recorded copy, which the user then filled with the old bytes.
+    // The document checked out afresh with a recorded copy, which the user then filled with the old bytes.
     void checkOutWithOldBytes()
     {
-        seed({{"checked_out_by", "JDOE"}});
-        PersistentController::deleteRecord(DocumentID);
-        QDir(Folders::trashFiles()).removeRecursively();
-        QDir(Folders::trashInfo()).removeRecursively();
+        startOver();
         checkOutLocalCopy();
         QFile file(localCopy());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -91,6 +88,7 @@ protected:
         }
         return false;
     }
+
 };
 
 struct Moment {
@@ -118,8 +116,8 @@ TEST_F(EngineCheckInRewrite, TheServerHoldsOldOrNewBytesWholeAndTheFileLeavesOnl
         {"once the server has it", [this] { return logged("POST", "/versions"); }, 0ms, "/versions$"},
         {"while the check-out is released", [this] { return logged("DELETE", "/lock"); }, 0ms, "/lock$"},
     };
-    // The versions that each check-in made; the server is asked once at the end.
-    QList<bool> fileLeft;
+    const QString oldHash = sha256(oldBytes());
+    const QString newHash = sha256(newBytes());
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         checkOutWithOldBytes();
@@ -138,24 +136,22 @@ TEST_F(EngineCheckInRewrite, TheServerHoldsOldOrNewBytesWholeAndTheFileLeavesOnl
         ASSERT_TRUE(CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 60s));
         running.get();
 
-        const bool left = !QFileInfo::exists(localCopy());
-        fileLeft << left;
-        // The rewrite is never lost: it is on the desktop, or it went to the Trash as the server's copy.
-        EXPECT_TRUE(EngineFixture::contentOf(left ? Folders::trashFiles() + '/' + StoredName : localCopy()) ==
-                    newBytes());
-        EXPECT_EQ(rowExists(), !left);
-    }
-
-    const QString oldHash = sha256(oldBytes());
-    const QString newHash = sha256(newBytes());
-    const QJsonArray versions = versionsOnServer();
-    ASSERT_EQ(versions.size(), 2 + fileLeft.size()) << "one version for each check-in";
-    for (qsizetype run = 0; run < fileLeft.size(); ++run) {
-        SCOPED_TRACE(moments[run].name);
-        const QString hash = versions.at(2 + run).toObject().value("sha256").toString();
-        EXPECT_TRUE(hash == oldHash || hash == newHash) << "a mixed version is on the server";
-        if (fileLeft[run]) {
-            EXPECT_EQ(hash, newHash) << "the file left while the server holds other bytes";
+        // A check-in that found the file still being written sends nothing and leaves it for the next one.
+        const QJsonArray versions = versionsOnServer();
+        ASSERT_GE(versions.size(), 2);
+        ASSERT_LE(versions.size(), 3);
+        const QString latest = versions.last().toObject().value("sha256").toString();
+        if (versions.size() == 3) {
+            EXPECT_TRUE(latest == oldHash || latest == newHash) << "a mixed version is on the server";
+        }
+        // The rewrite is never lost: it is on the desktop, or the server holds it and the file went to the Trash.
+        if (QFileInfo::exists(localCopy())) {
+            EXPECT_TRUE(EngineFixture::contentOf(localCopy()) == newBytes());
+            EXPECT_TRUE(rowExists());
+        } else {
+            EXPECT_EQ(latest, newHash) << "the file left while the server holds other bytes";
+            EXPECT_TRUE(EngineFixture::contentOf(Folders::trashFiles() + '/' + StoredName) == newBytes());
+            EXPECT_FALSE(rowExists());
         }
     }
 }
