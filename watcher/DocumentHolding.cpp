@@ -33,27 +33,47 @@ bool DocumentHolding::hasOwnerFile(const QString& path) const
     return (ownerFile != path && QFileInfo::exists(ownerFile)) || QFileInfo::exists(m_helper.getLibreOfficeLockFile(path));
 }
 
-DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path)
+void DocumentHolding::beginPoll()
 {
-    if (hasOwnerFile(path) || holdsDescriptor(pid, path)) {
-        noteSignal(path);
+    const std::lock_guard lock(m_lock);
+    ++m_poll;
+}
+
+DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path, bool counted)
+{
+    const bool signal = hasOwnerFile(path) || holdsDescriptor(pid, path);
+    const Learnt learnt = count(path, signal, counted);
+    if (signal)
         return Holding::Held;
-    }
-    std::optional<QDateTime> recorded;
-    {
-        const std::lock_guard lock(m_lock);
-        const auto document = m_documents.constFind(path);
-        if (document == m_documents.cend())
-            return Holding::None;
-        // Once a signal was seen the process no longer counts: its start need not be read.
-        if (document->signalSeen)
-            return Holding::None;
-        recorded = document->recordedAt;
-    }
-    if (!recorded || !UserActionWatcher::isSameProcess(pid, *recorded))
+    if (!learnt.tracked)
         return Holding::None;
-    return recorded->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
-                                                                                       : Holding::Young;
+    if (learnt.signalsDecide)
+        return learnt.released ? Holding::None : Holding::Held;
+    if (!learnt.recordedAt || !UserActionWatcher::isSameProcess(pid, *learnt.recordedAt))
+        return Holding::None;
+    return learnt.recordedAt->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
+                                                                                               : Holding::Young;
+}
+
+DocumentHolding::Learnt DocumentHolding::count(const QString& path, bool signal, bool counted)
+{
+    constexpr int kPollsInARow = 2;
+    const std::lock_guard lock(m_lock);
+    const auto found = m_documents.find(path);
+    if (found == m_documents.end())
+        return {};
+    Document& document = *found;
+    // Asked again within one poll (its readiness, then its poll), a finding counts once.
+    if (counted && document.countedPoll != m_poll) {
+        document.countedPoll = m_poll;
+        document.signalPolls = signal ? document.signalPolls + 1 : 0;
+        document.absentPolls = signal || !document.signalLearnt ? 0 : document.absentPolls + 1;
+        if (document.signalPolls >= kPollsInARow)
+            document.signalLearnt = true;
+    } else if (counted && signal) {
+        document.absentPolls = 0;
+    }
+    return {document.signalLearnt, document.absentPolls >= kPollsInARow, document.recordedAt, true};
 }
 
 std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString& path)
@@ -82,10 +102,4 @@ bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path)
     const std::lock_guard lock(m_lock);
     m_documents[path].nameSearch = std::move(search);
     return held;
-}
-
-void DocumentHolding::noteSignal(const QString& path)
-{
-    const std::lock_guard lock(m_lock);
-    m_documents[path].signalSeen = true;
 }

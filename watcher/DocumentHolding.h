@@ -16,9 +16,12 @@
 // file, LibreOffice's lock file), a descriptor of the document kept open, or
 // only their running process, often after saving by rename to a new file.
 // So the document counts as held while any of these signals holds, cheapest
-// first. A running process counts only when nothing else was ever seen for the
-// document: an editor that shows a signal shows it for as long as it has the
-// document. Shared by the polling and retry threads and the main thread.
+// first. A signal seen on two polls in a row is the editor's way of showing the
+// document: from then on the running process no longer counts, and the
+// document is let go once no signal was seen on two polls in a row. One poll
+// is not enough either way: an editor's save shows a passing file, and it may
+// drop its descriptor for a moment. Until then the running process decides.
+// Shared by the polling and retry threads and the main thread.
 class DocumentHolding {
 public:
     enum class Holding {
@@ -33,7 +36,11 @@ public:
     void recorded(const QString& path, const QDateTime& at);
     void forget(const QString& path);
 
-    Holding holding(qint64 pid, const QString& path);
+    // Starts a poll of all documents: each document's signals count once per poll.
+    void beginPoll();
+    // Whether the document is held. `counted` false asks between polls (the
+    // retry's question): it answers from what the polls learnt and changes nothing.
+    Holding holding(qint64 pid, const QString& path, bool counted = true);
     // Whether an owner file or LibreOffice's lock file lies beside the document.
     bool hasOwnerFile(const QString& path) const;
     // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
@@ -46,17 +53,29 @@ public:
 private:
     struct Document {
         std::optional<QDateTime> recordedAt;
-        bool signalSeen = false;
+        // A signal seen on two polls in a row: the signals decide, not the process.
+        bool signalLearnt = false;
+        int signalPolls = 0;  // in a row, with a signal
+        int absentPolls = 0;  // in a row, without one, once learnt
+        quint64 countedPoll = 0;
         QSet<qint64> refreshedFor;
         // The last search of its recorded process for the document's name.
         ProcessProbe::NameSearch nameSearch;
     };
 
     bool holdsDescriptor(qint64 pid, const QString& path);
-    void noteSignal(const QString& path);
+    // Counts this poll's finding; whether the signals decide, and whether they let it go.
+    struct Learnt {
+        bool signalsDecide = false;
+        bool released = false;
+        std::optional<QDateTime> recordedAt;
+        bool tracked = false;
+    };
+    Learnt count(const QString& path, bool signal, bool counted);
 
     // Made once: making one reads the configuration.
     const ApiHelper m_helper;
     std::mutex m_lock;
     QHash<QString, Document> m_documents;
+    quint64 m_poll = 1;
 };

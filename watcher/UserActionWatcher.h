@@ -99,9 +99,7 @@ public:
     // descriptor of the recorded process and no other sign (DocumentHolding).
     bool isFileClosed(qint64 pid, const QString& filePath);
     DocumentHolding& documentHolding() { return m_holding; }
-    // Whether the process holds the document: its name from the last "(" on
-    // (before any "[") is looked for in the paths the process holds.
-    // `lastSearch` as ProcessProbe::holdsFileNamed takes it.
+    // Whether the process holds the document's own file (ProcessProbe::holdsFile).
     static bool holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch = nullptr);
     static bool isProcessRunning(const QString& pid, const QString& processName);
     struct MenuletState {
@@ -141,8 +139,6 @@ private:
     bool waitWhileRunning(const QString& pid, const QString& name, bool automator);
     bool onMainThread(const std::function<void()>& step);
     void runRetryPass();
-
-    static inline const QString ignoreFileNameCharacter = QStringLiteral("[");
 
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;

@@ -44,6 +44,7 @@ void UserActionWatcher::processOpenDocumentsList()
     CORVANE_LOG(QStringLiteral("####Dumping Open Documents List - ") + describedList(list), LogLevel::Debug, kTag);
     // Read once for the whole tick: a file read per document would cost more than the rest of its poll.
     m_serviceMenuActionFlag = NotificationController::getExplicitServiceMenuAction();
+    m_holding.beginPoll();
     for (auto entry = list.cbegin(); entry != list.cend() && !timer.isStopping(); ++entry)
         processDocument(entry.key(), *entry);
     m_serviceMenuActionFlag.reset();

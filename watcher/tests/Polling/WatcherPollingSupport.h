@@ -98,10 +98,11 @@ protected:
         ASSERT_TRUE(waitForLog("Starting watcher in background..."));
     }
 
-    // Once a poll has seen the document held: an editor shows what it holds while the watcher looks.
+    // Once two polls have seen the document held: an editor shows what it holds
+    // while the watcher looks, and what two polls in a row saw is what decides.
     static bool waitForPoll(const Document& document)
     {
-        return waitForLog("$$$STILL OPEN <" + document.path + ">", 1, 20s);
+        return waitForLog("$$$STILL OPEN <" + document.path + ">", 2, 20s);
     }
 
     // The test's own settings of the user's configuration file.
