@@ -59,7 +59,8 @@ AppDelegate::AppDelegate()
          [this](const QString& path, const QString& documentID) {
              return removeApplicationControllerObject(path, documentID);
          },
-         [this](const QString& path) { removeCacheFile(path); }});
+         [this](const QString& path) { removeCacheFile(path); },
+         [this](const QString& path, const FileInfo& record) { updateOpenDocumentsDictionary(path, record); }});
 }
 
 AppDelegate::~AppDelegate()

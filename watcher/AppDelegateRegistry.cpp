@@ -90,6 +90,9 @@ void AppDelegate::updateOpenDocumentsDictionary(const QString& keyFilePath, cons
     case UserActionWatcher::Insertion::AlreadyListed:
         log(QStringLiteral("%%%%% Added into open documents list (key already exists)"));
         return;
+    case UserActionWatcher::Insertion::AfterItsCheckIn:
+        log(QStringLiteral("%%%%% ") + keyFilePath + QStringLiteral(" is being checked in; tracked once that ended"));
+        return;
     case UserActionWatcher::Insertion::Added:
         log(QStringLiteral("%%%%% Added into open documents list"));
         break;

@@ -63,11 +63,28 @@ bool UserActionWatcher::beginCheckIn(const QString& path)
 
 void UserActionWatcher::setCheckingIn(const QString& path, bool checkingIn)
 {
-    const std::lock_guard lock(openDocumentsLock);
-    if (checkingIn)
-        m_checkingIn.insert(path);
-    else
+    std::optional<FileInfo> opened;
+    {
+        const std::lock_guard lock(openDocumentsLock);
+        if (checkingIn) {
+            m_checkingIn.insert(path);
+            return;
+        }
         m_checkingIn.remove(path);
+        const auto waiting = m_openedDuringCheckIn.find(path);
+        if (waiting == m_openedDuringCheckIn.end())
+            return;
+        // A check-in that kept the document listed (open again) tracks it already.
+        if (!dictOpenDocumentsList.contains(path))
+            opened = *waiting;
+        m_openedDuringCheckIn.erase(waiting);
+    }
+    if (!opened || !m_registry.mainThread || !m_registry.trackAgain)
+        return;
+    log(QStringLiteral("The check-in of ") + path + QStringLiteral(" ended; the document opened meanwhile is tracked"));
+    QMetaObject::invokeMethod(
+        m_registry.mainThread, [trackAgain = m_registry.trackAgain, path, record = *opened] { trackAgain(path, record); },
+        Qt::QueuedConnection);
 }
 
 qsizetype UserActionWatcher::getOpenDocumentsCount() const
@@ -123,7 +140,7 @@ QMap<QString, FileInfo> UserActionWatcher::openDocuments() const
 UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& path, const FileInfo& record)
 {
     const Insertion insertion = insertOpenDocument(path, record);
-    if (insertion != Insertion::AlreadyListed)
+    if (insertion == Insertion::Added || insertion == Insertion::Reopened)
         m_holding.recorded(path, QDateTime::currentDateTime());
     return insertion;
 }
@@ -132,6 +149,10 @@ UserActionWatcher::Insertion UserActionWatcher::insertOpenDocument(const QString
 {
     const std::lock_guard lock(openDocumentsLock);
     const auto entry = dictOpenDocumentsList.find(path);
+    if (entry == dictOpenDocumentsList.end() && m_checkingIn.contains(path)) {
+        m_openedDuringCheckIn.insert(path, record);
+        return Insertion::AfterItsCheckIn;
+    }
     if (entry == dictOpenDocumentsList.end()) {
         dictOpenDocumentsList.insert(path, record);
         return Insertion::Added;

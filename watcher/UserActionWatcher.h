@@ -32,6 +32,8 @@ public:
         // Drops the document's controller; true when it had one or a cache file.
         std::function<bool(const QString& path, const QString& documentID)> removeController;
         std::function<void(const QString& path)> removeCacheFile;
+        // Takes up a document opened during its check-in, once that ended; on the main thread.
+        std::function<void(const QString& path, const FileInfo& record)> trackAgain;
     };
 
     UserActionWatcher() = default;
@@ -58,7 +60,8 @@ public:
     // file is tracked or its check-in is under way already.
     bool beginCheckIn(const QString& path);
     qsizetype getOpenDocumentsCount() const;
-    // Marks a check-in under way, so that no other thread starts one of the same file.
+    // Marks a check-in under way, so that no other thread starts one of the
+    // same file. Its end hands a document opened meanwhile to trackAgain.
     void setCheckingIn(const QString& path, bool checkingIn);
     // For a retry pass: waits, false at once when the engine is being stopped.
     bool pauseRetry(std::chrono::milliseconds duration) { return retryTimer.pause(duration); }
@@ -69,9 +72,11 @@ public:
     void updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid);
 
     // What a document's start of tracking did to the list.
-    enum class Insertion { Added, Reopened, AlreadyListed };
+    enum class Insertion { Added, Reopened, AlreadyListed, AfterItsCheckIn };
     // Adds the record unless the path is listed; a listed record whose "open" is
-    // false is replaced by the given one marked open.
+    // false is replaced by the given one marked open. A path whose check-in is
+    // under way is kept back: that check-in's end would forget the new record
+    // and remove its cache file.
     Insertion addOpenDocument(const QString& path, const FileInfo& record);
 
     // ---- The configuration scheduler ----
@@ -143,6 +148,7 @@ private:
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
     QSet<QString> m_checkingIn;
+    QMap<QString, FileInfo> m_openedDuringCheckIn;
     std::mutex backgroundActionLock;
     IntervalThread timer;
     IntervalThread retryTimer;

@@ -57,6 +57,45 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
 }
 
+// The user opens the document again while its check-in uploads: that check-in's
+// end must neither forget the new editor's document nor remove its cache file.
+TEST_F(WatcherOpening, ADocumentOpenedDuringItsCheckInIsTrackedOnceThatCheckInEnded)
+{
+    const DesktopEditors editors("hold");
+    const Document document = checkOut("LIB!2001.1");
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"delay_ms", 3000}, {"times", 1}}));
+    startTheWatcher();
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+    const QString first = DesktopEditors::starts().first().section(' ', 0, 0);
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(DesktopEditors::command(first, "save", "saved"));
+    ASSERT_TRUE(DesktopEditors::command(first, "close", "closed"));
+    ASSERT_TRUE(waitForLog("***Begin pushDocument", 1, 20s));
+
+    // The editor runs on and takes the document again.
+    sendOpen(document);
+    ASSERT_TRUE(waitForLog("**Trying to open document " + document.path, 2));
+    ASSERT_TRUE(DesktopEditors::command(first, "open " + document.path, "opened"));
+    ASSERT_EQ(logCount("$$$Push document result"), 0) << "the check-in ended before the reopening";
+    ASSERT_TRUE(waitForLog("$$$Push document result : (true", 1, 20s));
+    ASSERT_TRUE(waitForLog("%%%%% Added into open documents list", 2, 10s));
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().size() == 1; }, 5s));
+    // Held by the second editor, the document stays through polls after that check-in.
+    ASSERT_TRUE(waitForLog("$$$STILL OPEN <" + document.path + ">", logCount("$$$STILL OPEN <" + document.path + ">") + 3));
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+    EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
+
+    ASSERT_TRUE(DesktopEditors::command(first, "save", "saved", 2));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(DesktopEditors::command(first, "close", "closed", 2));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+}
+
 // An editor that keeps nothing open shows the document as open only by running.
 TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEditorToEnd)
 {

@@ -210,15 +210,16 @@ public:
     {
         return QString::fromUtf8(fileBytes(folder() + "/starts.log").value_or(QByteArray())).split('\n', Qt::SkipEmptyParts);
     }
-    // Sends a command to the editor of that name (its pid, or "instance") and waits for the answer.
-    static bool command(const QString& name, const QString& line, const QString& answer)
+    // Sends a command to the editor of that name (its pid, or "instance") and
+    // waits for the answer, given for the `times`-th time.
+    static bool command(const QString& name, const QString& line, const QString& answer, qsizetype times = 1)
     {
         QFile channel(folder() + '/' + name + ".in");
         if (!channel.open(QIODevice::WriteOnly) || channel.write(line.toUtf8() + '\n') <= 0)
             return false;
         channel.close();
         return CorvaneTest::waitUntil(
-            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).contains(answer.toUtf8()); },
+            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).count(answer.toUtf8()) >= times; },
             10s);
     }
 
