@@ -60,7 +60,8 @@ AppDelegate::AppDelegate()
              return removeApplicationControllerObject(path, documentID);
          },
          [this](const QString& path) { removeCacheFile(path); },
-         [this](const QString& path, const FileInfo& record) { updateOpenDocumentsDictionary(path, record); }});
+         [this](const QString& path, const FileInfo& record) { updateOpenDocumentsDictionary(path, record); },
+         [this](const QString& path, const FileInfo& record) { rewriteCacheFile(path, record); }});
 }
 
 AppDelegate::~AppDelegate()

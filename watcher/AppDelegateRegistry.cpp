@@ -143,6 +143,14 @@ bool AppDelegate::removeApplicationControllerObject(const QString& filePath, con
     return result || m_dictSerializeList.contains(filePath);
 }
 
+void AppDelegate::rewriteCacheFile(const QString& filePath, const FileInfo& record)
+{
+    const std::lock_guard guard(applicationControllerLock);
+    const auto entry = m_dictSerializeList.constFind(filePath);
+    if (entry != m_dictSerializeList.cend() && PersistentManager().rewrite(*entry, record))
+        log(QStringLiteral("The cache file of ") + filePath + QStringLiteral(" now says that the editor shows the document"));
+}
+
 void AppDelegate::removeCacheFile(const QString& filePath)
 {
     const std::lock_guard guard(applicationControllerLock);

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -33,7 +34,10 @@ public:
     };
 
     // The moment the document's record was made, for telling its process from a later one of the same id.
-    void recorded(const QString& path, const QDateTime& at);
+    // `signalLearnt` is what an earlier watcher learnt of the document (its cache file).
+    void recorded(const QString& path, const QDateTime& at, bool signalLearnt = false);
+    // Called, outside any lock, when a document's signal was first seen on two polls in a row.
+    void onLearnt(std::function<void(const QString& path)> learnt) { m_learnt = std::move(learnt); }
     void forget(const QString& path);
 
     // Starts a poll of all documents: each document's signals count once per poll.
@@ -41,6 +45,10 @@ public:
     // Whether the document is held. `counted` false asks between polls (the
     // retry's question): it answers from what the polls learnt and changes nothing.
     Holding holding(qint64 pid, const QString& path, bool counted = true);
+    // The same decision for the retry of a document no longer tracked, by what
+    // the polls learnt of it before its check-in; with nothing learnt (a
+    // watcher started since), a running recorded process holds it.
+    bool heldForRetry(qint64 pid, const QString& path);
     // Whether an owner file or LibreOffice's lock file lies beside the document.
     bool hasOwnerFile(const QString& path) const;
     // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
@@ -64,12 +72,14 @@ private:
     };
 
     bool holdsDescriptor(qint64 pid, const QString& path);
+    Holding processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const;
     // Counts this poll's finding; whether the signals decide, and whether they let it go.
     struct Learnt {
         bool signalsDecide = false;
         bool released = false;
         std::optional<QDateTime> recordedAt;
         bool tracked = false;
+        bool newlyLearnt = false;
     };
     Learnt count(const QString& path, bool signal, bool counted);
 
@@ -77,5 +87,12 @@ private:
     const ApiHelper m_helper;
     std::mutex m_lock;
     QHash<QString, Document> m_documents;
+    // What the polls had learnt of documents whose tracking ended, for their retry.
+    struct Released {
+        std::optional<QDateTime> recordedAt;
+        bool signalLearnt = false;
+    };
+    QHash<QString, Released> m_released;
     quint64 m_poll = 1;
+    std::function<void(const QString&)> m_learnt;
 };

@@ -37,11 +37,16 @@ long long wholeSeconds(double seconds)
 
 }  // namespace
 
+UserActionWatcher::UserActionWatcher()
+{
+    m_holding.onLearnt([this](const QString& path) { keepLearnt(path); });
+}
+
 UserActionWatcher::~UserActionWatcher() { stopActionWatcher(); }
 
 void UserActionWatcher::setOpenDocument(const QString& path, const FileInfo& record, const QDateTime& recordedAt)
 {
-    m_holding.recorded(path, recordedAt);
+    m_holding.recorded(path, recordedAt, record.signalLearnt.value_or(false));
     const std::lock_guard lock(openDocumentsLock);
     dictOpenDocumentsList.insert(path, record);
 }
@@ -121,6 +126,21 @@ void UserActionWatcher::updateOpenDocumentsListHOLDING(const QString& filePath)
     const auto entry = dictOpenDocumentsList.find(filePath);
     if (entry != dictOpenDocumentsList.end())
         entry->holding = true;
+}
+
+void UserActionWatcher::keepLearnt(const QString& path)
+{
+    FileInfo record;
+    {
+        const std::lock_guard lock(openDocumentsLock);
+        const auto entry = dictOpenDocumentsList.find(path);
+        if (entry == dictOpenDocumentsList.end())
+            return;
+        entry->signalLearnt = true;
+        record = *entry;
+    }
+    if (m_registry.rewriteCacheFile)
+        onMainThread([&] { m_registry.rewriteCacheFile(path, record); });
 }
 
 void UserActionWatcher::updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid)

@@ -6,6 +6,7 @@
 #include "IntervalThread.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -34,9 +35,11 @@ public:
         std::function<void(const QString& path)> removeCacheFile;
         // Takes up a document opened during its check-in, once that ended; on the main thread.
         std::function<void(const QString& path, const FileInfo& record)> trackAgain;
+        // Writes the record over the document's cache file; on the main thread.
+        std::function<void(const QString& path, const FileInfo& record)> rewriteCacheFile;
     };
 
-    UserActionWatcher() = default;
+    UserActionWatcher();
     ~UserActionWatcher();
     UserActionWatcher(const UserActionWatcher&) = delete;
     UserActionWatcher& operator=(const UserActionWatcher&) = delete;
@@ -134,6 +137,10 @@ private:
     Insertion insertOpenDocument(const QString& path, const FileInfo& record);
     void fileWatcherService();
     void giveUp(const QString& path, const FileInfo& record);
+    // A ready record that no poll saw held: after the give-up count its row shows a failure.
+    void noteNotHeld(const QString& path, const FileInfo& record);
+    // Keeps in the record and its cache file that the document's signals decide, for the next start.
+    void keepLearnt(const QString& path);
     bool isOpenByOwnerFile(const QString& path, const FileInfo& record);
     // The recorded process, or the one found holding the document in its place.
     qint64 currentHolder(const QString& path, const FileInfo& record, bool atReadiness);
@@ -157,6 +164,7 @@ private:
     DocumentHolding m_holding;
     Automation automation;
     QSet<QString> m_missingOnce;  // polling thread only
+    QHash<QString, long long> m_unheldPolls;  // polling thread only
     std::optional<bool> m_serviceMenuActionFlag;  // polling thread only, for one tick
     double timerInterval = 0.5;
     double retryTimerInterval = 180.0;

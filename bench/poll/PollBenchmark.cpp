@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 2;
     }
     UserActionWatcher watcher;
-    watcher.setRegistry({nullptr, [](const QString&) { return QString(); }, {}, {}});
+    watcher.setRegistry({nullptr, [](const QString&) { return QString(); }, {}, {}, {}, {}});
     for (std::size_t i = 0; i < editors.paths.size(); ++i) {
         const FileInfo record(std::int32_t(editors.processes[i]->processId()), true,
                               QStringLiteral("LIB!%1.1").arg(1000 + i), true, true, editors.paths[i],

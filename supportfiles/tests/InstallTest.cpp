@@ -83,6 +83,9 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nKillMode=process\n"));
     EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
+    // A watcher that crashed or was killed is started again, a bounded number of times.
+    EXPECT_TRUE(unitText.contains("\nRestart=on-failure\n"));
+    EXPECT_TRUE(unitText.contains("\nStartLimitBurst=5\n"));
     // The uninstaller is among the user's applications.
     QFile uninstaller(currentHome().home() + "/.local/share/applications/corvane-uninstall.desktop");
     ASSERT_TRUE(uninstaller.open(QIODevice::ReadOnly));

@@ -38,10 +38,13 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Success");
     EXPECT_EQ(row(document, PersistentAttribute::processid).toString(), editor);
     EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
+    EXPECT_EQ(logCount("**Launched Test Editor as process " + editor), 1);
 
     // A second open of the same document starts nothing.
     sendOpen(document);
     ASSERT_TRUE(waitForLog("**Trying to open document " + document.path, 2));
+    EXPECT_TRUE(waitForLog("**The document is open already in process " + editor));
+    EXPECT_EQ(logCount("Failed to activate application"), 0);
     QThread::msleep(1500);
     EXPECT_EQ(DesktopEditors::starts().size(), 1);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
@@ -152,6 +155,39 @@ TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEdito
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(latestAtServer(document), saved);
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+}
+
+class WatcherOpeningGiveUp : public WatcherOpening {
+protected:
+    QVariantMap configuration() const override { return {{"Maximum Retry Count", 6}}; }
+};
+
+// A launcher hands the document to a running editor that shows nothing of it:
+// past the give-up count the row says so, and the document stays where it is.
+TEST_F(WatcherOpeningGiveUp, ADocumentNoEditorIsSeenHoldingShowsAFailureAndStaysTracked)
+{
+    const DesktopEditors editors("launcher");
+    QFile other(home() + "/other.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CORVANE_TEST_EDITOR_CONTROL", DesktopEditors::folder());
+    environment.insert("CORVANE_TEST_EDITOR_NAME", "instance");
+    CorvaneTest::TestProcess instance(CorvaneTest::builtProgram("corvane-test-editor"), {"rename", other.fileName()},
+                                      environment);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+    const Document document = checkOut("LIB!2001.1");
+    startTheWatcher();
+
+    sendOpen(document);
+    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Temporary failure"; }, 20s));
+    EXPECT_TRUE(row(document, PersistentAttribute::failedmessage).toString().contains("could not be told closed"));
+    EXPECT_EQ(logCount("###No editor was ever seen holding <" + document.path), 1);
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(checkInRequests("2001").isEmpty());
+    EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
 }
 
 TEST_F(WatcherOpening, ADocumentWithoutAnApplicationIsGivenBackAndTheUserIsTold)

@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <csignal>
+
 namespace {
 
 using namespace WatcherPolling;
@@ -55,5 +57,43 @@ TEST_F(WatcherPollingClosed, ADescriptorLetGoForAMomentKeepsTheDocumentOpen)
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1) << checkInRequests("2001").join(", ").toStdString();
 }
+
+// A watcher that ends, and an editor that lets its document go before the
+// next watcher starts, though the editor runs on.
+struct Restart {
+    const char* name;
+    const char* mode;
+    int signal;
+};
+
+class WatcherPollingRestart : public WatcherPollingServerTest, public testing::WithParamInterface<Restart> {};
+
+TEST_P(WatcherPollingRestart, ADocumentLetGoMeanwhileIsCheckedInWithinTwoPollsOfTheNextStart)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, GetParam().mode);
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitForLog("The cache file of " + document.path + " now says that the editor shows the document"));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+
+    ASSERT_EQ(::kill(pid_t(watcher->processId()), GetParam().signal), 0);
+    ASSERT_TRUE(watcher->waitForExit(10s));
+    ASSERT_TRUE(editor->command("close", "closed"));
+    const QString stillOpen = "$$$STILL OPEN <" + document.path + ">";
+    const qsizetype pollsBefore = logCount(stillOpen);
+
+    startTheWatcher();
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_LE(logCount(stillOpen) - pollsBefore, 2);
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_TRUE(editor->process().running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WatcherPollingRestart,
+                         testing::Values(Restart{"LockFileEditorAfterAStop", "lockfile", SIGTERM},
+                                         Restart{"HoldingEditorAfterAKill", "hold", SIGKILL}),
+                         [](const testing::TestParamInfo<Restart>& info) { return std::string(info.param.name); });
 
 }  // namespace

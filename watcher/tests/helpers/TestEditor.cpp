@@ -7,7 +7,8 @@
 //             "blink" lets the document go for 0.2 s and takes it again;
 //             "close" releases them all and keeps running.
 //   rename:   keeps nothing open; "save" writes beside the document and renames
-//             over it; "close" ends the program.
+//             over it; "open <path>" answers and holds nothing of it either;
+//             "close" ends the program.
 //   slow:     as "rename", but a save keeps "<name>.saving" open for 1.5 s
 //             while it writes, as a large document's save does; the n-th
 //             save writes n after the content and answers "saved <n>".
@@ -190,6 +191,8 @@ int main(int argc, char** argv)
         if (command.rfind("open ", 0) == 0 && mode == "hold") {
             held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));
             answer(held.back() >= 0 ? "opened" : "failed");
+        } else if (command.rfind("open ", 0) == 0 && mode == "rename") {
+            answer("opened");
         } else if (command == "blink" && mode == "hold" && !held.empty()) {
             ::close(held.front());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
