@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace CorvaneTest;
 using namespace std::chrono_literals;
 
@@ -21,18 +25,51 @@ namespace {
 const QString kEntry = QStringLiteral("corvane-integration.desktop");
 const QString kLinkType = QStringLiteral("application/x-corvane-dlk");
 
-QString queryDefault(const QString& type)
+const QString kWatcherUnit = QStringLiteral("/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service");
+const QString kWatcherAutostart = QStringLiteral("/.config/autostart/corvane-watcher.desktop");
+
+QString queryDefault(const QString& type, const QProcessEnvironment& session = QProcessEnvironment())
 {
-    return QString::fromUtf8(runToEnd("xdg-mime", {"query", "default", type}).standardOutput).trimmed();
+    return QString::fromUtf8(runToEnd("xdg-mime", {"query", "default", type}, session).standardOutput).trimmed();
 }
 
-QStringList filesBelow(const QString& folder)
+QByteArray bytesOf(const QString& path)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+// The processes that run a program of the installed suite; the ended ones that
+// nobody reaped yet (the session's init may not) are gone.
+QStringList suiteProcesses()
+{
+    const QString programs = InstalledPrograms::programFolder() + '/';
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QString executable = QFile::symLinkTarget("/proc/" + pid + "/exe");
+        const QByteArray stat = bytesOf("/proc/" + pid + "/stat");
+        const bool zombie = stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+        if (executable.startsWith(programs) && !zombie)
+            found << pid + ' ' + executable;
+    }
+    return found;
+}
+
+// Everything below a folder, folders included.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << it.next();
-    return files;
+        entries << it.next();
+    return entries;
 }
 
 // The stand-in in the integration application's place, where the desktop entry points.
@@ -74,7 +111,7 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
 {
     EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), kEntry);
     EXPECT_EQ(queryDefault(kLinkType), kEntry);
-    const QString unit = currentHome().home() + "/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service";
+    const QString unit = currentHome().home() + kWatcherUnit;
     QFile watcher(unit);
     ASSERT_TRUE(watcher.open(QIODevice::ReadOnly));
     const QByteArray unitText = watcher.readAll();
@@ -83,6 +120,11 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nKillMode=process\n"));
     EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
+    EXPECT_TRUE(unitText.contains("\n[Install]\nWantedBy=graphical-session.target\n"));
+    const QString autostart = currentHome().home() + kWatcherAutostart;
+    const Finished validate = runToEnd("desktop-file-validate", {autostart});
+    EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
+    EXPECT_TRUE(bytesOf(autostart).contains(InstalledPrograms::programFolder().toUtf8() + "/corvane-watcher\n"));
 }
 
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)
@@ -120,22 +162,123 @@ TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWit
     }
 }
 
-TEST_F(InstalledSuite, UninstallRemovesWhatTheInstallPut)
+// A second install from another session (its own data folder) and an edited
+// configuration between them, with the watcher running from its autostart
+// entry: the uninstall stops it and leaves nothing of the suite anywhere.
+TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
 {
     const QString home = currentHome().home();
-    const QString entry = home + "/.local/share/applications/" + kEntry;
-    ASSERT_TRUE(QFileInfo::exists(entry));
+    QProcessEnvironment otherSession;
+    otherSession.insert("XDG_DATA_HOME", currentHome().root() + "/other-session/data");
+
+    const Finished first = runInstall({});
+    ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+    EXPECT_TRUE(first.standardOutput.contains("under " + currentHome().systemRoot().toUtf8() + ":\n"))
+        << first.standardOutput.toStdString();
+    EXPECT_TRUE(first.standardOutput.contains("Next: set \"ServerURL\""));
+    const Finished login = runToEnd("gio", {"launch", home + kWatcherAutostart});
+    ASSERT_EQ(login.exitCode, 0) << login.standardError.toStdString();
+    ASSERT_TRUE(waitUntil([] { return !suiteProcesses().isEmpty(); }, 20s));
+
+    const QString configuration = Global::getRootlevelConfigurationFilePath().rootConfigPath;
+    const QByteArray shipped = bytesOf(configuration);
+    const QByteArray edited = QByteArray(shipped).replace("your.corvane.server", "dms.example.com");
+    ASSERT_NE(edited, shipped);
+    ASSERT_TRUE(writeBytes(configuration, edited));
+    const Finished second = runInstall({}, otherSession);
+    ASSERT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+    EXPECT_EQ(bytesOf(configuration), edited);
+    EXPECT_EQ(bytesOf(configuration + ".new"), shipped);
+    EXPECT_TRUE(second.standardOutput.contains("Kept the edited configuration " + configuration.toUtf8()))
+        << second.standardOutput.toStdString();
 
     const Finished uninstall = runInstall({"--uninstall"});
     ASSERT_EQ(uninstall.exitCode, 0) << uninstall.standardError.toStdString();
+    EXPECT_EQ(suiteProcesses(), QStringList());
+    EXPECT_EQ(entriesBelow(currentHome().systemRoot()), QStringList());
+    for (const QProcessEnvironment& session : {QProcessEnvironment(), otherSession}) {
+        const QString data = session.value("XDG_DATA_HOME", home + "/.local/share");
+        SCOPED_TRACE(data.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kEntry));
+        EXPECT_FALSE(QFileInfo::exists(data + "/mime/packages/corvane-document-link.xml"));
+        EXPECT_EQ(queryDefault("x-scheme-handler/cvl", session), "");
+        EXPECT_EQ(queryDefault(kLinkType, session), "");
+    }
+    // The folders the install made go with what it put in them.
+    for (const QString& made : {home + kWatcherUnit, home + kWatcherAutostart, home + "/.config/systemd",
+                                home + "/.config/autostart",
+                                home + "/Library/Application Support/Corvane/registered-files.txt"})
+        EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
+}
 
-    EXPECT_EQ(filesBelow(currentHome().systemRoot()), QStringList());
+// An uninstall for another root than the install's must not undo the user's half alone.
+TEST(Install, AnUninstallThatFindsNothingUnderItsRootChangesNothing)
+{
+    ASSERT_EQ(runInstall({}).exitCode, 0);
+    const Finished elsewhere = runToEnd(kInstallScript, {"--uninstall", "--root", currentHome().root() + "/nothing"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_TRUE(elsewhere.standardError.contains("nothing of Corvane is installed under"));
+    EXPECT_TRUE(QFileInfo::exists(currentHome().home() + "/.local/share/applications/" + kEntry));
+    EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), kEntry);
+}
+
+// Without --build the install takes what the tests (build/) or the demo
+// (build-demo/) built, and names the option when it finds neither.
+TEST(Install, FindsTheBuildOfTheDemoOrAsksForOne)
+{
+    const QString missing = currentHome().root() + "/no-build";
+    const struct {
+        const char* what;
+        QString demoBuild;
+        int exitCode;
+        QByteArray said;
+    } cases[] = {
+        {"the demo's build", CORVANE_BUILD_DIR, 0, "Installed the suite from " + QByteArray(CORVANE_BUILD_DIR)},
+        {"no build", missing, 1, "name yours with --build DIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment builds;
+        builds.insert("CORVANE_BUILD", missing);
+        builds.insert("CORVANE_DEMO_BUILD", c.demoBuild);
+        const Finished install = runToEnd(kInstallScript, {"--root", currentHome().systemRoot()}, builds);
+        EXPECT_EQ(install.exitCode, c.exitCode) << install.standardError.toStdString();
+        EXPECT_TRUE((install.standardOutput + install.standardError).contains(c.said))
+            << install.standardOutput.toStdString() << install.standardError.toStdString();
+    }
+}
+
+// Root running the script with another user's home acts in that home as its
+// owner, and removes none of the listed paths that lie outside its XDG and
+// Library folders, also through a link that leads out of them.
+TEST(Install, AsRootForAnotherUsersHomeRemovesOnlyWhatLiesInThatHome)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root and the user nobody";
+    const QString home = currentHome().home();
+    currentHome().giveTo(nobody->pw_uid, nobody->pw_gid);
+    ASSERT_EQ(runInstall({}).exitCode, 0);
+    const QString entry = home + "/.local/share/applications/" + kEntry;
+    struct stat entryStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &entryStat), 0);
+    EXPECT_EQ(entryStat.st_uid, nobody->pw_uid);
+
+    const QString outside = currentHome().root() + "/outside.txt";
+    const QString escaped = currentHome().root() + "/escaped.txt";
+    ASSERT_TRUE(writeBytes(outside, "keep") && writeBytes(escaped, "keep"));
+    ASSERT_TRUE(QFile::link(currentHome().root(), home + "/.config/out"));
+    ASSERT_TRUE(writeBytes(home + "/Library/Application Support/Corvane/registered-files.txt",
+                           (outside + '\n' + home + "/.config/out/escaped.txt\n").toUtf8(), QIODevice::Append));
+
+    const Finished uninstall = runInstall({"--uninstall"});
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(escaped));
+    EXPECT_TRUE(uninstall.standardError.contains("left " + outside.toUtf8() + " alone"));
     EXPECT_FALSE(QFileInfo::exists(entry));
-    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/mime/packages/corvane-document-link.xml"));
-    EXPECT_FALSE(QFileInfo::exists(home + "/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"));
-    EXPECT_FALSE(QFileInfo::exists(home + "/Library/Application Support/Corvane/registered-files.txt"));
-    EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), "");
-    EXPECT_EQ(queryDefault(kLinkType), "");
+    EXPECT_FALSE(QFileInfo::exists(home + kWatcherUnit));
+    currentHome().giveTo(0, 0);
 }
 
 TEST(Install, OtherDefaultApplicationsOutliveAnUninstall)
@@ -158,8 +301,7 @@ TEST(Install, ARootWithBlanksStillReachesTheIntegrationApplication)
 {
     const QString root = currentHome().root() + "/system root";
     qputenv("CORVANE_SYSTEM_ROOT", root.toUtf8());
-    const Finished install =
-        runToEnd(CORVANE_SOURCE_DIR "/scripts/install", {"--root", root, "--build", CORVANE_BUILD_DIR});
+    const Finished install = runToEnd(kInstallScript, {"--root", root, "--build", CORVANE_BUILD_DIR});
     ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
 
     const RecordingProgram standIn = integrationStandIn();
@@ -175,8 +317,7 @@ TEST(Install, ARootThatTheDesktopFilesCannotNameIsRefused)
 {
     for (const char* name : {"a$b", "a\"b", "a%b", "a\\b"}) {
         const QString root = currentHome().root() + '/' + name;
-        const Finished install =
-            runToEnd(CORVANE_SOURCE_DIR "/scripts/install", {"--root", root, "--build", CORVANE_BUILD_DIR});
+        const Finished install = runToEnd(kInstallScript, {"--root", root, "--build", CORVANE_BUILD_DIR});
         EXPECT_EQ(install.exitCode, 64) << name;
         EXPECT_FALSE(QFileInfo::exists(root)) << name;
     }
