@@ -112,14 +112,16 @@ QString Log::dateFormatter() const
     return LocaleDates::mediumDateAndTime(QDateTime::currentDateTime());
 }
 
-void Log::write(const QString& text)
+void Log::write(const QString& text, bool toConsole)
 {
     std::lock_guard lock(m_writeMutex);
     const QByteArray line = (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + text + QLatin1Char('\n')).toUtf8();
     if (!appendLine(line))
         return;
-    if (printToConsole())
-        writeWhole(STDOUT_FILENO, line);
+    // Standard output carries what the programs answer (automation results,
+    // the scripts' lines); the echo is a diagnostic.
+    if (toConsole && printToConsole())
+        writeWhole(STDERR_FILENO, line);
     cleanup();
 }
 
@@ -199,4 +201,4 @@ QString Log::defaultDirectory()
 
 QString Log::pathOf(std::int64_t index) const { return directory() + QLatin1Char('/') + logName(index); }
 
-void DebugLog(const QString& text) { Log::logger().write(text); }
+void DebugLog(const QString& text, bool toConsole) { Log::logger().write(text, toConsole); }

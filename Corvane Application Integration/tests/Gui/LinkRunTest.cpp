@@ -5,6 +5,7 @@
 #include "Engine/PersistentController.h"
 #include "Platform/Folders.h"
 #include "Session/ConfigurationFixtures.h"
+#include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
 #include "Support/WebViewTrust.h"
 
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace LinkCommandsFixture;
 using IntegrationProgram::ProgramRun;
@@ -322,6 +326,25 @@ TEST_F(IntegrationAppLinkRun, ALinkFileOfAnUnknownLibraryIsReportedAndOpensNothi
     EXPECT_TRUE(notificationsShown().isEmpty());
     EXPECT_FALSE(contentOf(EngineOpenFixture::recordingEditorLog()).has_value());
     program->expectNothingLeft();
+}
+
+// The watcher that the program starts when none runs lives on after it: it
+// must hold neither the program's standard streams nor a descriptor that the
+// program was given by whoever started it.
+TEST_F(IntegrationAppLinkRun, AWatcherItStartsHoldsNoneOfItsDescriptors)
+{
+    program->watcher.stopListening();
+    const CorvaneTest::DescriptorRecorder watcher(program->environment.value("CORVANE_APP_DIR") + "/corvane-watcher");
+    const QString marker = CorvaneTest::currentHome().root() + "/given-to-the-program";
+    // Without close-on-exec: the program inherits it.
+    const int given = ::open(QFile::encodeName(marker).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(given, 0);
+
+    EXPECT_EQ(program->run({link()}), 0);
+    ::close(given);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return watcher.wasStarted(); }, 10s)) << log().toStdString();
+    const std::map<int, std::string> expected{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+    EXPECT_EQ(watcher.descriptors(), expected);
 }
 
 }  // namespace

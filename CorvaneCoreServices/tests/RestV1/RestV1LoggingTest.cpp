@@ -95,7 +95,7 @@ TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
 
     const QString logged = loggedText();
     ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
-    for (const QString& where : {logged, output.section("TOKEN=", 0, 0)}) {
+    for (const QString& where : {logged, output.section("TOKEN=", 0, 0), QString::fromUtf8(child.standardError())}) {
         EXPECT_TRUE(where.contains(Global::maskText()));
         for (const QString& secret : {token, QStringLiteral("jane-secret"), QStringLiteral("wrong-secret"),
                                      QStringLiteral("cookie-secret"), QStringLiteral("header-secret")})
