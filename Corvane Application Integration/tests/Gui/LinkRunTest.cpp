@@ -347,4 +347,29 @@ TEST_F(IntegrationAppLinkRun, AWatcherItStartsHoldsNoneOfItsDescriptors)
     EXPECT_EQ(watcher.descriptors(), expected);
 }
 
+// A server whose certificate this computer does not trust: the user is told
+// once that no API version could be negotiated, and the sign-in window says
+// why instead of showing an empty page.
+TEST_F(IntegrationAppLinkRun, AnUntrustedServerIsToldOnceAndShownInTheSignInWindow)
+{
+    program->environment.remove("SSL_CERT_FILE");
+    // The agent counts as running, so the window does not wait for one to start.
+    ASSERT_TRUE(RunningPrograms::registerCurrentProcess("com.corvane.vellagent", "Corvane Agent"));
+    auto process = program->start({link()});
+    EXPECT_TRUE(pressOn("^Sign In", "Escape")) << log().toStdString();
+
+    EXPECT_EQ(program->finish(*process), 0);
+    RunningPrograms::unregisterCurrentProcess();
+    QStringList negotiations;
+    for (const QJsonObject& shown : notificationsShown())
+        if ((shown.value("summary").toString() + shown.value("body").toString()).contains("Failed to negotiate"))
+            negotiations << shown.value("body").toString();
+    EXPECT_EQ(negotiations.size(), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains("The sign-in page cannot be shown: Failed to negotiate an api version.  " +
+                               server.serverName() + ": "))
+        << log().toStdString();
+    EXPECT_TRUE(fetches().isEmpty());
+    program->expectNothingLeft();
+}
+
 }  // namespace
