@@ -3,7 +3,9 @@
 
 #include "Engine/EngineOpenFixture.h"
 #include "Engine/PersistentController.h"
+#include "Platform/FileLock.h"
 #include "Platform/Folders.h"
+#include "Platform/PrivateFolder.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
@@ -254,7 +256,7 @@ TEST_F(IntegrationAppLinkSignIn, TerminatedWhileWaitingInTheSignInItLeavesNothin
 // configuration names the server, the user has no configuration file yet and
 // the defaults hold no server and no session. The embedded sign-in window
 // trusts the server and is approved at once by its authorization page.
-class IntegrationAppFirstStart : public IntegrationAppLinkRun, public testing::WithParamInterface<LaunchCase> {
+class IntegrationAppSignedOut : public IntegrationAppLinkRun {
 protected:
     void SetUp() override
     {
@@ -276,6 +278,8 @@ protected:
         IntegrationAppLinkRun::TearDown();
     }
 };
+
+class IntegrationAppFirstStart : public IntegrationAppSignedOut, public testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(IntegrationAppFirstStart, SignsInAtTheConfiguredServerAndChecksTheDocumentOut)
 {
@@ -370,6 +374,76 @@ TEST_F(IntegrationAppLinkRun, AnUntrustedServerIsToldOnceAndShownInTheSignInWind
         << log().toStdString();
     EXPECT_TRUE(fetches().isEmpty());
     program->expectNothingLeft();
+}
+
+// Two links that both need a sign-in: while a sign-in window of the program
+// is up (here the test plays that window's process: it holds the program's
+// sign-in lock), the second waits instead of opening a window on top, and once
+// that sign-in has brought a session it goes on without a window of its own.
+TEST_F(IntegrationAppSignedOut, ALinkWaitsForTheOpenSignInWindowAndGoesOnWithItsSession)
+{
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    auto otherWindow = FileLock::tryToTake(PrivateFolder::path() + "/com.corvane.vellmac2.signin.lock");
+    ASSERT_TRUE(otherWindow);
+    auto process = program->start({link()});
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return log().contains("Another sign-in window of this program is open; waiting for it to close"); }, 30s))
+        << log().toStdString();
+
+    signIn();
+    otherWindow.reset();
+    EXPECT_EQ(program->finish(*process), 0);
+    EXPECT_TRUE(log().contains("Signed in through the other sign-in window")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Begin viewDidLoad"));
+    EXPECT_TRUE(requestTargets("GET").filter(QRegularExpression("^/auth/oauth2/authorize")).isEmpty());
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << log().toStdString();
+    program->expectNothingLeft();
+}
+
+// The processes started from the program folder's entry (by the program itself).
+QList<qint64> runsStartedFrom(const QString& entry)
+{
+    QList<qint64> found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        QFile command("/proc/" + pid + "/cmdline");
+        const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const QByteArray argument0 = command.open(QIODevice::ReadOnly) ? command.readAll().split('\0').first() : "";
+        if (argument0 == QFile::encodeName(entry) && state.mid(state.lastIndexOf(')') + 2, 1) != "Z")
+            found << pid.toLongLong();
+    }
+    return found;
+}
+
+// A link that reaches the program while its sign-in window is up is another
+// action: it goes to a new process of the program, which waits for that window
+// instead of opening one on top, and goes on with the session it brought.
+TEST_F(IntegrationAppSignedOut, ALinkArrivingDuringTheSignInWindowGoesOnAfterItInANewProcess)
+{
+    // The sign-in page comes late, so the window is up when the second link arrives.
+    ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "^/auth/oauth2/authorize"}, {"delay_ms", 8000},
+                                 {"times", 1}}));
+    // The program where the programs are looked for, so that it can start itself.
+    const QString entry = program->environment.value("CORVANE_APP_DIR") + "/corvane-integration";
+    ASSERT_TRUE(QFile::link(CorvaneTest::builtProgram("corvane-integration"), entry));
+    auto first = program->start({link()});
+    ASSERT_FALSE(windows("^Sign In", 1).isEmpty()) << log().toStdString();
+
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(
+        "com.corvane.vellmac2",
+        "cvl:dms=" + server.serverName() + "&&lib=LIB&&num=4711&&ver=1&&verb=Corvane.cvCommands.WFileCheckoutCmd"));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return log().contains("Another sign-in window of this program is open; waiting for it to close"); }, 30s))
+        << log().toStdString();
+    EXPECT_EQ(runsStartedFrom(entry).size(), 1);
+
+    EXPECT_EQ(program->finish(*first), 0) << log().toStdString();
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return runsStartedFrom(entry).isEmpty(); }, 30s));
+    EXPECT_EQ(log().count("\"Begin viewDidLoad\""), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains("Signed in through the other sign-in window"));
+    EXPECT_EQ(requestTargets("POST").filter(QRegularExpression("^/auth/oauth2/token")).size(), 1);
+    for (const char* document : {"LIB!1234", "LIB!4711"})
+        EXPECT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE") << document;
 }
 
 }  // namespace
