@@ -93,6 +93,12 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
         {"changed, replace fails", true, CheckInOptions::ReplaceOriginal, {}, serverError("PUT", "/file$"),
          {Query, Replace}, {false, "Down"}, false, {"Temporary failure", "replacingOriginalFile", 3000, "Down"},
          {"Checkin failed-Down"}, Original, 2, true, {}},
+        // A reply that is not JSON says what the server answered, not what the JSON reader found.
+        {"changed, new version, an empty 503", true, CheckInOptions::NewVersion, {},
+         {{"method", "POST"}, {"path", "/versions$"}, {"status", 503}, {"body", ""}},
+         {Query, Operations, NewVersion}, {false, ""}, false,
+         {"Temporary failure", "uploadingAsNewVersion", 3000, "HTTP 503 Service Unavailable"},
+         {"Checkin failed-HTTP 503 Service Unavailable"}, Original, 2, true, {}},
         {"changed, new version", true, CheckInOptions::NewVersion, {}, {},
          {Query, Operations, NewVersion, Operations, Unlock}, {true, ""}, true, {}, {}, Edited, 3, false, {}},
         {"changed, new version, unlock refused", true, CheckInOptions::NewVersion, unlockRefused(), {},
