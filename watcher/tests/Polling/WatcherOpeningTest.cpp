@@ -1,25 +1,18 @@
 #include "WatcherPollingSupport.h"
 
-#include "Support/ChildMode.h"
-#include "Support/FakeNotificationService.h"
-
-#include <QCoreApplication>
-#include <QDBusConnection>
 #include <QThread>
 
 namespace {
 
 using namespace WatcherPolling;
 
-const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
-
 class WatcherOpening : public WatcherPollingServerTest {};
 
 }  // namespace
 
-CORVANE_TEST_CHILD_MODE(WatcherOpeningNotifications)
+CORVANE_TEST_CHILD_MODE(WatcherNotifications)
 {
-    return CorvaneTest::serveNotifications(qEnvironmentVariable(kRecordVariable));
+    return CorvaneTest::serveNotifications(qEnvironmentVariable(DesktopNotifications::recordVariable));
 }
 
 namespace {
@@ -120,18 +113,14 @@ TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEdito
 // row, for the check-in of those edits. Either way the user learns the type.
 TEST_F(WatcherOpening, ADocumentWithoutAnApplicationIsGivenBackAndTheUserIsToldItsType)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    DesktopNotifications notifications;
+    if (!notifications.ready())
         GTEST_SKIP() << "needs a session bus";
-    const QString record = CorvaneTest::currentHome().root() + "/notify.jsonl";
-    QProcessEnvironment environment = CorvaneTest::childEnvironment("WatcherOpeningNotifications");
-    environment.insert(kRecordVariable, record);
-    CorvaneTest::TestProcess notifications(QCoreApplication::applicationFilePath(), {}, environment);
-    ASSERT_FALSE(notifications.waitForLine("ready", 10s).isEmpty());
     startTheWatcher();
 
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "edited" : "untouched");
-        QFile::remove(record);
+        notifications.forget();
         const Document document = checkOut("LIB!2004.1");
         ASSERT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE");
         const QString sideFile = Global::profileSideFilePath(Global::getDownloadDirectory(), document.path);
@@ -142,14 +131,8 @@ TEST_F(WatcherOpening, ADocumentWithoutAnApplicationIsGivenBackAndTheUserIsToldI
         }
 
         sendOpen(document);
-        QString told;
-        ASSERT_TRUE(CorvaneTest::waitUntil(
-            [&] {
-                for (const QJsonObject& call : CorvaneTest::recordedNotifications(record))
-                    told = call.value("body").toString();
-                return !told.isEmpty();
-            },
-            20s));
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notifications.bodies().isEmpty(); }, 20s));
+        const QString told = notifications.bodies().last();
         EXPECT_TRUE(told.contains("Unable to open the document. No application is set to open \"" +
                                   QFileInfo(document.path).fileName() + "\" (type "))
             << told.toStdString();
