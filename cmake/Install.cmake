@@ -1,6 +1,7 @@
 # What `cmake --install` (driven by scripts/install) puts under a system root:
-# the programs under opt/corvane/bin with their libraries beside them, and the
-# product's support files under "Library/Application Support/Corvane". The
+# the programs under opt/corvane/bin with their libraries beside them, the
+# product's support files under "Library/Application Support/Corvane", and the
+# polkit action of the uninstaller's privileged helper. The
 # destinations are relative, so the install prefix is the system root.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX "/" CACHE PATH "The system root the suite is installed under" FORCE)
@@ -13,6 +14,7 @@ set(CORVANE_LIBRARY_DESTINATION "opt/corvane/lib")
 set(CORVANE_SUPPORT_DESTINATION "Library/Application Support/Corvane")
 set(CORVANE_SCRIPT_DESTINATION "${CORVANE_SUPPORT_DESTINATION}/Script")
 set(CORVANE_APPLICATIONS_SCRIPT_DESTINATION "Applications/Corvane/Script")
+set(CORVANE_POLKIT_ACTION_DESTINATION "usr/share/polkit-1/actions")
 
 # Each program's CMakeLists calls this once for its executable target.
 function(corvane_install_program target)

@@ -1,6 +1,8 @@
 // Temporary copies and the file helpers the actions share.
 #include "Common/Common.h"
 
+#include "Common/UploadCopy.h"
+
 #include "Foundation/Constants.h"
 #include "Platform/PrivateFolder.h"
 #include "Session/Global.h"
@@ -12,8 +14,6 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 namespace {
 
 const QString kTag = QStringLiteral("cvAI:CMMN");
@@ -24,19 +24,6 @@ constexpr int kNoPermissionCode = 513;
 std::filesystem::path pathOf(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-bool refusesAccess(const std::error_code& error)
-{
-    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
-           error == std::errc::read_only_file_system;
-}
-
-// The folder the refusal came from: the source's when it cannot be read, else the copy's.
-QString refusedFolder(const QString& source, const QString& copy)
-{
-    const bool sourceReadable = ::access(QFile::encodeName(source).constData(), R_OK) == 0;
-    return QFileInfo(sourceReadable ? copy : source).absolutePath();
 }
 
 }  // namespace
@@ -57,13 +44,13 @@ QString Common::createTemporaryCopy(const QString& uploadfileName) const
                              QString::number(QRandomGenerator::system()->generate()) + QLatin1Char('_') + fileName;
     std::error_code ignored;
     std::filesystem::remove(pathOf(copyPath), ignored);
-    std::error_code error;
-    if (std::filesystem::copy_file(pathOf(uploadfileName), pathOf(copyPath), error))
+    const std::optional<UploadCopy::Failure> failure = UploadCopy::copy(uploadfileName, copyPath);
+    if (!failure)
         return copyPath;
-    if (!refusesAccess(error))
+    if (!failure->accessRefused)
         return QString();
-    Global::showCorvaneAlert(QString::fromStdString(error.message()), Constants::CorvaneApplicationIntegrationAppTitle(),
-                             refusedFolder(uploadfileName, copyPath));
+    Global::showCorvaneAlert(failure->description, Constants::CorvaneApplicationIntegrationAppTitle(),
+                             failure->refusedFolder);
     CORVANE_LOG(QStringLiteral("createTemporaryCopy copyItem ") + uploadfileName + QStringLiteral(" t0:") + copyPath +
                     QStringLiteral(" failed with ") + QString::number(kNoPermissionCode),
                 LogLevel::Info, kTemporaryTag);

@@ -38,6 +38,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/SuitePrograms.h
   Platform/MainThreadTerminator.cpp
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
@@ -86,6 +87,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/URLSession.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
+  Platform/UrlQuery.cpp
+  Platform/UrlQuery.h
   Platform/UrlSchemes.cpp
   Platform/UrlSchemes.h
   Platform/UserDefaults.cpp

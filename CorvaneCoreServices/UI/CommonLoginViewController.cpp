@@ -7,6 +7,7 @@
 #include "Platform/CookieJar.h"
 #include "Session/Global.h"
 #include "UI/SignInWebPage.h"
+#include "UI/WebDialogBridge.h"
 #include "UI/WebEngineEnvironment.h"
 
 #include <QAuthenticator>
@@ -32,21 +33,6 @@ public:
 };
 
 const char* const kTag = "LM";
-
-// The failures of loading itself, which the user is told of; the others (a
-// load the policy stopped, an aborted one) end the window without a word.
-bool isLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
-{
-    switch (domain) {
-    case QWebEngineLoadingInfo::ConnectionErrorDomain:
-    case QWebEngineLoadingInfo::CertificateErrorDomain:
-    case QWebEngineLoadingInfo::DnsErrorDomain:
-    case QWebEngineLoadingInfo::HttpErrorDomain:
-        return true;
-    default:
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -107,6 +93,13 @@ void CommonLoginViewController::initialize()
     clean();
     m_profile = makeProfile();
     m_page = new SignInWebPage(m_loginManager, m_profile);
+    // The sign-in pages post no messages and get no session: of the bridge the
+    // window takes the loading failures, the refused pop-ups and the absence of
+    // developer tools.
+    auto* bridge = new WebDialogBridge(m_page, address);
+    bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) {
+        failedLoad(failure.description, failure.kind == WebDialogBridge::LoadFailure::Kind::UrlLoadingError);
+    });
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CommonLoginViewController::loadingChanged);
     // The engine shows a navigation's address once it has committed to it.
     connect(m_page, &QWebEnginePage::urlChanged, this, [](const QUrl& url) {
@@ -183,24 +176,12 @@ void CommonLoginViewController::observeAddress(const QUrl& url)
 
 void CommonLoginViewController::loadingChanged(const QWebEngineLoadingInfo& info)
 {
-    // A page that loaded is no failure, whatever its HTTP status: the status
-    // comes first, a loaded page can carry a stray error text.
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         CORVANE_LOG(QStringLiteral("***Main frame navigation starts now : ") + SignInWebPage::loggable(info.url()),
                     LogLevel::Debug, kTag);
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
         CORVANE_LOG(QStringLiteral("***Finish Navigation : ") + SignInWebPage::loggable(info.url()), LogLevel::Debug,
                     kTag);
-        return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        failedLoad(info.errorString(), false);
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        failedLoad(info.errorString(), isLoadingError(info.errorDomain()));
-        return;
-    }
 }
 
 void CommonLoginViewController::failedLoad(const QString& error, bool alert)

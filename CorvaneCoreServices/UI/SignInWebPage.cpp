@@ -3,7 +3,9 @@
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/UrlChannel.h"
+#include "Platform/UrlQuery.h"
 #include "Session/Global.h"
+#include "UI/WebDialogBridge.h"
 #include "UI/WebEngineEnvironment.h"
 
 namespace {
@@ -31,25 +33,12 @@ SignInWebPage::SignInWebPage(std::shared_ptr<LoginManager> loginManager, QWebEng
 
 QString SignInWebPage::loggable(const QUrl& url)
 {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    return WebDialogBridge::loggable(url);
 }
 
 QMap<QString, QString> SignInWebPage::redirectParameters(const QUrl& url)
 {
-    QMap<QString, QString> parameters;
-    if (!url.isValid() || !url.hasQuery())
-        return parameters;
-    // Read from the encoded query: only there does "name" differ from "name=".
-    const QString query = url.query(QUrl::FullyEncoded);
-    for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = item.indexOf(QLatin1Char('='));
-        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
-        if (equals < 0)
-            parameters.remove(name);
-        else
-            parameters.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
-    }
-    return parameters;
+    return UrlQuery::parameters(url);
 }
 
 bool SignInWebPage::isLoopbackRedirect(const QUrl& url)

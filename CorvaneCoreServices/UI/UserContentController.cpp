@@ -60,8 +60,6 @@ UserContentController::UserContentController(QWebEnginePage* page, const QUrl& a
     , m_channel(new QWebChannel(this))
 {
     m_channel->registerObject(kChannelObject, this);
-    page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-    installScript();
 }
 
 UserContentController::~UserContentController()
@@ -107,6 +105,13 @@ void UserContentController::installScript()
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(kScriptName))
         scripts.remove(old);
+    // A page without handlers gets neither the channel nor a script.
+    if (m_handlers.isEmpty()) {
+        m_page->setWebChannel(nullptr);
+        return;
+    }
+    if (m_page->webChannel() != m_channel)
+        m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     QWebEngineScript script;
     script.setName(kScriptName);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);

@@ -1,6 +1,7 @@
 #include "UI/WebEngineEnvironment.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QWebEngineUrlScheme>
@@ -9,15 +10,32 @@
 
 namespace {
 
+QByteArrayList chromiumFlags()
+{
+    return qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+}
+
+void setChromiumFlags(QByteArrayList flags)
+{
+    flags.removeAll(QByteArray());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
 void appendChromiumFlag(const QByteArray& flag)
 {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.split(' ').contains(flag))
-        return;
-    if (!flags.isEmpty())
-        flags += ' ';
-    flags += flag;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QByteArrayList flags = chromiumFlags();
+    if (!flags.contains(flag))
+        flags.append(flag);
+    setChromiumFlags(flags);
+}
+
+// "--remote-debugging-port=9222", "--remote-debugging-pipe" and the like.
+void removeRemoteDebugging()
+{
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    QByteArrayList flags = chromiumFlags();
+    flags.removeIf([](const QByteArray& flag) { return flag.startsWith("--remote-debugging"); });
+    setChromiumFlags(flags);
 }
 
 // Chromium takes schemes only before the application object exists. A path
@@ -38,6 +56,7 @@ void registerCallbackScheme()
 
 void WebEngineEnvironment::prepare()
 {
+    removeRemoteDebugging();
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!QFileInfo::exists(QStringLiteral("/dev/dri")))

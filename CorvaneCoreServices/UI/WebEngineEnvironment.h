@@ -10,6 +10,12 @@ public:
     // Without a GPU device, rendering falls back to software. The product's
     // callback scheme is made known, so that its navigations reach the pages'
     // navigation policy instead of being dropped by Chromium.
+    //
+    // No remote-debugging port is ever opened: any local user could attach to
+    // it and read the signed-in pages and their cookies. So the switches that
+    // open one are taken out of the environment, and the Chromium switches are
+    // always set, which keeps the engine from reading switches of its own in
+    // the program's arguments (paths and links from outside).
     static void prepare();
 
     // The product's callback scheme, lower-cased as Chromium hands it on.

@@ -17,6 +17,8 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   SignInWebPage.h
   UserContentController.cpp
   UserContentController.h
+  WebDialogBridge.cpp
+  WebDialogBridge.h
   WebEngineEnvironment.cpp
   WebEngineEnvironment.h
   WebLoginViewController.cpp

@@ -29,6 +29,8 @@ void addFolderRoutes(Router& router, ServerContext& context, const ApiTree& tree
 void addVersion2OnlyRoutes(Router& router, ServerContext& context);
 void addVersion1OnlyRoutes(Router& router, ServerContext& context);
 void addTestControlRoutes(Router& router, ServerContext& context);
+// The web dialogs, their scripted reply, and the frame of the second origin.
+void addDialogRoutes(Router& router, ServerContext& context);
 // Test control: a document's check-out and lock holders, the settings file's bytes.
 void addSeedingRoutes(Router& router, ServerContext& context);
 

@@ -20,6 +20,7 @@ struct ServerContext {
     NtlmAuthentication ntlm;  // in front of the sign-in pages while the switch "ntlm" is "on"
     RequestLog* log = nullptr;
     QString origin;  // "https://127.0.0.1:<port>"
+    QString frameOrigin;  // "https://localhost:<another port>": a second origin, for frames in the dialogs
 
     // The token from the X-Auth-Token header, else the "Set-Cookie: X-Auth-Token=<t>;"
     // request header, else the X-Auth-Token cookie; empty text counts as none.

@@ -74,6 +74,7 @@ Server::Server(DataModel model, const QString& requestLogFile)
     }
     addVersion2OnlyRoutes(m_router, m_context);
     addVersion1OnlyRoutes(m_router, m_context);
+    addDialogRoutes(m_router, m_context);
 }
 
 quint16 Server::listenOnLoopback(quint16 port)
@@ -81,6 +82,14 @@ quint16 Server::listenOnLoopback(quint16 port)
     const quint16 bound = listen(QHostAddress::LocalHost, port);
     if (bound != 0)
         m_context.origin = QStringLiteral("https://127.0.0.1:%1").arg(bound);
+    return bound;
+}
+
+quint16 Server::listenForFrames()
+{
+    const quint16 bound = listen(QHostAddress::LocalHost, 0);
+    if (bound != 0)
+        m_context.frameOrigin = QStringLiteral("https://localhost:%1").arg(bound);
     return bound;
 }
 

@@ -16,6 +16,9 @@ public:
 
     // Listens on 127.0.0.1 only; gives the port, 0 when that failed.
     quint16 listenOnLoopback(quint16 port);
+    // Also listens on another loopback port, reached as "localhost": a second
+    // origin, whose cookies are not the first one's. Gives the port, 0 when that failed.
+    quint16 listenForFrames();
     ServerContext& context() { return m_context; }
 
 protected:

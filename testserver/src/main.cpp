@@ -71,7 +71,12 @@ int main(int argc, char** argv)
     if (bound == 0)
         return fail("cannot listen on 127.0.0.1:" + parser.value(port));
 
+    if (server.listenForFrames() == 0)
+        return fail("cannot listen on a second port of 127.0.0.1");
+
     QTextStream out(stdout);
-    out << "ca " << tls->caFile << '\n' << "listening " << server.context().origin << Qt::endl;
+    out << "ca " << tls->caFile << '\n'
+        << "frame-origin " << server.context().frameOrigin << '\n'
+        << "listening " << server.context().origin << Qt::endl;
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "Application/CorvaneApplicationIntegration.h"
+#include "Support/ChildMode.h"
 #include "Support/TestHome.h"
+#include "UI/WebEngineEnvironment.h"
 
 #include <gmock/gmock.h>
 
@@ -9,6 +11,9 @@ int main(int argc, char** argv)
     CorvaneTest::installFreshHomePerTest();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    WebEngineEnvironment::prepare();
     CorvaneApplicationIntegration application(argc, argv);
+    if (const auto childExit = CorvaneTest::runRequestedChildMode())
+        return *childExit;
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <csignal>
+
+using namespace std::chrono_literals;
+
 namespace {
 
 using IntegrationProgram::ProgramRun;
@@ -33,14 +37,23 @@ TEST_F(IntegrationAppProgram, ASaveTellsTheWatcherAndClearsItsFlagsAtTheEnd)
     QDir().mkpath(folder);
     const QString document = folder + "/Report.docx";
     QFile(document).open(QIODevice::WriteOnly);
-    // Without the filing windows the save mode has nothing to show, and ends.
-    EXPECT_EQ(program.run({"Save", document, "Word", document}), 0);
-    ASSERT_FALSE(program.notices.isEmpty());
+    // The agent counts as running, so the sign-in window does not wait for one to start.
+    ASSERT_TRUE(RunningPrograms::registerCurrentProcess("com.corvane.vellagent", "Corvane Agent"));
+    auto process = program.start({"Save", document, "Word", document});
+
+    // Without a session the save's filing window would ask for a sign-in; the
+    // program is ended on its way, as a user logging out would end it. The
+    // signal goes without waiting: the program may be handing this test a notice.
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !program.noticesOfProcess().isEmpty(); }, 30s));
+    ASSERT_EQ(::kill(pid_t(program.pid), SIGTERM), 0);
+
+    EXPECT_EQ(program.finish(*process), 0);
     const QUrlQuery notice{QUrl(program.notices.last())};
     EXPECT_EQ(notice.queryItemValue("processid"), QString::number(program.pid));
     EXPECT_EQ(notice.queryItemValue("executionAction"), "WordAction");
     EXPECT_EQ(notice.queryItemValue("currentAction"), "currentWordAction");
     EXPECT_EQ(notice.queryItemValue("filename"), "Report.docx");
+    RunningPrograms::unregisterCurrentProcess();
     program.expectNothingLeft();
 }
 

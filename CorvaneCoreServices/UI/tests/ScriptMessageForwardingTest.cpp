@@ -16,7 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The first message goes while the page is still being read, before the web
+// channel can be up: it waits and comes first.
 const QByteArray kPage = R"(<html><body><script>
+window.webkit.messageHandlers.test.postMessage('early');
 window.addEventListener('load', function () {
     window.webkit.messageHandlers.test.postMessage({action: 'open', ids: [1, 2], text: 'a "quoted" ü'});
     window.webkit.messageHandlers.test.postMessage('second');
@@ -80,16 +83,17 @@ TEST(ScriptMessageForwarding, APageOfTheAllowedOriginReachesTheDelegateWithItsBo
     PageServer server;
     ForwardingView web(server.url().adjusted(QUrl::RemovePath));
     ASSERT_TRUE(web.load(server.url()));
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return web.delegate->messages.size() >= 2; }, 20s));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return web.delegate->messages.size() >= 3; }, 20s));
 
-    const ScriptMessage& first = web.delegate->messages[0];
+    EXPECT_EQ(web.delegate->messages[0].body.toString(), "early");
+    const ScriptMessage& first = web.delegate->messages[1];
     EXPECT_EQ(first.name, "test");
     EXPECT_EQ(first.pageUrl, server.url());
     const QVariantMap body = first.body.toMap();
     EXPECT_EQ(body.value("action").toString(), "open");
     EXPECT_EQ(body.value("ids").toList(), (QVariantList{1, 2}));
     EXPECT_EQ(body.value("text").toString(), QString::fromUtf8("a \"quoted\" ü"));
-    EXPECT_EQ(web.delegate->messages[1].body.toString(), "second");
+    EXPECT_EQ(web.delegate->messages[2].body.toString(), "second");
     EXPECT_EQ(web.delegate->controllers[0], web.controller);
 }
 

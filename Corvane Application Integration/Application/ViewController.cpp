@@ -1,0 +1,269 @@
+#include "Application/ViewController.h"
+
+#include "Application/NotificationScriptMessageHandler.h"
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Foundation/DebugDescription.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/ApplicationTerminator.h"
+#include "Platform/URLSession.h"
+#include "Session/Global.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+const char* const kTag = "cvAI:VIEW";
+const char* const kAutomationTag = "cvAI:VIEW:AT";
+const char* const kAddressTag = "cvAI:VIEW:HLR";
+
+void terminate()
+{
+    ApplicationTerminator::requestTermination();
+}
+
+}  // namespace
+
+ViewController::ViewController(QWidget* parent)
+    : QWidget(parent)
+    , corvaneRestApi(URLSession::shared())
+    , handler(std::make_shared<NotificationScriptMessageHandler>())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    resize(960, 680);
+}
+
+ViewController::~ViewController()
+{
+    Global::RemoveFromDock();
+    if (token.isEmpty())
+        terminate();
+    if (m_isObserving && m_webView) {
+        m_bridge->setResultAddressHandler({});
+        m_webView->stop();
+        m_isObserving = false;
+    }
+    if (m_bridge) {
+        m_bridge->setLoadFailureHandler({});
+        m_bridge->userContentController().removeScriptMessageHandler(NotificationScriptMessageHandler::handlerName);
+    }
+    // The page goes while the window's state, which its handlers use, is still there.
+    delete m_webView;
+    cleanUp();
+    // A window that ended before its dialog replied (no session, a page that
+    // could not be loaded, an automation run) leaves no copy beside the user's files.
+    removeUploadCopies();
+}
+
+void ViewController::viewDidLoad()
+{
+    CORVANE_LOG(QStringLiteral("Begin viewDidLoad"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("Arguments ") + debugDescription(m_arguments) + QLatin1Char(' '), LogLevel::Debug,
+                kAutomationTag);
+    initUserDefaults();
+    getUploadDocument();
+    CORVANE_LOG(QStringLiteral("uploadfilePath ") + debugDescription(uploadfilePath) + QLatin1Char(' '),
+                LogLevel::Debug, kAutomationTag);
+    SERVER_NAME = Global::getServerName();
+    const Mode mode = _common.getMode();
+    if (mode == Mode::SaveNewVersion) {
+        BASE_URL = QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/dialogs/document-properties/");
+        checkNewVersionProfile();
+    } else {
+        BASE_URL = QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/dialogs/file-picker/");
+    }
+    if (!automation.CheckIfAutomationServiceMenuAction())
+        Global::KeepInDock();
+    else
+        invokeHookFunctions(mode);
+    const LoginManager::ConnectionResult connection = LoginManager::shared()->isConnectedtoVell();
+    token = connection.token;
+    if (connection.connected && !token.isEmpty()) {
+        setUpWebView();
+        activate();
+    } else {
+        CORVANE_LOG(QStringLiteral("*****Token Empty.Please check connection settings"), LogLevel::Info, kTag);
+        if (connection.response == Global::ModalResponseCancel)
+            CorvaneAlert::showWarningMessage(QString(), QString(), AlertStyle::Critical);
+    }
+    CORVANE_LOG(QStringLiteral("End viewDidLoad"), LogLevel::Info, kTag);
+}
+
+// A new version needs the document the local file was checked out from; one
+// whose profile the server does not give cannot take it.
+void ViewController::checkNewVersionProfile()
+{
+    if (m_arguments.size() < 3)
+        return;
+    const QString documentID = documentIdOfLaunchFile();
+    if (documentID.isEmpty())
+        return;
+    const ApiReturnState state = cicom.GetDocumentProfile(documentID).state;
+    if (state == ApiReturnState::Error || state == ApiReturnState::Failure) {
+        CORVANE_LOG(QStringLiteral("Not able to fetch doc profile, hence terminating"), LogLevel::Debug,
+                    kAutomationTag);
+        terminate();
+    }
+}
+
+void ViewController::initUserDefaults()
+{
+    const SharedCredentials credentials = NotificationController::GetUserCredentials2();
+    Global::setServerURL(credentials.server);
+    Global::setUserID(credentials.userID);
+    Global::setPassword(credentials.password);
+    Global::setTypeOfLogin(Global::getTypeOfLogin(credentials.loginType));
+    Global::setSAMLToken(credentials.token);
+    Constants::CreateDefaultFilterTypeAndIndexDictionary();
+}
+
+void ViewController::invokeHookFunctions(Mode mode)
+{
+    token = _common.LoginWithoutUI(corvaneRestApi);
+    if (token.isEmpty())
+        return;
+    CORVANE_LOG(QStringLiteral("invokeHookFunctions uploadfilePath: ") + debugDescription(uploadfilePath),
+                LogLevel::Debug, "AT");
+    for (const QString& upload : uploadfilePath)
+        automation.redirectHooks(m_arguments, token, mode, upload, serverName);
+    terminate();
+}
+
+std::optional<QUrl> ViewController::getURL(const QString& xauthToken)
+{
+    const QString address = getInputQueryParameters(BASE_URL + QStringLiteral("index.html"));
+    if (address.isEmpty())
+        return std::nullopt;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        CORVANE_LOG(QStringLiteral("The dialog address is no URL: ") + WebDialogBridge::loggable(url), LogLevel::Error,
+                    kTag);
+        return std::nullopt;
+    }
+    // Whatever address the launch named, the session goes to the server alone.
+    WebDialogBridge::setSessionToken(WebDialogBridge::sharedProfile(), WebDialogBridge::serverOf(SERVER_NAME),
+                                     xauthToken);
+    return url;
+}
+
+void ViewController::setUpWebView()
+{
+    serverName = corvaneRestApi.ServerName();
+    const std::optional<QUrl> request = getURL(token);
+    if (!request)
+        return;
+    m_webView = new QWebEngineView(this);
+    auto* page = new QWebEnginePage(WebDialogBridge::sharedProfile(), m_webView);
+    m_webView->setPage(page);
+    m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
+    handler->Initialize(this);
+    m_bridge->userContentController().add(handler, NotificationScriptMessageHandler::handlerName);
+    m_bridge->setLoadFailureHandler(
+        [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
+    layout()->addWidget(m_webView);
+    m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
+    m_bridge->load(*request);
+    m_isObserving = true;
+}
+
+void ViewController::observeValue(const QUrl& url)
+{
+    CORVANE_LOG(QStringLiteral("**Begin observeValue"), LogLevel::Info, kAddressTag);
+    CORVANE_LOG(QStringLiteral("URL"), LogLevel::Debug, kAddressTag);
+    if (url.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("Return : URL is null"), LogLevel::Warning, kAddressTag);
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("URL change : ") + url.toString(), LogLevel::Warning, kAddressTag);
+    Global::KeepInDock();
+    activate();
+    const QMap<QString, QString> params = getOutputQueryParameters(url);
+    if (!params.isEmpty()) {
+        const auto action = params.constFind(QStringLiteral("action"));
+        executeAction(action == params.cend() ? std::nullopt : std::optional(action->trimmed()), params);
+    }
+    CORVANE_LOG(QStringLiteral("**End observeValue"), LogLevel::Info, kAddressTag);
+}
+
+void ViewController::executeAction(const std::optional<QString>& key, const QMap<QString, QString>&)
+{
+    if (!key)
+        return;
+    // The actions "0", "1" and "newVersion" file the choice; until the filing
+    // actions are built they leave the window open, as an unknown action does.
+    if (*key == cancelAction) {
+        cleanUp();
+        removeUploadCopies();
+        terminate();
+    }
+}
+
+void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure)
+{
+    CORVANE_LOG(QStringLiteral("Error : ") + failure.description, LogLevel::Error, kTag);
+    CORVANE_LOG(QStringLiteral("***Navigation : ") + WebDialogBridge::loggable(failure.url), LogLevel::Warning, kTag);
+    if (failure.kind == WebDialogBridge::LoadFailure::Kind::UrlLoadingError) {
+        CorvaneAlert::showAlert(failure.description + QStringLiteral("\r\n\r\nPlease check your server settings and try again"),
+                                {Constants::OKButtonCaption()}, AlertStyle::Critical, Constants::CorvaneTitle(),
+                                AlertAction::FirstButton);
+        terminate();
+        return;
+    }
+    close();
+}
+
+void ViewController::cleanUp()
+{
+    if (!istemporaryFilePath)
+        return;
+    for (const QString& path : uploadfilePath) {
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        if (!file.remove()) {
+            CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, kTag);
+            return;
+        }
+    }
+}
+
+void ViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_appeared, true))
+        viewDidAppear();
+}
+
+void ViewController::viewDidAppear()
+{
+    const Appearance shown = appearance();
+    setWindowTitle(shown.title);
+    CORVANE_LOG(QStringLiteral("Window title - ") + shown.title, LogLevel::Info, kTag);
+    if (!shown.keepsWindow)
+        terminate();
+}
+
+void ViewController::closeEvent(QCloseEvent* event)
+{
+    windowShouldClose();
+    event->accept();
+}
+
+void ViewController::windowShouldClose()
+{
+    NotificationController::removeExplicitServiceMenuAction();
+    removeUploadCopies();
+    terminate();
+}
+
+void ViewController::activate()
+{
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Filing/FilingWindowModel.h"
+#include "Rest/CorvaneRestApiServices.h"
+#include "UI/WebDialogBridge.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class NotificationScriptMessageHandler;
+class QWebEngineView;
+
+// The filing window: it shows the server's dialog for the launch mode (the
+// file-picker dialog, or the document-properties dialog for a new version) in
+// a web view that carries the session, follows the page's address and takes
+// its replies. The application runs one action, so every way out of the window
+// ends the application.
+//
+// Made, then viewDidLoad(), then shown: the first showing sets the title and
+// ends the application when the window has nothing to do.
+class ViewController : public QWidget, public FilingWindowModel {
+    Q_OBJECT
+public:
+    explicit ViewController(QWidget* parent = nullptr);
+    // Leaves no temporary copy behind, whichever way the window ended.
+    ~ViewController() override;
+
+    void viewDidLoad();
+    // The credentials the other programs handed over become the session.
+    void initUserDefaults();
+    // The automation run of the window: files each upload without a dialog, then ends.
+    void invokeHookFunctions(Mode mode);
+    // The dialog's address, once its session cookie is in the web views' store;
+    // none when the launch names no dialog or the address is not a URL.
+    std::optional<QUrl> getURL(const QString& xauthToken);
+    // What a result address asks for: its "action" and all its parameters.
+    void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
+    // Removes the upload sources that are temporary files of their own.
+    void cleanUp();
+
+    QWebEngineView* webView() const { return m_webView; }
+    bool isObserving() const { return m_isObserving; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void checkNewVersionProfile();
+    void setUpWebView();
+    void viewDidAppear();
+    void windowShouldClose();
+    void observeValue(const QUrl& url);
+    void didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure);
+    void activate();
+
+    CorvaneRestApiServices corvaneRestApi;
+    std::shared_ptr<NotificationScriptMessageHandler> handler;
+    QWebEngineView* m_webView = nullptr;
+    WebDialogBridge* m_bridge = nullptr;
+    bool m_isObserving = false;
+    bool m_appeared = false;
+};

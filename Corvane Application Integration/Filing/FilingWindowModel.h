@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Automation/Automation.h"
+#include "Common/Common.h"
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+
+// The filing window's state and what it works out without a display: the
+// local files of the launch and their temporary copies, the dialog request
+// for the launch mode, and the window's title. The window (ViewController)
+// shows the dialog in a web view on top of it.
+//
+// The launch arguments and the session are those of the moment the model is
+// made. Main thread only.
+class FilingWindowModel {
+public:
+    // What a type-filter choice gives: the list and the entry it starts on.
+    struct TypeFilterChoice {
+        QString filters;
+        int index = 0;
+        bool operator==(const TypeFilterChoice&) const = default;
+    };
+
+    // The path that the dialog and the title use for a file, and its bare name.
+    struct UploadPath {
+        QString uploadFilePath;
+        QString uploadFileNameOnly;
+        bool operator==(const UploadPath&) const = default;
+    };
+
+    // What the window's title comes to when the window is shown.
+    struct Appearance {
+        QString title;
+        // The title was taken from a link's launch parameters.
+        bool linkForm = false;
+        // The window may stay: it has a title, and a session or a link.
+        bool keepsWindow = false;
+    };
+
+    static inline const QString dialogMenuTitle = QStringLiteral("Choose a Location");
+    static inline const QString startingLocation = QStringLiteral("Recent Matters");
+    static inline const QString browseAction = QStringLiteral("browse");
+    static inline const QString cancelAction = QStringLiteral("cancel");
+    // What the temporary copy of a file refused for lack of permission stands as.
+    static inline const QString fileAccessError = QStringLiteral("fileAccessError");
+
+    FilingWindowModel();
+    virtual ~FilingWindowModel();
+    FilingWindowModel(const FilingWindowModel&) = delete;
+    FilingWindowModel& operator=(const FilingWindowModel&) = delete;
+
+    // ---- The dialog request ----
+    // The dialog address for the launch, "" when the launch names no dialog.
+    QString getInputQueryParameters(const QString& url);
+    // Runs the builder of the mode; `inputURL` stays as it was when none applies.
+    void setInputQuery(const QString& mode, QString& inputURL, const QString& url);
+    TypeFilterChoice getTypeFilters() const;
+    TypeFilterChoice getTypeFilters(const QString& fileext) const;
+    QString getDefaultTypeFilters(const QString& fileExtension) const;
+    int getdefaultFilterIndex(const QString& fileExtension) const;
+    QString getOpenDialog(const QString& url) const;
+    QString getInsertLinkDialog(const QString& url) const;
+    QString getInsertAttachmentDialog(const QString& url) const;
+    QString getNewVersionsDialog(const QString& url, const QString& filePath, const QString& fileNameOnly) const;
+    QString getSaveAsNewDocumentDialog(const QString& url, const QString& filePath) const;
+    QString getSaveDialog(const QString& url, const QString& filePath, const QString& fileNameOnly) const;
+    QString getBrowseDialog(const QString& url) const;
+    // The query items of an address the page navigated to.
+    static QMap<QString, QString> getOutputQueryParameters(const QUrl& url);
+    // From the last "." of the whole path to its end, trimmed; "" without a ".".
+    static QString extensionOfPath(const QString& path);
+    // A file name as the dialog and the title show it: without this window's
+    // temporary-copy prefix, and without a trailing "(<number>.v<version>)".
+    QString cleanFileName(const QString& name) const;
+
+    // ---- The title ----
+    Appearance appearance() const;
+    void setMenuTitleAccordingToActiveApplicationType(ApplicationType type, QString& title) const;
+    void setMenuTitle(const QString& mode, QString& title) const;
+    void setMenuTitleMultiParameterCase(const QString& mode, QString& title) const;
+    QString getFileNameforMenuTitle(const QString& filePath, const QString& fileNameOnly) const;
+    // A text of 50 characters or more becomes its first 45 and "~".
+    static QString limitstringLength(const QString& orgString);
+
+    // ---- The local files ----
+    // Fills the four upload lists from the launch; may ask the application to end.
+    void getUploadDocument();
+    // The copy beside the file, "" when none was made, fileAccessError when refused.
+    QString createTemporaryCopy(const QString& fileName);
+    UploadPath setUploadfilePath(const QString& fileName);
+    // The name of the launch's document on the server, "" when not known.
+    QString getOriginalDocumentName();
+    static QString getDatabase(const QString& docID);
+    // The temporary copies go (moved to the Trash as the settings say).
+    void removeUploadCopies() const;
+
+    // ---- State (the names are those the filing actions share) ----
+    std::optional<QStringList> listofFiles = QStringList();
+    std::optional<QStringList> selectedFiles = QStringList();
+    std::optional<QString> buttonAction = QString();
+    std::optional<bool> sameDestination = false;
+    QString SERVER_NAME;
+    QString DOWNLOAD_PATH;
+    QString DOCUMENTID;
+    QString BASE_URL;
+    QString serverName;
+    // The source paths as the launch gave them.
+    QStringList originalfileName;
+    // The paths that the dialog and the title use.
+    QStringList uploadfilePath;
+    // The temporary copies that are uploaded; "" where no copy was made.
+    QStringList uploadfileName;
+    QStringList uploadfileNameOnly;
+    // The paths in uploadfilePath are temporary files of their own.
+    bool istemporaryFilePath = false;
+    // A secret: never logged or shown.
+    QString token;
+    const std::uint32_t uniqueIdentifier;
+
+protected:
+    // The server's id of the document whose local file is the launch's third argument.
+    QString documentIdOfLaunchFile() const;
+
+    // The launch arguments, entry 0 the program.
+    const QStringList m_arguments;
+    Common _common;
+    CheckInAndCheckOutManager cicom;
+    Automation automation;
+
+private:
+    TypeFilterChoice frameworkTypeFilters(const QString& fileExtension) const;
+    QString temporaryCopyPrefix() const;
+    void setAttachmentTitle(QString& title) const;
+};

@@ -1,0 +1,8 @@
+list(APPEND CORVANE_INTEGRATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DialogRequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilingWindowModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/TypeFilters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeFilters.h
+  ${CMAKE_CURRENT_LIST_DIR}/UploadSources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowTitles.cpp
+)

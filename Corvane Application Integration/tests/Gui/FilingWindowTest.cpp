@@ -1,0 +1,128 @@
+#include "FilingWindowFixture.h"
+
+#include "Application/ViewController.h"
+#include "Launch/LaunchContext.h"
+#include "Platform/UserDefaults.h"
+#include "Support/Wait.h"
+
+#include <QWebEngineView>
+
+namespace {
+
+using namespace FilingWindowFixture;
+using namespace std::chrono_literals;
+
+const QString kProgram = QStringLiteral("/opt/corvane/bin/corvane-integration");
+
+// The filing window of an upload of the user's document, in this process.
+class FilingWindow : public FilingWindowTest {
+protected:
+    void SetUp() override
+    {
+        FilingWindowTest::SetUp();
+        document = userDocument("Report.docx");
+        LaunchContext::setLaunchArguments({{kProgram, "UploadDocument", document}, QString()});
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        FilingWindowTest::TearDown();
+    }
+
+    void open()
+    {
+        window = std::make_unique<ViewController>();
+        window->viewDidLoad();
+        window->show();
+    }
+
+    QString document;
+    std::unique_ptr<ViewController> window;
+};
+
+TEST_F(FilingWindow, APageThatCannotBeLoadedIsReportedAndEndsTheApplicationLeavingNoCopy)
+{
+    // The server takes the request and goes before it answers.
+    ASSERT_TRUE(server.addFault({{"path", "/dialogs/"}, {"delay_ms", 30000}}));
+    open();
+    ASSERT_EQ(copiesBeside(document).size(), 1);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !dialogRequests().isEmpty(); }, 20s));
+    const int requestsBefore = terminator->requests;
+    server.stop();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !alerts->shown().isEmpty(); }, 20s));
+    const AlertDescription alert = alerts->shown().first();
+    EXPECT_EQ(alert.style, AlertStyle::Critical);
+    EXPECT_EQ(alert.messageText, "Corvane Vell");
+    EXPECT_TRUE(alert.informativeText.endsWith("\r\n\r\nPlease check your server settings and try again"))
+        << alert.informativeText.toStdString();
+    EXPECT_EQ(alert.buttons, QStringList{"OK"});
+    EXPECT_EQ(terminator->requests, requestsBefore + 1);
+
+    window.reset();
+    EXPECT_EQ(copiesBeside(document), QStringList());
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+}
+
+TEST_F(FilingWindow, ClosingTheWindowEndsTheApplicationWithoutItsCopiesOrItsServiceMenuAction)
+{
+    ASSERT_TRUE(NotificationController::setExplicitServiceMenuAction("1"));
+    open();
+    ASSERT_NE(window->webView(), nullptr);
+    EXPECT_TRUE(window->isObserving());
+    EXPECT_EQ(window->windowTitle(), "Upload file: Report.docx [" + server.serverName() + "]");
+    ASSERT_EQ(copiesBeside(document).size(), 1);
+    const int requestsBefore = terminator->requests;
+
+    window->close();
+
+    EXPECT_EQ(terminator->requests, requestsBefore + 1);
+    EXPECT_EQ(copiesBeside(document), QStringList());
+    EXPECT_FALSE(UserDefaults(NotificationController::serviceMenuActionSuiteName)
+                     .dictionaryRepresentation()
+                     .contains("ExplicitServiceMenuAction"));
+}
+
+TEST_F(FilingWindow, AResultAddressThatCancelsEndsTheApplication)
+{
+    reply({{"via", "navigate"}, {"query", "action=%20cancel%0A&selected=LIB!77"}});
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 20s));
+    EXPECT_EQ(copiesBeside(document), QStringList());
+}
+
+struct NoSessionCase {
+    const char* name;
+    Global::ModalResponse signInAnswer;
+    qsizetype warnings;
+};
+
+void PrintTo(const NoSessionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FilingWindowWithoutSession : public FilingWindow, public testing::WithParamInterface<NoSessionCase> {};
+
+TEST_P(FilingWindowWithoutSession, ShowsNoPageAndEndsOnceShown)
+{
+    signInFailsWith(GetParam().signInAnswer);
+
+    open();
+
+    EXPECT_EQ(window->webView(), nullptr);
+    EXPECT_TRUE(dialogRequests().isEmpty());
+    EXPECT_GE(terminator->requests, 1);
+    EXPECT_EQ(alerts->shown().size(), GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignIn, FilingWindowWithoutSession,
+    // A cancelled sign-in window says why nothing happens; none shown, nothing to say.
+    testing::Values(NoSessionCase{"Cancelled", Global::ModalResponseCancel, 1},
+                    NoSessionCase{"NoWindow", Global::ModalResponseStop, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

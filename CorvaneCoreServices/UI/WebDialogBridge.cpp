@@ -1,0 +1,186 @@
+#include "UI/WebDialogBridge.h"
+
+#include "Session/Global.h"
+
+#include <QAction>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <utility>
+
+namespace {
+
+const char* const kTag = "UI:WEB";
+
+bool isUrlLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+WebDialogBridge::WebDialogBridge(QWebEnginePage* page, const QUrl& server)
+    : QObject(page)
+    , m_page(page)
+    , m_server(server.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment))
+    , m_userContent(new UserContentController(page, m_server))
+{
+    for (const QWebEnginePage::WebAction action : {QWebEnginePage::InspectElement, QWebEnginePage::ViewSource}) {
+        page->action(action)->setVisible(false);
+        page->action(action)->setEnabled(false);
+    }
+    m_loadTimer.setSingleShot(true);
+    connect(&m_loadTimer, &QTimer::timeout, this, &WebDialogBridge::timedOut);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebDialogBridge::addressChanged);
+    connect(page, &QWebEnginePage::loadingChanged, this, &WebDialogBridge::loadingChanged);
+    connect(page, &QWebEnginePage::newWindowRequested, this, &WebDialogBridge::openPopup);
+}
+
+WebDialogBridge::~WebDialogBridge() = default;
+
+QWebEngineProfile* WebDialogBridge::sharedProfile()
+{
+    // The engine's own default profile is off the record and lives as long as
+    // the engine, so no page can outlive it.
+    return QWebEngineProfile::defaultProfile();
+}
+
+QUrl WebDialogBridge::serverOf(const QString& serverName)
+{
+    return QUrl(QStringLiteral("https://") + serverName);
+}
+
+QString WebDialogBridge::loggable(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QWebEnginePage* WebDialogBridge::page() const
+{
+    return m_page;
+}
+
+bool WebDialogBridge::isServerAddress(const QUrl& url) const
+{
+    return UserContentController::sameOrigin(url, m_server);
+}
+
+void WebDialogBridge::setSessionToken(const QString& token)
+{
+    if (m_page)
+        setSessionToken(m_page->profile(), m_server, token);
+}
+
+void WebDialogBridge::setSessionToken(QWebEngineProfile* profile, const QUrl& server, const QString& token)
+{
+    // No domain makes it a cookie of the server's host alone, none of its sub-domains.
+    QNetworkCookie cookie(sessionCookieName.toUtf8(), token.toUtf8());
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setSecure(true);
+    const QUrl origin = server.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    QWebEngineCookieStore* store = profile->cookieStore();
+    if (token.isEmpty())
+        store->deleteCookie(cookie, origin);
+    else
+        store->setCookie(cookie, origin);
+}
+
+void WebDialogBridge::setResultAddressHandler(std::function<void(const QUrl&)> handler)
+{
+    m_resultAddressHandler = std::move(handler);
+}
+
+void WebDialogBridge::setLoadFailureHandler(std::function<void(const LoadFailure&)> handler)
+{
+    m_loadFailureHandler = std::move(handler);
+}
+
+void WebDialogBridge::setPopupHandler(std::function<void(QWebEnginePage*)> handler)
+{
+    m_popupHandler = std::move(handler);
+}
+
+void WebDialogBridge::load(const QUrl& url, std::chrono::milliseconds timeout)
+{
+    if (!m_page)
+        return;
+    m_stoppedForTimeout = false;
+    m_loadTimer.start(timeout);
+    m_page->load(url);
+}
+
+void WebDialogBridge::addressChanged(const QUrl& url)
+{
+    if (!m_resultAddressHandler || url.isEmpty())
+        return;
+    if (!isServerAddress(url)) {
+        CORVANE_LOG(QStringLiteral("An address of another origin is no result: ") + loggable(url), LogLevel::Warning,
+                    kTag);
+        return;
+    }
+    m_resultAddressHandler(url);
+}
+
+void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // A page that loaded is no failure, whatever its HTTP status.
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loadTimer.stop();
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loadTimer.stop();
+        if (std::exchange(m_stoppedForTimeout, false))
+            return;
+        report({LoadFailure::Kind::Stopped, info.errorString(), info.url()});
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loadTimer.stop();
+        m_stoppedForTimeout = false;
+        report({isUrlLoadingError(info.errorDomain()) ? LoadFailure::Kind::UrlLoadingError
+                                                      : LoadFailure::Kind::OtherError,
+                info.errorString(), info.url()});
+        return;
+    }
+}
+
+void WebDialogBridge::timedOut()
+{
+    if (!m_page)
+        return;
+    const QUrl url = m_page->requestedUrl();
+    m_stoppedForTimeout = true;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    report({LoadFailure::Kind::UrlLoadingError, tr("The request timed out."), url});
+}
+
+void WebDialogBridge::report(const LoadFailure& failure)
+{
+    if (m_loadFailureHandler)
+        m_loadFailureHandler(failure);
+}
+
+void WebDialogBridge::openPopup(QWebEngineNewWindowRequest& request)
+{
+    if (!m_popupHandler || !m_page) {
+        CORVANE_LOG(QStringLiteral("Pop-up not opened: ") + loggable(request.requestedUrl()), LogLevel::Info, kTag);
+        return;
+    }
+    auto* popup = new QWebEnginePage(m_page->profile(), m_page->parent());
+    request.openIn(popup);
+    m_popupHandler(popup);
+}

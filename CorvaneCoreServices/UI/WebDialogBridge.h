@@ -1,0 +1,115 @@
+#pragma once
+
+#include "UI/UserContentController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+
+// The one road between a server page in a web view and the program that shows
+// it (the sign-in windows, the filing windows, the agent's pickers, the web
+// shell). Made over a page, it goes with the page, and it gives:
+//
+// - Script messages: the page's main frame, and only that, finds
+//   window.webkit.messageHandlers.<name>.postMessage(body) for each handler
+//   registered with userContentController(); a message posted before the web
+//   channel is up waits and goes out once it is. Sub-frames have neither the
+//   handlers nor the channel. A message reaches its handler only while the page
+//   shows an address of the server.
+// - Result addresses: each new address of the main frame that lies on the
+//   server goes to the result-address handler. A sub-frame's navigation never
+//   changes the page's address, and an address of any other origin is dropped.
+// - The session: the token goes only into the profile's cookie store, as the
+//   Secure cookie "X-Auth-Token" of the server's host; no script writes it into
+//   a page, so no frame of another origin can read it.
+// - Loading: a load the bridge started that has not ended within its time-out
+//   is stopped and reported as failed; every failed or stopped load of the main
+//   frame goes to the load-failure handler.
+// - Pop-ups: a page the server's page opens goes to the pop-up handler as a
+//   plain page of the same profile, without handlers; without a handler the
+//   pop-up is not opened.
+// - No developer tools: the page's inspect and view-source actions are gone,
+//   and no remote-debugging port is ever opened (WebEngineEnvironment).
+//
+// "The server" is a scheme, a host and a port; a page address counts as the
+// server's only when all three are the same.
+class WebDialogBridge : public QObject {
+    Q_OBJECT
+public:
+    struct LoadFailure {
+        enum class Kind {
+            // The load was stopped: by a navigation policy, or by the program.
+            Stopped,
+            // The address could not be loaded: no connection, no name, a
+            // refused certificate, a broken reply, no answer in time.
+            UrlLoadingError,
+            // Any other failure of the engine.
+            OtherError,
+        };
+        Kind kind = Kind::OtherError;
+        QString description;
+        QUrl url;
+    };
+
+    static inline const QString sessionCookieName = QStringLiteral("X-Auth-Token");
+    static constexpr std::chrono::milliseconds defaultLoadTimeout{60000};
+
+    WebDialogBridge(QWebEnginePage* page, const QUrl& server);
+    ~WebDialogBridge() override;
+
+    // The profile that every server page of the process shares, so that they
+    // share cookies and web data. It keeps nothing on disk.
+    static QWebEngineProfile* sharedProfile();
+    // "https://<server name>": the server a session's server name ("host" or
+    // "host:port") stands for.
+    static QUrl serverOf(const QString& serverName);
+    // What a log line may show of an address: no user, query or fragment,
+    // which can carry codes and tokens.
+    static QString loggable(const QUrl& url);
+
+    QUrl server() const { return m_server; }
+    bool isServerAddress(const QUrl& url) const;
+    QWebEnginePage* page() const;
+
+    // Where the page's handlers are registered.
+    UserContentController& userContentController() { return *m_userContent; }
+
+    // Sets the session cookie for the server; the empty token removes it.
+    void setSessionToken(const QString& token);
+    // The same for the pages of `profile` that are still to be made.
+    static void setSessionToken(QWebEngineProfile* profile, const QUrl& server, const QString& token);
+
+    void setResultAddressHandler(std::function<void(const QUrl&)> handler);
+    void setLoadFailureHandler(std::function<void(const LoadFailure&)> handler);
+    // The handler takes the pop-up page; it is the page's parent's until then.
+    void setPopupHandler(std::function<void(QWebEnginePage*)> handler);
+
+    void load(const QUrl& url, std::chrono::milliseconds timeout = defaultLoadTimeout);
+
+private:
+    void addressChanged(const QUrl& url);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void timedOut();
+    void report(const LoadFailure& failure);
+    void openPopup(QWebEngineNewWindowRequest& request);
+
+    QPointer<QWebEnginePage> m_page;
+    QUrl m_server;
+    UserContentController* m_userContent = nullptr;
+    QTimer m_loadTimer;
+    // The stop that a time-out caused is reported as the time-out, once.
+    bool m_stoppedForTimeout = false;
+    std::function<void(const QUrl&)> m_resultAddressHandler;
+    std::function<void(const LoadFailure&)> m_loadFailureHandler;
+    std::function<void(QWebEnginePage*)> m_popupHandler;
+};

@@ -1,0 +1,6 @@
+#include "AliasInstaller.h"
+
+int main(int argc, char** argv)
+{
+    return runAliasInstaller(argc, argv);
+}

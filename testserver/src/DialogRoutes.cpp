@@ -1,0 +1,134 @@
+// The server's web dialogs as the programs' web views load them: one scripted
+// page stands for the file-picker and the document-properties dialogs, and
+// answers as the test told it, by a script message or by navigating to a
+// result address. The second origin serves a frame that reports what it can
+// see and reach of the dialog around it.
+#include "Routes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <memory>
+
+namespace TestServer {
+
+namespace {
+
+// The reply the dialog gives next, as the test set it:
+//   {"via": "message", "body": <any JSON>, "handler": "<name, default message>"}
+//   {"via": "navigate", "query": "action=0&selected=LIB!77"}
+// With "frame": true the dialog first holds the second origin's frame and
+// replies once the frame is done. Until a test sets one, the dialog waits.
+struct DialogScript {
+    QJsonObject reply;
+};
+
+QString replyProblem(const QJsonObject& reply)
+{
+    const QString via = reply.value("via").toString();
+    if (via == QLatin1String("message"))
+        return reply.contains("body") ? QString() : QStringLiteral("a message reply needs a body");
+    if (via == QLatin1String("navigate"))
+        return reply.value("query").isString() ? QString() : QStringLiteral("a navigate reply needs a query text");
+    return QStringLiteral("via is \"message\" or \"navigate\"");
+}
+
+bool comesToFrameOrigin(const ServerContext& context, const Request& request)
+{
+    const QUrl frameOrigin(context.frameOrigin);
+    const std::optional<QByteArray> host = request.header("Host");
+    return frameOrigin.isValid() && host &&
+           QString::fromLatin1(*host) == frameOrigin.host() + ':' + QString::number(frameOrigin.port());
+}
+
+QByteArray dialogPage(const ServerContext& context)
+{
+    const QByteArray frameOrigin = QJsonDocument(QJsonArray{context.frameOrigin}).toJson(QJsonDocument::Compact);
+    return QByteArrayLiteral(R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Test dialog</title></head>
+<body><p id="state">waiting</p><script>
+(function () {
+    const frameOrigin = )") +
+           frameOrigin + QByteArrayLiteral(R"([0];
+    const state = document.getElementById('state');
+    // A result address: the program reads it, the dialog does nothing more.
+    if (new URLSearchParams(location.search).has('action')) {
+        state.textContent = 'result';
+        return;
+    }
+    function act(reply) {
+        state.textContent = 'replied ' + reply.via;
+        if (reply.via === 'message')
+            window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
+        else if (reply.via === 'navigate')
+            location.href = 'index.html?' + reply.query;
+    }
+    fetch('/dialogs/reply', {cache: 'no-store'}).then(function (answer) { return answer.json(); })
+        .then(function (reply) {
+            if (!reply.frame) {
+                act(reply);
+                return;
+            }
+            window.addEventListener('message', function (event) {
+                if (event.origin === frameOrigin && event.data === 'frame-done')
+                    act(reply);
+            });
+            const frame = document.createElement('iframe');
+            frame.src = frameOrigin + '/dialogs/file-picker/index.html';
+            document.body.appendChild(frame);
+        });
+})();
+</script></body></html>
+)");
+}
+
+// What a page of another origin inside the dialog can do: read cookies, post
+// to the program, navigate itself to a result address. Each step is reported
+// to its own origin, whose log keeps the requests' Cookie headers too.
+QByteArray framePage()
+{
+    return QByteArrayLiteral(R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Frame of another origin</title></head>
+<body><p>frame</p><script>
+(function () {
+    function report(items) {
+        return fetch('/frame/report?' + new URLSearchParams(items), {cache: 'no-store'});
+    }
+    if (new URLSearchParams(location.search).has('action')) {
+        report({navigated: location.search}).finally(function () { parent.postMessage('frame-done', '*'); });
+        return;
+    }
+    report({cookies: document.cookie, webkit: typeof window.webkit, qt: typeof window.qt}).finally(function () {
+        const body = {type: 'cancel', from: 'frame'};
+        try { window.webkit.messageHandlers.message.postMessage(body); } catch (e) {}
+        try { parent.webkit.messageHandlers.message.postMessage(body); } catch (e) {}
+        location.href = 'index.html?action=0&selected=LIB!77';
+    });
+})();
+</script></body></html>
+)");
+}
+
+}  // namespace
+
+void addDialogRoutes(Router& router, ServerContext& context)
+{
+    const auto script = std::make_shared<DialogScript>();
+    for (const char* dialog : {"/dialogs/file-picker/index.html", "/dialogs/document-properties/index.html"}) {
+        router.add("GET", QString::fromLatin1(dialog), [&context](const Request& request) {
+            return htmlReply(200, comesToFrameOrigin(context, request) ? framePage() : dialogPage(context));
+        });
+    }
+    router.add("GET", "/dialogs/reply", [script](const Request&) { return jsonReply(200, script->reply); });
+    router.add("GET", "/frame/report", [](const Request&) { return Reply{204, {}, {}}; });
+    router.add("POST", "/_test/dialog-reply", [script](const Request& request) {
+        const QJsonObject reply = request.jsonBody();
+        if (const QString problem = replyProblem(reply); !problem.isEmpty())
+            return errorReply(400, "E400", problem);
+        script->reply = reply;
+        return dataReply(reply);
+    });
+}
+
+}  // namespace TestServer

@@ -1,0 +1,125 @@
+#include "HelperService.h"
+
+#include "HelperLog.h"
+#include "HelperProtocol.h"
+#include "PeerCheck.h"
+#include "PrivilegedTaskRunnerHelper.h"
+#include "StreamIO.h"
+#include "UninstallPaths.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <variant>
+
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace HelperService {
+
+namespace {
+
+using HelperProtocol::Operation;
+
+// The reply to a request, or its failure text.
+std::variant<QJsonObject, QString> answer(const HelperProtocol::Request& request, PrivilegedTaskRunnerHelper& helper)
+{
+    const QJsonObject& arguments = request.arguments;
+    switch (request.operation) {
+    case Operation::getVersion: return QJsonObject{{"version", helper.getVersion()}};
+    case Operation::getTotalNumberOfTasks: return QJsonObject{{"count", helper.getTotalNumberOfTasks()}};
+    case Operation::getTotalNumberOfTasksFromStack: return QJsonObject{{"count", helper.getTotalNumberOfTasksFromStack()}};
+    case Operation::runTaskNumber: {
+        const QJsonValue number = arguments.value("number");
+        if (!number.isDouble() || number.toDouble() != double(number.toInteger()) || !arguments.value("rollBack").isBool())
+            return QStringLiteral("runTaskNumber needs an integer number and a Boolean rollBack");
+        const auto reply = helper.runTaskNumber(number.toInteger(), arguments.value("rollBack").toBool());
+        return QJsonObject{{"status", reply.status}, {"description", reply.description}, {"message", reply.message}};
+    }
+    case Operation::getLogsFilePath: return QJsonObject{{"path", helper.getLogsFilePath()}};
+    case Operation::setUserLibraryPath: {
+        if (!arguments.value("libraryPath").isString())
+            return QStringLiteral("setUserLibraryPath needs a libraryPath text");
+        return QJsonObject{{"status", helper.setUserLibraryPath(arguments.value("libraryPath").toString())}};
+    }
+    case Operation::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent:
+        return QJsonObject{{"status", helper.DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()}};
+    case Operation::CleanupAndterminate: break;
+    }
+    return QStringLiteral("unknown request");
+}
+
+}  // namespace
+
+std::optional<QString> installedSystemRoot()
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt;
+    const QString executable = QFile::decodeName(QByteArray(target, length));
+    const QString installed = '/' + UninstallPaths::installedHelper().relative;
+    if (!executable.endsWith(installed))
+        return std::nullopt;
+    const QString root = executable.chopped(installed.size());
+    return root.isEmpty() ? QStringLiteral("/") : root;
+}
+
+int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::function<bool()>& peerStillServes)
+{
+    StreamIO::LineReader reader(input);
+    while (const std::optional<QByteArray> line = reader.next()) {
+        if (!peerStillServes()) {
+            StreamIO::writeAll(output, HelperProtocol::encodeRefusal());
+            helper.connectionEnded();
+            return 1;
+        }
+        QString error;
+        std::optional<qint64> id;
+        const std::optional<HelperProtocol::Request> request = HelperProtocol::decodeRequest(*line, &error, &id);
+        if (request && request->operation == Operation::CleanupAndterminate) {
+            helper.CleanupAndterminate();
+            return 0;
+        }
+        const auto reply = request ? answer(*request, helper) : std::variant<QJsonObject, QString>(error);
+        const QByteArray encoded = std::holds_alternative<QJsonObject>(reply)
+            ? HelperProtocol::encodeReply(*id, std::get<QJsonObject>(reply))
+            : HelperProtocol::encodeError(id, std::get<QString>(reply));
+        if (!StreamIO::writeAll(output, encoded))
+            break;
+    }
+    helper.connectionEnded();
+    return 0;
+}
+
+int run()
+{
+    // A client that has gone makes a write fail; it must not end the helper
+    // before it has put its log and backups in order.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::umask(022);
+    ::openlog("corvane-uninstall-helper", LOG_PID, LOG_AUTHPRIV);
+    ::syslog(LOG_NOTICE, "Starting PrivilegedTaskRunner....");
+    const std::optional<QString> systemRoot = installedSystemRoot();
+    if (!systemRoot || ::geteuid() != 0) {
+        ::syslog(LOG_ERR, "The helper serves only as root, from its installed place");
+        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        return 1;
+    }
+    HelperLog log(*systemRoot);
+    log.write(QStringLiteral("Starting PrivilegedTaskRunner...."));
+    const std::optional<PeerCheck::Peer> peer = PeerCheck::check(*systemRoot, log);
+    if (!peer) {
+        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        return 1;
+    }
+    PrivilegedTaskRunnerHelper helper(*systemRoot, peer->uid, log);
+    return serve(STDIN_FILENO, STDOUT_FILENO, helper, [&] { return PeerCheck::stillServes(*peer); });
+}
+
+}  // namespace HelperService

@@ -1,0 +1,382 @@
+#include "PrivilegedTaskRunnerHelper.h"
+
+#include "HelperLog.h"
+#include "HelperProtocol.h"
+#include "ProcessHelper.h"
+#include "ProgramProcesses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using Outcome = NoFollowFiles::Outcome;
+using Level = UninstallPaths::Level;
+using Keys = UninstallerConstants::Keys;
+
+const QString kUnknownOperation = QStringLiteral("unknown operation");
+const QString kHomeUnknown = QStringLiteral("The user's home is not known");
+const QString kDockPreferences = QStringLiteral("/Preferences/com.apple.dock.plist");
+const QString kNode = QStringLiteral("/usr/bin/node");
+const QString kScriptFolder = QStringLiteral("/Library/Application Support/Corvane/Script/");
+const QString kForever = QStringLiteral("node_modules/forever/bin/forever");
+const QStringList kLocalServers{QStringLiteral("CorvaneMainServer"), QStringLiteral("CorvaneUserServer")};
+constexpr qsizetype kRecordLimit = 1 << 20;
+constexpr std::chrono::seconds kProgramEndWait(10);
+
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+PrivilegedTaskRunnerHelper::PrivilegedTaskRunnerHelper(const QString& systemRoot, uid_t peerUid, HelperLog& log)
+    : m_systemRoot(systemRoot),
+      m_peerUid(peerUid),
+      m_log(log),
+      m_root(NoFollowFiles::openBase(QFile::encodeName(systemRoot))),
+      m_account(UserAccount::forUid(peerUid)),
+      m_backup(systemRoot, log)
+{
+}
+
+QString PrivilegedTaskRunnerHelper::getVersion() const { return HelperProtocol::helperVersion(); }
+
+qint64 PrivilegedTaskRunnerHelper::getTotalNumberOfTasks() const { return UninstallerConstants::TaskList().size(); }
+
+qint64 PrivilegedTaskRunnerHelper::getTotalNumberOfTasksFromStack() const { return m_EventStack.count(); }
+
+PrivilegedTaskRunnerHelper::TaskReply PrivilegedTaskRunnerHelper::runTaskNumber(qint64 number, bool rollBack)
+{
+    m_backup.prepare();
+    const UninstallerConstants::TaskRecord record = UninstallerConstants::task(number).value_or(UninstallerConstants::TaskRecord());
+    const std::optional<Operation> operation = fromRawValue<Operation>(record.value(rawValue(Keys::operation)));
+    const QString path = record.value(rawValue(Keys::path));
+    QString description = record.value(rawValue(Keys::description), QStringLiteral("description not found"));
+    Result result;
+    if (!operation || *operation == Operation::unload) {
+        result = {false, kUnknownOperation};
+        description = kUnknownOperation;
+    } else if (rollBack) {
+        result = rollBackTask(int(number), *operation, path);
+    } else {
+        m_backup.beginTask(int(number));
+        result = runForwards(*operation, path);
+    }
+    m_log.write("Task number " + QString::number(number) + (rollBack ? " rolled back: " : " ran: ") + flag(result.status) +
+                ", " + result.message);
+    m_EventStack.push(number);
+    return {result.status, description, result.message};
+}
+
+bool PrivilegedTaskRunnerHelper::setUserLibraryPath(const QString& libraryPath)
+{
+    if (!m_account) {
+        m_log.write("setUserLibraryPath " + libraryPath + " refused: uid " + QString::number(m_peerUid) +
+                    " has no home in the user database");
+        return false;
+    }
+    const QString expected = QDir::cleanPath(m_account->home + QStringLiteral("/Library"));
+    if (QDir::cleanPath(libraryPath) != expected || !m_backup.setUser(*m_account)) {
+        m_log.write("setUserLibraryPath " + libraryPath + " refused: the user's library is " + expected);
+        return false;
+    }
+    m_userLibraryPath = expected;
+    m_log.write("setUserLibraryPath " + expected);
+    return true;
+}
+
+QString PrivilegedTaskRunnerHelper::getLogsFilePath() const { return m_log.path(); }
+
+bool PrivilegedTaskRunnerHelper::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()
+{
+    m_log.write(QStringLiteral("***Begin DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"));
+    bool diskAppPresent = false;
+    for (const QString& app : UninstallerConstants::syncDiskApps()) {
+        m_log.write("Checking Corvane Disk app [" + app + "] exists or not");
+        for (const Place& place : UninstallPaths::map(app, Level::root)) {
+            if (exists(place)) {
+                m_log.write("[" + app + "] exists");
+                diskAppPresent = true;
+            }
+        }
+    }
+    m_log.write(QStringLiteral("Verifying Corvane Disk app exists or not"));
+    QString target = UninstallerConstants::ApplicationCorvaneFolder;
+    if (diskAppPresent) {
+        m_log.write(QStringLiteral("Corvane Disk app exists"));
+        m_log.write(QStringLiteral("Delete uninstaller app"));
+        target = UninstallerConstants::unInstallerApp;
+    } else {
+        m_log.write(QStringLiteral("Corvane Disk app doesnt exists"));
+        m_log.write(QStringLiteral("Delete Application Corvane folder"));
+    }
+    Result result{true, Outcome::missing().message};
+    for (const Place& place : UninstallPaths::map(target, Level::root)) {
+        const Result deleted = Delete(place);
+        if (!deleted.status || result.status)
+            result = deleted;
+    }
+    m_log.write("Result - (" + flag(result.status) + ", " + result.message + ")");
+    m_log.write(QStringLiteral("***End DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"));
+    return result.status;
+}
+
+void PrivilegedTaskRunnerHelper::CleanupAndterminate()
+{
+    m_log.write(QStringLiteral("Begin CleanupAndterminate"));
+    const int taskCount = int(getTotalNumberOfTasks());
+    // After a rollback the suite is still installed, and its uninstaller needs the helper.
+    if (m_backup.completed(taskCount)) {
+        if (!exists(UninstallPaths::installedHelper()))
+            m_log.write(QStringLiteral("com.corvane.UninstallerHelper not found"));
+        for (const Place& place : {UninstallPaths::installedHelper(), UninstallPaths::helperPolkitAction()}) {
+            const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(place.relative));
+            if (removed.result == Outcome::Result::failed)
+                m_log.write(removed.message);
+        }
+    } else {
+        m_log.write(QStringLiteral("The run did not complete: the installed helper stays"));
+    }
+    m_backup.finish(taskCount);
+    m_log.write(QStringLiteral("End CleanupAndterminate"));
+}
+
+void PrivilegedTaskRunnerHelper::connectionEnded()
+{
+    m_log.write(QStringLiteral("The uninstaller ended the conversation"));
+    m_backup.finish(int(getTotalNumberOfTasks()));
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::runForwards(Operation operation, const QString& path)
+{
+    switch (operation) {
+    case Operation::remove: return moveFilesToTempLocation(getAdobePath(path));
+    case Operation::quit: return quitAction(path, false);
+    case Operation::stop: return stopAction(path);
+    // No task of the table uses it, and this system keeps no login items.
+    case Operation::removeFromLoginItem: return {true, Outcome::done().message};
+    case Operation::kill: return KillApp(path);
+    case Operation::removeAll: return removeFilesFromFolder(path);
+    case Operation::removeFromDock: return keepBackupOfAppleDockList();
+    case Operation::unload: break;
+    }
+    return {false, kUnknownOperation};
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::rollBackTask(int number, Operation operation,
+                                                                            const QString& path)
+{
+    const RunBackup::Rollback rolledBack = m_backup.rollBack(number);
+    // A task that did not run here has nothing of this run to put back; an
+    // older backup must never land on what is in its place now.
+    if (!rolledBack.ran) {
+        m_log.write("Task number " + QString::number(number) + " did not run: nothing to roll back");
+        return {true, QStringLiteral("Nothing to roll back")};
+    }
+    switch (operation) {
+    case Operation::remove:
+    case Operation::removeAll:
+    case Operation::removeFromDock:
+        return {rolledBack.outcome.isDone(), rolledBack.outcome.message};
+    case Operation::quit: return quitAction(path, true);
+    case Operation::stop: return stopAction(path);
+    case Operation::removeFromLoginItem: return {false, QString()};
+    case Operation::kill:
+        m_log.write("KillApp rollback true " + path);
+        return {true, Outcome::done().message};
+    case Operation::unload: break;
+    }
+    return {false, kUnknownOperation};
+}
+
+// This system has no scripting of applications to ask for the reader's name:
+// the extension is looked for where the table names it.
+QString PrivilegedTaskRunnerHelper::getAdobePath(const QString& path)
+{
+    if (!path.toLower().contains(QStringLiteral("adobe")))
+        return path;
+    m_log.write("getAdobePath " + UninstallerConstants::adobeJSExtPath);
+    return UninstallerConstants::adobeJSExtPath;
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::moveFilesToTempLocation(const QString& path)
+{
+    m_log.write(QStringLiteral("moveFilesToTempLocation"));
+    m_log.write("moveFilesToTempLocation filePath " + path);
+    return moveAll(UninstallPaths::map(path, Level::root), QStringLiteral("moveFilesToTempLocation"));
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::removeFilesFromFolder(const QString& path)
+{
+    using Folders = UninstallerConstants::FoldersToBeRemove;
+    m_log.write(QStringLiteral("removeFilesFromFolder"));
+    const std::optional<Folders> name = fromRawValue<Folders>(path);
+    QList<Place> places;
+    if (name == Folders::FilesInScriptFolder || name == Folders::FilesInCorvaneFolder ||
+        name == Folders::workflowFilesAtRootLevel) {
+        m_log.write("removeFilesFromFolder " + path);
+        const QStringList& list = *name == Folders::FilesInScriptFolder      ? UninstallerConstants::FilesInScriptFolder()
+                                  : *name == Folders::FilesInCorvaneFolder ? UninstallerConstants::FilesInCorvaneFolder()
+                                                                           : UninstallerConstants::workflowFilesAtRootLevel();
+        for (const QString& entry : list)
+            places += UninstallPaths::map(entry, Level::root);
+    } else if (name == Folders::workflowFilesAtUserLevel) {
+        m_log.write("removeFilesFromFolder " + path);
+        if (!m_backup.knowsUser())
+            return {false, kHomeUnknown};
+        places = getFullPathsByAppendingUserLibraryPath(UninstallerConstants::workflowFilesAtUserLevel()) + registeredFiles();
+    } else {
+        m_log.write(QStringLiteral("removeFilesFromFolder empty case"));
+        return {false, QString()};
+    }
+    return moveAll(places, QStringLiteral("removeFilesFromFolder"));
+}
+
+QList<PrivilegedTaskRunnerHelper::Place>
+PrivilegedTaskRunnerHelper::getFullPathsByAppendingUserLibraryPath(const QStringList& list)
+{
+    QList<Place> places;
+    for (const QString& entry : list) {
+        for (const Place& place : UninstallPaths::map(entry, Level::user)) {
+            m_log.write("getFullPathsByAppendingUserLibraryPath " + m_userLibraryPath + "+" + entry + " = " +
+                        m_backup.absolute(place));
+            places.append(place);
+        }
+    }
+    return places;
+}
+
+// What the install registered for the user (desktop entries, the MIME
+// package, units, autostart entries) goes with the user's files, so no
+// handler is left pointing at a removed program; the record itself goes last.
+// Only entries in the user's home are taken: the record is the user's to write.
+QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::registeredFiles()
+{
+    const Place record = UninstallPaths::registeredFilesRecord();
+    const NoFollowFiles::Descriptor home = NoFollowFiles::openBase(QFile::encodeName(m_account->home));
+    const std::optional<QByteArray> content =
+        home ? NoFollowFiles::read(home.get(), QFile::encodeName(record.relative), kRecordLimit) : std::nullopt;
+    QList<Place> places;
+    const QString homePrefix = QDir::cleanPath(m_account->home) + QLatin1Char('/');
+    for (const QByteArray& line : content.value_or(QByteArray()).split('\n')) {
+        const QString path = QDir::cleanPath(QFile::decodeName(line));
+        if (line.isEmpty())
+            continue;
+        if (!path.startsWith(homePrefix)) {
+            m_log.write("Not removing " + path + ": it is not in the user's home");
+            continue;
+        }
+        const Place place{UninstallPaths::Owner::user, path.mid(homePrefix.size())};
+        if (place != record && !places.contains(place))
+            places.append(place);
+    }
+    places.append(record);
+    return places;
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::keepBackupOfAppleDockList()
+{
+    if (!m_backup.knowsUser())
+        return {false, kHomeUnknown};
+    Result result{true, Outcome::missing().message};
+    for (const Place& place : UninstallPaths::map(kDockPreferences, Level::user)) {
+        const Outcome copied = m_backup.copyAway(place);
+        if (copied.result == Outcome::Result::failed)
+            m_log.write("Cannot copy item at " + m_backup.absolute(place) + " to " + m_backup.path() + ": " + copied.message);
+        if (copied.result != Outcome::Result::missing)
+            result = {copied.isDone(), copied.message};
+    }
+    return result;
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::quitAction(const QString& path, bool rollBack)
+{
+    m_log.write("quitAction " + flag(rollBack) + " " + path + ": the uninstaller quits and starts the user's programs as the user");
+    return {true, Outcome::done().message};
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::stopAction(const QString& path)
+{
+    if (!path.isEmpty())
+        return {false, Outcome::missing().message};
+    stopServers();
+    return {true, QStringLiteral("path is empty")};
+}
+
+// The local servers are no part of this suite: they are stopped only where
+// they are installed, and as the user who ran them.
+void PrivilegedTaskRunnerHelper::stopServers()
+{
+    m_log.write(QStringLiteral("Begin stopServers"));
+    const Place stopper = UninstallPaths::map(kScriptFolder + kForever, Level::root).value(0);
+    for (const QString& server : kLocalServers) {
+        m_log.write("Stopping " + server);
+        const Place script = UninstallPaths::map(kScriptFolder + server + ".js", Level::root).value(0);
+        if (!exists(stopper) || !QFileInfo(kNode).isExecutable() || !m_account)
+            m_log.write(server + " is not installed");
+        else if (shell(kNode, {m_backup.absolute(stopper), QStringLiteral("stop"), m_backup.absolute(script)}))
+            m_log.write("**Successfully stopped " + server);
+    }
+    m_log.write(QStringLiteral("End stopServers"));
+}
+
+bool PrivilegedTaskRunnerHelper::shell(const QString& path, const QStringList& commandargs)
+{
+    ProcessHelper command({{path, commandargs}});
+    if (m_account)
+        command.setUser(*m_account);
+    const ProcessHelper::Result result = command.execute();
+    m_log.write("shell " + path + " exited with " + QString::number(result.exitStatus) + ": " + result.output);
+    return result.exitStatus == 0;
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::KillApp(const QString& path)
+{
+    m_log.write("KillApp " + path);
+    m_log.write("KillApp rollback false " + path);
+    const std::optional<Place> program = UninstallPaths::programOfCommand(path);
+    if (!program)
+        return {false, Outcome::missing().message};
+    const QString executable = m_backup.absolute(*program);
+    const ProgramProcesses::Ending ending = ProgramProcesses::terminate(executable, m_peerUid, kProgramEndWait);
+    m_log.write("KillApp ended " + QString::number(ending.found - ending.remaining) + " of " +
+                QString::number(ending.found) + " processes of uid " + QString::number(m_peerUid) + " running " + executable);
+    if (ending.remaining > 0)
+        return {false, QString::number(ending.remaining) + " processes did not end"};
+    return {true, ending.found == 0 ? QStringLiteral("No process to end") : Outcome::done().message};
+}
+
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::Delete(const Place& place)
+{
+    if (!exists(place)) {
+        m_log.write(QStringLiteral("FILE NOT AVAILABLE"));
+        return {true, Outcome::missing().message};
+    }
+    m_log.write(QStringLiteral("FILE AVAILABLE"));
+    const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(place.relative));
+    return {removed.isDone(), removed.message};
+}
+
+bool PrivilegedTaskRunnerHelper::exists(const Place& place) const
+{
+    return m_root && NoFollowFiles::status(m_root.get(), QFile::encodeName(place.relative)).has_value();
+}
+
+// Every entry is tried whatever the earlier ones gave. An entry that is not
+// there counts as removed; the task fails when an entry that is there could
+// not be moved away, and says the last such reason.
+PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::moveAll(const QList<Place>& places, const QString& caller)
+{
+    Result result{true, Outcome::missing().message};
+    for (const Place& place : places) {
+        m_log.write(caller + " filePath " + m_backup.absolute(place));
+        m_log.write(caller + " rollback false tempPath " + m_backup.path());
+        const Outcome moved = m_backup.moveAway(place);
+        if (moved.result == Outcome::Result::failed)
+            result = {false, moved.message};
+        else if (moved.isDone() && result.status)
+            result = {true, moved.message};
+    }
+    return result;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "NoFollowFiles.h"
+#include "RunBackup.h"
+#include "Stack.h"
+#include "UninstallerConstants.h"
+#include "UserAccount.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class HelperLog;
+
+// The helper's service: the operations the uninstaller asks for, run as root
+// on the suite installed under the system root, for the one user the peer
+// check found. Every task is looked up in the shared task table by number;
+// nothing the uninstaller sends is ever run as a command or taken as a path.
+//
+// What a forward run moves goes into the run's backup folder, so the task can
+// be rolled back until the run ends. The user's own files are worked on only
+// by a child that dropped to that user, and only once the uninstaller named
+// that user's library. Programs are not quit or started here: the uninstaller
+// does that as the user; the watcher's task only ends the user's watchers.
+class PrivilegedTaskRunnerHelper {
+public:
+    struct TaskReply {
+        bool status = false;
+        QString description;
+        QString message;
+    };
+
+    PrivilegedTaskRunnerHelper(const QString& systemRoot, uid_t peerUid, HelperLog& log);
+
+    QString getVersion() const;
+    qint64 getTotalNumberOfTasks() const;
+    // Every run is counted, forwards, backwards and of numbers the table lacks.
+    qint64 getTotalNumberOfTasksFromStack() const;
+    TaskReply runTaskNumber(qint64 number, bool rollBack);
+    // Accepts only the peer's own library folder, <home>/Library.
+    bool setUserLibraryPath(const QString& libraryPath);
+    QString getLogsFilePath() const;
+    // After a completed run: the applications folder goes for good (or only
+    // the uninstaller, while a sibling product's application lies in it).
+    bool DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent();
+    // After a completed run the installed helper goes; the backup folder goes
+    // when nothing in it is still needed. The caller then ends the process.
+    void CleanupAndterminate();
+    // The uninstaller ended the conversation without the clean-up.
+    void connectionEnded();
+
+private:
+    struct Result {
+        bool status = false;
+        QString message;
+    };
+    using Operation = UninstallerConstants::Operation;
+    using Place = UninstallPaths::Place;
+
+    Result runForwards(Operation operation, const QString& path);
+    Result rollBackTask(int number, Operation operation, const QString& path);
+
+    QString getAdobePath(const QString& path);
+    Result moveFilesToTempLocation(const QString& path);
+    Result removeFilesFromFolder(const QString& path);
+    QList<Place> getFullPathsByAppendingUserLibraryPath(const QStringList& list);
+    QList<Place> registeredFiles();
+    Result keepBackupOfAppleDockList();
+    Result quitAction(const QString& path, bool rollBack);
+    Result stopAction(const QString& path);
+    void stopServers();
+    bool shell(const QString& path, const QStringList& commandargs);
+    Result KillApp(const QString& path);
+    Result Delete(const Place& place);
+    bool exists(const Place& place) const;
+    Result moveAll(const QList<Place>& places, const QString& caller);
+
+    QString m_systemRoot;
+    uid_t m_peerUid;
+    HelperLog& m_log;
+    NoFollowFiles::Descriptor m_root;
+    std::optional<UserAccount> m_account;
+    QString m_userLibraryPath;
+    RunBackup m_backup;
+    Stack<qint64> m_EventStack;
+};

@@ -1,0 +1,3 @@
+#include "HelperService.h"
+
+int main() { return HelperService::run(); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// Whole writes and reads on descriptors (pipes, sockets, files), going on
+// after interruptions by signals.
+namespace StreamIO {
+
+// False when not all bytes could be written.
+bool writeAll(int fd, const QByteArray& bytes);
+// Everything up to the end, or up to a read error.
+QByteArray readToEnd(int fd);
+
+// The lines of a stream, one by one, each without its line break.
+class LineReader {
+public:
+    // A line longer than `limit` ends the stream: no message of ours comes near it.
+    explicit LineReader(int fd, qsizetype limit = 1 << 20) : m_fd(fd), m_limit(limit) {}
+
+    // The next line; none at the end of the stream, on an error or past the limit.
+    std::optional<QByteArray> next();
+
+private:
+    int m_fd;
+    qsizetype m_limit;
+    QByteArray m_buffer;
+};
+
+}  // namespace StreamIO

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Where the paths of the removal table lie on this system. The table names
+// them as the product does everywhere (macOS layout); every one is mapped here,
+// in one place:
+//
+// - a path under "/Library/" or "/Applications/" lies under the system root;
+// - a program of the applications folder ("/Applications/Corvane/<title>.app")
+//   is its installed executable, <system root>/opt/corvane/bin/<executable>;
+//   the applications folder itself stands for that folder under the system
+//   root and for the suite's own folder <system root>/opt/corvane;
+// - a launch agent ("/Library/LaunchAgents/<label>.plist") is the user's
+//   systemd unit <label>.service with its link in graphical-session.target's
+//   wants folder, and the user's autostart entry <label>.desktop;
+// - a user-level entry lies under the user's ~/Library; a preferences list
+//   ("/Preferences/<suite>.plist") is the file of that user-defaults suite, and
+//   a bare log name is a log of the product's log folder ~/Library/Logs/Corvane.
+//
+// Every mapped path says whose it is: the system's, worked on as root beneath
+// the system root, or the user's, worked on as that user beneath the home.
+class UninstallPaths {
+public:
+    UninstallPaths() = delete;
+
+    struct Roots {
+        // Absolute, "/" for the real system.
+        QString systemRoot;
+        // The home folder of the user the removal is for.
+        QString home;
+    };
+
+    enum class Owner { system, user };
+
+    struct Place {
+        Owner owner = Owner::system;
+        // Relative to the system root or to the home, without a leading "/".
+        QString relative;
+
+        bool operator==(const Place&) const = default;
+    };
+
+    // Whether a table path is an absolute path of the local domain or an
+    // entry relative to the user's library folder (the user-level list).
+    enum class Level { root, user };
+
+    // The places a table path stands for; none when it names nothing on this system.
+    static QList<Place> map(const QString& tablePath, Level level);
+
+    // The absolute path of a place.
+    static QString absolute(const Place& place, const Roots& roots);
+
+    // The installed executable of the program that a task's command line
+    // names in single quotes ("killall 'Corvane Watcher'"); none for a command
+    // that names no program of the suite.
+    static std::optional<Place> programOfCommand(const QString& commandLine);
+
+    // Places of the suite's own files that no table path names.
+    static Place installedUninstaller();
+    static Place installedHelper();
+    static Place helperPolkitAction();
+    // The helper's own log, kept by root under the system root.
+    static Place helperLog();
+    // Where the helper keeps one private backup folder per run.
+    static Place backupParent();
+    // What the install registered for the user: one absolute path a line.
+    static Place registeredFilesRecord();
+};

@@ -1,0 +1,157 @@
+#include "HelperRun.h"
+
+#include "Support/TestFiles.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace HelperTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
+
+bool isThere(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList linesOf(const QString& path)
+{
+    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+class HelperRollback : public HelperRun {
+protected:
+    void SetUp() override
+    {
+        HelperRun::SetUp();
+        // The user's files of the product, and the user's own that no task names.
+        writeUserFile("Library/Logs/Corvane Vell/vell.log", "vell's log", 0644);
+        writeUserFile("Library/Application Support/Corvane Vell/state.json", "{\"open\": 3}", 0600);
+        writeUserFile("Library/Preferences/com.corvane.corvaneAgent.defaults", "agent settings", 0600);
+        writeUserFile("Library/Preferences/com.apple.dock.defaults", "the dock as it was", 0644);
+        writeUserFile("Library/Logs/Corvane/com.corvane.UserAgent-info.log", "agent's output", 0644);
+        writeUserFile("Library/Logs/Corvane/Corvane Agent.log", "the suite's log", 0644);
+        writeUserFile("Documents/Corvane/report.docx", "a document", 0644);
+    }
+};
+
+TEST_F(HelperRollback, TheTasksRunForwardsAndTheirRollbackNewestFirstRestoresTheTree)
+{
+    const auto watcher = startWatcherStandIn(kUser);
+    const auto othersWatcher = startWatcherStandIn(kOtherUser);
+    const Tree before = installedTrees();
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("getTotalNumberOfTasks"), 14);
+    runTasks(*client, 0, 13, false);
+
+    EXPECT_TRUE(watcher->waitForExit(5s));
+    EXPECT_TRUE(othersWatcher->running());
+    QStringList movedFromRoot{kSupport, "opt/corvane/bin/corvane-watcher"};
+    // The programs of the suite that this build made are moved with the watcher.
+    for (const char* program : {"corvane-integration", "corvane-agent", "corvane-vell"}) {
+        if (before.contains("system/opt/corvane/bin/" + QString(program)))
+            movedFromRoot << "opt/corvane/bin/" + QString(program);
+    }
+    for (const QString& relative : movedFromRoot) {
+        EXPECT_FALSE(isThere(systemPath(relative))) << relative.toStdString();
+        EXPECT_TRUE(isBackedUp("system", relative)) << relative.toStdString();
+    }
+    const QStringList movedFromHome{
+        ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service",
+        ".local/share/applications/corvane-integration.desktop",
+        ".local/share/mime/packages/corvane-document-link.xml",
+        "Library/Application Support/Corvane/registered-files.txt",
+        "Library/Logs/Corvane Vell",
+        "Library/Application Support/Corvane Vell",
+        "Library/Preferences/com.corvane.corvaneAgent.defaults",
+        "Library/Logs/Corvane/com.corvane.UserAgent-info.log",
+    };
+    for (const QString& relative : movedFromHome) {
+        EXPECT_FALSE(isThere(homePath(relative))) << relative.toStdString();
+        EXPECT_TRUE(isBackedUp("user", relative)) << relative.toStdString();
+    }
+    for (const char* kept : {"Library/Logs/Corvane/Corvane Agent.log", "Documents/Corvane/report.docx"})
+        EXPECT_TRUE(isThere(homePath(kept))) << kept;
+    for (const char* kept : {"opt/corvane/bin/corvane-uninstall", "opt/corvane/bin/corvane-uninstall-helper"})
+        EXPECT_TRUE(isThere(systemPath(kept))) << kept;
+    // The uninstaller's own Dock clean-up changes the list the Dock task kept a copy of.
+    CorvaneTest::writeBytes(homePath("Library/Preferences/com.apple.dock.defaults"), "the dock without Corvane");
+
+    ASSERT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 14);
+    EXPECT_EQ(client->answer("runTaskNumber 14 true").toObject().value("description"), "unknown operation");
+    runTasks(*client, 13, 0, true);
+
+    EXPECT_EQ(differences(before, installedTrees()), QStringList());
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+    EXPECT_TRUE(runFolders().isEmpty());
+    // The suite is still installed, so its uninstaller still needs the helper.
+    EXPECT_TRUE(isThere(installedHelper()));
+}
+
+TEST_F(HelperRollback, ARollbackAfterTaskFiveRestoresTasksFiveToZeroAndTouchesNothingElse)
+{
+    // An administrator's edit of a file that a later task would move, and a
+    // backup of that file left by an earlier run that ended without a clean-up.
+    const QString configuration = systemPath(kSupport + "/Configuration/com.corvane.configuration.plist");
+    CorvaneTest::writeBytes(configuration, "the administrator's configuration");
+    const QString staleRun = systemPath("var/lib/corvane/uninstall/run-earlier");
+    const QString stale = staleRun + "/system/0001/" + kSupport + "/Configuration/com.corvane.configuration.plist";
+    CorvaneTest::writeBytes(stale, "an earlier run's copy");
+    const Tree before = installedTrees();
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    runTasks(*client, 0, 5, false);
+    EXPECT_FALSE(isThere(homePath(".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service")));
+    ASSERT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 6);
+    // Task 6 did not run: nothing of any run may come back in its name.
+    EXPECT_EQ(client->answer("runTaskNumber 6 true").toObject().value("status"), true);
+    runTasks(*client, 5, 0, true);
+
+    EXPECT_EQ(differences(before, installedTrees()), QStringList());
+    EXPECT_EQ(CorvaneTest::readBytes(configuration), "the administrator's configuration");
+    EXPECT_EQ(CorvaneTest::readBytes(stale), "an earlier run's copy");
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+    EXPECT_EQ(runFolders(), QStringList{staleRun});
+}
+
+TEST_F(HelperRollback, ACompleteRunRemovesAllTheInstallWroteAndItsBackupAndTheHelperEnds)
+{
+    const QStringList installed = linesOf(systemPath(kSupport + "/installed-files.txt"));
+    const QStringList registered = linesOf(homePath(kSupport + "/registered-files.txt"));
+    ASSERT_FALSE(installed.isEmpty());
+    ASSERT_FALSE(registered.isEmpty());
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    runTasks(*client, 0, 13, false);
+    EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), true);
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+
+    for (const QString& path : installed)
+        EXPECT_FALSE(isThere(systemPath(path))) << path.toStdString();
+    for (const QString& path : registered)
+        EXPECT_FALSE(isThere(path)) << path.toStdString();
+    EXPECT_TRUE(runFolders().isEmpty());
+    EXPECT_TRUE(isThere(homePath("Documents/Corvane/report.docx")));
+
+    // The root process wrote nothing into the home: everything there is still the user's.
+    QDirIterator it(homePath(""), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(it.next()).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser) << it.filePath().toStdString();
+    }
+    const QString log = logText();
+    for (const char* line : {"Certificates match!", "***Begin DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent",
+                             "Delete Application Corvane folder", "End CleanupAndterminate"})
+        EXPECT_TRUE(log.contains(line)) << line;
+}

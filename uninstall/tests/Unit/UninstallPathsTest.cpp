@@ -1,0 +1,75 @@
+#include "UninstallPaths.h"
+
+#include "UninstallerConstants.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Place = UninstallPaths::Place;
+using Level = UninstallPaths::Level;
+constexpr auto root = UninstallPaths::Owner::system;
+constexpr auto user = UninstallPaths::Owner::user;
+
+struct Case {
+    const char* tablePath;
+    Level level;
+    QList<Place> places;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.tablePath; }
+
+class UninstallPathsMapping : public testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(UninstallPathsMapping, PlacesATablePathWhereThisSystemKeepsIt)
+{
+    EXPECT_EQ(UninstallPaths::map(QString::fromUtf8(GetParam().tablePath), GetParam().level), GetParam().places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TablePaths, UninstallPathsMapping,
+    testing::Values(
+        Case{"/Applications/Corvane/Corvane Watcher.app", Level::root, {{root, "opt/corvane/bin/corvane-watcher"}}},
+        Case{"/Applications/Corvane/Corvane Vell.app", Level::root, {{root, "opt/corvane/bin/corvane-vell"}}},
+        // A bundle that no program of the suite is stays where the table names it.
+        Case{"/Applications/Corvane/Corvane Locator.app", Level::root, {{root, "Applications/Corvane/Corvane Locator.app"}}},
+        Case{"/Applications/Corvane/", Level::root, {{root, "Applications/Corvane"}, {root, "opt/corvane"}}},
+        Case{"/Library/Application Support/Corvane/Script/.stop server.app ", Level::root,
+             {{root, "Library/Application Support/Corvane/Script/.stop server.app "}}},
+        Case{"/Library/LaunchAgents/com.corvane.UserActionWatcher.Monitor.plist", Level::root,
+             {{user, ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"},
+              {user, ".config/systemd/user/graphical-session.target.wants/com.corvane.UserActionWatcher.Monitor.service"},
+              {user, ".config/autostart/com.corvane.UserActionWatcher.Monitor.desktop"}}},
+        // Command lines and names of lists are no paths.
+        Case{"killall 'Corvane Watcher'", Level::root, {}},
+        Case{"FilesInScriptFolder", Level::root, {}},
+        Case{"", Level::root, {}},
+        Case{"/Logs/Corvane Vell", Level::user, {{user, "Library/Logs/Corvane Vell"}}},
+        Case{"/Application Support/Corvane Vell", Level::user, {{user, "Library/Application Support/Corvane Vell"}}},
+        Case{"/Preferences/com.corvane.corvaneAgent.plist", Level::user,
+             {{user, "Library/Preferences/com.corvane.corvaneAgent.defaults"}}},
+        Case{"com.corvane.UserAgent-info.log", Level::user, {{user, "Library/Logs/Corvane/com.corvane.UserAgent-info.log"}}}));
+
+TEST(UninstallPaths, EveryEntryOfTheListsHasAPlace)
+{
+    for (const QStringList* list : {&UninstallerConstants::FilesInScriptFolder(), &UninstallerConstants::FilesInCorvaneFolder(),
+                                    &UninstallerConstants::workflowFilesAtRootLevel(), &UninstallerConstants::syncDiskApps()}) {
+        for (const QString& entry : *list)
+            EXPECT_EQ(UninstallPaths::map(entry, Level::root).size(), 1) << entry.toStdString();
+    }
+    for (const QString& entry : UninstallerConstants::workflowFilesAtUserLevel())
+        EXPECT_EQ(UninstallPaths::map(entry, Level::user).size(), 1) << entry.toStdString();
+}
+
+TEST(UninstallPaths, TheKillCommandNamesTheInstalledProgram)
+{
+    EXPECT_EQ(UninstallPaths::programOfCommand(UninstallerConstants::task(0)->value("path")),
+              Place({root, "opt/corvane/bin/corvane-watcher"}));
+    // Titles match exactly, as the program table has them.
+    EXPECT_FALSE(UninstallPaths::programOfCommand("killall 'corvane watcher'"));
+    EXPECT_FALSE(UninstallPaths::programOfCommand("killall Corvane"));
+    EXPECT_EQ(UninstallPaths::absolute({root, "opt/corvane"}, {"/", "/home/u"}), "/opt/corvane");
+    EXPECT_EQ(UninstallPaths::absolute({user, "Library/Logs"}, {"/", "/home/u"}), "/home/u/Library/Logs");
+}
