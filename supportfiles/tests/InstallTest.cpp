@@ -26,7 +26,7 @@ const QString kEntry = QStringLiteral("corvane-integration.desktop");
 const QString kLinkType = QStringLiteral("application/x-corvane-dlk");
 
 const QString kWatcherUnit = QStringLiteral("/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service");
-const QString kWatcherAutostart = QStringLiteral("/.config/autostart/corvane-watcher.desktop");
+const QString kWatcherAutostart = QStringLiteral("/.config/autostart/com.corvane.UserActionWatcher.Monitor.desktop");
 
 QString queryDefault(const QString& type, const QProcessEnvironment& session = QProcessEnvironment())
 {
