@@ -1,7 +1,8 @@
 #include "Session/Global.h"
 
-// The targets run with logging off: every message is dropped before it is
-// built, so a run measures the parsers and not the formatting of log lines.
+// A target that links this runs with logging off: every message is dropped
+// before it is built, so a run measures the parser and not the formatting of
+// log lines.
 bool Global::passesFilter(LogLevel, bool)
 {
     return false;

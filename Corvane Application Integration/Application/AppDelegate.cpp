@@ -11,6 +11,8 @@
 #include "Foundation/Constants.h"
 #include "Foundation/XCTestHelper.h"
 #include "Launch/LaunchContext.h"
+#include "Links/CVLHandler.h"
+#include "Links/LinkRequest.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/FolderChooser.h"
@@ -38,9 +40,13 @@ void log(const QString& message, LogLevel level, const char* tag)
     CORVANE_LOG(message, level, tag);
 }
 
+// Entries may be links of any length: each shows as CVLHandler::logged() has it.
 QString joined(const QStringList& list)
 {
-    return QStringLiteral("[") + list.join(QStringLiteral(", ")) + QStringLiteral("]");
+    QStringList shown;
+    for (const QString& entry : list)
+        shown << CVLHandler::logged(entry);
+    return QStringLiteral("[") + shown.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
 bool isWindowModeHandOff(const QString& first)
@@ -53,6 +59,22 @@ bool isWindowModeHandOff(const QString& first)
 QString yesNo(bool answer)
 {
     return answer ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+// What the user is told of an opened URL that is refused before anything is
+// asked or shown (no sign-in, no folder chooser); none for a link or a link
+// file to carry out.
+std::optional<QString> refusalOf(const std::optional<QString>& decoded, LaunchUrls::Kind kind)
+{
+    switch (kind) {
+    case LaunchUrls::Kind::Link:
+        return LinkRequest::of(*decoded).refusal();
+    case LaunchUrls::Kind::LinkFile:
+        return std::nullopt;
+    case LaunchUrls::Kind::Other:
+        break;
+    }
+    return LinkRequest::NotALinkMessage;
 }
 
 bool onMainThreadNow()
@@ -227,17 +249,19 @@ void AppDelegate::openUrls(const QStringList& urls)
         log(QStringLiteral("***End application:openUrls"), LogLevel::Info, kLaunchTag);
         return;
     }
-    log(QStringLiteral("Check multiple documents download action or not"), LogLevel::Info, kLaunchTag);
     const std::optional<QString> decoded = LaunchUrls::removingPercentEncoding(urls.first());
-    if (decoded && !decoded->isEmpty())
-        CheckforDownloadActionAndShowDownloadsDirectory(*decoded);
-    log(QStringLiteral("URL - ") + joined(urls), LogLevel::Debug, "UAW");
-    if (!decoded) {
-        log(QStringLiteral("***End application:openUrls"), LogLevel::Info, kLaunchTag);
+    const LaunchUrls::Kind kind = decoded ? LaunchUrls::kindOf(*decoded) : LaunchUrls::Kind::Other;
+    if (const std::optional<QString> refusal = refusalOf(decoded, kind)) {
+        log(QStringLiteral("Not a link to carry out: ") + CVLHandler::logged(urls.first()), LogLevel::Warning,
+            kLaunchTag);
+        Common::refuseLink(*refusal);
+        terminate();
         return;
     }
+    log(QStringLiteral("Check multiple documents download action or not"), LogLevel::Info, kLaunchTag);
+    CheckforDownloadActionAndShowDownloadsDirectory(*decoded);
+    log(QStringLiteral("URL - ") + joined(urls), LogLevel::Debug, "UAW");
     log(QStringLiteral("Remove percent encoding from url"), LogLevel::Info, kLaunchTag);
-    const QString extension = QFileInfo(*decoded).suffix().trimmed();
     const std::optional<Mode> begun = beginAction();
     if (!begun)
         return;
@@ -248,7 +272,7 @@ void AppDelegate::openUrls(const QStringList& urls)
                          QStringLiteral("***Login failed or User cancelled it.Terminating cvAI"), kLaunchTag))
             return;
     }
-    if (decoded->contains(QStringLiteral("cvl:dms")) || decoded->contains(QStringLiteral("cvl://dms"))) {
+    if (kind == LaunchUrls::Kind::Link) {
         log(QStringLiteral("cvl link"), LogLevel::Info, kLaunchTag);
         appendArguments({QStringLiteral("/L"), *decoded});
         {
@@ -256,7 +280,7 @@ void AppDelegate::openUrls(const QStringList& urls)
             m_cvlLink = *decoded;
         }
         showSplashScreen(appArguments());
-    } else if (extension.toLower() == QStringLiteral("dlk")) {
+    } else {
         log(QStringLiteral("dlk file"), LogLevel::Info, kLaunchTag);
         appendArguments({*decoded});
         {
@@ -349,7 +373,7 @@ bool AppDelegate::CheckforDownloadActionAndShowDownloadsDirectory(const QString&
         cvldlkLink.isEmpty() ? std::nullopt : StartUpActions::installed()->verbOf(cvldlkLink);
     if (!verb)
         return false;
-    log(QStringLiteral("**Action - ") + *verb, LogLevel::Debug, kCommonTag);
+    log(QStringLiteral("**Action - ") + CVLHandler::logged(*verb), LogLevel::Debug, kCommonTag);
     if (*verb != QStringLiteral("Corvane.cvCommands.WWebDownloadCmd"))
         return false;
     const QString chosen = chooseDownloadDirectory().value_or(QString());
@@ -424,7 +448,7 @@ QString AppDelegate::linkActionText() const
     const std::optional<QString> verb = link.isEmpty() ? std::nullopt : StartUpActions::installed()->verbOf(link);
     if (!verb)
         return Constants::InitializeApplication();
-    log(QStringLiteral("**Action - ") + *verb, LogLevel::Debug, kCommonTag);
+    log(QStringLiteral("**Action - ") + CVLHandler::logged(*verb), LogLevel::Debug, kCommonTag);
     return SplashTexts::actionTextOfVerb(*verb);
 }
 
@@ -555,7 +579,8 @@ void AppDelegate::runLinkTask(const QString& first, const QStringList& openFiles
             input = dlkLink();
         }
         onMainThread([this, commandType, input] { processCVLParameters(commandType, input); });
-        log(QStringLiteral("Finished process CVL Parameters ") + commandType + QStringLiteral(" - ") + input,
+        log(QStringLiteral("Finished process CVL Parameters ") + commandType + QStringLiteral(" - ") +
+                CVLHandler::logged(input),
             LogLevel::Debug, kStartUpTag);
         terminate();
     } else if (mode == Mode::SaveAndSync) {

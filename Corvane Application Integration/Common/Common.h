@@ -153,9 +153,13 @@ public:
         bool operator==(const CVLResult&) const = default;
     };
     // Carries out a "cvl:" link, or with `dlkFile` opens the document id that a
-    // link file named. Ids of another shape are dropped, and a link naming a
-    // server other than the configured one is acted on only when the user says so.
+    // link file named. A link that is none of ours (ids of another shape
+    // included), or names too many documents, is refused with one notice. A
+    // check-in, an action on several documents and a link naming a server other
+    // than the configured one act only when the user says so.
     CVLResult processCVLLink(const QString& cvldlkLink, bool dlkFile);
+    // The one notice of a link refused before it acted, and its result.
+    static CVLResult refuseLink(const QString& message);
     // Checks the document out and opens it.
     OpenDecisionResult GetDocument(const QString& documentID);
     void showDetailedNotificationAlert(bool success, const QString& subtitle, const QString& msg = {}) const;

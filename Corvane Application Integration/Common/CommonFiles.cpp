@@ -5,6 +5,7 @@
 
 #include "Foundation/Constants.h"
 #include "Platform/PrivateFolder.h"
+#include "Platform/SafeFileName.h"
 #include "Session/Global.h"
 
 #include <QDir>
@@ -40,8 +41,12 @@ QString Common::createTemporaryCopy(const QString& uploadfileName) const
     const QString folder = PrivateFolder::ensure();
     if (folder.isEmpty())
         return QString();
-    const QString copyPath = folder + QLatin1Char('/') + Global::FILENAME_PREFIX + QLatin1Char('_') +
-                             QString::number(QRandomGenerator::system()->generate()) + QLatin1Char('_') + fileName;
+    // Prefix and number make a long name longer than a file system takes: the
+    // name gives way, the extension stays.
+    const QString copyPath =
+        SafeFileName::pathIn(folder, Global::FILENAME_PREFIX + QLatin1Char('_') +
+                                         QString::number(QRandomGenerator::system()->generate()) + QLatin1Char('_') +
+                                         fileName);
     std::error_code ignored;
     std::filesystem::remove(pathOf(copyPath), ignored);
     const std::optional<UploadCopy::Failure> failure = UploadCopy::copy(uploadfileName, copyPath);

@@ -3,7 +3,10 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
+#include "Links/CVLHandler.h"
 #include "Links/DlkFileText.h"
+#include "Links/DocumentIdCheck.h"
+#include "Links/LinkRequest.h"
 #include "Login/LoginManager.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
@@ -62,9 +65,15 @@ Common::CVLResult Common::processDLKFile(const QString& dlkFilename)
     path.remove(QStringLiteral("file://"));
     QString text;
     Global::ReadDLKFile(path, text);
-    CORVANE_LOG("fileData - " + text, LogLevel::Debug, kTag);
+    CORVANE_LOG("fileData - " + CVLHandler::logged(text), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("Fetch documentID..."), LogLevel::Info, kTag);
     const DlkFileText link = DlkFileText::read(text);
+    // A file without a library, or with a document id of another shape, is
+    // damaged or none of ours: the server has nothing to look up for it.
+    if (link.library.isEmpty() || (!link.document.isEmpty() && !DocumentIdCheck::isValid(link.documentID()))) {
+        CORVANE_LOG(QStringLiteral("The file names no document of ours"), LogLevel::Warning, kTag);
+        return refuseLink(LinkRequest::NotALinkMessage);
+    }
     if (!IsValidDatabase(link.library))
         return notFoundOnServer(path, link.document);
     CVLResult result;

@@ -1,5 +1,6 @@
 #include "Delegate/LaunchUrls.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -41,6 +42,15 @@ std::optional<QString> LaunchUrls::removingPercentEncoding(const QString& text)
     if (utf8.hasError())
         return std::nullopt;
     return result;
+}
+
+LaunchUrls::Kind LaunchUrls::kindOf(const QString& decoded)
+{
+    if (decoded.contains(QLatin1StringView("cvl:dms")) || decoded.contains(QLatin1StringView("cvl://dms")))
+        return Kind::Link;
+    if (QFileInfo(decoded).suffix().trimmed().toLower() == QLatin1StringView("dlk"))
+        return Kind::LinkFile;
+    return Kind::Other;
 }
 
 QMap<QString, QString> LaunchUrls::getOutputQueryParameters(const QUrl& url)

@@ -4,6 +4,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
+#include "Links/CVLHandler.h"
 #include "Session/Global.h"
 
 namespace {
@@ -55,7 +56,7 @@ LinkDocumentLookup LinkDocumentName::lookUp(const QString& cvlLink, const StartU
     const std::optional<QString> verb = cvlLink.isEmpty() ? std::nullopt : actions.verbOf(cvlLink);
     if (!verb)
         return {};
-    log(QStringLiteral("**Action - ") + *verb);
+    log(QStringLiteral("**Action - ") + CVLHandler::logged(*verb));
     if (!SplashTexts::verbNamesDocument(*verb))
         return {};
     log(QStringLiteral("Get action tag...."));

@@ -2,6 +2,7 @@
 
 #include "Delegate/AutomationEntries.h"
 #include "Links/CVLHandler.h"
+#include "Links/LinkRequest.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ std::optional<QString> ProductStartUpActions::verbOf(const QString& link) const
 
 QStringList ProductStartUpActions::documentIDsOf(const QString& link) const
 {
-    const std::optional<CVLHandler> handler = parsed(link);
-    return handler ? handler->GetDocumentObjectID() : QStringList();
+    const LinkRequest request = LinkRequest::of(link);
+    return request.decision == LinkRequest::Decision::Act ? request.documentIDs : QStringList();
 }
 
 Common::CVLResult ProductStartUpActions::processCVLLink(Common& common, const QString& cvldlkLink, bool dlkFile)

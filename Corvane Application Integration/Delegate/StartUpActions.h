@@ -19,7 +19,8 @@ public:
 
     // The verb of a `cvl:` link; absent when the link does not parse.
     virtual std::optional<QString> verbOf(const QString& link) const;
-    // The ids ("LIB!number.version") a `cvl:` link names.
+    // The ids ("LIB!number.version") a `cvl:` link acts on; none for a link
+    // that would be refused.
     virtual QStringList documentIDsOf(const QString& link) const;
     virtual Common::CVLResult processCVLLink(Common& common, const QString& cvldlkLink, bool dlkFile);
     virtual Common::CVLResult processDLKFile(Common& common, const QString& dlkFilename);

@@ -43,6 +43,13 @@ const Key* keyNamed(const QString& name)
 
 }  // namespace
 
+QString CVLHandler::logged(const QString& link)
+{
+    if (link.size() <= MaximumLoggedLength)
+        return link;
+    return link.left(MaximumLoggedLength) + QStringLiteral("... (%1 characters)").arg(link.size());
+}
+
 QString CVLHandler::getVerb() const
 {
     return m_verb;
@@ -67,34 +74,44 @@ bool CVLHandler::Parse(const QString& input)
                     LogLevel::Warning, kTag);
         return false;
     }
-    CORVANE_LOG("Parse : " + input, LogLevel::Info, kTag);
+    CORVANE_LOG("Parse : " + logged(input), LogLevel::Info, kTag);
     const QString trimmed = input.trimmed();
     if (!trimmed.startsWith(kScheme)) {
         CORVANE_LOG(QStringLiteral("**Not an CVL uri"), LogLevel::Warning, kTag);
         return false;
     }
     const QString remainder = ExtendString::trimming(trimmed.mid(kScheme.size()), u"/");
-    CORVANE_LOG("**cvl: " + remainder, LogLevel::Warning, kTag);
-    CORVANE_LOG("**input: " + input, LogLevel::Warning, kTag);
+    CORVANE_LOG("**cvl: " + logged(remainder), LogLevel::Warning, kTag);
+    CORVANE_LOG("**input: " + logged(input), LogLevel::Warning, kTag);
     CORVANE_LOG(QStringLiteral("***Tokens***"), LogLevel::Warning, kTag);
 
+    // A link of nothing but separators has thousands of tokens: a line for each
+    // would bury the log and hold up the program.
+    qsizetype tokens = 0;
     for (const QString& token : remainder.split(QStringLiteral("&&"))) {
-        CORVANE_LOG("Token : " + token, LogLevel::Warning, kTag);
+        const bool logsToken = ++tokens <= MaximumLoggedTokens;
+        if (logsToken)
+            CORVANE_LOG("Token : " + logged(token), LogLevel::Warning, kTag);
         const QStringList parts = token.split(u'=');
         if (parts.size() >= 4) {
-            CORVANE_LOG("Ignore invalid entry in CVL uri : " + token, LogLevel::Warning, kTag);
+            if (logsToken)
+                CORVANE_LOG("Ignore invalid entry in CVL uri : " + logged(token), LogLevel::Warning, kTag);
             continue;
         }
         if (parts.size() == 1 && keyNamed(parts[0])) {
             // A known key without "=" has no value to store.
-            CORVANE_LOG("Ignore entry without value in CVL uri : " + token, LogLevel::Warning, kTag);
+            if (logsToken)
+                CORVANE_LOG("Ignore entry without value in CVL uri : " + token, LogLevel::Warning, kTag);
             continue;
         }
         parseTokens(parts);
     }
+    if (tokens > MaximumLoggedTokens)
+        CORVANE_LOG(QStringLiteral("%1 more tokens not logged").arg(tokens - MaximumLoggedTokens), LogLevel::Warning,
+                    kTag);
 
     m_verb = ExtendString::trimming(m_verb, u"?_").trimmed();
-    CORVANE_LOG("Verb : " + m_verb, LogLevel::Warning, kTag);
+    CORVANE_LOG("Verb : " + logged(m_verb), LogLevel::Warning, kTag);
     return true;
 }
 
@@ -121,15 +138,15 @@ void CVLHandler::parseTokens(const QStringList& parts)
 bool CVLHandler::SendDocument(const QString& cvlLink) const
 {
     if (m_server.isEmpty()) {
-        CORVANE_LOG("Server is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
+        CORVANE_LOG("Server is missing in cvl : " + logged(cvlLink), LogLevel::Warning, kTag);
         return false;
     }
     if (m_docID.isEmpty()) {
-        CORVANE_LOG("DocID is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
+        CORVANE_LOG("DocID is missing in cvl : " + logged(cvlLink), LogLevel::Warning, kTag);
         return false;
     }
     if (m_command.isEmpty() && m_verb.isEmpty())
-        CORVANE_LOG("Command/Verb is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
+        CORVANE_LOG("Command/Verb is missing in cvl : " + logged(cvlLink), LogLevel::Warning, kTag);
     return true;
 }
 
@@ -146,14 +163,14 @@ bool CVLHandler::OpenDocument(const QString& cvlLink) const
     };
     for (const auto& field : required) {
         if (field.value.isEmpty()) {
-            CORVANE_LOG(QString::fromLatin1(field.message) + cvlLink, LogLevel::Warning, kTag);
+            CORVANE_LOG(QString::fromLatin1(field.message) + logged(cvlLink), LogLevel::Warning, kTag);
             return false;
         }
     }
     if (m_command.isEmpty() && m_verb.isEmpty()) {
-        CORVANE_LOG("Command/Verb is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
+        CORVANE_LOG("Command/Verb is missing in cvl : " + logged(cvlLink), LogLevel::Warning, kTag);
         if (m_action.isEmpty()) {
-            CORVANE_LOG("Action is missing in cvl : " + cvlLink, LogLevel::Warning, kTag);
+            CORVANE_LOG("Action is missing in cvl : " + logged(cvlLink), LogLevel::Warning, kTag);
             return false;
         }
     }

@@ -15,6 +15,14 @@ class CVLHandler {
 public:
     // Longer links are refused unparsed; no real link comes near it.
     static constexpr qsizetype MaximumLinkLength = 64 * 1024;
+    // A link longer than this shows in a log line as its start and its length.
+    static constexpr qsizetype MaximumLoggedLength = 1024;
+    // Tokens past this many are parsed without a line each.
+    static constexpr qsizetype MaximumLoggedTokens = 128;
+
+    // How a link shows in a log line: as it is, or when longer than
+    // MaximumLoggedLength, its start followed by its length.
+    static QString logged(const QString& link);
 
     QString Server() const { return m_server; }
     void setServer(const QString& value) { m_server = value; }

@@ -1,7 +1,5 @@
 #include "Links/DocumentIdCheck.h"
 
-#include "Session/Global.h"
-
 #include <algorithm>
 
 namespace {
@@ -36,16 +34,4 @@ bool DocumentIdCheck::isValid(QStringView documentID)
     return consistsOf(documentID.left(bang), MaximumLibraryLength, isLibraryCharacter)
         && consistsOf(numberAndVersion.left(dot), MaximumNumberLength, isAsciiDigit)
         && consistsOf(numberAndVersion.mid(dot + 1), MaximumNumberLength, isAsciiDigit);
-}
-
-QStringList DocumentIdCheck::validOnly(const QStringList& documentIDs, const QString& tag)
-{
-    QStringList valid;
-    for (const QString& documentID : documentIDs) {
-        if (isValid(documentID))
-            valid.append(documentID);
-        else
-            CORVANE_LOG("Invalid document id dropped : " + documentID, LogLevel::Warning, tag);
-    }
-    return valid;
 }

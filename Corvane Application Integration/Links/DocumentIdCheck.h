@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The shape a document id from a link or a link file must have before it goes
 // into a request or a file name: "<library>!<number>.<version>", the library
@@ -15,6 +14,4 @@ public:
     static constexpr qsizetype MaximumNumberLength = 18;
 
     static bool isValid(QStringView documentID);
-    // The valid ids in their order; each one dropped is logged as a warning under `tag`.
-    static QStringList validOnly(const QStringList& documentIDs, const QString& tag);
 };

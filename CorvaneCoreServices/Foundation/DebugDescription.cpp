@@ -82,6 +82,26 @@ QString escapedText(const QString& text)
     return out;
 }
 
+QString lineBreaksEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        switch (unit) {
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case 0x0B:
+        case 0x0C:
+        case 0x85:
+        case 0x2028:
+        case 0x2029: out += controlEscape(unit); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 QString debugDescription(const QString& text) { return QLatin1Char('"') + escapedText(text) + QLatin1Char('"'); }
 QString debugDescription(const char* text) { return debugDescription(QString::fromUtf8(text)); }
 QString debugDescription(const QByteArray& bytes) { return QString::number(bytes.size()) + QStringLiteral(" bytes"); }

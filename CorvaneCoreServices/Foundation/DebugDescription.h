@@ -21,6 +21,9 @@
 
 // The escapes of a text without the surrounding quotes.
 QString escapedText(const QString& text);
+// The text with each line break (LF, CR, VT, FF, NEL, LS, PS) escaped as
+// escapedText() escapes it, and everything else as it is.
+QString lineBreaksEscaped(const QString& text);
 
 QString debugDescription(const QString& text);
 QString debugDescription(const char* text);

@@ -1,11 +1,12 @@
 #include "Foundation/Log.h"
 
+#include "Foundation/DebugDescription.h"
 #include "Platform/Folders.h"
 #include "Platform/LocaleDates.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/ProgramIdentity.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -93,7 +94,7 @@ QString Log::directory() const
 void Log::setDirectory(const QString& path)
 {
     const QString expanded = path.startsWith(QLatin1Char('~')) ? Folders::home() + path.mid(1) : path;
-    if (!exists(expanded) && !QDir().mkpath(expanded)) {
+    if (!exists(expanded) && !OwnFiles::makeFolder(expanded)) {
         const QByteArray message = "Couldn't create directory at " + nativePath(expanded) + '\n';
         writeWhole(STDERR_FILENO, message);
     }
@@ -114,8 +115,12 @@ QString Log::dateFormatter() const
 
 void Log::write(const QString& text, bool toConsole)
 {
+    // A line break inside the text would start a line that any reader takes for
+    // one the program wrote: text from links, files and the server must never forge one.
     std::lock_guard lock(m_writeMutex);
-    const QByteArray line = (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + text + QLatin1Char('\n')).toUtf8();
+    const QByteArray line =
+        (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + lineBreaksEscaped(text) + QLatin1Char('\n'))
+            .toUtf8();
     if (!appendLine(line))
         return;
     // Standard output carries what the programs answer (automation results,
@@ -129,7 +134,8 @@ bool Log::appendLine(const QByteArray& line)
 {
     // Append mode puts each write at the end the file has at that moment, so
     // another process appending to the same file never overwrites this line.
-    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          OwnFiles::FileMode);
     if (fd < 0)
         return false;
     writeWhole(fd, line);
@@ -191,11 +197,9 @@ QString Log::logName(std::int64_t index) const
 QString Log::defaultDirectory()
 {
     // A macOS home always has its Library folder; a Linux home gets it here.
-    const QString logs = Folders::userLogs();
-    QDir().mkpath(logs);
-    const QString folder = logs + QStringLiteral("/Corvane");
+    const QString folder = Folders::userLogs() + QStringLiteral("/Corvane");
     if (!exists(folder))
-        QDir().mkdir(folder);
+        OwnFiles::makeFolder(folder);
     return folder;
 }
 

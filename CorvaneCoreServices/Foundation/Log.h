@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <mutex>
 
-// The file logger of every program. Each call appends one time-stamped line to
-// "<bundle name>-0.log" in the log folder and rotates that file by size over
-// the older generations "-1.log", "-2.log" ... It knows nothing of levels or
+// The file logger of every program. Each call appends one time-stamped line,
+// line breaks in the text escaped, to "<bundle name>-0.log" in the log folder
+// and rotates that file by size over the older generations "-1.log",
+// "-2.log" ... It knows nothing of levels or
 // filters and never reports a failure: a line that cannot be written is lost.
+// Folders and files it creates are the user's alone (OwnFiles).
 //
 // Several instances of one program share their files, so a line goes to the
 // file in a single append-mode write and rotation is serialised between

@@ -10,16 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The mode of a finished download, as the files the user saves get it.
-constexpr mode_t kFinalMode = 0644;
-
-}  // namespace
-
-ResponseBodyFile::ResponseBodyFile(QString folder, QString prefix)
+ResponseBodyFile::ResponseBodyFile(QString folder, QString prefix, mode_t finalMode)
     : m_folder(std::move(folder))
     , m_prefix(std::move(prefix))
+    , m_finalMode(finalMode)
 {
 }
 
@@ -80,7 +74,7 @@ bool ResponseBodyFile::finish()
 {
     if (m_descriptor < 0)
         return m_error.isEmpty() ? fail(QStringLiteral("write"), m_temporaryPath, EBADF) : false;
-    if (::fchmod(m_descriptor, kFinalMode) != 0) {
+    if (::fchmod(m_descriptor, m_finalMode) != 0) {
         const int error = errno;
         closeQuietly();
         return fail(QStringLiteral("set the mode of"), m_temporaryPath, error);

@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 // Where a data task puts the body of a successful (2xx) answer instead of
 // keeping it in memory: a temporary file, created exclusively with mode 0600
-// in the target folder when the body begins and written block by block as it
-// arrives. It becomes a file of the folder only through moveTo(), so nothing
+// in the target folder when the body begins, written block by block as it
+// arrives and given its final mode when complete. It becomes a file of the folder only through moveTo(), so nothing
 // at a final path changes before the whole body is on disk; a body that is
 // never moved into place goes with this object.
 //
@@ -13,8 +15,9 @@
 // runs; the caller reads it in that handler or after it.
 class ResponseBodyFile {
 public:
-    // `prefix` starts the temporary file's name (a hidden one keeps it out of listings).
-    explicit ResponseBodyFile(QString folder, QString prefix = QStringLiteral(".download_"));
+    // `prefix` starts the temporary file's name (a hidden one keeps it out of
+    // listings). The default final mode is the one the files the user saves get.
+    explicit ResponseBodyFile(QString folder, QString prefix = QStringLiteral(".download_"), mode_t finalMode = 0644);
     ~ResponseBodyFile();
     ResponseBodyFile(const ResponseBodyFile&) = delete;
     ResponseBodyFile& operator=(const ResponseBodyFile&) = delete;
@@ -52,6 +55,7 @@ private:
 
     QString m_folder;
     QString m_prefix;
+    mode_t m_finalMode;
     QString m_temporaryPath;
     int m_descriptor = -1;
     qint64 m_size = 0;

@@ -4,10 +4,13 @@
 
 namespace {
 
+// The direction controls among them: they make a name read otherwise than it
+// is stored, so "report\u202Eexe.docx" shows as "reportxcod.exe".
 bool isControl(QChar c)
 {
     const char16_t unit = c.unicode();
-    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x200E || unit == 0x200F
+        || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
 }
 
 qsizetype byteCount(QStringView text)

@@ -3,9 +3,10 @@
 #include <QString>
 
 // Names that arrive from the server or from a link become one entry of a
-// folder only through here: no "/", NUL or other control character can reach
-// the path, no name can be "." or "..", so the path never leaves its folder,
-// and no name is longer than a file system takes.
+// folder only through here: no "/", NUL or other control character (the
+// direction controls included) can reach the path, no name can be "." or "..",
+// so the path never leaves its folder, and no name is longer than a file
+// system takes.
 class SafeFileName {
 public:
     SafeFileName() = delete;
@@ -13,7 +14,8 @@ public:
     // The most bytes (UTF-8) a name of a folder entry may take.
     static constexpr qsizetype kMaximumBytes = 255;
 
-    // The name with every "/", NUL and other control character replaced by
+    // The name with every "/", NUL and other control character (the direction
+    // marks, embeddings, overrides and isolates included) replaced by
     // "_"; "." and ".." become "_" and "__". Any other name, the empty one
     // included, stays as it is.
     static QString of(const QString& name);

@@ -3,6 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/Folders.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/PlistValue.h"
 
 #include <QDataStream>
@@ -14,15 +15,9 @@
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
-#include <sys/stat.h>
-
 namespace {
-
-constexpr mode_t kSuiteFileMode = 0600;
-constexpr mode_t kFolderMode = 0700;
 
 // The stored form: this header, then the suite's QVariantMap in Qt 6.0's
 // QDataStream encoding, which keeps every text as it is, NUL and control
@@ -144,16 +139,6 @@ std::optional<QVariantMap> load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return decode(file.readAll());
-}
-
-bool makeFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    if (info.isRoot() || !makeFolder(info.absolutePath()))
-        return false;
-    return ::mkdir(QFile::encodeName(path).constData(), kFolderMode) == 0 || errno == EEXIST;
 }
 
 bool isFileName(const QString& name)
@@ -280,7 +265,7 @@ bool UserDefaults::removeSuite()
 
 bool UserDefaults::change(const std::function<void(QVariantMap&)>& edit)
 {
-    if (!isOpen() || !makeFolder(Folders::userPreferences()))
+    if (!isOpen() || !OwnFiles::makeFolder(Folders::userPreferences()))
         return false;
     const QString path = suiteFilePath(m_suiteName);
     // Held across the read and the rename, so a change of another process
@@ -298,5 +283,5 @@ bool UserDefaults::change(const std::function<void(QVariantMap&)>& edit)
     const QByteArray bytes = encode(changed);
     if (bytes == encode(*current))
         return true;
-    return AtomicFile::write(path, bytes, kSuiteFileMode).isEmpty();
+    return AtomicFile::write(path, bytes, OwnFiles::FileMode).isEmpty();
 }

@@ -31,12 +31,24 @@ std::shared_ptr<UserNotifications>& installedCenter()
     return center;
 }
 
-QString body(const UserNotification& notification)
+// Whether the service reads markup in bodies. Asked for each notice: another
+// service may have taken the name since the last one.
+bool readsBodyMarkup(QDBusConnection& bus)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kReplyTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+}
+
+// The texts come from the server, links and file names: a service that reads
+// markup gets them escaped, so they show as written and carry no link or image.
+QString body(const UserNotification& notification, bool escapeMarkup)
 {
     QStringList lines;
     for (const QString& line : {notification.subtitle, notification.informativeText})
         if (!line.isEmpty())
-            lines << line;
+            lines << (escapeMarkup ? line.toHtmlEscaped() : line);
     return lines.join('\n');
 }
 
@@ -69,7 +81,7 @@ bool UserNotifications::deliver(const UserNotification& notification)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // No action button: the notice offers no actions.
     call << applicationName() << quint32(0) << notification.identityImage << notification.title
-         << body(notification) << QStringList() << hints(notification) << qint32(kDefaultExpiry);
+         << body(notification, readsBodyMarkup(bus)) << QStringList() << hints(notification) << qint32(kDefaultExpiry);
     const QDBusMessage reply = bus.call(call, QDBus::Block, kReplyTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

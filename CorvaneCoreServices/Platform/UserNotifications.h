@@ -25,7 +25,8 @@ struct UserNotification {
 
 // Delivers notices to the user through the desktop's notification service
 // (org.freedesktop.Notifications on the session bus). The title becomes the
-// summary, subtitle and text the body's lines, the images the application icon
+// summary, subtitle and text the body's lines (escaped where the service reads
+// markup in bodies), the images the application icon
 // and the "image-path" hint, and every presentation value a hint of its own
 // named "x-corvane-<name>", so the service, the suite's tray and the tests
 // can all read them.

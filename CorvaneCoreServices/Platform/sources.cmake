@@ -38,11 +38,15 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/LaunchAgents.cpp
+  Platform/LaunchAgents.h
   Platform/SuitePrograms.h
   Platform/MainThreadTerminator.cpp
   Platform/MainThreadTerminator.h
   Platform/NotificationCenter.cpp
   Platform/NotificationCenter.h
+  Platform/OwnFiles.cpp
+  Platform/OwnFiles.h
   Platform/Keychain.cpp
   Platform/Keychain.h
   Platform/LocaleDates.cpp
@@ -72,6 +76,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SafeFileName.h
   Platform/ScriptRunner.cpp
   Platform/ScriptRunner.h
+  Platform/SessionActivation.cpp
+  Platform/SessionActivation.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h

@@ -4,10 +4,10 @@
 #include "Foundation/Constants.h"
 #include "Session/Global.h"
 
-std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder)
+std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder, mode_t finalMode)
 {
     // The prefix of the suite's temporary copies, which the folder's watchers pass over.
-    return std::make_shared<ResponseBodyFile>(folder, Global::FILENAME_PREFIX);
+    return std::make_shared<ResponseBodyFile>(folder, Global::FILENAME_PREFIX, finalMode);
 }
 
 QString DocumentDownload::failureText(const URLError& error, const ResponseBodyFile& body)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 
@@ -18,8 +20,9 @@ class DocumentDownload {
 public:
     DocumentDownload() = delete;
 
-    // A body that is to become a file of `folder`: a hidden temporary file there.
-    static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder);
+    // A body that is to become a file of `folder`: a hidden temporary file
+    // there, given `finalMode` once complete.
+    static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder, mode_t finalMode);
     // The error's own text, which names the file when writing failed; other
     // failures add the folder the body was meant for.
     static QString failureText(const URLError& error, const ResponseBodyFile& body);

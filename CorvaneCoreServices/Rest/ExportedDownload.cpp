@@ -1,5 +1,6 @@
 #include "Rest/ExportedDownload.h"
 
+#include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
 #include "Session/Global.h"
@@ -20,6 +21,11 @@ QString ExportedDownload::targetFolder(const QString& downloadDirectory)
 {
     const QString exportFolder = Global::createsubDirectory(QStringLiteral("export"));
     return downloadDirectory.isEmpty() ? exportFolder : downloadDirectory + '/';
+}
+
+mode_t ExportedDownload::fileMode(const QString& downloadDirectory)
+{
+    return downloadDirectory.isEmpty() ? OwnFiles::FileMode : 0644;
 }
 
 QString ExportedDownload::chosenName(const Request& request)

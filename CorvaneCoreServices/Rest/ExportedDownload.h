@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <sys/types.h>
+
 class ResponseBodyFile;
 
 // The file steps of the downloads that export a document or an attachment:
@@ -20,6 +22,9 @@ public:
     // The export folder of the checkout folder (made when missing), or
     // `downloadDirectory` when it names one; the path ends with "/".
     static QString targetFolder(const QString& downloadDirectory);
+    // The mode of the file: the export folder's files are the suite's own, one
+    // in a folder the user chose is the user's, as the files the user saves.
+    static mode_t fileMode(const QString& downloadDirectory);
 
     struct Request {
         QString documentID;  // number and version of the collision name come from it

@@ -3,6 +3,7 @@
 #include "Foundation/ExtendDate.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
 #include "Rest/StoredDocumentName.h"
@@ -29,7 +30,7 @@ std::optional<QByteArray> contentOf(const QString& path)
 void restoreSideFile(const QString& path, const std::optional<QByteArray>& earlier)
 {
     if (earlier)
-        AtomicFile::write(path, *earlier, 0644);
+        AtomicFile::write(path, *earlier, OwnFiles::FileMode);
     else
         QFile::remove(path);
 }

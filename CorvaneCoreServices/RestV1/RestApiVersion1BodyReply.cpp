@@ -2,6 +2,7 @@
 // streams to disk and is never parsed; a refusal's body is read as JSON.
 #include "RestV1/RestApiVersion1.h"
 
+#include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
@@ -46,7 +47,7 @@ std::optional<StoredDocument::Stored> RestApiVersion1::fetchStored(URLRequest re
                                                                    const BodyRefusal& refusal,
                                                                    const StoredOperation& operation)
 {
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH);
+    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
     const std::optional<QString> disposition = exchangeForBody(std::move(request), body, result, status, refusal);
     if (!disposition)
         return std::nullopt;

@@ -35,7 +35,8 @@ DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation,
     CORVANE_LOG("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...", LogLevel::Debug,
                 kTag);
     CORVANE_LOG("Downloading " + noun + "...", LogLevel::Info, kTag);
-    const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory));
+    const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
+                                                     ExportedDownload::fileMode(operation.downloadDirectory));
     const std::optional<QString> disposition = exchangeForBody(std::move(request), body, RestReply::stateOf(result), result.status,
                                                                {documentID, unicodeFileName, &result.message, false});
     if (disposition) {

@@ -4,6 +4,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Foundation/ExtendDate.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
@@ -71,7 +72,7 @@ GetDocumentResult RestApiVersion2::getDocument(const QString& _documentID, bool 
 std::optional<StoredDocument::Stored> RestApiVersion2::fetchStored(URLRequest request, BodyResultView result,
                                                                    const StoredOperation& operation)
 {
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH);
+    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
     const std::optional<QString> disposition =
         exchangeForBody(std::move(request), body, result, operation.documentID, operation.unicodeFileName);
     if (!disposition)

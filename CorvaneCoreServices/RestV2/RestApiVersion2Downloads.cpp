@@ -36,7 +36,8 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
                     LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("Downloading document..."), LogLevel::Info, "REST:V2:");
     DownloadResult result = withExportCommand({});
-    const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory));
+    const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
+                                                     ExportedDownload::fileMode(operation.downloadDirectory));
     const std::optional<QString> disposition = exchangeForBody(
         std::move(request), body, bodyResultOf(result, &result.message), operation.documentID, unicodeFileName);
     if (disposition) {

@@ -2,10 +2,10 @@
 
 #include "Foundation/ExtendString.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/Trash.h"
 #include "Session/Global.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -118,7 +118,7 @@ bool ApiHelper::takeBackupCopy(const QString& filePath) const
     const QString extension = ExtendString::fileExtension(filePath);
     const QString backupFolder = DOWNLOAD_PATH + QStringLiteral("backup");
     // A configured download directory need not have its backup folder yet.
-    if (!QDir().mkpath(backupFolder)) {
+    if (!OwnFiles::makeFolder(backupFolder)) {
         logFailure("cannot create the backup folder " + backupFolder);
         return false;
     }

@@ -2,11 +2,11 @@
 
 #include "Foundation/AlertPresenter.h"
 #include "Platform/Folders.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ScriptRunner.h"
 #include "Session/SharedCredentialsPublisher.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,7 +44,7 @@ void createLogFolder()
     const QString logs = library + QStringLiteral("/Logs/Corvane");
     if (QFileInfo::exists(logs))
         return;
-    if (!QDir().mkpath(logs))
+    if (!OwnFiles::makeFolder(logs))
         CORVANE_LOG(QStringLiteral("Failed to create Directory: cannot create %1").arg(logs), LogLevel::Error, kTag);
 }
 
@@ -109,7 +110,7 @@ QString Global::getDownloadDirectory()
 
     // Intermediate folders too: a Linux home need not have a Documents folder.
     const QString folder = defaultCheckoutFolder();
-    QDir().mkpath(folder + QStringLiteral("/backup"));
+    OwnFiles::makeFolder(folder + QStringLiteral("/backup"));
     createLogFolder();
     return folder + '/';
 }
@@ -191,7 +192,7 @@ QString Global::createsubDirectory(const QString& subDirName)
 {
     QString path = defaultCheckoutFolder() + "/" + subDirName;
     // Only the last folder is made: a missing checkout folder is not created here.
-    QDir().mkdir(path);
+    ::mkdir(QFile::encodeName(path).constData(), OwnFiles::FolderMode);
     if (!path.endsWith('/'))
         path += '/';
     return path;

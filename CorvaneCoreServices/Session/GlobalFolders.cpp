@@ -5,6 +5,7 @@
 #include "Platform/FolderChooser.h"
 #include "Platform/Folders.h"
 #include "Platform/InstalledPrograms.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/PrivateFolder.h"
 
 #include <QDir>
@@ -171,10 +172,8 @@ QString Global::getCacheDirectory()
     if (support.isEmpty())
         return {};
     const QString product = support + "/Corvane";
-    if (!QDir().mkpath(product))
-        printLine("Cannot create the folder " + product);
     const QString cache = product + "/cache";
-    if (::mkdir(QFile::encodeName(cache).constData(), 0755) != 0)
+    if (!OwnFiles::makeFolder(cache))
         printLine("Cannot create the folder " + cache + ": " + QString::fromLocal8Bit(std::strerror(errno)));
     return cache + '/';
 }

@@ -3,6 +3,7 @@
 #include "Foundation/ExtendString.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileTimes.h"
+#include "Platform/OwnFiles.h"
 #include "Platform/UserDefaults.h"
 
 #include <QFile>
@@ -120,7 +121,7 @@ void Global::writeMetaData(const QString& filePath, const QVariantMap& fileConte
         const QByteArray data = QJsonDocument(QJsonObject::fromVariantMap(fileContentsToWrite)).toJson(QJsonDocument::Compact);
         CORVANE_LOG(QString::number(data.size()) + " bytes", LogLevel::Info, kListTag);
         CORVANE_LOG(QString::fromUtf8(data), LogLevel::Info, kListTag);
-        error = AtomicFile::write(filePath, data, 0644);
+        error = AtomicFile::write(filePath, data, OwnFiles::FileMode);
     }
     if (!error.isEmpty())
         CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
@@ -168,7 +169,7 @@ QString Global::openFilesListPath()
 void Global::saveOpenFilesListToJsonFile(const QStringList& openFilesList)
 {
     const QByteArray data = QJsonDocument(QJsonArray::fromStringList(openFilesList)).toJson(QJsonDocument::Compact);
-    const QString error = AtomicFile::write(openFilesListPath(), data, 0644);
+    const QString error = AtomicFile::write(openFilesListPath(), data, OwnFiles::FileMode);
     if (!error.isEmpty())
         CORVANE_LOG(error, LogLevel::Error, kTag);
 }
@@ -242,7 +243,7 @@ bool Global::CreateDLKFile(const QString& dlkfileName, const QString& sessionNam
 {
     const QString text = sessionName + '\n' + moniker + QStringLiteral("\n[Version]\nLatest=") +
                          (latest ? QStringLiteral("Y") : QStringLiteral("N"));
-    return AtomicFile::write(dlkfileName, text.toUtf8(), 0644).isEmpty();
+    return AtomicFile::write(dlkfileName, text.toUtf8(), OwnFiles::FileMode).isEmpty();
 }
 
 namespace {
@@ -260,19 +261,19 @@ bool setPermissions(const QString& filePath, mode_t mode)
 
 bool Global::SetFileAsNormal(const QString& filePath)
 {
-    return setPermissions(filePath, 0644);
+    return setPermissions(filePath, OwnFiles::FileMode);
 }
 
 bool Global::SetFileAsReadOnly(const QString& filePath)
 {
-    return setPermissions(filePath, 0444);
+    return setPermissions(filePath, OwnFiles::ReadOnlyFileMode);
 }
 
 bool Global::WritePRF(const QString& filePath, const QString& fileContentsToWrite)
 {
     QStringEncoder encoder(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
     const QByteArray bytes = encoder.encode(fileContentsToWrite);
-    const QString error = AtomicFile::write(filePath, bytes, 0644);
+    const QString error = AtomicFile::write(filePath, bytes, OwnFiles::FileMode);
     if (!error.isEmpty())
         CORVANE_LOG("An error took place: " + error, LogLevel::Error, kTag);
     return error.isEmpty();

@@ -57,6 +57,24 @@ TEST_F(CommonFiles, ATemporaryCopyLiesInThePrivateFolderUnderACleanedName)
     EXPECT_TRUE(PrivateFolder::isTrusted(PrivateFolder::path()));
 }
 
+TEST_F(CommonFiles, ACopyOfALongNameGivesWayInItsNameAndKeepsItsExtension)
+{
+    const QRegularExpression name(QStringLiteral("^\\.corvCopy__[0-9]+_(x+|\u6587+)\\.docx$"));
+    for (const QString& stem : {QString(235, u'x'), QString(250, u'x'), QString(83, QChar(0x6587))}) {
+        const QString source = home() + "/Documents/" + stem + ".docx";
+        SCOPED_TRACE(source.toUtf8().size());
+        ASSERT_TRUE(writeFile(source, "long"));
+
+        const QString copy = common.createTemporaryCopy(source);
+
+        ASSERT_FALSE(copy.isEmpty());
+        const QString copyName = QFileInfo(copy).fileName();
+        EXPECT_LE(copyName.toUtf8().size(), 255);
+        EXPECT_TRUE(name.match(copyName).hasMatch()) << copyName.toStdString();
+        EXPECT_EQ(contentOf(copy), "long");
+    }
+}
+
 TEST_F(CommonFiles, APathWithoutAFolderCopiesNothing)
 {
     EXPECT_EQ(common.createTemporaryCopy("Report.docx"), "");

@@ -446,4 +446,38 @@ TEST_F(IntegrationAppSignedOut, ALinkArrivingDuringTheSignInWindowGoesOnAfterItI
         EXPECT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE") << document;
 }
 
+// A text that is no link of ours ends the program with one notice, before
+// any sign-in or request about a document.
+TEST_F(IntegrationAppLinkRun, ALinkThatDoesNotParseGivesOneNoticeAndNoRequest)
+{
+    QByteArray binary;
+    for (int byte = 0; byte < 256; ++byte)
+        binary.append(char(byte));
+    const QString damaged = home() + "/binary.dlk";
+    ConfigurationFixtures::writeBytes(damaged, binary);
+    const struct {
+        const char* name;
+        QString argument;
+    } cases[] = {
+        {"garbage", "cvl://garbage"},
+        {"a number with a letter",
+         "cvl:dms=" + server.serverName() + "&&lib=LIB&&num=12a4&&ver=2&&verb=Corvane.cvCommands.WFileCheckoutCmd"},
+        {"a damaged link file", damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(notificationRecord);
+        server.control("DELETE", "/_test/requests");
+
+        EXPECT_EQ(program->run({c.argument}), 0);
+
+        const QList<QJsonObject> shown = notificationsShown();
+        ASSERT_EQ(shown.size(), 1) << log().toStdString();
+        EXPECT_EQ(shown[0].value("body").toString(), "Open document\nThe link is not a Corvane link.");
+        EXPECT_TRUE(documentRequests().isEmpty()) << documentRequests().join(", ").toStdString();
+        EXPECT_FALSE(log().contains("could not be found"));
+        program->expectNothingLeft();
+    }
+}
+
 }  // namespace

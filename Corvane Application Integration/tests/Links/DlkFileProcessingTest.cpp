@@ -129,30 +129,38 @@ TEST_F(DlkFileOpen, OnlyWebAddressesReachTheBrowser)
     }
 }
 
-TEST_F(DlkFileOpen, ADocumentValueOfAnotherShapeIsRefused)
-{
-    const Common::CVLResult result = processFile(write(systemFile("LIB", "12a4,2")));
-
-    EXPECT_FALSE(result.status);
-    EXPECT_TRUE(checkedOutIds().isEmpty());
-    EXPECT_TRUE(askedIds().isEmpty());
-    EXPECT_EQ(lines(newNotices()), lines({"Open document | " + kUnableToOpen}));
-}
-
-TEST_F(DlkFileOpen, AFifoAndAnOversizedFileReadAsUnreadable)
+// Without a library and a document id of the server's shape the server has
+// nothing to look up: a damaged or foreign file gets one notice, no alert.
+TEST_F(DlkFileOpen, ADamagedOrUnreadableFileIsNoLinkOfOurs)
 {
     const QString fifo = home() + "/Pipe.dlk";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QByteArray large = systemFile("LIB");
     large.append(QByteArray(65 * 1024, 'x'));
-    for (const QString& path : {fifo, write(large, "Large.dlk")}) {
-        SCOPED_TRACE(path.toStdString());
+    QByteArray binary;
+    for (int byte = 0; byte < 256; ++byte)
+        binary.append(char(byte));
+    const struct {
+        const char* name;
+        QString path;
+    } files[] = {
+        {"binary", write(binary + binary, "binary.dlk")},
+        {"empty", write({}, "Empty.dlk")},
+        {"no library", write(systemFile("").replace("!database::", ""), "NoLibrary.dlk")},
+        {"a document of another shape", write(systemFile("LIB", "12a4,2"), "Shape.dlk")},
+        {"a library of another shape", write(systemFile("../x"), "Library.dlk")},
+        {"a fifo", fifo},
+        {"too large", write(large, "Large.dlk")},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
         startOver();
 
-        const Common::CVLResult result = processFile(path);
+        const Common::CVLResult result = processFile(file.path);
 
-        EXPECT_EQ(result, (Common::CVLResult{false, {}, ResultType::Error, kNotFound}));
-        EXPECT_EQ(alerts->shown().size(), 1);
-        EXPECT_TRUE(checkedOutIds().isEmpty());
+        EXPECT_EQ(result, (Common::CVLResult{false, {}, ResultType::None, "The link is not a Corvane link."}));
+        EXPECT_EQ(lines(newNotices()), lines({"Open document | The link is not a Corvane link."}));
+        EXPECT_TRUE(alerts->shown().isEmpty());
+        EXPECT_EQ(lines(linkRequests()), "");
     }
 }

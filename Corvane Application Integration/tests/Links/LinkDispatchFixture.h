@@ -25,6 +25,7 @@ using namespace RestV2DownloadSupport;
 
 inline const QString kOpenVerb = QStringLiteral("Corvane.cvCommands.WShellFileOpenCmd");
 inline const QString kUnableToOpen = QStringLiteral("Unable to open the document.");
+inline const QString kNotALink = QStringLiteral("The link is not a Corvane link.");
 
 // The integration application signed in to the test server as JDOE, with a
 // recording stand-in in the watcher's place and one for the browser.

@@ -1,11 +1,19 @@
 #include "LinkDispatchFixture.h"
 
+#include "Automation/AutomationFiles.h"
+#include "Links/CVLHandler.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Support/LogCapture.h"
+#include "Support/TestFiles.h"
+
 #include "Launch/LaunchArguments.h"
 #include "Launch/LaunchContext.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/Folders.h"
 #include "Session/Global.h"
 #include "Session/PrintStandIns.h"
+
+#include <QRegularExpression>
 
 using namespace LinkDispatchFixture;
 
@@ -15,6 +23,9 @@ std::string lines(const QStringList& list)
 {
     return list.join('\n').toStdString();
 }
+
+const QString kNotALinkNotice = "Open document | " + kNotALink;
+const QRegularExpression kFailureNotice("Unable to|not a Corvane link|more than 100");
 
 struct LinkCase {
     const char* name;
@@ -43,7 +54,7 @@ protected:
         if (c.checkedOut.isEmpty()) {
             EXPECT_EQ(lines(linkRequests()), "");
         }
-        EXPECT_EQ(lines(newNotices().filter("Unable to")), lines(c.notices));
+        EXPECT_EQ(lines(newNotices().filter(kFailureNotice)), lines(c.notices));
         EXPECT_TRUE(alerts->shown().isEmpty());
     }
 };
@@ -67,14 +78,16 @@ TEST_F(LinkDispatch, RealLinksReachTheServerOnlyWithWellFormedIds)
         {"open with a number tail", kOpenLink + "?_=1525236635165", true, kOpenVerb, opened, {}},
         {"a token with three equals signs is skipped", "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2&&verb=a=b=c",
          true, "", opened, {}},
-        {"a scheme in capitals is no link", "CVL://dms=<server>&&lib=LIB&&num=1234&&ver=2", false, "", {}, {}},
-        {"the mail's web link is no link", "https://<server>/vell/link/d/LIB!1234.2", false, "", {}, {}},
+        {"a scheme in capitals is no link", "CVL://dms=<server>&&lib=LIB&&num=1234&&ver=2", false, "", {},
+         {kNotALinkNotice}},
+        {"the mail's web link is no link", "https://<server>/vell/link/d/LIB!1234.2", false, "", {},
+         {kNotALinkNotice}},
         {"a verb in other letter case does nothing",
          "cvl://dms=<server>&&lib=LIB&&num=1234&&ver=2&&verb=corvane.cvcommands.wshellfileopencmd", false,
          "corvane.cvcommands.wshellfileopencmd", {}, {}},
-        {"check-out of two docids in link order",
-         "cvl://dms=<server>&&docid=LIB!1234.2&&docid=LIB!4711.1&&verb=Corvane.cvCommands.WFileCheckoutCmd", true,
-         "Corvane.cvCommands.WFileCheckoutCmd", {"LIB!1234.2", "LIB!4711.1"}, {}},
+        {"check-out of one docid without a server",
+         "cvl://docid=LIB!4711.1&&verb=Corvane.cvCommands.WFileCheckoutCmd", true,
+         "Corvane.cvCommands.WFileCheckoutCmd", {"LIB!4711.1"}, {}},
         {"check-out without an id", "cvl://dms=<server>&&verb=Corvane.cvCommands.WFileCheckoutCmd", false,
          "Corvane.cvCommands.WFileCheckoutCmd", {}, {"Checkout | Unable to check out the document."}},
     };
@@ -82,7 +95,7 @@ TEST_F(LinkDispatch, RealLinksReachTheServerOnlyWithWellFormedIds)
         expectCase(c);
 }
 
-TEST_F(LinkDispatch, IdsOfAnotherShapeOpenNothing)
+TEST_F(LinkDispatch, IdsOfAnotherShapeAreNoLinkOfOurs)
 {
     const struct {
         const char* library;
@@ -93,15 +106,15 @@ TEST_F(LinkDispatch, IdsOfAnotherShapeOpenNothing)
     for (const auto& value : values) {
         const QString name = QStringLiteral("library \"%1\", version \"%2\"").arg(value.library, value.version);
         const std::string trace = name.toStdString();
-        expectCase({trace.c_str(), openWith(value.library, value.version), false, kOpenVerb, {}, {kOpenNotice}});
+        expectCase({trace.c_str(), openWith(value.library, value.version), false, kOpenVerb, {}, {kNotALinkNotice}});
     }
 }
 
 TEST_F(LinkDispatch, ALinkFileIdIsCheckedBeforeItIsOpened)
 {
-    EXPECT_EQ(processLink("LIB!12a4.2", true), Common::CVLResult{});
+    EXPECT_EQ(processLink("LIB!12a4.2", true), (Common::CVLResult{false, {}, ResultType::None, kNotALink}));
     EXPECT_TRUE(linkRequests().isEmpty());
-    EXPECT_EQ(lines(newNotices()), lines({kOpenNotice}));
+    EXPECT_EQ(lines(newNotices()), lines({kNotALinkNotice}));
 
     const Common::CVLResult opened = processLink("LIB!1234.2", true);
     EXPECT_TRUE(opened.status);
@@ -142,6 +155,115 @@ TEST_F(LinkDispatch, AForeignServerIsActedOnOnlyAfterTheUserAgrees)
     }
 }
 
+namespace {
+
+const QString kCheckOutVerb = QStringLiteral("Corvane.cvCommands.WFileCheckoutCmd");
+const QString kCheckInVerb = QStringLiteral("Corvane.cvCommands.WFileCheckinCmd");
+const QStringList kBoth{"LIB!1234.2", "LIB!4711.1"};
+
+QString docids(int count)
+{
+    QString tokens;
+    for (int index = 1; index <= count; ++index)
+        tokens += "&&docid=LIB!" + QString::number(index) + ".1";
+    return tokens;
+}
+
+}  // namespace
+
+TEST_F(LinkDispatch, ALinkOnSeveralDocumentsActsOnlyAfterOneQuestion)
+{
+    const QString tokens = "docid=LIB!1234.2&&docid=LIB!4711.1&&verb=" + kCheckOutVerb;
+    const Common::CVLResult refused{false, kCheckOutVerb, ResultType::Return, {}};
+    const struct {
+        const char* name;
+        // Empty for a link that names no server.
+        QString dms;
+        long long answer;
+        QStringList checkedOut;
+    } cases[] = {
+        {"Continue", "<server>", AlertPresenter::FirstButtonResponse, kBoth},
+        {"Cancel", "<server>", AlertPresenter::SecondButtonResponse, {}},
+        {"closed", "<server>", AlertAnswer::NoResponse, {}},
+        {"no server named", "", AlertPresenter::FirstButtonResponse, kBoth},
+        // One question for both: the other server and the documents.
+        {"another server", "dms.example.test", AlertPresenter::FirstButtonResponse, kBoth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        alerts->answerWith({c.answer, std::nullopt});
+
+        const QString link = c.dms.isEmpty() ? "cvl://" + tokens : "cvl://dms=" + withServer(c.dms) + "&&" + tokens;
+        const Common::CVLResult result = processLink(link);
+
+        ASSERT_EQ(alerts->shown().size(), 1);
+        EXPECT_EQ(alerts->shown()[0].buttons, (QStringList{"Continue", "Cancel"}));
+        const QString question = alerts->shown()[0].informativeText;
+        EXPECT_TRUE(question.contains("check out the documents LIB!1234.2 and LIB!4711.1 on the server \"" +
+                                      Global::ServerName() + "\""))
+            << question.toStdString();
+        EXPECT_EQ(question.contains("dms.example.test"), c.dms == "dms.example.test");
+        EXPECT_EQ(lines(checkedOutIds()), lines(c.checkedOut));
+        if (c.checkedOut.isEmpty()) {
+            EXPECT_EQ(result, refused);
+            EXPECT_TRUE(linkRequests().isEmpty());
+        }
+    }
+}
+
+TEST_F(LinkDispatch, ACheckInLinkSendsTheEditAndGivesUpTheLockOnlyAfterTheUserAgrees)
+{
+    Global::setCheckInOptionsType(CheckInOptions::NewVersion);
+    Global::handOverSession();
+    const QString document = "cvl://dms=" + server.serverName() + "&&lib=LIB&&num=1234&&ver=2&&verb=";
+    ASSERT_TRUE(processLink(document + kCheckOutVerb).status);
+    ASSERT_TRUE(alerts->shown().isEmpty()) << "one check-out is silent";
+    const QString localCopy = checkoutFolder() + "Report (1234.v2).docx";
+    ASSERT_TRUE(writeFile(localCopy, "Report still being edited\n"));
+
+    alerts->answerWith({AlertPresenter::SecondButtonResponse, std::nullopt});
+    EXPECT_EQ(processLink(document + kCheckInVerb), (Common::CVLResult{false, kCheckInVerb, ResultType::Return, {}}));
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(alerts->shown()[0].informativeText,
+              "This link asks to check in the document LIB!1234.2 on the server \"" + Global::ServerName() +
+                  "\". Continue?");
+    EXPECT_EQ(serverState("LIB!1234").value("versions").toArray().size(), 2);
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE");
+    EXPECT_EQ(contentOf(localCopy), "Report still being edited\n");
+
+    alerts->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
+    EXPECT_TRUE(processLink(document + kCheckInVerb).status);
+    EXPECT_EQ(alerts->shown().size(), 2);
+    EXPECT_EQ(serverContent("LIB!1234", 3), "Report still being edited\n");
+    EXPECT_TRUE(serverState("LIB!1234").value("checked_out_by").toString().isEmpty());
+}
+
+TEST_F(LinkDispatch, ALinkNamingMoreThan100DocumentsIsRefusedUnasked)
+{
+    const QString tooMany = QStringLiteral("The link names more than 100 documents. A link may name at most 100.");
+
+    const Common::CVLResult result =
+        processLink("cvl://dms=" + server.serverName() + docids(101) + "&&verb=" + kCheckOutVerb);
+
+    EXPECT_EQ(result, (Common::CVLResult{false, kCheckOutVerb, ResultType::None, tooMany}));
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_EQ(lines(newNotices()), lines({"Open document | " + tooMany}));
+    EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+TEST_F(LinkDispatch, AnAutomationRunActsOnItsLinkUnasked)
+{
+    AutomationFiles::writeXml(AutomationFiles::inputPath(), QVariantMap{{"isAutomation", "YES"}});
+
+    const Common::CVLResult result = processLink("cvl://dms=" + server.serverName() +
+                                                 "&&docid=LIB!1234.2&&docid=LIB!4711.1&&verb=" + kCheckOutVerb);
+
+    EXPECT_TRUE(result.status);
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_EQ(lines(checkedOutIds()), lines(kBoth));
+}
+
 TEST_F(LinkDispatch, TheConfiguredServerInAnyWrittenFormIsActedOnWithoutAPrompt)
 {
     for (const QString& dms : {"http://" + server.serverName(), "https://" + server.serverName() + "/"}) {
@@ -161,6 +283,47 @@ TEST_F(LinkDispatch, TheConfiguredServerInAnyWrittenFormIsActedOnWithoutAPrompt)
     EXPECT_EQ(withoutPort, (Common::CVLResult{false, "", ResultType::Return, {}}));
     EXPECT_EQ(alerts->shown().size(), 1);
     EXPECT_TRUE(linkRequests().isEmpty());
+}
+
+// Whatever a link holds, its log stays a few hundred short lines, each one the
+// program's own.
+TEST_F(LinkDispatch, ALinksLogStaysShortWhateverTheLinkHolds)
+{
+    const QString head = "cvl://dms=" + server.serverName() + "&&lib=LIB&&num=1234&&ver=2";
+    const QString huge = head + "&&suffix=" + QString(1024 * 1024, u'x');
+    QString separators = QStringLiteral("cvl://");
+    while (separators.size() + 2 <= CVLHandler::MaximumLinkLength)
+        separators += QStringLiteral("&&");
+    const struct {
+        const char* name;
+        QString link;
+        QString shownLength;
+    } cases[] = {
+        {"a link of a MiB", huge, QStringLiteral("(%1 characters)").arg(huge.size())},
+        {"64 KiB of separators", separators, QStringLiteral("more tokens not logged")},
+        {"line breaks", head + "\r\n[Jan 1, 2025 at 1:00:00 AM]: <ERROR> <cvAI:CVL> forged\n&&suffix=x", {}},
+    };
+    const QString logs = CorvaneTest::currentHome().root() + "/link-logs";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
+        QDir(logs).removeRecursively();
+        CorvaneTest::logEverythingTo(logs);
+
+        processLink(c.link);
+
+        QByteArray logged;
+        for (const QString& file : QDir(logs).entryList({"*.log"}, QDir::Files))
+            logged += CorvaneTest::readBytes(logs + "/" + file);
+        const QList<QByteArray> lines = logged.trimmed().split('\n');
+        EXPECT_LT(lines.size(), 400);
+        EXPECT_LT(logged.size(), 128 * 1024);
+        for (const QByteArray& line : lines)
+            ASSERT_TRUE(line.startsWith("[") && !line.startsWith("[Jan 1, 2025 at 1:00:00 AM]"))
+                << line.left(200).toStdString();
+        EXPECT_TRUE(logged.contains(c.shownLength.toUtf8()));
+    }
 }
 
 TEST_F(LinkDispatch, EndToEndALaunchLinkChecksOutAndHandsTheFileToTheWatcher)
@@ -291,22 +454,39 @@ TEST_F(LinkDispatchActions, EachMailAndPrintVerbReachesItsActionWithTheLinksIds)
     }
 }
 
-TEST_F(LinkDispatchActions, AfterContinueTheLinkFilesNameTheConfiguredServer)
+// The link files go out by mail: they name the server the requests go to, as
+// configured, whatever the link wrote for it.
+TEST_F(LinkDispatchActions, TheLinkFilesNameTheConfiguredServerNeverTheLinksText)
 {
-    for (const char* verb : {"WSendLinkCmd", "WSendCopyAndLinkCmd"}) {
-        SCOPED_TRACE(verb);
-        startOverWithMailClient();
-        alerts->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
+    const struct {
+        // "<server>" stands for the test server's name; empty for a link without a server.
+        QString dms;
+        bool asks;
+    } forms[] = {
+        {"https://<server>/vell/link", false},
+        {"HTTP://<server>", false},
+        {"", false},
+        {"dms.example.test", true},
+    };
+    for (const auto& form : forms) {
+        for (const char* verb : {"WSendLinkCmd", "WSendCopyAndLinkCmd"}) {
+            const QString dms = withServer(form.dms);
+            SCOPED_TRACE((dms + " " + verb).toStdString());
+            startOverWithMailClient();
+            if (form.asks)
+                alerts->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
 
-        const Common::CVLResult result =
-            processLink(QStringLiteral("cvl://dms=dms.example.test&&docid=LIB!1234.2&&verb=Corvane.cvCommands.") + verb);
+            const Common::CVLResult result = processLink("cvl://dms=" + dms +
+                                                         "&&docid=LIB!1234.2&&verb=Corvane.cvCommands." + verb);
 
-        EXPECT_TRUE(result.status);
-        EXPECT_EQ(alerts->shown().size(), 1);
-        const QList<QByteArray> files = handedOver(StandIn::Mail);
-        ASSERT_FALSE(files.isEmpty());
-        EXPECT_TRUE(files[0].contains(("!session:" + Global::ServerName() + ":").toUtf8())) << files[0].toStdString();
-        EXPECT_FALSE(files[0].contains("dms.example.test"));
+            EXPECT_TRUE(result.status);
+            EXPECT_EQ(alerts->shown().size(), form.asks ? 1 : 0);
+            const QList<QByteArray> files = handedOver(StandIn::Mail);
+            ASSERT_FALSE(files.isEmpty());
+            const QString firstLines = QString::fromUtf8(files[0].split('\n').mid(0, 2).join('\n'));
+            EXPECT_EQ(firstLines, Global::ServerName() + "\n!kztdms:0:!session:" + Global::ServerName() +
+                                      ":!database:LIB:!document:1234,2:");
+        }
     }
 }
 

@@ -1,9 +1,6 @@
 #include "Links/DocumentIdCheck.h"
 #include "Links/LinkServerName.h"
 
-#include "Support/LogCapture.h"
-#include "Support/TestHome.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,20 +47,6 @@ TEST(CVLHandlerIdCheck, AcceptsOnlyLibraryNumberAndVersion)
         SCOPED_TRACE(c.id.toStdString());
         EXPECT_EQ(DocumentIdCheck::isValid(c.id), c.valid);
     }
-}
-
-TEST(CVLHandlerIdCheck, DropsInvalidIdsWithAWarningAndKeepsTheOrder)
-{
-    const QString logs = CorvaneTest::currentHome().root() + "/logs";
-    CorvaneTest::logEverythingTo(logs);
-
-    EXPECT_EQ(DocumentIdCheck::validOnly({"LIB!2.1", "../x!1.1", "LIB!1.1", "LIB!3"}, "cvAI:CMMN:CVL"),
-              (QStringList{"LIB!2.1", "LIB!1.1"}));
-
-    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
-    EXPECT_EQ(logged.count("<WARNING> <cvAI:CMMN:CVL>"), 2);
-    EXPECT_TRUE(logged.contains("Invalid document id dropped : ../x!1.1"));
-    EXPECT_TRUE(logged.contains("Invalid document id dropped : LIB!3"));
 }
 
 // ---- Server names ----

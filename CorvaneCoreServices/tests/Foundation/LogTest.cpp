@@ -71,9 +71,31 @@ TEST_F(LogFiles, AppendsOneTimeStampedLinePerCallToTheCurrentGeneration)
 {
     log.write("first");
     log.write("");
-    log.write("two\nlines");
-    EXPECT_EQ(readBytes(generation(0)), lineFor("first") + lineFor("") + lineFor("two\nlines"));
+    EXPECT_EQ(readBytes(generation(0)), lineFor("first") + lineFor(""));
     EXPECT_EQ(generationsOnDisk(), std::set<int>{0});
+    EXPECT_EQ(CorvaneTest::modeOf(folder), 0700u);
+    EXPECT_EQ(CorvaneTest::modeOf(generation(0)), 0600u);
+}
+
+// Text from links, files and the server reaches the log: none of it may start
+// a line that a reader would take for one the program wrote.
+TEST_F(LogFiles, ALineBreakInTheTextNeverStartsALine)
+{
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {"two\nlines", "two\\nlines"},
+        {"cr\r\n[Jan 2, 2025 at 3:04:05 PM]: <ERROR> forged", "cr\\r\\n[Jan 2, 2025 at 3:04:05 PM]: <ERROR> forged"},
+        {QString::fromUtf8("vt\x0b ff\x0c nel\u0085 ls\u2028 ps\u2029"), "vt\\u{0B} ff\\u{0C} nel\\u{85} ls\\u{2028} ps\\u{2029}"},
+        {"already \\n escaped", "already \\n escaped"},
+    };
+    QByteArray expected;
+    for (const auto& c : cases) {
+        log.write(c.text);
+        expected += lineFor(c.written);
+    }
+    EXPECT_EQ(readBytes(generation(0)), expected);
 }
 
 TEST_F(LogFiles, NamesTheFilesAfterTheBundleOrTheFramework)

@@ -41,13 +41,21 @@ CORVANE_TEST_CHILD_MODE(FakeNotificationService)
     return CorvaneTest::serveNotifications(qEnvironmentVariable(kRecordVariable));
 }
 
+// A service like the common desktops', which read markup in bodies.
+CORVANE_TEST_CHILD_MODE(FakeMarkupNotificationService)
+{
+    return CorvaneTest::serveNotifications(qEnvironmentVariable(kRecordVariable), {"body", "body-markup"});
+}
+
 class NotificationService : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startService("FakeNotificationService"); }
+
+    void startService(const char* mode)
     {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "needs a session bus";
-        QProcessEnvironment environment = CorvaneTest::childEnvironment("FakeNotificationService");
+        QProcessEnvironment environment = CorvaneTest::childEnvironment(mode);
         environment.insert(kRecordVariable, record);
         server = std::make_unique<CorvaneTest::TestProcess>(QCoreApplication::applicationFilePath(), QStringList(),
                                                             environment);
@@ -110,6 +118,33 @@ TEST_F(NotificationService, TheWatchersNoticeLeavesTheBadgeToTheAgent)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return agentUrls.size() == 1; }, 5s));
     EXPECT_EQ(agentUrls[0], "corvApp://com.corvane.vellagent?update_badgecount=true");
 }
+
+struct MarkupCase {
+    const char* service;
+    QString body;
+};
+
+class NotificationMarkup : public NotificationService, public testing::WithParamInterface<MarkupCase> {
+protected:
+    void SetUp() override { startService(GetParam().service); }
+};
+
+TEST_P(NotificationMarkup, ServerTextShowsAsWrittenWhereTheServiceReadsMarkup)
+{
+    ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent");
+    ApiHelper().showDetailedNotificationAlert(false, "Open <b>Q1</b>", "R&D <a href=\"https://x.test\">x</a>");
+
+    const auto calls = CorvaneTest::recordedNotifications(record);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0]["body"].toString(), GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, NotificationMarkup,
+    testing::Values(MarkupCase{"FakeMarkupNotificationService",
+                               "Open &lt;b&gt;Q1&lt;/b&gt;\nR&amp;D &lt;a href=&quot;https://x.test&quot;&gt;x&lt;/a&gt;"},
+                    MarkupCase{"FakeNotificationService", "Open <b>Q1</b>\nR&D <a href=\"https://x.test\">x</a>"}),
+    [](const testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.service); });
 
 TEST(BadgeCountNotification, ReachesAnObserverWithTheShortObject)
 {

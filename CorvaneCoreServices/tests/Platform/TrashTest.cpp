@@ -90,6 +90,8 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder)
         {"/etc/passwd", "_etc_passwd"},
         {QString("a") + QChar(0) + "b", "a_b"},
         {"line\r\nbreak\t\x7f", "line__break__"},
+        {QString::fromUtf8("report\u202Eexe.docx"), "report_exe.docx"},
+        {QString::fromUtf8("\u200E\u200Fa\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069b"), "__a________b"},
         {".", "_"},
         {"..", "__"},
         {"...", "..."},

@@ -88,6 +88,8 @@ const HostileRow kHostileRows[] = {
     {"IsDotDot", R"(attachment; filename="..")", ""},
     {"HoldsANul", R"(attachment; filename="a%00b.docx")", ""},
     {"HoldsCrLf", R"(attachment; filename="a%0D%0Ab.docx")", ""},
+    // Shows as "reportxcod.exe": the override reads "exe.docx" right to left.
+    {"HoldsADirectionOverride", R"(attachment; filename="report%E2%80%AEexe.docx")", ""},
     {"CallersNameHoldsASlash", "", "../up/x"},
     {"ThreeHundredBytes", QStringLiteral("attachment; filename=\"%1.docx\"").arg(QString(300, 'n')), ""},
 };
@@ -112,7 +114,7 @@ TEST_F(RestV2DownloadNames, HostileNamesStayInsideTheirFolderAndFitIt)
             EXPECT_EQ(stored.absolutePath(), QDir::cleanPath(operation.folder()));
             EXPECT_LE(stored.fileName().toUtf8().size(), SafeFileName::kMaximumBytes);
             EXPECT_FALSE(stored.fileName().contains(QChar(0)) || stored.fileName().contains('\n') ||
-                         stored.fileName().contains('\r'));
+                         stored.fileName().contains('\r') || stored.fileName().contains(QChar(0x202E)));
             EXPECT_FALSE(QFileInfo::exists(home() + "/x.docx") || QFileInfo::exists(home() + "/Documents/x.docx"));
             if (operation.storesDocument) {
                 const QString sideFile = Global::profileSideFilePath(operation.folder(), outcome.path);

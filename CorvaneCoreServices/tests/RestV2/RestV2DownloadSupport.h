@@ -4,6 +4,7 @@
 
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 
 #include <QDir>
@@ -117,6 +118,9 @@ inline void expectReportCheckedOut(const CheckoutResult& result)
     EXPECT_EQ(result._documentID, "LIB!1234.2");
     EXPECT_EQ(contentOf(path), "Report version 2\n");
     EXPECT_EQ(result.fileSize, 17u);
+    // The checkout folder's files are the user's alone.
+    EXPECT_EQ(CorvaneTest::modeOf(path), 0600u);
+    EXPECT_EQ(CorvaneTest::modeOf(checkoutFolder() + ".Report (1234.v2).prf"), 0600u);
     QStringEncoder utf16(QStringEncoder::Utf16LE);
     EXPECT_EQ(contentOf(checkoutFolder() + ".Report (1234.v2).prf"),
               QByteArray("\xFF\xFE") + QByteArray(utf16.encode(QStringLiteral("LIB!1234.2"))));
@@ -134,7 +138,7 @@ inline void expectReportCheckedOut(const CheckoutResult& result)
 }
 
 // A read-only fetch of "LIB!1234.2" over the earlier file at `path`, which
-// held "edited locally": the server's bytes at mode 0444, the earlier file
+// held "edited locally": the server's bytes at mode 0400, the earlier file
 // and its side file in the backup folder.
 inline void expectReadOnlyFetchOver(const GetDocumentResult& fetched, const QString& path)
 {
@@ -143,7 +147,7 @@ inline void expectReadOnlyFetchOver(const GetDocumentResult& fetched, const QStr
     EXPECT_EQ(contentOf(path), "Report version 2\n");
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0444u);
+    EXPECT_EQ(status.st_mode & 0777, 0400u);
     EXPECT_TRUE(QFileInfo::exists(checkoutFolder() + ".Report (1234.v2).prf"));
     const QStringList backups = entriesOf(checkoutFolder() + "backup");
     ASSERT_EQ(backups.filter(".docx").size(), 1) << backups.join(", ").toStdString();

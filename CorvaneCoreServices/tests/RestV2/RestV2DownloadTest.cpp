@@ -17,6 +17,8 @@ TEST_F(RestV2Download, AnAttachmentIsStoredUnderItsOwnName)
     EXPECT_TRUE(result.status);
     EXPECT_EQ(result.fileFullPath, chosenFolder() + "scan.pdf");
     EXPECT_EQ(contentOf(result.fileFullPath), "%PDF-1.4 scanned letter\n");
+    // A file of a folder the user chose is the user's, as the files the user saves.
+    EXPECT_EQ(CorvaneTest::modeOf(result.fileFullPath), 0644u);
     EXPECT_EQ(result.fileSize, 24u);
     EXPECT_EQ(result.command, "export_copy");
     EXPECT_EQ(result._documentID, "");
@@ -39,6 +41,7 @@ TEST_F(RestV2Download, AnExportGoesToTheExportFolderAndReplacesTheEarlierOne)
     ASSERT_EQ(result.state, ApiReturnState::Success) << result.errorDescription.toStdString();
     EXPECT_EQ(result.fileFullPath, exportFolder() + "Report.docx");
     EXPECT_EQ(contentOf(result.fileFullPath), "Report version 2\n");
+    EXPECT_EQ(CorvaneTest::modeOf(result.fileFullPath), 0600u);
     EXPECT_EQ(entriesOf(exportFolder()), QStringList{"Report.docx"});
 }
 

@@ -103,11 +103,11 @@ TEST_F(ApiHelperBackups, AReadOnlyDocumentIsWritableAfterItsBackup)
 {
     ASSERT_TRUE(Global::SetFileAsReadOnly(document));
     ASSERT_TRUE(helper.takeBackupCopy(document));
-    EXPECT_EQ(modeOf(document), 0644u);
-
-    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0600), 0);
-    ASSERT_TRUE(helper.takeBackupCopy(document));
     EXPECT_EQ(modeOf(document), 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0640), 0);
+    ASSERT_TRUE(helper.takeBackupCopy(document));
+    EXPECT_EQ(modeOf(document), 0640u);
 }
 
 TEST_F(ApiHelperBackups, ABackupKeepsThePermissionBitsOfItsDocument)

@@ -95,7 +95,7 @@ TEST(CheckoutSideFiles, ReadOnlyFileCannotBeOpenedForWritingUntilNormal)
     ASSERT_TRUE(Global::SetFileAsReadOnly(path));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(status.st_mode & 07777, 0400u);
     const QByteArray encoded = QFile::encodeName(path);
 
     EXPECT_TRUE(CorvaneTest::runAsUnprivilegedUser([&] {
@@ -109,7 +109,7 @@ TEST(CheckoutSideFiles, ReadOnlyFileCannotBeOpenedForWritingUntilNormal)
         return refused && normal && writable;
     }));
     ASSERT_EQ(::stat(encoded.constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_FALSE(Global::SetFileAsNormal(path + ".missing"));
 }
 

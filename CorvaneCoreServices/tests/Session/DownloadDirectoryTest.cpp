@@ -2,6 +2,7 @@
 
 #include "Session/SharedCredentialsPublisher.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/TestFiles.h"
 #include "Platform/Folders.h"
 #include "Support/TestHome.h"
 #include "Support/Unprivileged.h"
@@ -55,6 +56,46 @@ TEST_F(DownloadDirectory, CreatesTheCheckoutBackupAndLogFoldersAndAppliesTheSwit
     EXPECT_FALSE(Global::LoggingEnabled());
     EXPECT_EQ(Global::logLevel(), LogLevel::Info);
     EXPECT_TRUE(Global::PermanentlyDelete());
+}
+
+// Logs hold server replies with user names, the checkout folder the user's
+// documents: what the suite makes there is the user's alone.
+TEST_F(DownloadDirectory, TheSuitesOwnFoldersAndFilesAreTheUsersAlone)
+{
+    writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
+    const QString folder = Global::getDownloadDirectory();
+    const QString exportFolder = Global::createsubDirectory("export");
+    const QString cache = Global::getCacheDirectory();
+    const QString document = folder + "Report (1234.v2).docx";
+    CorvaneTest::writeBytes(document, "report");
+    ASSERT_TRUE(Global::WritePRF(Global::profileSideFilePath(folder, document), "LIB!1234.2"));
+    Global::writeMetaData(folder + ".Report.json", {{"docid", "LIB!1234.2"}});
+    Global::saveOpenFilesListToJsonFile({document});
+    ASSERT_TRUE(Global::CreateDLKFile(exportFolder + "Report.dlk", "dms", "!kztdms:0:", true));
+    ASSERT_TRUE(Global::SetFileAsNormal(document));
+    CORVANE_LOG(QStringLiteral("a line"), LogLevel::Info, "TEST");
+
+    const struct {
+        QString path;
+        mode_t mode;
+    } entries[] = {
+        {folder, 0700},
+        {folder + "backup", 0700},
+        {exportFolder, 0700},
+        {cache, 0700},
+        {Folders::userLogs() + "/Corvane", 0700},
+        {document, 0600},
+        {Global::profileSideFilePath(folder, document), 0600},
+        {folder + ".Report.json", 0600},
+        {Global::openFilesListPath(), 0600},
+        {exportFolder + "Report.dlk", 0600},
+    };
+    for (const auto& entry : entries)
+        EXPECT_EQ(CorvaneTest::modeOf(entry.path), entry.mode) << entry.path.toStdString();
+    const QStringList logs = QDir(Folders::userLogs() + "/Corvane").entryList({"*.log"}, QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    for (const QString& log : logs)
+        EXPECT_EQ(CorvaneTest::modeOf(Folders::userLogs() + "/Corvane/" + log), 0600u) << log.toStdString();
 }
 
 TEST_F(DownloadDirectory, WithoutAnyConfigurationLoggingStaysOff)

@@ -18,9 +18,9 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
     return ++m_lastId;
 }
 
-int serveNotifications(const QString& record)
+int serveNotifications(const QString& record, const QStringList& capabilities)
 {
-    FakeNotificationServer server(record);
+    FakeNotificationServer server(record, capabilities);
     return serveOnSessionBus(server, QStringLiteral("/org/freedesktop/Notifications"),
                              QStringLiteral("org.freedesktop.Notifications"));
 }
