@@ -2,6 +2,7 @@
 
 #include "Platform/Folders.h"
 #include "Platform/InstalledPrograms.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/ScriptRunner.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -178,7 +179,14 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
     EXPECT_TRUE(first.standardOutput.contains("Next: set \"ServerURL\""));
     const Finished login = runToEnd("gio", {"launch", home + kWatcherAutostart});
     ASSERT_EQ(login.exitCode, 0) << login.standardError.toStdString();
-    ASSERT_TRUE(waitUntil([] { return !suiteProcesses().isEmpty(); }, 20s));
+    qsizetype programs = 1;
+    // The agent, as a sign-in window starts it.
+    if (QFileInfo::exists(builtProgram("corvane-agent"))) {
+        ASSERT_TRUE(ProcessRunner::startDetached(InstalledPrograms::programFolder() + "/corvane-agent", {}));
+        ++programs;
+    }
+    ASSERT_TRUE(waitUntil([&] { return suiteProcesses().size() >= programs; }, 20s))
+        << suiteProcesses().join(", ").toStdString();
 
     const QString configuration = Global::getRootlevelConfigurationFilePath().rootConfigPath;
     const QByteArray shipped = bytesOf(configuration);
