@@ -126,6 +126,11 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     const Finished validate = runToEnd("desktop-file-validate", {autostart});
     EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
     EXPECT_TRUE(bytesOf(autostart).contains(InstalledPrograms::programFolder().toUtf8() + "/corvane-watcher\n"));
+    // The uninstaller is among the user's applications.
+    QFile uninstaller(currentHome().home() + "/.local/share/applications/corvane-uninstall.desktop");
+    ASSERT_TRUE(uninstaller.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(uninstaller.readAll().contains("\nExec=/usr/bin/env CORVANE_SYSTEM_ROOT=" + currentHome().systemRoot().toUtf8() + " " +
+                                               InstalledPrograms::programFolder().toUtf8() + "/corvane-uninstall\n"));
 }
 
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)
@@ -208,6 +213,7 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
         const QString data = session.value("XDG_DATA_HOME", home + "/.local/share");
         SCOPED_TRACE(data.toStdString());
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kEntry));
+        EXPECT_FALSE(QFileInfo::exists(data + "/applications/corvane-uninstall.desktop"));
         EXPECT_FALSE(QFileInfo::exists(data + "/mime/packages/corvane-document-link.xml"));
         EXPECT_EQ(queryDefault("x-scheme-handler/cvl", session), "");
         EXPECT_EQ(queryDefault(kLinkType, session), "");
