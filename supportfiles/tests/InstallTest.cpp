@@ -2,7 +2,6 @@
 
 #include "Platform/Folders.h"
 #include "Platform/InstalledPrograms.h"
-#include "Platform/ProcessRunner.h"
 #include "Platform/ScriptRunner.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -25,9 +24,12 @@ namespace {
 
 const QString kEntry = QStringLiteral("corvane-integration.desktop");
 const QString kLinkType = QStringLiteral("application/x-corvane-dlk");
+const QString kAgentEntry = QStringLiteral("corvane-agent.desktop");
+const QStringList kAgentTypes{"x-scheme-handler/corvapp", "x-scheme-handler/vfmapp", "x-scheme-handler/cvlmenu"};
 
 const QString kWatcherUnit = QStringLiteral("/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service");
 const QString kWatcherAutostart = QStringLiteral("/.config/autostart/com.corvane.UserActionWatcher.Monitor.desktop");
+const QString kAgentAutostart = QStringLiteral("/.config/autostart/com.corvane.UserAgent.desktop");
 
 QString queryDefault(const QString& type, const QProcessEnvironment& session = QProcessEnvironment())
 {
@@ -73,11 +75,11 @@ QStringList entriesBelow(const QString& folder)
     return entries;
 }
 
-// The stand-in in the integration application's place, where the desktop entry points.
-RecordingProgram integrationStandIn()
+// The stand-in in an installed program's place, where its desktop entry points.
+RecordingProgram standInFor(const QString& program = QStringLiteral("corvane-integration"))
 {
     QDir().mkpath(InstalledPrograms::programFolder());
-    return RecordingProgram(InstalledPrograms::programFolder() + "/corvane-integration");
+    return RecordingProgram(InstalledPrograms::programFolder() + '/' + program);
 }
 
 }  // namespace
@@ -112,6 +114,8 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
 {
     EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), kEntry);
     EXPECT_EQ(queryDefault(kLinkType), kEntry);
+    for (const QString& type : kAgentTypes)
+        EXPECT_EQ(queryDefault(type), kAgentEntry) << type.toStdString();
     const QString unit = currentHome().home() + kWatcherUnit;
     QFile watcher(unit);
     ASSERT_TRUE(watcher.open(QIODevice::ReadOnly));
@@ -122,10 +126,14 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\n[Install]\nWantedBy=graphical-session.target\n"));
-    const QString autostart = currentHome().home() + kWatcherAutostart;
-    const Finished validate = runToEnd("desktop-file-validate", {autostart});
-    EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
-    EXPECT_TRUE(bytesOf(autostart).contains(InstalledPrograms::programFolder().toUtf8() + "/corvane-watcher\n"));
+    for (const auto& [entry, program] : {std::pair{kWatcherAutostart, "corvane-watcher"},
+                                         std::pair{kAgentAutostart, "corvane-agent"}}) {
+        const QString autostart = currentHome().home() + entry;
+        const Finished validate = runToEnd("desktop-file-validate", {autostart});
+        EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
+        EXPECT_TRUE(bytesOf(autostart).contains(InstalledPrograms::programFolder().toUtf8() + '/' + program + '\n'))
+            << program;
+    }
     // The uninstaller is among the user's applications.
     QFile uninstaller(currentHome().home() + "/.local/share/applications/corvane-uninstall.desktop");
     ASSERT_TRUE(uninstaller.open(QIODevice::ReadOnly));
@@ -133,7 +141,7 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
                                                InstalledPrograms::programFolder().toUtf8() + "/corvane-uninstall\n"));
 }
 
-TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)
+TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsItsHandlerWithIt)
 {
     const QString linkFile = currentHome().home() + "/My Links/Report 'Q3' $x;.DLK";
     QDir().mkpath(QFileInfo(linkFile).path());
@@ -145,15 +153,19 @@ TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWit
     struct Case {
         const char* desktop;
         QString target;
+        const char* program = "corvane-integration";
     };
     const Case cases[] = {
         {"GNOME", "cvl://srv.example/LIB/1234/2/open?name=a'b$c;d"},
         {"X-Generic", "cvl://srv.example/LIB/1234/2/open?name=a'b$c;d"},
         {"GNOME", linkFile},
+        {"GNOME", "corvapp://signin?from=watcher", "corvane-agent"},
+        {"X-Generic", "vfmapp://open?id=LIB!1234", "corvane-agent"},
+        {"GNOME", "cvlmenu://quit", "corvane-agent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.desktop) + " " + c.target.toStdString());
-        const RecordingProgram standIn = integrationStandIn();
+        const RecordingProgram standIn = standInFor(c.program);
         QProcessEnvironment desktop;
         desktop.insert("XDG_CURRENT_DESKTOP", c.desktop);
         // Nothing may reach a real browser should the handler not be found.
@@ -169,8 +181,9 @@ TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWit
 }
 
 // A second install from another session (its own data folder) and an edited
-// configuration between them, with the watcher running from its autostart
-// entry: the uninstall stops it and leaves nothing of the suite anywhere.
+// configuration between them, with the watcher and the agent running from
+// their autostart entries: the uninstall stops them and leaves nothing of the
+// suite anywhere.
 TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
 {
     const QString home = currentHome().home();
@@ -185,9 +198,9 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
     const Finished login = runToEnd("gio", {"launch", home + kWatcherAutostart});
     ASSERT_EQ(login.exitCode, 0) << login.standardError.toStdString();
     qsizetype programs = 1;
-    // The agent, as a sign-in window starts it.
     if (QFileInfo::exists(builtProgram("corvane-agent"))) {
-        ASSERT_TRUE(ProcessRunner::startDetached(InstalledPrograms::programFolder() + "/corvane-agent", {}));
+        const Finished agent = runToEnd("gio", {"launch", home + kAgentAutostart});
+        ASSERT_EQ(agent.exitCode, 0) << agent.standardError.toStdString();
         ++programs;
     }
     ASSERT_TRUE(waitUntil([&] { return suiteProcesses().size() >= programs; }, 20s))
@@ -214,13 +227,14 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
         SCOPED_TRACE(data.toStdString());
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kEntry));
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/corvane-uninstall.desktop"));
+        EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kAgentEntry));
         EXPECT_FALSE(QFileInfo::exists(data + "/mime/packages/corvane-document-link.xml"));
-        EXPECT_EQ(queryDefault("x-scheme-handler/cvl", session), "");
-        EXPECT_EQ(queryDefault(kLinkType, session), "");
+        for (const QString& type : QStringList{"x-scheme-handler/cvl", kLinkType} + kAgentTypes)
+            EXPECT_EQ(queryDefault(type, session), "") << type.toStdString();
     }
     // The folders the install made go with what it put in them.
-    for (const QString& made : {home + kWatcherUnit, home + kWatcherAutostart, home + "/.config/systemd",
-                                home + "/.config/autostart",
+    for (const QString& made : {home + kWatcherUnit, home + kWatcherAutostart, home + kAgentAutostart,
+                                home + "/.config/systemd", home + "/.config/autostart",
                                 home + "/Library/Application Support/Corvane/registered-files.txt"})
         EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
 }
@@ -318,7 +332,7 @@ TEST(Install, ARootWithBlanksStillReachesTheIntegrationApplication)
     const Finished install = runToEnd(kInstallScript, {"--root", root, "--build", CORVANE_BUILD_DIR});
     ASSERT_EQ(install.exitCode, 0) << install.standardError.toStdString();
 
-    const RecordingProgram standIn = integrationStandIn();
+    const RecordingProgram standIn = standInFor();
     QProcessEnvironment desktop;
     desktop.insert("XDG_CURRENT_DESKTOP", "GNOME");
     const QString link = "cvl://srv.example/LIB/1234/2/open";
