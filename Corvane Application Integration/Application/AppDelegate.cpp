@@ -426,10 +426,10 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
 QString AppDelegate::getActionText(const QStringList& filenames) const
 {
     return SplashTexts::getActionText(m_common.getMode(), m_common.isPDFAction(), filenames,
-                                      [this] { return linkActionText(); });
+                                      [this] { return getactionTextFromSupportedCommands(); });
 }
 
-QString AppDelegate::linkActionText() const
+QString AppDelegate::getactionTextFromSupportedCommands() const
 {
     const QString link = cvlLink();
     const std::optional<QString> verb = link.isEmpty() ? std::nullopt : StartUpActions::installed()->verbOf(link);
@@ -441,12 +441,14 @@ QString AppDelegate::linkActionText() const
 
 QString AppDelegate::getFileName(const QStringList& filenames)
 {
-    return SplashTexts::getFileName(m_common.getMode(), filenames, [this] { return linkFileName(); });
+    return SplashTexts::getFileName(m_common.getMode(), filenames,
+                                    [this] { return getfilenamesFromSupportedCommands(); });
 }
 
-QString AppDelegate::linkFileName()
+QString AppDelegate::getfilenamesFromSupportedCommands()
 {
-    const LinkDocumentLookup found = LinkDocumentName::lookUp(cvlLink(), *StartUpActions::installed());
+    const LinkDocumentLookup found =
+        LinkDocumentName::getfilenamesFromSupportedCommands(cvlLink(), *StartUpActions::installed());
     if (found.terminate)
         terminate();
     return found.fileName;
