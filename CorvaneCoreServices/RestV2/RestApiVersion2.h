@@ -61,11 +61,24 @@ public:
         QString errorDescription;
     };
 
-    // Reads the session state, then runs initialize(session).
+    // Reads the session state. The client serves calls only once make() has
+    // run its initialize(session).
     explicit RestApiVersion2(SessionProtocol& session = URLSession::shared());
     ~RestApiVersion2() override;
     RestApiVersion2(const RestApiVersion2&) = delete;
     RestApiVersion2& operator=(const RestApiVersion2&) = delete;
+
+    // A client of `Client` (this class or one that stands in for some of its
+    // operations) with its initialize(session) run once it is whole, so that
+    // a stand-in's own initialize() is the one that runs.
+    template <typename Client = RestApiVersion2>
+    static std::unique_ptr<Client> make(SessionProtocol& session = URLSession::shared())
+    {
+        auto client = std::make_unique<Client>(session);
+        RestApiVersion2& made = *client;
+        made.validCustomerID_LibraryID = made.initialize(session);
+        return client;
+    }
 
     // Makes this the client that the REST factory hands out for version 2.
     static void install();
