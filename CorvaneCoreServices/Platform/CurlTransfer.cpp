@@ -1,6 +1,7 @@
 #include "Platform/CurlTransfer.h"
 
 #include "Platform/ResponseBodyFile.h"
+#include "Platform/TrustStore.h"
 
 #include <QtGlobal>
 
@@ -239,11 +240,7 @@ void setTls(CURL* handle)
 {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Debian's libcurl does not read this variable by itself; OpenSSL's tools and
-    // the tests' own authority rely on it.
-    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
-    if (!caFile.isEmpty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+    TrustStore::apply(handle);
 }
 
 // A body on disk is complete only after a transfer that ended well and a checked close.

@@ -8,8 +8,8 @@
 
 namespace CorvaneTest {
 
-// An executable stand-in that records the arguments it was started with (one
-// record per start, the arguments NUL-separated), writes a chosen line to its
+// An executable stand-in that records the arguments it was started with (the
+// last start's, NUL-separated), counts its starts, writes a chosen line to its
 // standard output and exits with a chosen status.
 class RecordingProgram {
 public:
@@ -18,8 +18,9 @@ public:
     {
         QFile script(path);
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".part'\nmv '" +
-                     QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\n" +
+        script.write("#!/bin/sh\necho >> '" + QFile::encodeName(m_record) + ".starts'\nprintf '%s\\0' \"$@\" > '" +
+                     QFile::encodeName(m_record) + ".part'\nmv '" + QFile::encodeName(m_record) + ".part' '" +
+                     QFile::encodeName(m_record) + "'\n" +
                      (answer.isEmpty() ? QByteArray() : "echo '" + answer + "'\n") + "exit " +
                      QByteArray::number(exitStatus) + "\n");
         script.close();
@@ -28,6 +29,11 @@ public:
 
     QString path() const { return m_path; }
     bool wasStarted() const { return QFile::exists(m_record); }
+    int starts() const
+    {
+        QFile counter(m_record + ".starts");
+        return counter.open(QIODevice::ReadOnly) ? int(counter.readAll().count('\n')) : 0;
+    }
 
     QStringList arguments() const
     {
