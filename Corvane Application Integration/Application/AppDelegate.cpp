@@ -418,6 +418,7 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
     m_splashWindowController->showWindow();
     log(QStringLiteral("Start BlockOperation"), LogLevel::Debug, kSplashTag);
     handOff();
+    log(QStringLiteral("Stop BlockOperation"), LogLevel::Debug, kSplashTag);
     log(QStringLiteral("Add BlockOperation into queue"), LogLevel::Debug, kSplashTag);
     m_startUp = std::thread([this, openFiles] { startUp(openFiles); });
     log(QStringLiteral("End showSplashScreen"), LogLevel::Debug, kSplashTag);

@@ -334,8 +334,9 @@ protected:
         // The path below the library.
         QStringList resource;
         QByteArray method;
-        // How the URL is introduced in the log.
+        // How the URL is introduced in the log, and under which tag.
         QString urlLogText;
+        const char* urlLogTag = "REST:V2";
     };
 
     // The request: the target, "Content-Type: multipart/form-data; boundary=...",
@@ -508,9 +509,10 @@ private:
                              const QByteArray& body) const;
     // <library of the id>/documents/<id>/<suffix>.
     std::optional<QUrl> documentUrl(const QString& documentID, const QString& suffix) const;
-    // Lock and unlock: one request on the document's lock, "{}" as its body.
+    // Lock and unlock: one request on the document's lock, "{}" as its body;
+    // `endText` is written only once the request has run.
     StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
-                            const std::function<QString(const QByteArray& body)>& successText);
+                            const QString& endText, const std::function<QString(const QByteArray& body)>& successText);
 
     bool signInAndDiscover();
     bool discoverWithToken();
