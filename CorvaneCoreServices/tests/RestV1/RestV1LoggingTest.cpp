@@ -149,8 +149,10 @@ TEST_P(RestV1SecretsInTheLog, NeverReachTheLogOrStandardOutput)
     ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
     QStringList secrets = GetParam().passwords;
     secrets << token << QStringLiteral("cookie-secret") << QStringLiteral("header-secret");
-    for (const QString& where : {logged, output.section("TOKEN=", 0, 0)}) {
-        EXPECT_TRUE(where.contains(Global::maskText()));
+    // The log file has every line; the console its dumps (standard output) and its warnings and errors.
+    const QString console = output.section("TOKEN=", 0, 0) + QString::fromUtf8(child.standardError());
+    for (const QString& where : {logged, console}) {
+        EXPECT_TRUE(where.contains(Global::maskText())) << where.toStdString();
         for (const QString& secret : secrets)
             for (const QString& form : encodedForms(secret))
                 EXPECT_FALSE(where.contains(form)) << form.toStdString() << " in " << where.toStdString();
