@@ -47,6 +47,16 @@ QString describedRow(const CacheRecord& row)
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// The pair that getPendingJobs() answered: "(true, [[...], [...]])".
+QString describedJobs(const RetryManager::PendingJobs& jobs)
+{
+    QStringList rows;
+    for (const CacheRecord& row : jobs.data)
+        rows << describedRow(row);
+    return QLatin1Char('(') + (jobs.status ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", [")
+        + rows.join(QStringLiteral(", ")) + QStringLiteral("])");
+}
+
 }  // namespace
 
 RetryManager::PendingJobs RetryManager::getPendingJobs()
@@ -65,6 +75,7 @@ bool RetryManager::executePendingJobs()
     ApiHelper::postUpdateBadgeCount();
     if (jobs.status && !jobs.data.isEmpty()) {
         log(QStringLiteral("Found %1 documents to check in").arg(jobs.data.size()));
+        log(QStringLiteral("***Pending documents to checkin - ") + describedJobs(jobs), LogLevel::Debug);
         log(QStringLiteral("Fetching pending documents..."));
         for (const CacheRecord& row : jobs.data) {
             if (!m_watcher.pauseRetry(std::chrono::milliseconds(0)))

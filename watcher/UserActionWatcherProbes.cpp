@@ -83,6 +83,8 @@ bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& proc
         LogLevel::Debug);
     const bool running = isDigits(pid) && ProcessProbe::startTime(pid.toLongLong()).has_value();
     CORVANE_LOG(QStringLiteral("Data - ") + (running ? pid : QString()), LogLevel::Info, QString());
+    // Read from /proc, the answer has no error output.
+    CORVANE_LOG(QStringLiteral("Error - "), LogLevel::Info, QString());
     if (running)
         log(QStringLiteral("***** [") + name + QStringLiteral("] with pid:[") + pid +
             QStringLiteral("] has been opened - ") + pid);

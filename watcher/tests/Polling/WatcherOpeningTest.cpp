@@ -45,6 +45,10 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     const QString editor = DesktopEditors::starts().first().section(' ', 0, 0);
     EXPECT_EQ(DesktopEditors::starts().first().section(' ', 2), document.path);
     ASSERT_TRUE(waitForLog("%%%%% Added into open documents list"));
+    // The launch gave the editor's process at once: its end of launching enters the document again.
+    ASSERT_TRUE(waitForLog("\"@@@@@@@@ Finished Launching application...\""));
+    EXPECT_EQ(logCount("\"Added <" + document.path + "> into open documents list...\""), 1);
+    EXPECT_EQ(logCount("%%%%% Added into open documents list (key already exists)"), 1);
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Success");
     EXPECT_EQ(row(document, PersistentAttribute::processid).toString(), editor);
     EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "Platform/DistributedNotifications.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -97,6 +98,8 @@ TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
     ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
     // The failed attempts of the retry count; the server then takes the upload.
     ASSERT_TRUE(waitForLog("$$$Push document result : (false", 2, 30s));
+    EXPECT_TRUE(logText().contains(
+        QRegularExpression(R"(<DEBUG> <UAW:RETRY> [^\n]*: "\*\*\*Pending documents to checkin - \(true, \[\[[^\n]*LIB!2001\.1)")));
     server.control("DELETE", "/_test/faults");
 
     ASSERT_TRUE(waitForCheckIn(document));

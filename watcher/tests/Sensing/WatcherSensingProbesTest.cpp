@@ -1,6 +1,7 @@
 #include "UserActionWatcher.h"
 
 #include "Platform/Folders.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -124,11 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WatcherSensingProcessIds, OnlyDigitsNameAProcess)
 {
     const UserActionWatcher watcher;
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
     const QString own = QString::number(QCoreApplication::applicationPid());
     EXPECT_TRUE(watcher.isProcessRunning(own, QStringLiteral("self")));
-    for (const QString& text : {QString(), QStringLiteral(" ") + own, own + QStringLiteral(";true"),
-                                QStringLiteral("-1"), QStringLiteral("self")})
+    const QStringList others{QString(), QStringLiteral(" ") + own, own + QStringLiteral(";true"), QStringLiteral("-1"),
+                             QStringLiteral("self")};
+    for (const QString& text : others)
         EXPECT_FALSE(watcher.isProcessRunning(text, QStringLiteral("self"))) << text.toStdString();
+    // Each probe gives its answer and its (empty) error output under the empty tag.
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Data - )" + own + R"(")")), 1) << logged.toStdString();
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Data - ")")), others.size());
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Error - ")")), others.size() + 1);
 }
 
 TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)
