@@ -56,13 +56,17 @@ AtomicFile::CopyResult AtomicFile::copy(const QString& source, const QString& ta
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
+    return writeWithoutReplacing(target, bytes, *mode);
+}
 
+AtomicFile::CopyResult AtomicFile::writeWithoutReplacing(const QString& target, const QByteArray& bytes, mode_t mode)
+{
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
                              QStringLiteral(".XXXXXX"));
     if (!temporary.open())
         return {CopyOutcome::Failed,
                 QStringLiteral("cannot create a temporary file for %1: %2").arg(target, temporary.errorString())};
-    if (::fchmod(temporary.handle(), *mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
+    if (::fchmod(temporary.handle(), mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
         ::fsync(temporary.handle()) != 0)
         return {CopyOutcome::Failed, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString())};
 
