@@ -239,6 +239,50 @@ TEST_F(WebDialogBridgeTest, APopUpOpensOnlyThroughItsHandlerAndWithoutHandlers)
     EXPECT_FALSE(page->action(QWebEnginePage::ViewSource)->isEnabled());
 }
 
+TEST_F(WebDialogBridgeTest, AProfileOfItsOwnHasTheSessionCookiesBeforeItsFirstRequestAndNoOtherCookie)
+{
+    WebDialogBridge::setSessionToken(WebDialogBridge::sharedProfile(), bridge->server(), "shared-token");
+    QWebEngineProfile* profile = WebDialogBridge::privateProfile();
+    QSignalSpy added(profile->cookieStore(), &QWebEngineCookieStore::cookieAdded);
+    auto* own = new QWebEngineView;
+    auto* ownPage = new QWebEnginePage(profile, own);
+    own->setPage(ownPage);
+    profile->setParent(own);
+    auto* ownBridge = new WebDialogBridge(ownPage, bridge->server());
+    bool stored = false;
+    ownBridge->setSessionCookies({"cvToken", "token"}, kToken, [&] { stored = true; });
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return stored; }, 10s));
+    EXPECT_EQ(added.count(), 2);
+    server.control("DELETE", "/_test/requests");
+    ownBridge->load(dialog());
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !requestsTo(server.serverName()).isEmpty(); }, 20s));
+    QStringList sent = header(requestsTo(server.serverName()).first(), "Cookie").split("; ");
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"cvToken=" + kToken, "token=" + kToken}));
+    for (const QList<QVariant>& signal : added) {
+        const auto cookie = signal.first().value<QNetworkCookie>();
+        EXPECT_EQ(cookie.domain(), "127.0.0.1");
+        EXPECT_TRUE(cookie.isSecure());
+    }
+    delete own;
+}
+
+TEST_F(WebDialogBridgeTest, APageOfAnyOtherOriginFindsNoHandlers)
+{
+    bridge->load(QUrl(server.frameOrigin() + kDialog + "?action=0"));
+    ASSERT_TRUE(holds(page, "location.search === '?action=0'"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit === 'undefined'"));
+
+    page->setHtml("<p>no origin</p>");
+    ASSERT_TRUE(holds(page, "document.body.innerText === 'no origin'"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit === 'undefined'"));
+
+    bridge->load(dialog("action=0"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit.messageHandlers.message.postMessage === 'function'"));
+}
+
 // A web view process started with every switch that opens a remote-debugging
 // port: in the environment, in the engine's switches and in its arguments.
 CORVANE_TEST_CHILD_MODE(webViewWithDebuggingAsked)
