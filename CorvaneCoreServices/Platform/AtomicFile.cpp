@@ -11,6 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr qsizetype kTemporaryNameStem = 32;
+
+}  // namespace
+
 QString AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode)
 {
     QSaveFile file(path);
@@ -61,8 +67,9 @@ AtomicFile::CopyResult AtomicFile::copy(const QString& source, const QString& ta
 
 AtomicFile::CopyResult AtomicFile::writeWithoutReplacing(const QString& target, const QByteArray& bytes, mode_t mode)
 {
-    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                             QStringLiteral(".XXXXXX"));
+    // Named after the target, short enough for a target whose own name takes all a name may.
+    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                             QFileInfo(target).fileName().left(kTemporaryNameStem) + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
         return {CopyOutcome::Failed,
                 QStringLiteral("cannot create a temporary file for %1: %2").arg(target, temporary.errorString())};
