@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 namespace {
 
@@ -158,13 +157,14 @@ TEST_F(WebShellProgram, ShowsTheSignedInWebClientOnceAndEndsWithItsWindow)
     EXPECT_FALSE(registered(shell->processId()));
 }
 
-TEST_F(WebShellProgram, EndsCleanlyWhenAskedToEnd)
+TEST_F(WebShellProgram, EndsCleanlyWhenTheAgentEndsTheWebShells)
 {
     const auto shell = start();
     ASSERT_TRUE(waitForClientLoad()) << log().toStdString() << shell->standardError().toStdString();
     const qint64 pid = shell->processId();
 
-    ::kill(pid_t(pid), SIGTERM);
+    // As the agent does at log-out and quit: a termination request to each running web shell.
+    EXPECT_TRUE(Global::quitCorvaneVellApps(true));
 
     ASSERT_TRUE(shell->waitForExit(20s)) << log().toStdString();
     EXPECT_EQ(shell->exitStatus(), QProcess::NormalExit);

@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/SuitePrograms.h"
 
 #include <QAction>
 #include <QMenu>
@@ -219,6 +220,17 @@ TEST_F(WebShellTest, APopUpTakesTheViewBelowItsBandUntilEscapeClosesIt)
     EXPECT_FALSE(view()->closeButton()->isVisible());
     EXPECT_FALSE(viewEntry(*window, 951)->isVisible());
     EXPECT_EQ(signIn->calls, 0);
+}
+
+TEST(WebShellProgramIdentity, IsTheOneTheSuiteStartsAndEndsItBy)
+{
+    const ProgramDescription program = AppDelegate::program();
+    const SuitePrograms::Program* entry = SuitePrograms::forBundleIdentifier(program.bundleIdentifier.toStdString());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->executable, "corvane-vell");
+    EXPECT_EQ(program.bundleIdentifier, "com.corvane.Corvane-Vell-2");
+    EXPECT_EQ(program.bundleName, entry->title);
+    EXPECT_TRUE(program.runsOncePerUser);
 }
 
 struct RefreshSender {
