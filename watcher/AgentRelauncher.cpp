@@ -1,24 +1,14 @@
 #include "AgentRelauncher.h"
 
 #include "Platform/InstalledPrograms.h"
-#include "Platform/ProcessProbe.h"
 #include "Platform/ProcessRunner.h"
 #include "Session/Global.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
-constexpr unsigned long kEndPollMilliseconds = 50;
 
 void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
-
-bool hasEnded(const RunningProgram& program)
-{
-    return ProcessProbe::startTime(program.pid) != std::optional<quint64>(program.startTime);
-}
 
 }  // namespace
 
@@ -31,17 +21,6 @@ std::optional<RunningProgram> AgentRelauncher::runningAgent()
     return std::nullopt;
 }
 
-bool AgentRelauncher::waitForEnd(const RunningProgram& agent)
-{
-    const QDeadlineTimer deadline(endPatience);
-    while (!hasEnded(agent)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(kEndPollMilliseconds);
-    }
-    return true;
-}
-
 void AgentRelauncher::restartMacDeskopApps()
 {
     log(QStringLiteral("Begin restartMacDeskopApps"));
@@ -49,7 +28,7 @@ void AgentRelauncher::restartMacDeskopApps()
     if (const std::optional<RunningProgram> agent = runningAgent()) {
         RunningPrograms::requestTermination(*agent);
         log(QStringLiteral("Found menulet running. Restarting it for applying new config file updates...."));
-        if (!waitForEnd(*agent)) {
+        if (!RunningPrograms::waitForEnd(*agent, endPatience)) {
             log(QStringLiteral("The agent (process %1) did not end; it is not started a second time").arg(agent->pid),
                 LogLevel::Warning);
         } else {

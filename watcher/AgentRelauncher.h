@@ -22,6 +22,5 @@ public:
     static std::optional<RunningProgram> runningAgent();
 
 private:
-    static bool waitForEnd(const RunningProgram& agent);
     static void openZuvEruviroApp(const QString& appPath);
 };

@@ -86,7 +86,7 @@ AppDelegate::RunningInstance AppDelegate::isAnotherInstanceRunning()
     return {true, std::int32_t(other->pid), exePath};
 }
 
-void AppDelegate::anotherInstanceRuns()
+void AppDelegate::anotherInstanceRuns(const QStringList&)
 {
     m_secondInstance = true;
     logVersionLine();

@@ -36,7 +36,7 @@ public:
     void applicationDidFinishLaunching() override;
     void open(const QString& urlOrFile) override;
     void applicationWillTerminate() override;
-    void anotherInstanceRuns() override;
+    void anotherInstanceRuns(const QStringList& handedOver) override;
 
     struct RunningInstance {
         bool running = false;

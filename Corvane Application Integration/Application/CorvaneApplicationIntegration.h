@@ -1,20 +1,11 @@
 #pragma once
 
-#include <QApplication>
+#include "UI/EditingShortcutApplication.h"
 
-// The application object of the integration application. Every event of the
-// process passes through it first, so it can give the four standard editing
-// shortcuts (Control with X, C, V or A) to the focused control of any of the
-// application's windows, whatever that control's own key handling does.
-class CorvaneApplicationIntegration : public QApplication {
+// The application object of the integration application: the editing
+// shortcuts reach the focused control of any of its windows.
+class CorvaneApplicationIntegration : public EditingShortcutApplication {
     Q_OBJECT
 public:
-    CorvaneApplicationIntegration(int& argc, char** argv);
-
-    bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    // Runs the editing slot of the key on the focused widget; false when the
-    // key names none or the widget has no such slot.
-    static bool sendEditingAction(const QEvent* event);
+    using EditingShortcutApplication::EditingShortcutApplication;
 };

@@ -40,3 +40,12 @@ bool InstalledPrograms::isInstalled(const QString& bundleIdentifier)
     const QFileInfo info(executablePath(bundleIdentifier));
     return info.isFile() && info.isExecutable();
 }
+
+QString InstalledPrograms::resourceFolder(const QString& bundleIdentifier)
+{
+    const QString name = executableName(bundleIdentifier);
+    constexpr std::string_view suite = SuitePrograms::kSuiteFolder;
+    return name.isEmpty() ? QString()
+                          : Folders::systemPath(QLatin1String(suite.data(), qsizetype(suite.size())) +
+                                                QStringLiteral("/share/") + name);
+}

@@ -20,4 +20,7 @@ public:
     // The full path, whether or not the program is installed; empty when unknown.
     static QString executablePath(const QString& bundleIdentifier);
     static bool isInstalled(const QString& bundleIdentifier);
+    // Where the files installed with a program lie, its bundle's resources:
+    // <system root>/opt/corvane/share/<executable>; empty when unknown.
+    static QString resourceFolder(const QString& bundleIdentifier);
 };

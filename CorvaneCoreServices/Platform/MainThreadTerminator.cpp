@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-MainThreadTerminator::MainThreadTerminator(std::function<void()> willTerminate)
-    : m_willTerminate(std::move(willTerminate))
+MainThreadTerminator::MainThreadTerminator(std::function<void()> willTerminate, std::function<bool()> mayEndNow)
+    : m_willTerminate(std::move(willTerminate)), m_mayEndNow(std::move(mayEndNow))
 {
 }
 
@@ -16,14 +16,14 @@ void MainThreadTerminator::terminate()
     if (!application)
         return;
     if (QThread::currentThread() == application->thread()) {
-        finishAndExit();
+        answerRequest();
         return;
     }
     QMetaObject::invokeMethod(
         application,
         [weak = weak_from_this()] {
             if (const auto terminator = weak.lock())
-                terminator->finishAndExit();
+                terminator->answerRequest();
         },
         Qt::QueuedConnection);
 }
@@ -43,6 +43,19 @@ bool MainThreadTerminator::finished() const
     return m_finished;
 }
 
+bool MainThreadTerminator::ending() const
+{
+    return m_finished || m_deferred;
+}
+
+void MainThreadTerminator::finishDeferred()
+{
+    if (!m_deferred)
+        return;
+    m_deferred = false;
+    finishAndExit();
+}
+
 void MainThreadTerminator::finish()
 {
     if (m_finished)
@@ -51,6 +64,17 @@ void MainThreadTerminator::finish()
     if (m_willTerminate)
         m_willTerminate();
     RunningPrograms::unregisterCurrentProcess();
+}
+
+void MainThreadTerminator::answerRequest()
+{
+    if (ending())
+        return;
+    if (m_mayEndNow && !m_mayEndNow()) {
+        m_deferred = true;
+        return;
+    }
+    finishAndExit();
 }
 
 void MainThreadTerminator::finishAndExit()

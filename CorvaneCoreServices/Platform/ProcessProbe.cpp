@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMultiHash>
 
 #include <cerrno>
@@ -341,6 +342,26 @@ int ProcessProbe::countProcessesListedWith(const QString& text)
             ++count;
     }
     return count;
+}
+
+QList<qint64> ProcessProbe::processesRunning(const QString& executablePath)
+{
+    const QFileInfo executable(executablePath);
+    // The kernel names a process's executable by its real path.
+    const QByteArray wanted = QFile::encodeName(executable.exists() ? executable.canonicalFilePath()
+                                                                    : executable.absoluteFilePath());
+    const QByteArray deleted = wanted + " (deleted)";
+    QList<qint64> running;
+    for (qint64 pid : allProcesses()) {
+        const OpenProcessFolder process(pid);
+        struct stat owner {};
+        if (process.descriptor() < 0 || ::fstat(process.descriptor(), &owner) != 0 || owner.st_uid != ::geteuid())
+            continue;
+        const QByteArray target = linkTarget(process.descriptor(), "exe");
+        if (target == wanted || target == deleted)
+            running.append(pid);
+    }
+    return running;
 }
 
 QList<qint64> ProcessProbe::descendants(qint64 pid)

@@ -46,6 +46,10 @@ public:
     // (owner, process ids and command line); lines that contain "grep" do not count.
     static int countProcessesListedWith(const QString& text);
 
+    // This user's processes that run the executable at `executablePath`, also
+    // one whose file has been deleted or replaced since it started.
+    static QList<qint64> processesRunning(const QString& executablePath);
+
     // The children of the process, their children and so on, by the parent ids
     // of the process table; none for a process without any.
     static QList<qint64> descendants(qint64 pid);

@@ -5,16 +5,19 @@
 #include "Platform/ProcessProbe.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <csignal>
 
 namespace {
 
 const QString kEntrySuffix = QStringLiteral(".program");
+constexpr unsigned long kEndPollMilliseconds = 50;
 
 QString entryPath(const QString& folder, qint64 pid)
 {
@@ -86,4 +89,15 @@ bool RunningPrograms::requestTermination(const RunningProgram& program)
     // Checked right before the signal, so a process id that was handed on to
     // another process is never signalled.
     return stillRuns(program) && ::kill(pid_t(program.pid), SIGTERM) == 0;
+}
+
+bool RunningPrograms::waitForEnd(const RunningProgram& program, std::chrono::milliseconds patience)
+{
+    const QDeadlineTimer deadline(patience);
+    while (stillRuns(program)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kEndPollMilliseconds);
+    }
+    return true;
 }

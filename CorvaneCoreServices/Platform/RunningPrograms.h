@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+
 // The suite's programs that run for this user. Each program enters itself at
 // start-up (bundle identifier, name, process id) in a folder of the user's
 // private folder; an entry whose process has ended, or whose id now belongs to
@@ -30,4 +32,7 @@ public:
     // Asks the program to end (a normal termination request); false when its
     // process is gone or the request could not be sent.
     static bool requestTermination(const RunningProgram& program);
+    // Waits until the program's process has gone; false when it still runs
+    // after `patience`.
+    static bool waitForEnd(const RunningProgram& program, std::chrono::milliseconds patience);
 };

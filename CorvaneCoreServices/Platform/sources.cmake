@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.h
   Platform/AutomationConsent.cpp
   Platform/AutomationConsent.h
+  Platform/BinaryPropertyListShape.cpp
+  Platform/BinaryPropertyListShape.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
   Platform/ComputerName.cpp
@@ -39,6 +41,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/LaunchAgents.cpp
+  Platform/LaunchAgents.h
   Platform/SuitePrograms.h
   Platform/MainThreadTerminator.cpp
   Platform/MainThreadTerminator.h
@@ -77,6 +81,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/SafeFileName.h
   Platform/ScriptRunner.cpp
   Platform/ScriptRunner.h
+  Platform/SessionActivation.cpp
+  Platform/SessionActivation.h
   Platform/SecretServiceKeychainStore.cpp
   Platform/SecretServiceKeychainStore.h
   Platform/SessionProtocol.h
@@ -86,10 +92,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/TerminationSignals.h
   Platform/Trash.cpp
   Platform/Trash.h
+  Platform/TrustStore.cpp
+  Platform/TrustStore.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp
   Platform/URLSession.h
+  Platform/UrlOrigin.cpp
+  Platform/UrlOrigin.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
   Platform/UrlQuery.cpp

@@ -46,7 +46,10 @@ int ProgramStartup::runIn(QCoreApplication& application, const ProgramDescriptio
         case SingleInstance::Claim::HandedOver:
             CORVANE_LOG(QStringLiteral("Another instance runs; handed the arguments over"), LogLevel::Info, kTag);
             installSessionPorts();
-            delegate.anotherInstanceRuns();
+            // The start may have to tell the user that it ends.
+            if (installWindowPorts)
+                installWindowPorts();
+            delegate.anotherInstanceRuns(application.arguments().mid(1));
             return 0;
         case SingleInstance::Claim::Failed:
             CORVANE_LOG(QStringLiteral("Another instance listens but took nothing; ending"), LogLevel::Error, kTag);
@@ -81,9 +84,11 @@ void ProgramStartup::installSessionPorts()
 int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDescription& program,
                                  ProgramDelegate& delegate, UrlReceiver& receiver)
 {
-    const auto terminator =
-        std::make_shared<MainThreadTerminator>([&delegate] { delegate.applicationWillTerminate(); });
+    const auto terminator = std::make_shared<MainThreadTerminator>(
+        [&delegate] { delegate.applicationWillTerminate(); },
+        [&delegate] { return delegate.applicationShouldTerminate() == ProgramDelegate::TerminateReply::Now; });
     ApplicationTerminator::install(terminator);
+    delegate.setTerminationFinish([terminator] { terminator->finishDeferred(); });
     TerminationSignals terminationSignals;
     if (!terminationSignals.watch())
         CORVANE_LOG(QStringLiteral("Termination signals keep their default action"), LogLevel::Warning, kTag);
@@ -105,13 +110,15 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
     CORVANE_LOG(QStringLiteral("Launched ") + program.bundleName + QStringLiteral(" ") + program.versionNumber +
                     QStringLiteral(" (") + program.buildNumber + QStringLiteral(")"),
                 LogLevel::Info, kTag);
+    const QStringList afterLaunch = delegate.applicationWillFinishLaunching(application.arguments().mid(1));
     delegate.applicationDidFinishLaunching();
     // A program that asked to end while launching opens nothing more.
-    if (!terminator->finished())
-        openLaunchArguments(application.arguments().mid(1), delegate);
+    if (!terminator->ending())
+        openLaunchArguments(afterLaunch, delegate);
     const int status = terminator->exec();
     terminator->finish();
     ApplicationTerminator::install(nullptr);
     delegate.setUrlReceptionStop({});
+    delegate.setTerminationFinish({});
     return status;
 }

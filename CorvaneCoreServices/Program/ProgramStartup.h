@@ -19,7 +19,8 @@ public:
     static int run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate);
 
     // The same in an application object the caller made. `installWindowPorts`
-    // runs after the framework's own ports, only in an instance that stays.
+    // runs after the framework's own ports, also in a start that only hands its
+    // arguments to the running instance.
     static int runIn(QCoreApplication& application, const ProgramDescription& program, ProgramDelegate& delegate,
                      const std::function<void()>& installWindowPorts = {});
 

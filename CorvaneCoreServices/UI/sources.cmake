@@ -1,6 +1,8 @@
 target_sources(CorvaneCoreServicesUI PRIVATE
   CommonLoginViewController.cpp
   CommonLoginViewController.h
+  EditingShortcutApplication.cpp
+  EditingShortcutApplication.h
   NTLMLoginView.cpp
   NTLMLoginView.h
   NotificationMessageHandler.cpp

@@ -81,6 +81,15 @@ TEST(ProgramStartup, LaunchArgumentsAreOpenedAfterTheLaunchInTheirOrder)
     EXPECT_TRUE(probe->standardOutput().contains("launched 1.2.3 45\nopened cvl:dms/one\nopened /tmp/two.dlk\n"));
 }
 
+TEST(ProgramStartup, ArgumentsTheProgramTakesAtLaunchComeBeforeTheLaunchAndAreNotOpenedAgain)
+{
+    auto probe = startProbe({"cvl:dms/one", "probe:at-launch:config"});
+    ASSERT_FALSE(probe->waitForLine("opened cvl:dms/one", 10s).isEmpty());
+    EXPECT_TRUE(probe->standardOutput().startsWith(
+        "took probe:at-launch:config\nlaunched 1.2.3 45\nopened cvl:dms/one\n"));
+    EXPECT_EQ(countLines(*probe, "opened probe:at-launch:config"), 0);
+}
+
 // What a second start hands over, and what the first instance opens from it.
 struct HandOverCase {
     const char* name;
@@ -192,6 +201,29 @@ INSTANTIATE_TEST_SUITE_P(ProgramStartup, Ending,
                                          EndingCase{"RequestFromAWorkerThread", 0, "probe:terminate-from-worker"},
                                          EndingCase{"EventLoopEndsByItself", 0, "probe:quit"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A program that puts its end off ends once it has finished its work, and
+// requests that arrive meanwhile neither end it early nor ask it again.
+TEST(ProgramStartup, AProgramThatPutsItsEndOffEndsOnceAfterItsWork)
+{
+    auto probe = startProbe({}, environmentWith("CORVANE_PROBE_DEFER_END"));
+    ASSERT_FALSE(probe->waitForLine("launched", 10s).isEmpty());
+
+    ::kill(pid_t(probe->processId()), SIGTERM);
+    ASSERT_FALSE(probe->waitForLine("put the end off", 10s).isEmpty());
+    ::kill(pid_t(probe->processId()), SIGTERM);
+    auto sender = startProbe({"probe:terminate-from-worker"});
+    EXPECT_TRUE(sender->waitForExit(10s));
+    ASSERT_TRUE(probe->waitForExit(10s));
+
+    EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe->exitCode(), 0);
+    QList<QByteArray> ending = probe->standardOutput().split('\n');
+    ending.removeIf([](const QByteArray& line) { return line.isEmpty() || line.startsWith("opened "); });
+    EXPECT_EQ(ending.mid(1), (QList<QByteArray>{"put the end off", "finishing", "will-terminate main"}))
+        << probe->standardOutput().toStdString();
+    EXPECT_TRUE(runningProbes().isEmpty());
+}
 
 TEST(ProgramStartup, ASecondStartLeavesItsLinkWithABusyInstanceAndEnds)
 {

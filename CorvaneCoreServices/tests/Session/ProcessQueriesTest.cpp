@@ -1,10 +1,13 @@
 #include "Session/Global.h"
 
 #include "Platform/ProcessProbe.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/RunningPrograms.h"
 #include "Support/ChildMode.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
+#include "Support/Unprivileged.h"
 #include "Support/Wait.h"
 
 #include <QCoreApplication>
@@ -189,6 +192,36 @@ TEST(ProcessQueries, ProcessorArchitectureNamesTheChipOrTheArchitecture)
     } else {
         EXPECT_EQ(answer, architecture);
     }
+}
+
+// How a program is found to be ended however it was started: by the
+// executable its processes run, which is never another user's process.
+TEST(ProcessQueries, TheProcessesOfAnExecutableAreThoseOfThisUserThatRunIt)
+{
+    const QString folder = CorvaneTest::currentHome().root() + "/bin";
+    QDir().mkpath(folder);
+    const QString executable = folder + "/corvane-watcher";
+    ASSERT_TRUE(QFile::copy("/bin/sleep", executable));
+    ASSERT_TRUE(QFile::setPermissions(executable, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+    // The same executable run by another user, and another executable run by this one.
+    const QString otherUsers = CorvaneTest::currentHome().root() + "/other-user.pid";
+    ASSERT_TRUE(CorvaneTest::runAsUnprivilegedUser([&] {
+        const std::optional<qint64> pid = ProcessRunner::startDetached(executable, {"60"});
+        QFile record(otherUsers);
+        return pid && record.open(QIODevice::WriteOnly) && record.write(QByteArray::number(*pid)) > 0;
+    }));
+    const qint64 otherUsersPid = CorvaneTest::readBytes(otherUsers).toLongLong();
+    TestProcess other("/bin/sleep", {"60"});
+    TestProcess sleeper(executable, {"60"});
+    const auto found = [&] { return ProcessProbe::processesRunning(executable); };
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return found() == QList<qint64>{sleeper.processId()}; }, 10s));
+    EXPECT_TRUE(ProcessProbe::exists(otherUsersPid));
+    ::kill(pid_t(otherUsersPid), SIGKILL);
+
+    // A program updated while it runs is still found by its former path.
+    ASSERT_TRUE(QFile::remove(executable));
+    EXPECT_EQ(found(), QList<qint64>{sleeper.processId()});
 }
 
 TEST(RunningPrograms, AnswersAndQuitsOnlyTheRegisteredProgramsNamed)

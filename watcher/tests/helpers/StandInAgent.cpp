@@ -28,7 +28,7 @@ public:
     }
     void open(const QString&) override {}
     void applicationWillTerminate() override { record("terminated"); }
-    void anotherInstanceRuns() override { record("second-instance"); }
+    void anotherInstanceRuns(const QStringList&) override { record("second-instance"); }
 };
 
 }  // namespace

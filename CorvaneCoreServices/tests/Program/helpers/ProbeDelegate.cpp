@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -25,6 +26,18 @@ ProgramDescription ProbeDelegate::program()
             qEnvironmentVariableIsEmpty("CORVANE_PROBE_MANY")};
 }
 
+QStringList ProbeDelegate::applicationWillFinishLaunching(const QStringList& launchArguments)
+{
+    QStringList later;
+    for (const QString& argument : launchArguments) {
+        if (argument.startsWith("probe:at-launch"))
+            printLine("took " + argument);
+        else
+            later << argument;
+    }
+    return later;
+}
+
 void ProbeDelegate::applicationDidFinishLaunching()
 {
     printLine("launched " + QCoreApplication::applicationVersion() + ' ' + ProgramIdentity::buildNumber());
@@ -41,6 +54,18 @@ void ProbeDelegate::open(const QString& urlOrFile)
         stopReceivingUrls();
     if (urlOrFile == "probe:terminate-from-worker")
         std::thread([] { ApplicationTerminator::requestTermination(); }).detach();
+}
+
+ProgramDelegate::TerminateReply ProbeDelegate::applicationShouldTerminate()
+{
+    if (qEnvironmentVariableIsEmpty("CORVANE_PROBE_DEFER_END"))
+        return TerminateReply::Now;
+    printLine("put the end off");
+    QTimer::singleShot(1000, [this] {
+        printLine("finishing");
+        finishTermination();
+    });
+    return TerminateReply::Later;
 }
 
 void ProbeDelegate::applicationWillTerminate()

@@ -1,4 +1,4 @@
-#include "Application/CorvaneApplicationIntegration.h"
+#include "UI/EditingShortcutApplication.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -30,19 +30,19 @@ bool hasSlot(const QObject& object, const char* name)
 
 }  // namespace
 
-CorvaneApplicationIntegration::CorvaneApplicationIntegration(int& argc, char** argv)
+EditingShortcutApplication::EditingShortcutApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
 }
 
-bool CorvaneApplicationIntegration::notify(QObject* receiver, QEvent* event)
+bool EditingShortcutApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && sendEditingAction(event))
         return true;
     return QApplication::notify(receiver, event);
 }
 
-bool CorvaneApplicationIntegration::sendEditingAction(const QEvent* event)
+bool EditingShortcutApplication::sendEditingAction(const QEvent* event)
 {
     const auto* key = static_cast<const QKeyEvent*>(event);
     // Other modifiers held with Control do not change the shortcut.

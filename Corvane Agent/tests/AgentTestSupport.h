@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Common.h"
+
+#include "Foundation/Log.h"
+#include "Platform/InstalledPrograms.h"
+#include "Platform/LaunchAgents.h"
+#include "Support/RecordingCommands.h"
+#include "Support/TestFiles.h"
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+#include "Support/Wait.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <ostream>
+
+// Texts in failure messages as they read.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace AgentTest {
+
+using namespace std::chrono_literals;
+using CorvaneTest::RecordingCommands;
+
+inline const QString kWatcherUnit = QStringLiteral("com.corvane.UserActionWatcher.Monitor.service");
+
+// A systemd user manager in miniature: it keeps whether the watcher's unit
+// runs, as enable --now, stop and is-active change and tell it.
+inline QByteArray fakeSystemdAnswer(const QString& stateFile)
+{
+    return "state=" + RecordingCommands::quoted(stateFile) +
+           "\n"
+           "[ \"$1\" = --user ] || exit 1\n"
+           "case \"$2\" in\n"
+           "  show-environment|disable) exit 0 ;;\n"
+           "  enable) [ \"$3\" = --now ] && : >\"$state\"; exit 0 ;;\n"
+           "  stop) rm -f \"$state\"; exit 0 ;;\n"
+           "  is-active) if [ -e \"$state\" ]; then echo active; exit 0; fi; echo inactive; exit 3 ;;\n"
+           "esac\n"
+           "exit 1\n";
+}
+
+// What systemctl says where no user manager runs.
+inline const QByteArray kNoSystemdAnswer = "echo 'Failed to connect to bus: No such file or directory' >&2\nexit 1\n";
+
+// Stand-ins for what the agent starts beside the product, all recording into
+// one record: systemctl on the search path, and the installed node with its
+// forever tool and the two server scripts. The search path is put back at the end.
+class StandIns {
+public:
+    StandIns() : m_savedPath(qgetenv("PATH")) {}
+    ~StandIns() { qputenv("PATH", m_savedPath); }
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+
+    // systemctl first on this process's search path (and on that of what it
+    // starts), answering as `answer` says.
+    void useSystemctl(const QByteArray& answer)
+    {
+        commands.add(binFolder() + "/systemctl", answer);
+        qputenv("PATH", QFile::encodeName(binFolder()) + ':' + m_savedPath);
+    }
+    void useFakeSystemd() { useSystemctl(fakeSystemdAnswer(CorvaneTest::currentHome().root() + "/watcher.active")); }
+
+    void installNode() const
+    {
+        commands.add(Common::nodeExecutable());
+        for (const QString& file : {Common::foreverTool(), Common::mainServerScript(), Common::userServerScript()})
+            CorvaneTest::writeBytes(file, "// installed beside the product\n");
+    }
+
+    // The watcher's unit where the install writes it.
+    static void installWatcherUnit()
+    {
+        CorvaneTest::writeBytes(LaunchAgents::userUnitFolder() + '/' + kWatcherUnit, "[Service]\n");
+    }
+
+    // A copy of the built watcher in the program folder, as the install puts
+    // it there. A copy of its own: the watcher's processes are found by their
+    // executable, and those of the other tests that run beside this one must
+    // not be.
+    static void installWatcher()
+    {
+        const QString folder = CorvaneTest::currentHome().root() + "/programs";
+        QDir().mkpath(folder);
+        qputenv("CORVANE_APP_DIR", QFile::encodeName(folder));
+        const QString installed = InstalledPrograms::executablePath(Common::watcherLaunchAgent().bundleIdentifier);
+        ASSERT_TRUE(QFile::copy(CorvaneTest::builtProgram("corvane-watcher"), installed));
+        ASSERT_TRUE(QFile::setPermissions(installed, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    static QString binFolder() { return CorvaneTest::currentHome().root() + "/bin"; }
+
+    RecordingCommands commands{CorvaneTest::currentHome().root() + "/calls.record"};
+
+private:
+    QByteArray m_savedPath;
+};
+
+// The node stops of a quit, as node records them.
+inline QList<QStringList> nodeStops()
+{
+    return {{Common::foreverTool(), "stop", Common::mainServerScript()},
+            {Common::foreverTool(), "stop", Common::userServerScript()}};
+}
+
+// The log file of a program of the suite, which its processes and this one share.
+inline QString logOf(const QString& program)
+{
+    return QString::fromUtf8(CorvaneTest::readBytes(Log::defaultDirectory() + '/' + program + "-0.log"));
+}
+
+}  // namespace AgentTest

@@ -1,0 +1,255 @@
+#include "../AgentTestSupport.h"
+
+#include "Platform/RunningPrograms.h"
+#include "Platform/UrlChannel.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Session/Global.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace AgentTest;
+using CorvaneTest::TestProcess;
+
+namespace {
+
+const QString kAgent = QStringLiteral("com.corvane.vellagent");
+const QString kLaunched = QStringLiteral("**End applicationDidFinishLaunching");
+const QString kSecondStart =
+    QStringLiteral("Another instance of Corvane Agent is already running.This instance will quit now.");
+
+QList<RunningProgram> runningAgents()
+{
+    QList<RunningProgram> agents = RunningPrograms::list();
+    agents.removeIf([](const RunningProgram& program) { return program.bundleIdentifier != kAgent; });
+    return agents;
+}
+
+// The built agent as it runs for a user: logging every line, with stand-ins
+// for the user's systemd and for the installed node on its paths, the
+// watcher's unit installed, and no system bus unless a test gives one.
+class AgentProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
+        standIns.useFakeSystemd();
+        StandIns::installWatcherUnit();
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
+        environment.remove("UnitTest");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + CorvaneTest::currentHome().root() + "/no-bus");
+        const QString programs = CorvaneTest::currentHome().root() + "/programs";
+        QDir().mkpath(programs);
+        environment.insert("CORVANE_APP_DIR", programs);
+    }
+
+    void TearDown() override
+    {
+        for (const RunningProgram& program : RunningPrograms::list())
+            RunningPrograms::requestTermination(program);
+    }
+
+    std::unique_ptr<TestProcess> start(const QStringList& arguments = {})
+    {
+        auto agent = std::make_unique<TestProcess>(CorvaneTest::builtProgram("corvane-agent"), arguments, environment);
+        EXPECT_TRUE(agent->started());
+        return agent;
+    }
+
+    std::unique_ptr<TestProcess> startLaunched()
+    {
+        auto agent = start();
+        EXPECT_TRUE(waitForLog(kLaunched)) << agent->standardError().toStdString();
+        return agent;
+    }
+
+    static QString log() { return logOf("Corvane Agent"); }
+    static bool waitForLog(const QString& line, qsizetype times = 1)
+    {
+        return CorvaneTest::waitUntil([&] { return log().count(line) >= times; }, 20s);
+    }
+    QList<QStringList> systemctlCommands() const
+    {
+        QList<QStringList> commands = standIns.commands.argumentsOf("systemctl");
+        commands.removeAll(QStringList{"--user", "show-environment"});
+        return commands;
+    }
+
+    StandIns standIns;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(AgentProgram, ASecondStartHandsConfigurationModeOverAndEndsWithoutStoppingTheServers)
+{
+    standIns.installNode();
+    auto first = startLaunched();
+
+    auto second = start({"/config"});
+    ASSERT_TRUE(second->waitForExit(20s));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+
+    ASSERT_TRUE(waitForLog("Launched Successfully"));
+    EXPECT_EQ(systemctlCommands(), (QList<QStringList>{{"--user", "enable", "--now", kWatcherUnit}}));
+    EXPECT_EQ(log().count(kSecondStart), 1);
+    EXPECT_TRUE(log().contains("App on Configuration mode"));
+    EXPECT_TRUE(standIns.commands.argumentsOf("node").isEmpty());
+    EXPECT_TRUE(first->running());
+    ASSERT_EQ(runningAgents().size(), 1);
+    EXPECT_EQ(runningAgents().first().pid, first->processId());
+}
+
+// The roads by which the agent is asked to end: each stops the node servers
+// first, then ends the process with status 0.
+struct QuitCase {
+    const char* name;
+    bool bySignal;
+    bool nodeInstalled;
+};
+
+void PrintTo(const QuitCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentQuit : public AgentProgram, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(AgentQuit, StopsTheNodeServersBeforeTheProcessEnds)
+{
+    if (GetParam().nodeInstalled)
+        standIns.installNode();
+    auto agent = startLaunched();
+    // Without a status area the agent says so once and goes on answering.
+    EXPECT_EQ(log().count("No status area is available: the agent runs without its status item"), 1);
+
+    if (GetParam().bySignal)
+        ::kill(pid_t(agent->processId()), SIGTERM);
+    else
+        ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, "quit"));
+    ASSERT_TRUE(agent->waitForExit(20s));
+
+    EXPECT_EQ(agent->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent->exitCode(), 0);
+    EXPECT_EQ(standIns.commands.argumentsOf("node"), GetParam().nodeInstalled ? nodeStops() : QList<QStringList>{});
+    const QString text = log();
+    EXPECT_EQ(text.contains("**Successfully stopped CorvaneMainServer"), GetParam().nodeInstalled);
+    EXPECT_EQ(text.contains("**Successfully stopped CorvaneUserServer"), GetParam().nodeInstalled);
+    EXPECT_LT(text.indexOf("Stopping CorvaneUserServer"), text.indexOf("Succesfully stopped local https servers"));
+    EXPECT_LT(text.indexOf("End executePendingTasks"), text.indexOf("End applicationWillTerminate"));
+    EXPECT_TRUE(runningAgents().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentProgram, AgentQuit,
+                         testing::Values(QuitCase{"QuitOverTheChannel", false, true},
+                                         QuitCase{"Sigterm", true, true},
+                                         QuitCase{"NodeNotInstalled", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A start by the user, not by a link, shows the alert that it ends; the
+// alert is answered as the user would, with the Return key.
+TEST_F(AgentProgram, ASecondStartByTheUserEndsOnceItsAlertIsAnswered)
+{
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "answering the alert needs an X display and xdotool";
+    standIns.installNode();
+    auto first = startLaunched();
+
+    auto second = start();
+    const bool answered = CorvaneTest::waitUntil(
+        [&] {
+            TestProcess search(xdotool, {"search", "--onlyvisible", "--pid", QString::number(second->processId()),
+                                         "--name", "corvane-agent"});
+            search.waitForExit(10s);
+            const QString window = QString::fromUtf8(search.standardOutput()).section('\n', 0, 0);
+            if (window.isEmpty())
+                return false;
+            TestProcess(xdotool, {"key", "--window", window, "Return"}).waitForExit(10s);
+            return true;
+        },
+        20s);
+    ASSERT_TRUE(answered) << "no alert came up";
+    ASSERT_TRUE(second->waitForExit(20s));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(log().count(kSecondStart), 1);
+    EXPECT_TRUE(standIns.commands.argumentsOf("node").isEmpty());
+    EXPECT_TRUE(first->running());
+}
+
+TEST_F(AgentProgram, TheSignInWaitOfTheOtherProgramsStartsTheInstalledAgent)
+{
+    QFile::link(CorvaneTest::builtProgram("corvane-agent"), environment.value("CORVANE_APP_DIR") + "/corvane-agent");
+    qputenv("CORVANE_APP_DIR", QFile::encodeName(environment.value("CORVANE_APP_DIR")));
+
+    Global::launchAgentIfNotRunning();
+
+    EXPECT_EQ(runningAgents().size(), 1);
+    EXPECT_TRUE(waitForLog(kLaunched));
+}
+
+// logind as the system bus shows it: one session of the user, whose "Active"
+// the test switches.
+class FakeLogindManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
+
+public:
+    static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_32");
+};
+
+class FakeLogindSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool Active MEMBER active)
+public:
+    bool active = true;
+};
+
+TEST_F(AgentProgram, ASwitchBackToTheUsersSessionStartsTheLocalServerAgain)
+{
+    const QString address = "unix:path=" + CorvaneTest::currentHome().root() + "/system-bus";
+    TestProcess bus("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + address});
+    ASSERT_FALSE(bus.waitForLine("unix:", 10s).isEmpty());
+    QDBusConnection system = QDBusConnection::connectToBus(address, "fake-system-bus");
+    FakeLogindManager manager;
+    FakeLogindSession session;
+    ASSERT_TRUE(system.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(system.registerObject(FakeLogindManager::sessionPath, &session, QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(system.registerService("org.freedesktop.login1"));
+    standIns.commands.add(Common::localServerApplication());
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+    const auto serverStarts = [&] { return standIns.commands.argumentsOf("Tobrin.app").size(); };
+
+    auto agent = startLaunched();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return serverStarts() == 1; }, 10s));
+    const auto switchTo = [&](bool active) {
+        session.active = active;
+        QDBusMessage changed = QDBusMessage::createSignal(FakeLogindManager::sessionPath,
+                                                          "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        changed << QStringLiteral("org.freedesktop.login1.Session") << QVariantMap{{"Active", active}} << QStringList{};
+        system.send(changed);
+    };
+    switchTo(false);
+    switchTo(true);
+
+    ASSERT_TRUE(waitForLog("**End switchIn notification"));
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return serverStarts() == 2; }, 10s));
+    EXPECT_EQ(standIns.commands.argumentsOf("Tobrin.app"), (QList<QStringList>{{"start"}, {"start"}}));
+    EXPECT_EQ(log().count("**Begin switchIn notification"), 1);
+    QDBusConnection::disconnectFromBus("fake-system-bus");
+}
+
+}  // namespace
+
+#include "AgentProgramTest.moc"
