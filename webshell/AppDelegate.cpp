@@ -52,6 +52,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::open(const QString&)
 {
+    Global::KeepInDock();
     if (m_window)
         m_window->viewController()->activate();
 }

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace CorvaneTest;
 using namespace std::chrono_literals;
@@ -85,6 +86,22 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
 }
 
+TEST_F(InstalledSuite, TheWebShellIsAnApplicationOfTheUserThatHandlesNoType)
+{
+    const QString entry = currentHome().home() + "/.local/share/applications/corvane-vell.desktop";
+    const Finished validate = runToEnd("desktop-file-validate", {entry});
+    EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // The installed program, with no arguments to take.
+    const QRegularExpression exec("\\nExec=[^\\n]*" + QRegularExpression::escape(InstalledPrograms::programFolder()) +
+                                  "/corvane-vell\\n");
+    EXPECT_TRUE(exec.match(QString::fromUtf8(text)).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nName=Corvane Vell\n"));
+    EXPECT_FALSE(text.contains("MimeType"));
+}
+
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)
 {
     const QString linkFile = currentHome().home() + "/My Links/Report 'Q3' $x;.DLK";
@@ -131,6 +148,7 @@ TEST_F(InstalledSuite, UninstallRemovesWhatTheInstallPut)
 
     EXPECT_EQ(filesBelow(currentHome().systemRoot()), QStringList());
     EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/applications/corvane-vell.desktop"));
     EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/mime/packages/corvane-document-link.xml"));
     EXPECT_FALSE(QFileInfo::exists(home + "/.config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"));
     EXPECT_FALSE(QFileInfo::exists(home + "/Library/Application Support/Corvane/registered-files.txt"));
