@@ -15,6 +15,7 @@
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
 #include "Support/LogCapture.h"
+#include "Support/PageScript.h"
 #include "Support/RecordingAlertPresenter.h"
 #include "Support/TestHome.h"
 #include "Support/Wait.h"
@@ -36,6 +37,8 @@
 namespace WebShellFixture {
 
 using namespace std::chrono_literals;
+using CorvaneTest::holds;
+using CorvaneTest::textOf;
 
 // A network that goes and comes when the test says.
 class FakeReachability : public ReachabilityMonitor {
@@ -64,31 +67,7 @@ class WebShellTest : public testing::Test {
 public:
     static QString header(const QJsonObject& entry, const QString& name)
     {
-        for (const QJsonValue& pair : entry.value("headers").toArray())
-            if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-                return pair.toArray().at(1).toString();
-        return {};
-    }
-
-    // The answer of a script in the page, asked again until it holds or the deadline passes.
-    static bool holds(QWebEnginePage* page, const QString& script, std::chrono::milliseconds deadline = 10s)
-    {
-        return CorvaneTest::waitUntil(
-            [&] {
-                auto answer = std::make_shared<std::optional<bool>>();
-                page->runJavaScript(script, [answer](const QVariant& value) { *answer = value.toBool(); });
-                CorvaneTest::waitUntil([&] { return answer->has_value(); }, 2s);
-                return answer->value_or(false);
-            },
-            deadline);
-    }
-
-    static QString textOf(QWebEnginePage* page, const QString& script = "document.body.innerText")
-    {
-        auto answer = std::make_shared<std::optional<QString>>();
-        page->runJavaScript(script, [answer](const QVariant& value) { *answer = value.toString(); });
-        CorvaneTest::waitUntil([&] { return answer->has_value(); }, 5s);
-        return answer->value_or(QString());
+        return CorvaneTest::TestServerFixture::header(entry, name);
     }
 
 protected:

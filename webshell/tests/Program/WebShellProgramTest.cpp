@@ -85,10 +85,7 @@ protected:
 
     static QString header(const QJsonObject& entry, const QString& name)
     {
-        for (const QJsonValue& pair : entry.value("headers").toArray())
-            if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-                return pair.toArray().at(1).toString();
-        return {};
+        return CorvaneTest::TestServerFixture::header(entry, name);
     }
 
     static QString log()

@@ -12,7 +12,7 @@ const QString kUnavailable = QStringLiteral("Corvane Vell currently unavailable"
 
 bool showsErrorPage(QWebEnginePage* page)
 {
-    return WebShellTest::holds(page, "document.title === 'Corvane Vell currently unavailable'");
+    return holds(page, "document.title === 'Corvane Vell currently unavailable'");
 }
 
 TEST_F(WebShellTest, LosingTheNetworkShowsTheErrorPageAndItsReturnTheLostPageAgain)

@@ -1,4 +1,5 @@
 #include "Support/ChildMode.h"
+#include "Support/PageScript.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -79,10 +80,7 @@ protected:
 
     static QString header(const QJsonObject& entry, const QString& name)
     {
-        for (const QJsonValue& pair : entry.value("headers").toArray())
-            if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-                return pair.toArray().at(1).toString();
-        return {};
+        return CorvaneTest::TestServerFixture::header(entry, name);
     }
 
     QString frameHost() const
@@ -195,18 +193,7 @@ TEST_F(WebDialogBridgeTest, AServerThatDoesNotAnswerInTimeIsAUrlLoadingErrorOnce
     EXPECT_EQ(failures[0].description, "The request timed out.");
 }
 
-// Whether the page's script gives true before the deadline, asked again and again.
-bool holds(QWebEnginePage* page, const QString& script, std::chrono::milliseconds deadline = 10s)
-{
-    return CorvaneTest::waitUntil(
-        [&] {
-            auto answer = std::make_shared<std::optional<bool>>();
-            page->runJavaScript(script, [answer](const QVariant& value) { *answer = value.toBool(); });
-            CorvaneTest::waitUntil([&] { return answer->has_value(); }, 2s);
-            return answer->value_or(false);
-        },
-        deadline);
-}
+using CorvaneTest::holds;
 
 TEST_F(WebDialogBridgeTest, APopUpOpensOnlyThroughItsHandlerAndWithoutHandlers)
 {
