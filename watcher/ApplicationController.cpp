@@ -73,8 +73,10 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
     log(QStringLiteral("**Valid application - %1  %2").arg(opened.process->pid).arg(opened.applicationName));
     writeRow(docID, {{QStringLiteral("currentstatus"), QStringLiteral("Success")}});
     watchApplication(*opened.process);
-    // Raising windows is the window manager's business on this desktop.
-    log(QStringLiteral("Failed to activate application"));
+    // The desktop's launch has no step that raises the editor's window: that is the window manager's.
+    log(opened.wasAlreadyOpen
+            ? QStringLiteral("**The document is open already in process %1").arg(opened.process->pid)
+            : QStringLiteral("**Launched %1 as process %2").arg(opened.applicationName).arg(opened.process->pid));
     m_openDocumentPath = filePath;
     m_documentID = docID;
     if (HelperFunctions::terminateFlagExists()) {

@@ -91,7 +91,8 @@ void RetryManager::retry(const CacheRecord& row)
             LogLevel::Warning);
         return;
     }
-    if (isHeldElsewhere(*path) || !m_watcher.beginCheckIn(*path)) {
+    if (isHeldElsewhere(countOf(row, QStringLiteral("processid")).value_or(0), *path) ||
+        !m_watcher.beginCheckIn(*path)) {
         log(QStringLiteral("**") + *path + QStringLiteral(" is still open; it waits for a later pass"));
         return;
     }
@@ -113,9 +114,9 @@ void RetryManager::markFileGone(const QString& documentID)
                      {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
 }
 
-bool RetryManager::isHeldElsewhere(const QString& path)
+bool RetryManager::isHeldElsewhere(qint64 pid, const QString& path)
 {
-    return m_watcher.documentHolding().hasOwnerFile(path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
+    return m_watcher.documentHolding().heldForRetry(pid, path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
 }
 
 bool RetryManager::isGone(const QString& path)

@@ -24,8 +24,6 @@ using CorvaneTest::TestProcess;
 struct Document {
     const char* label;
     QString name;
-    // Whether the name has a "(" before any "[", so the probe looks for a part of it.
-    bool searchable;
 };
 
 void PrintTo(const Document& document, std::ostream* out) { *out << document.label; }
@@ -94,8 +92,9 @@ TEST_P(WatcherSensingProbes, HeldDocumentIsOpenUntilReleased)
     // The old descriptor now names a deleted file; it still holds the document.
     command(*editor, "save-rename", "saved");
     EXPECT_FALSE(watcher.isFileClosed(pid, path));
+    // The editor runs on, but it holds the document no more.
     command(*editor, "close", "closed");
-    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
     editor->terminate();
     ASSERT_TRUE(editor->waitForExit(5s));
     EXPECT_TRUE(watcher.isFileClosed(pid, path));
@@ -106,7 +105,8 @@ TEST_P(WatcherSensingProbes, DocumentSavedByRenameIsNotHeld)
     const auto editor = startEditor(QStringLiteral("rename"));
     const qint64 pid = editor->processId();
     command(*editor, "save", "saved");
-    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    // Untracked, the document has no process of its own to count.
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
     EXPECT_TRUE(watcher.isProcessRunning(QString::number(pid), QStringLiteral("editor")));
     ASSERT_TRUE(editor->writeInput("close\n"));
     ASSERT_TRUE(editor->waitForExit(5s));
@@ -116,9 +116,9 @@ TEST_P(WatcherSensingProbes, DocumentSavedByRenameIsNotHeld)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WatcherSensingProbes,
-    testing::Values(Document{"DocumentNumber", QStringLiteral("Report (4711.v2).docx"), true},
-                    Document{"BracketBeforeTheNumber", QStringLiteral("Plan [old](12.1).docx"), false},
-                    Document{"ShellCharacters", QStringLiteral("Q'u\"o$t`e; d (7.1).docx"), true}),
+    testing::Values(Document{"DocumentNumber", QStringLiteral("Report (4711.v2).docx")},
+                    Document{"BracketBeforeTheNumber", QStringLiteral("Plan [old](12.1).docx")},
+                    Document{"ShellCharacters", QStringLiteral("Q'u\"o$t`e; d (7.1).docx")}),
     [](const testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
 
 TEST(WatcherSensingProcessIds, OnlyDigitsNameAProcess)
