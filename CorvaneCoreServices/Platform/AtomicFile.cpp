@@ -11,6 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr qsizetype kTemporaryNameStem = 32;
+
+}  // namespace
+
 QString AtomicFile::write(const QString& path, const QByteArray& bytes, mode_t mode)
 {
     QSaveFile file(path);
@@ -56,13 +62,18 @@ AtomicFile::CopyResult AtomicFile::copy(const QString& source, const QString& ta
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {CopyOutcome::Failed, QStringLiteral("cannot read %1: %2").arg(source, input.errorString())};
+    return writeWithoutReplacing(target, bytes, *mode);
+}
 
-    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                             QStringLiteral(".XXXXXX"));
+AtomicFile::CopyResult AtomicFile::writeWithoutReplacing(const QString& target, const QByteArray& bytes, mode_t mode)
+{
+    // Named after the target, short enough for a target whose own name takes all a name may.
+    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                             QFileInfo(target).fileName().left(kTemporaryNameStem) + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
         return {CopyOutcome::Failed,
                 QStringLiteral("cannot create a temporary file for %1: %2").arg(target, temporary.errorString())};
-    if (::fchmod(temporary.handle(), *mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
+    if (::fchmod(temporary.handle(), mode) != 0 || temporary.write(bytes) != bytes.size() || !temporary.flush() ||
         ::fsync(temporary.handle()) != 0)
         return {CopyOutcome::Failed, QStringLiteral("cannot write %1: %2").arg(target, temporary.errorString())};
 

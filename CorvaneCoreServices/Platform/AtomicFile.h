@@ -23,9 +23,13 @@ public:
         QString error;  // set unless Copied
     };
 
-    // Copies a file byte for byte to a target that must not exist yet: the bytes
-    // go to a temporary file beside the target, which is then linked into place,
-    // so the target appears whole or not at all and an existing one is never replaced.
+    // Writes a new file, which must not exist yet: the bytes go to a temporary
+    // file beside the target, which is then linked into place, so the target
+    // appears whole or not at all and an existing one is never replaced.
+    // Copied means the target was made.
+    static CopyResult writeWithoutReplacing(const QString& target, const QByteArray& bytes, mode_t mode);
+
+    // Copies a file byte for byte to a target that must not exist yet, as writeWithoutReplacing writes.
     static CopyResult copyWithoutReplacing(const QString& source, const QString& target, mode_t mode);
     // The same, the copy keeping the permission bits of the source.
     static CopyResult copyWithoutReplacing(const QString& source, const QString& target);

@@ -11,9 +11,14 @@ NotificationCenter& NotificationCenter::defaultCenter()
 
 NotificationCenter::Token NotificationCenter::addObserver(const QString& name, Observer observer)
 {
+    return addObserver(name, [observer = std::move(observer)](const QVariantMap&) { observer(); });
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, UserInfoObserver observer)
+{
     const std::lock_guard lock(m_mutex);
     const Token token = m_nextToken++;
-    m_entries.emplace(token, Entry{name, std::make_shared<const Observer>(std::move(observer))});
+    m_entries.emplace(token, Entry{name, std::make_shared<const UserInfoObserver>(std::move(observer))});
     return token;
 }
 
@@ -23,9 +28,9 @@ void NotificationCenter::removeObserver(Token token)
     m_entries.erase(token);
 }
 
-void NotificationCenter::post(const QString& name)
+void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)
 {
-    std::vector<std::shared_ptr<const Observer>> observers;
+    std::vector<std::shared_ptr<const UserInfoObserver>> observers;
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& [token, entry] : m_entries) {
@@ -34,5 +39,5 @@ void NotificationCenter::post(const QString& name)
         }
     }
     for (const auto& observer : observers)
-        (*observer)();
+        (*observer)(userInfo);
 }

@@ -25,7 +25,7 @@ inline constexpr std::array<Program, 6> kPrograms{{
     {"com.corvane.vellagent", "corvane-agent", "Corvane Agent"},
     {"com.corvane.useractionwatcher", "corvane-watcher", "Corvane Watcher"},
     {"com.corvane.vellmac2", "corvane-integration", "Corvane Application Integration"},
-    {"com.Corvane.Corvane-Vell-2", "corvane-vell", "Corvane Vell"},
+    {"com.corvane.Corvane-Vell-2", "corvane-vell", "Corvane Vell"},
     {"com.corvane.Uninstaller", "corvane-uninstall", "Corvane Uninstall"},
     {"com.corvane.UninstallerHelper", "corvane-uninstall-helper", ""},
 }};

@@ -9,6 +9,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/BinaryPropertyListShape.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
+  Platform/ComputerName.cpp
+  Platform/ComputerName.h
   Platform/CookieJar.cpp
   Platform/CookieJar.h
   Platform/CurlTransfer.cpp
@@ -75,6 +77,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/PropertyList.cpp
   Platform/PropertyList.h
   Platform/Reachability.cpp
+  Platform/ReachabilityMonitor.cpp
+  Platform/ReachabilityMonitor.h
   Platform/Reachability.h
   Platform/RunningPrograms.cpp
   Platform/RunningPrograms.h

@@ -21,12 +21,29 @@ QString webChannelLibrary()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Messages posted before the channel is up wait in order and go out once it is.
-QString handlersScript(const QStringList& names)
+// The origin as a page's script reads it in location.origin.
+QString scriptOrigin(const QUrl& url)
 {
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    const int defaultPort = url.scheme() == QLatin1String("http") ? 80 : 443;
+    const int port = url.port(defaultPort);
+    return url.scheme() + QStringLiteral("://") + url.host(QUrl::FullyEncoded) +
+           (port == defaultPort ? QString() : QLatin1Char(':') + QString::number(port));
+}
+
+QString jsonText(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// A page of any other origin (an error page, a page the server's page went
+// on to) finds no handlers. Messages posted before the channel is up wait in
+// order and go out once it is.
+QString handlersScript(const QStringList& names, const QUrl& allowedOrigin)
+{
     return webChannelLibrary() + QStringLiteral(R"JS(
 (function () {
+    if (location.origin !== %3[0])
+        return;
     var bridge = null;
     var pending = [];
     function send(name, body) {
@@ -50,7 +67,8 @@ QString handlersScript(const QStringList& names)
     });
 })();
 )JS")
-        .arg(list, kChannelObject);
+        .arg(jsonText(QJsonArray::fromStringList(names)), kChannelObject,
+             jsonText(QJsonArray{scriptOrigin(allowedOrigin)}));
 }
 
 }  // namespace
@@ -117,6 +135,6 @@ void UserContentController::installScript()
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(handlersScript(m_handlers.keys()));
+    script.setSourceCode(handlersScript(m_handlers.keys(), m_allowedOrigin));
     scripts.insert(script);
 }

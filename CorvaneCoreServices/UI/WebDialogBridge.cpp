@@ -3,6 +3,7 @@
 #include "Session/Global.h"
 
 #include <QAction>
+#include <QSet>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
@@ -15,6 +16,20 @@
 namespace {
 
 const char* const kTag = "UI:WEB";
+
+QUrl originOf(const QUrl& server)
+{
+    return server.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// No domain makes it a cookie of the server's host alone, none of its sub-domains.
+QNetworkCookie sessionCookie(const QString& name, const QString& token)
+{
+    QNetworkCookie cookie(name.toUtf8(), token.toUtf8());
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setSecure(true);
+    return cookie;
+}
 
 bool isUrlLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
 {
@@ -34,7 +49,7 @@ bool isUrlLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
 WebDialogBridge::WebDialogBridge(QWebEnginePage* page, const QUrl& server)
     : QObject(page)
     , m_page(page)
-    , m_server(server.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment))
+    , m_server(originOf(server))
     , m_userContent(new UserContentController(page, m_server))
 {
     for (const QWebEnginePage::WebAction action : {QWebEnginePage::InspectElement, QWebEnginePage::ViewSource}) {
@@ -55,6 +70,12 @@ QWebEngineProfile* WebDialogBridge::sharedProfile()
     // The engine's own default profile is off the record and lives as long as
     // the engine, so no page can outlive it.
     return QWebEngineProfile::defaultProfile();
+}
+
+QWebEngineProfile* WebDialogBridge::privateProfile()
+{
+    // A profile without a storage name is off the record.
+    return new QWebEngineProfile;
 }
 
 QUrl WebDialogBridge::serverOf(const QString& serverName)
@@ -85,16 +106,66 @@ void WebDialogBridge::setSessionToken(const QString& token)
 
 void WebDialogBridge::setSessionToken(QWebEngineProfile* profile, const QUrl& server, const QString& token)
 {
-    // No domain makes it a cookie of the server's host alone, none of its sub-domains.
-    QNetworkCookie cookie(sessionCookieName.toUtf8(), token.toUtf8());
-    cookie.setPath(QStringLiteral("/"));
-    cookie.setSecure(true);
-    const QUrl origin = server.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QNetworkCookie cookie = sessionCookie(sessionCookieName, token);
     QWebEngineCookieStore* store = profile->cookieStore();
     if (token.isEmpty())
-        store->deleteCookie(cookie, origin);
+        store->deleteCookie(cookie, originOf(server));
     else
-        store->setCookie(cookie, origin);
+        store->setCookie(cookie, originOf(server));
+}
+
+void WebDialogBridge::setSessionCookies(const QStringList& names, const QString& token,
+                                        std::function<void()> whenStored)
+{
+    if (!m_page)
+        return;
+    const auto set = [page = m_page, server = m_server, names, token, whenStored = std::move(whenStored)] {
+        setSessionCookies(page->profile(), server, names, token, whenStored);
+    };
+    if (!m_page->url().isEmpty()) {
+        set();
+        return;
+    }
+    connect(m_page, &QWebEnginePage::loadFinished, this, set, Qt::SingleShotConnection);
+    m_page->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void WebDialogBridge::setSessionCookies(QWebEngineProfile* profile, const QUrl& server, const QStringList& names,
+                                        const QString& token, std::function<void()> whenStored,
+                                        std::chrono::milliseconds patience)
+{
+    if (names.isEmpty()) {
+        whenStored();
+        return;
+    }
+    QWebEngineCookieStore* store = profile->cookieStore();
+    // Lives with the store; ends with the first of confirmation and patience.
+    auto* wait = new QTimer(store);
+    wait->setSingleShot(true);
+    auto pending = std::make_shared<QSet<QByteArray>>();
+    for (const QString& name : names)
+        pending->insert(name.toUtf8());
+    const QString host = originOf(server).host();
+    auto callback = std::make_shared<std::function<void()>>(std::move(whenStored));
+    const auto finish = [wait, callback](bool confirmed) {
+        if (!*callback)
+            return;
+        if (!confirmed)
+            CORVANE_LOG(QStringLiteral("The cookie store did not confirm the session in time; going on"),
+                        LogLevel::Warning, kTag);
+        const std::function<void()> call = std::exchange(*callback, {});
+        wait->deleteLater();
+        call();
+    };
+    connect(wait, &QTimer::timeout, wait, [finish] { finish(false); });
+    connect(store, &QWebEngineCookieStore::cookieAdded, wait, [=](const QNetworkCookie& cookie) {
+        if (cookie.domain() == host && cookie.value() == token.toUtf8() && pending->remove(cookie.name()) &&
+            pending->isEmpty())
+            finish(true);
+    });
+    wait->start(patience);
+    for (const QString& name : names)
+        store->setCookie(sessionCookie(name, token), originOf(server));
 }
 
 void WebDialogBridge::setResultAddressHandler(std::function<void(const QUrl&)> handler)

@@ -29,9 +29,10 @@ class QWebEngineProfile;
 // - Result addresses: each new address of the main frame that lies on the
 //   server goes to the result-address handler. A sub-frame's navigation never
 //   changes the page's address, and an address of any other origin is dropped.
-// - The session: the token goes only into the profile's cookie store, as the
-//   Secure cookie "X-Auth-Token" of the server's host; no script writes it into
-//   a page, so no frame of another origin can read it.
+// - The session: the token goes only into the profile's cookie store, as
+//   Secure cookies of the server's host ("X-Auth-Token", or the names a page
+//   asks for); no script writes it into a page, so no frame of another origin
+//   can read it.
 // - Loading: a load the bridge started that has not ended within its time-out
 //   is stopped and reported as failed; every failed or stopped load of the main
 //   frame goes to the load-failure handler.
@@ -70,6 +71,10 @@ public:
     // The profile that every server page of the process shares, so that they
     // share cookies and web data. It keeps nothing on disk.
     static QWebEngineProfile* sharedProfile();
+    // A profile of its own, for pages that must start without the cookies and
+    // web data of any earlier page. It keeps nothing on disk. It must outlive
+    // its pages, so the caller deletes it once they are gone.
+    static QWebEngineProfile* privateProfile();
     // "https://<server name>": the server a session's server name ("host" or
     // "host:port") stands for.
     static QUrl serverOf(const QString& serverName);
@@ -88,6 +93,19 @@ public:
     void setSessionToken(const QString& token);
     // The same for the pages of `profile` that are still to be made.
     static void setSessionToken(QWebEngineProfile* profile, const QUrl& server, const QString& token);
+    // Sets the token as each of the named cookies, each a Secure cookie of the
+    // server's host alone, and calls `whenStored` once the profile's store
+    // holds them all, so that what the page loads then sends them with its
+    // first request. A profile's store opens only with its first page's first
+    // load, so a page that has loaded nothing yet loads an empty page first.
+    // `whenStored` goes with the page: it is not called once the page is gone.
+    void setSessionCookies(const QStringList& names, const QString& token, std::function<void()> whenStored);
+    // The same for an open store: the store takes the cookies in the
+    // background and `whenStored` runs once it has confirmed them all, or once
+    // `patience` has run out. It goes with the profile.
+    static void setSessionCookies(QWebEngineProfile* profile, const QUrl& server, const QStringList& names,
+                                  const QString& token, std::function<void()> whenStored,
+                                  std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     void setResultAddressHandler(std::function<void(const QUrl&)> handler);
     void setLoadFailureHandler(std::function<void(const LoadFailure&)> handler);

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -144,6 +145,22 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
                                                InstalledPrograms::programFolder().toUtf8() + "/corvane-uninstall\n"));
 }
 
+TEST_F(InstalledSuite, TheWebShellIsAnApplicationOfTheUserThatHandlesNoType)
+{
+    const QString entry = currentHome().home() + "/.local/share/applications/corvane-vell.desktop";
+    const Finished validate = runToEnd("desktop-file-validate", {entry});
+    EXPECT_EQ(validate.exitCode, 0) << validate.standardOutput.toStdString();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // The installed program, with no arguments to take.
+    const QRegularExpression exec("\\nExec=[^\\n]*" + QRegularExpression::escape(InstalledPrograms::programFolder()) +
+                                  "/corvane-vell\\n");
+    EXPECT_TRUE(exec.match(QString::fromUtf8(text)).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nName=Corvane Vell\n"));
+    EXPECT_FALSE(text.contains("MimeType"));
+}
+
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsItsHandlerWithIt)
 {
     const QString linkFile = currentHome().home() + "/My Links/Report 'Q3' $x;.DLK";
@@ -230,6 +247,7 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
         SCOPED_TRACE(data.toStdString());
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kEntry));
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/corvane-uninstall.desktop"));
+        EXPECT_FALSE(QFileInfo::exists(data + "/applications/corvane-vell.desktop"));
         EXPECT_FALSE(QFileInfo::exists(data + "/applications/" + kAgentEntry));
         EXPECT_FALSE(QFileInfo::exists(data + "/mime/packages/corvane-document-link.xml"));
         for (const QString& type : QStringList{"x-scheme-handler/cvl", kLinkType} + kAgentTypes)

@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUrl>
 
 #include <memory>
 
@@ -33,14 +32,6 @@ QString replyProblem(const QJsonObject& reply)
     if (via == QLatin1String("navigate"))
         return reply.value("query").isString() ? QString() : QStringLiteral("a navigate reply needs a query text");
     return QStringLiteral("via is \"message\" or \"navigate\"");
-}
-
-bool comesToFrameOrigin(const ServerContext& context, const Request& request)
-{
-    const QUrl frameOrigin(context.frameOrigin);
-    const std::optional<QByteArray> host = request.header("Host");
-    return frameOrigin.isValid() && host &&
-           QString::fromLatin1(*host) == frameOrigin.host() + ':' + QString::number(frameOrigin.port());
 }
 
 QByteArray dialogPage(const ServerContext& context)
@@ -120,7 +111,7 @@ void addDialogRoutes(Router& router, ServerContext& context)
     const auto script = std::make_shared<DialogScript>();
     for (const char* dialog : {"/dialogs/file-picker/index.html", "/dialogs/document-properties/index.html"}) {
         router.add("GET", QString::fromLatin1(dialog), [&context](const Request& request) {
-            return htmlReply(200, comesToFrameOrigin(context, request) ? framePage() : dialogPage(context));
+            return htmlReply(200, context.comesToFrameOrigin(request) ? framePage() : dialogPage(context));
         });
     }
     router.add("GET", "/dialogs/reply", [script](const Request&) { return jsonReply(200, script->reply); });

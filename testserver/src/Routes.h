@@ -31,6 +31,8 @@ void addVersion1OnlyRoutes(Router& router, ServerContext& context);
 void addTestControlRoutes(Router& router, ServerContext& context);
 // The web dialogs, their scripted reply, and the frame of the second origin.
 void addDialogRoutes(Router& router, ServerContext& context);
+// The web client of the web shell, its scripted posts, and its frame of the second origin.
+void addWebClientRoutes(Router& router, ServerContext& context);
 // Test control: a document's check-out and lock holders, the settings file's bytes.
 void addSeedingRoutes(Router& router, ServerContext& context);
 

@@ -1,5 +1,7 @@
 #include "ServerContext.h"
 
+#include <QUrl>
+
 namespace TestServer {
 
 namespace {
@@ -29,6 +31,13 @@ QString ServerContext::tokenOf(const Request& request)
     if (const auto header = request.header("Cookie"); header)
         return cookieValue(*header);
     return {};
+}
+
+bool ServerContext::comesToFrameOrigin(const Request& request) const
+{
+    const QUrl frame(frameOrigin);
+    const std::optional<QByteArray> host = request.header("Host");
+    return frame.isValid() && host && QString::fromLatin1(*host) == frame.host() + ':' + QString::number(frame.port());
 }
 
 const User* ServerContext::authenticatedUser(const Request& request) const

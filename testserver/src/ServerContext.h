@@ -26,6 +26,8 @@ struct ServerContext {
     // request header, else the X-Auth-Token cookie; empty text counts as none.
     static QString tokenOf(const Request& request);
     const User* authenticatedUser(const Request& request) const;
+    // Whether the request came to the second origin, by its Host header.
+    bool comesToFrameOrigin(const Request& request) const;
     // Switches::apply, with the switches that other parts hold copies of passed on to them.
     QString applySwitches(const QJsonObject& changes);
     void reset();

@@ -75,6 +75,7 @@ Server::Server(DataModel model, const QString& requestLogFile)
     addVersion2OnlyRoutes(m_router, m_context);
     addVersion1OnlyRoutes(m_router, m_context);
     addDialogRoutes(m_router, m_context);
+    addWebClientRoutes(m_router, m_context);
 }
 
 quint16 Server::listenOnLoopback(quint16 port)

@@ -22,33 +22,7 @@ namespace LinkCommandsFixture {
 
 using namespace RestV2DownloadSupport;
 
-// A sign-in window that counts its runs and leaves `token` in the session,
-// handed over to the other programs, as the real one does once the server granted it.
-class RecordingSignInWindow : public SignInWindows {
-public:
-    explicit RecordingSignInWindow(QString token)
-        : token(std::move(token))
-    {
-    }
-
-    std::optional<long long> runCommonLoginWindow() const override
-    {
-        ++calls;
-        if (token.isEmpty())
-            return Global::ModalResponseStop;
-        Global::setSAMLToken(token);
-        Global::handOverSession();
-        return Global::ModalResponseOK;
-    }
-    std::optional<long long> runWebLoginWindow() const override { return std::nullopt; }
-    std::optional<NTLMWindowAnswer> runNTLMLoginWindow(const QString&, const QString&) const override
-    {
-        return std::nullopt;
-    }
-
-    QString token;
-    mutable int calls = 0;
-};
+using ConnectionTestSupport::RecordingSignInWindow;
 
 // The integration application signed in to the test server as JDOE through a
 // token the server issued, with recorded alerts, notifications and termination

@@ -1,3 +1,4 @@
+#include "Support/PageScript.h"
 #include "Support/Wait.h"
 #include "UI/NotificationMessageHandler.h"
 #include "UI/UserContentController.h"
@@ -103,11 +104,13 @@ TEST(ScriptMessageForwarding, APageOfAnotherOriginIsNotAnswered)
     PageServer other;
     ForwardingView web(allowed.url().adjusted(QUrl::RemovePath));
     ASSERT_TRUE(web.load(other.url()));
-    // The page did post: its handler object exists and its messages are dropped.
-    bool defined = false;
-    web.view.page()->runJavaScript("typeof window.webkit.messageHandlers.test.postMessage",
-                                   [&](const QVariant& type) { defined = type.toString() == "function"; });
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return defined; }, 10s));
+    // The page finds no handlers; a message it forges straight through the
+    // channel is dropped on our side all the same.
+    EXPECT_TRUE(CorvaneTest::holds(web.view.page(), "typeof window.webkit === 'undefined'"));
+    web.view.page()->runJavaScript("new QWebChannel(qt.webChannelTransport, function (channel) {"
+                                   "    channel.objects.corvaneScriptMessages.postMessage('test', 'forged');"
+                                   "    window.forged = true; });");
+    ASSERT_TRUE(CorvaneTest::holds(web.view.page(), "window.forged === true"));
     CorvaneTest::waitUntil([] { return false; }, 1500ms);
     EXPECT_TRUE(web.delegate->messages.empty());
 }

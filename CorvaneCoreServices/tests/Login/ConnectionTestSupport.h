@@ -104,6 +104,34 @@ public:
     mutable int calls = 0;
 };
 
+// A sign-in window that counts its runs and leaves `token` in the session,
+// handed over to the other programs, as the real one does once the server granted it.
+class RecordingSignInWindow : public SignInWindows {
+public:
+    explicit RecordingSignInWindow(QString token)
+        : token(std::move(token))
+    {
+    }
+
+    std::optional<long long> runCommonLoginWindow() const override
+    {
+        ++calls;
+        if (token.isEmpty())
+            return Global::ModalResponseStop;
+        Global::setSAMLToken(token);
+        Global::handOverSession();
+        return Global::ModalResponseOK;
+    }
+    std::optional<long long> runWebLoginWindow() const override { return std::nullopt; }
+    std::optional<NTLMWindowAnswer> runNTLMLoginWindow(const QString&, const QString&) const override
+    {
+        return std::nullopt;
+    }
+
+    QString token;
+    mutable int calls = 0;
+};
+
 // The hand-over records of one process, kept in memory.
 class MemorySignInRecords : public SignInRecords {
 public:

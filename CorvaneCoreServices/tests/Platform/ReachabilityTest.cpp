@@ -1,9 +1,11 @@
 #include "Platform/ProcessRunner.h"
 #include "Platform/Reachability.h"
+#include "Platform/ReachabilityMonitor.h"
 
 #include "Support/ChildMode.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
+#include "Support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,39 @@ using namespace std::chrono_literals;
 CORVANE_TEST_CHILD_MODE(printReachability)
 {
     std::fputs(Reachability::hasDefaultRoute() ? "reachable\n" : "unreachable\n", stdout);
+    return 0;
+}
+
+// In a network namespace of its own, with its own view of /sys: a link that
+// comes up with a default route, then loses its carrier.
+CORVANE_TEST_CHILD_MODE(followReachability)
+{
+    const auto run = [](const QStringList& arguments) { return ProcessRunner::run(arguments[0], arguments.mid(1)).succeeded(); };
+    if (!run({"mount", "-t", "sysfs", "sysfs", "/sys"}))
+        return 2;
+    DefaultRouteMonitor monitor;
+    if (!monitor.startNotifier())
+        return 3;
+    const auto state = [&] { return ReachabilityMonitor::isOnline(monitor.connection()) ? "online" : "offline"; };
+    std::printf("start %s\n", state());
+    int changes = 0;
+    QObject::connect(&monitor, &ReachabilityMonitor::reachabilityChanged, [&] {
+        ++changes;
+        std::printf("changed %s\n", state());
+    });
+    const QList<QStringList> linkUp = {{"ip", "link", "add", "v0", "type", "veth", "peer", "name", "v1"},
+                                       {"ip", "link", "set", "v0", "up"},
+                                       {"ip", "link", "set", "v1", "up"},
+                                       {"ip", "addr", "add", "10.9.8.7/24", "dev", "v0"},
+                                       {"ip", "route", "add", "default", "via", "10.9.8.1", "dev", "v0"}};
+    for (const QStringList& command : linkUp)
+        if (!run(command))
+            return 4;
+    CorvaneTest::waitUntil([&] { return changes == 1; }, 5s);
+    if (!run({"ip", "link", "set", "v1", "down"}))
+        return 5;
+    CorvaneTest::waitUntil([&] { return changes == 2; }, 5s);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -93,4 +128,15 @@ TEST(Reachability, AgreesWithTheHostAndSeesNoNetworkInAnEmptyNamespace)
                                       CorvaneTest::childEnvironment("printReachability"));
     ASSERT_TRUE(isolated.waitForExit(10s));
     EXPECT_EQ(isolated.standardOutput().trimmed(), "unreachable");
+}
+
+TEST(ReachabilityMonitor, SaysWhenTheDefaultRouteComesAndWhenItsLinkGoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a network namespace needs root";
+    CorvaneTest::TestProcess isolated("unshare", {"-n", "-m", "--", QCoreApplication::applicationFilePath()},
+                                      CorvaneTest::childEnvironment("followReachability"));
+    ASSERT_TRUE(isolated.waitForExit(20s));
+    EXPECT_EQ(isolated.exitCode(), 0) << isolated.standardError().toStdString();
+    EXPECT_EQ(isolated.standardOutput(), "start offline\nchanged online\nchanged offline\n");
 }

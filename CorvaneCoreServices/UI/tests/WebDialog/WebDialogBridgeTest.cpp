@@ -1,4 +1,5 @@
 #include "Support/ChildMode.h"
+#include "Support/PageScript.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -79,10 +80,7 @@ protected:
 
     static QString header(const QJsonObject& entry, const QString& name)
     {
-        for (const QJsonValue& pair : entry.value("headers").toArray())
-            if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-                return pair.toArray().at(1).toString();
-        return {};
+        return CorvaneTest::TestServerFixture::header(entry, name);
     }
 
     QString frameHost() const
@@ -195,18 +193,7 @@ TEST_F(WebDialogBridgeTest, AServerThatDoesNotAnswerInTimeIsAUrlLoadingErrorOnce
     EXPECT_EQ(failures[0].description, "The request timed out.");
 }
 
-// Whether the page's script gives true before the deadline, asked again and again.
-bool holds(QWebEnginePage* page, const QString& script, std::chrono::milliseconds deadline = 10s)
-{
-    return CorvaneTest::waitUntil(
-        [&] {
-            auto answer = std::make_shared<std::optional<bool>>();
-            page->runJavaScript(script, [answer](const QVariant& value) { *answer = value.toBool(); });
-            CorvaneTest::waitUntil([&] { return answer->has_value(); }, 2s);
-            return answer->value_or(false);
-        },
-        deadline);
-}
+using CorvaneTest::holds;
 
 TEST_F(WebDialogBridgeTest, APopUpOpensOnlyThroughItsHandlerAndWithoutHandlers)
 {
@@ -237,6 +224,50 @@ TEST_F(WebDialogBridgeTest, APopUpOpensOnlyThroughItsHandlerAndWithoutHandlers)
     EXPECT_TRUE(holds(page, "!window.opened.closed"));
     EXPECT_FALSE(page->action(QWebEnginePage::InspectElement)->isEnabled());
     EXPECT_FALSE(page->action(QWebEnginePage::ViewSource)->isEnabled());
+}
+
+TEST_F(WebDialogBridgeTest, AProfileOfItsOwnHasTheSessionCookiesBeforeItsFirstRequestAndNoOtherCookie)
+{
+    WebDialogBridge::setSessionToken(WebDialogBridge::sharedProfile(), bridge->server(), "shared-token");
+    QWebEngineProfile* profile = WebDialogBridge::privateProfile();
+    QSignalSpy added(profile->cookieStore(), &QWebEngineCookieStore::cookieAdded);
+    auto* own = new QWebEngineView;
+    auto* ownPage = new QWebEnginePage(profile, own);
+    own->setPage(ownPage);
+    profile->setParent(own);
+    auto* ownBridge = new WebDialogBridge(ownPage, bridge->server());
+    bool stored = false;
+    ownBridge->setSessionCookies({"cvToken", "token"}, kToken, [&] { stored = true; });
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return stored; }, 10s));
+    EXPECT_EQ(added.count(), 2);
+    server.control("DELETE", "/_test/requests");
+    ownBridge->load(dialog());
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !requestsTo(server.serverName()).isEmpty(); }, 20s));
+    QStringList sent = header(requestsTo(server.serverName()).first(), "Cookie").split("; ");
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"cvToken=" + kToken, "token=" + kToken}));
+    for (const QList<QVariant>& signal : added) {
+        const auto cookie = signal.first().value<QNetworkCookie>();
+        EXPECT_EQ(cookie.domain(), "127.0.0.1");
+        EXPECT_TRUE(cookie.isSecure());
+    }
+    delete own;
+}
+
+TEST_F(WebDialogBridgeTest, APageOfAnyOtherOriginFindsNoHandlers)
+{
+    bridge->load(QUrl(server.frameOrigin() + kDialog + "?action=0"));
+    ASSERT_TRUE(holds(page, "location.search === '?action=0'"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit === 'undefined'"));
+
+    page->setHtml("<p>no origin</p>");
+    ASSERT_TRUE(holds(page, "document.body.innerText === 'no origin'"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit === 'undefined'"));
+
+    bridge->load(dialog("action=0"));
+    EXPECT_TRUE(holds(page, "typeof window.webkit.messageHandlers.message.postMessage === 'function'"));
 }
 
 // A web view process started with every switch that opens a remote-debugging
