@@ -79,9 +79,11 @@ bool FilingWindowModel::attachmentContinuationEnds()
         log(QStringLiteral("Returning as fileIndex is empty"));
         return false;
     }
-    if (!buttonAction || !sameDestination || *sameDestination)
+    if (!buttonAction || !sameDestination)
         return false;
-    if (*buttonAction != Constants::newDocumentButton() || *fileIndex == selectedFiles->size() - 1)
+    // One window took every file, or the last file's window is done: no window follows.
+    if (*sameDestination || *buttonAction != Constants::newDocumentButton() ||
+        *fileIndex == selectedFiles->size() - 1)
         return true;
     // The attachment dialog opens the next file's window; this one lets go of its page.
     if (selectedFiles->size() >= 2) {
@@ -131,6 +133,8 @@ void FilingWindowModel::executeActionKeyZero(Mode mode, const QMap<QString, QStr
     case Mode::SelectandSaveAttachments:
         if (params.contains(QStringLiteral("selected"))) {
             run(mode, selected);
+            if (ModalWindow)
+                closeModalWindow();
             closeWindow();
         }
         return;
@@ -277,14 +281,18 @@ void FilingWindowModel::executeInsertAttachment(const QString& selected, const Q
 
 void FilingWindowModel::cleanUp()
 {
-    if (!istemporaryFilePath)
-        return;
-    for (const QString& path : uploadfilePath) {
+    if (istemporaryFilePath)
+        removeFilesInOrder(uploadfilePath, kTag);
+}
+
+void FilingWindowModel::removeFilesInOrder(const QStringList& paths, const char* tag)
+{
+    for (const QString& path : paths) {
         QFile file(path);
         if (!file.exists())
             continue;
         if (!file.remove()) {
-            log(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error);
+            CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, tag);
             return;
         }
     }
