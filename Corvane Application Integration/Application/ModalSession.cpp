@@ -44,7 +44,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Hide)
+        // A window that only goes from the screen keeps its session until it is stopped.
+        if (watched == m_window && event->type() == QEvent::Close)
             end(ModalSession::abortResponse);
         return false;
     }

@@ -9,7 +9,7 @@ namespace ModalSession {
 
 // What ended a session.
 inline constexpr int stopResponse = -1000;
-// The window was hidden or went, or the application is ending.
+// The window was closed or went, or the application is ending.
 inline constexpr int abortResponse = -1001;
 
 // Shows the window and runs its session; gives the response it ended with.

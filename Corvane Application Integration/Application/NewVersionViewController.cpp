@@ -129,6 +129,7 @@ void NewVersionViewController::initializeWebView()
     m_bridge->setLoadFailureHandler(
         [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
     m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
+    m_requestParameters = FilingWindowModel::getOutputQueryParameters(*request);
     m_bridge->load(*request);
 }
 
@@ -234,7 +235,9 @@ void NewVersionViewController::observeValue(const QUrl& url)
 {
     CORVANE_LOG(url.toString(), LogLevel::Debug, kAddressTag);
     const std::optional<FilingWindowModel::ResultAddress> result = FilingWindowModel::resultAddressOf(url);
-    if (!result || !result->action)
+    // The dialog's own address names the action it is opened for: only an
+    // address the dialog goes on to answers.
+    if (!result || !result->action || result->params == m_requestParameters)
         return;
     if (*result->action == QLatin1String("newVersion")) {
         if (takeReply())

@@ -6,6 +6,7 @@
 #include "UI/WebDialogBridge.h"
 
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -92,6 +93,8 @@ private:
     std::shared_ptr<ScriptMessageHandler> m_handler;
     QWebEngineView* m_webView = nullptr;
     WebDialogBridge* m_bridge = nullptr;
+    // The query of the dialog's own address.
+    QMap<QString, QString> m_requestParameters;
     bool m_appeared = false;
     bool m_answered = false;
 };

@@ -81,11 +81,13 @@ bool NotificationScriptMessageHandler::processResponseForSelectAction(Mode mode,
             return true;
         [[fallthrough]];
     case Mode::SaveNewDocument:
-    case Mode::SaveNewVersion:
+    case Mode::SaveNewVersion: {
         log(QStringLiteral("Run executeSaveNewDocument"));
-        _view->executeSaveNewDocument(selected);
+        // The new-version window ends the application once the user answered it.
+        const bool opened = _view->executeSaveNewDocument(selected);
         log(QStringLiteral("End executeSaveNewDocument"));
-        return true;
+        return !opened;
+    }
     case Mode::SaveAppleMail:
     case Mode::SaveOutlookMail:
         saveEmails(selected, data);

@@ -251,10 +251,10 @@ void ViewController::closeModalWindow()
     ModalSession::stop();
 }
 
-void ViewController::showNewVersionDialog()
+bool ViewController::showNewVersionDialog()
 {
     if (!buttonAction)
-        return;
+        return false;
     newVersionViewController = std::make_unique<NewVersionViewController>();
     NewVersionViewController& window = *newVersionViewController;
     window.DOCUMENTID = DOCUMENTID;
@@ -271,4 +271,5 @@ void ViewController::showNewVersionDialog()
     window.viewDidLoad();
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
+    return true;
 }

@@ -51,7 +51,7 @@ public:
 
     // The upload goes as a new version of DOCUMENTID once the user confirmed
     // its profile in the new-version window, which this opens in front.
-    void showNewVersionDialog() override;
+    bool showNewVersionDialog() override;
     // The new-version window while it is open.
     NewVersionViewController* newVersionWindow() const { return newVersionViewController.get(); }
 

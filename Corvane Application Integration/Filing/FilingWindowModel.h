@@ -123,8 +123,9 @@ public:
     void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
     // Files each upload as the launch mode asks, into `selected` where the mode takes it.
     void run(Mode mode, const QString& selected = {});
-    // The chosen document takes the upload as a new version, in the new-version window.
-    void executeSaveNewDocument(const QString& selected);
+    // The chosen document takes the upload as a new version, in the new-version
+    // window; true when that window is open, which ends the application itself.
+    bool executeSaveNewDocument(const QString& selected);
     // Uploads each file into the folder as a new document with the dialog's
     // profile; several files each get their own name and extension in it.
     // The outcome is the last upload's.
@@ -151,8 +152,9 @@ public:
                                          const QString& attachmentMetaDataFileName);
     // The names the engine's entries give, "" for an entry without one.
     QStringList getListOfAttachmentsName(const QList<FilingEntry>& Doclist);
-    // Opens the new-version window for DOCUMENTID; the model alone has none to open.
-    virtual void showNewVersionDialog() {}
+    // Opens the new-version window for DOCUMENTID; true when it is open. The
+    // model alone has none to open.
+    virtual bool showNewVersionDialog() { return false; }
 
     // ---- State (the names are those the filing actions share) ----
     std::optional<QStringList> listofFiles = QStringList();
@@ -205,7 +207,8 @@ protected:
     Automation automation;
 
 private:
-    void executeActionKeyZero(Mode mode, const QMap<QString, QString>& params);
+    // True when the new-version window took the action over.
+    bool executeActionKeyZero(Mode mode, const QMap<QString, QString>& params);
     void executeActionKeyOne(Mode mode, const QMap<QString, QString>& params);
     void executeNewVersionUpload(const QMap<QString, QString>& params);
     // Action "0" of the attachment dialog's windows: whether the application may end.

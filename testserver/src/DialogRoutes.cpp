@@ -65,7 +65,9 @@ QByteArray dialogPage(const ServerContext& context)
            frameOrigin + QByteArrayLiteral(R"([0];
     const state = document.getElementById('state');
     // A result address: the program reads it, the dialog does nothing more.
-    if (new URLSearchParams(location.search).has('action')) {
+    // A request names its protocol, and may name the action it is opened for.
+    const query = new URLSearchParams(location.search);
+    if (query.has('action') && !query.has('protocol')) {
         state.textContent = 'result';
         return;
     }

@@ -1,9 +1,6 @@
 #include "FilingWindowFixture.h"
 
-#include "Multipart.h"
 #include "Platform/Folders.h"
-
-#include <QJsonDocument>
 
 namespace {
 
@@ -23,22 +20,6 @@ protected:
     {
         reply({{"via", "message"}, {"body", QJsonObject{{"type", "select"}, {"data", data}}}});
     }
-
-    // The profile part of each new document the server received, oldest first.
-    QList<QJsonObject> newDocumentProfiles() const
-    {
-        QList<QJsonObject> profiles;
-        for (const QJsonObject& entry : requests()) {
-            if (entry.value("method").toString() != "POST" || !entry.value("target").toString().endsWith("/documents"))
-                continue;
-            const QList<TestServer::MultipartPart> parts = TestServer::parseMultipart(
-                header(entry, "Content-Type").toUtf8(),
-                QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1()));
-            if (!parts.isEmpty())
-                profiles << QJsonDocument::fromJson(parts.first().content).object();
-        }
-        return profiles;
-    }
 };
 
 TEST_F(FilingReplyProgram, ASaveFilesTheCopyUnderTheNameAndTrusteesTheUserGaveAndKeepsTheOriginal)
@@ -55,7 +36,7 @@ TEST_F(FilingReplyProgram, ASaveFilesTheCopyUnderTheNameAndTrusteesTheUserGaveAn
 
     EXPECT_EQ(program->run({"Save", document, "Word", document}), 0) << log().toStdString();
 
-    const QList<QJsonObject> profiles = newDocumentProfiles();
+    const QList<QJsonObject> profiles = uploadedProfiles("/documents");
     ASSERT_EQ(profiles.size(), 1) << log().toStdString();
     const QJsonObject profile = profiles[0].value("doc_profile").toObject();
     EXPECT_EQ(profile.value("name").toString(), "Plan_ Q1");
@@ -77,7 +58,7 @@ TEST_F(FilingReplyProgram, AnUploadNamesItsDocumentWithoutSpecialCharactersWhate
 
     EXPECT_EQ(program->run({"UploadDocument", document}), 0) << log().toStdString();
 
-    const QList<QJsonObject> profiles = newDocumentProfiles();
+    const QList<QJsonObject> profiles = uploadedProfiles("/documents");
     ASSERT_EQ(profiles.size(), 1) << log().toStdString();
     EXPECT_EQ(profiles[0].value("doc_profile").toObject().value("name").toString(), "Plan_ Q1_Q2");
     EXPECT_EQ(copiesBeside(document), QStringList());
