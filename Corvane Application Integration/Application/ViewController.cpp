@@ -225,8 +225,6 @@ void ViewController::stopFollowingPage()
         m_webView->stop();
         m_isObserving = false;
     }
-    if (m_bridge)
-        m_bridge->userContentController().removeScriptMessageHandler(DialogReply::handlerName);
 }
 
 void ViewController::activate()

@@ -1,10 +1,13 @@
 #include "FilingWindowFixture.h"
 
+#include "../Commands/MailHandOver.h"
+
 #include "Platform/Folders.h"
 
 namespace {
 
 using namespace FilingWindowFixture;
+using namespace std::chrono_literals;
 
 // The built program, signed in as JDOE, answering the dialog as a user would:
 // the test page replies with a selection or navigates to a result address.
@@ -115,6 +118,31 @@ TEST_F(FilingReplyProgram, AMailFilingNeverTakesAnotherFileThatThePageNames)
     EXPECT_EQ(CorvaneTest::readBytes(thesis), "the user's edit");
     EXPECT_TRUE(log().contains("the filing was not started with, so it files its own: " + thesis)) << log().toStdString();
     EXPECT_EQ(copiesBeside(metadata), QStringList());
+}
+
+// The program shows its alert over the filing window's page, which stays
+// wired to the program until the user took the alert.
+TEST_F(FilingReplyProgram, AnEmailTheServerRefusedIsReportedAndTheOthersAreListed)
+{
+    const QString metadata = MailHandOver::threeMails();
+    MailHandOver::refuseUploads(server, {1});
+    reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});
+    auto process = program->start({"SaveOutlookMail", metadata});
+    // The user takes the alert once it is up: Return on each window that carries
+    // the executable's name, as the alert and the splash do.
+    CorvaneTest::waitUntil(
+        [&] {
+            program->pressOn("^corvane-integration$", "Return", 0);
+            return !process->running();
+        },
+        30s);
+
+    EXPECT_EQ(program->finish(*process), 0) << log().toStdString();
+    EXPECT_EQ(MailHandOver::uploadsIntoTheFolder(requests()).size(), 3);
+    EXPECT_EQ(MailHandOver::listedAsFiled(),
+              (QVariantMap{{"Budget", "budget@example.invalid"}, {"Agenda", "agenda@example.invalid"}}));
+    EXPECT_TRUE(QFileInfo::exists(metadata));
+    program->expectNothingLeft();
 }
 
 }  // namespace
