@@ -1,5 +1,6 @@
 #include "Application/FilingWindows.h"
 
+#include "Application/SelectAndSaveViewController.h"
 #include "Application/ViewController.h"
 
 #include <QCoreApplication>
@@ -8,15 +9,29 @@ FilingWindows::FilingWindows() = default;
 
 FilingWindows::~FilingWindows() = default;
 
-// The window reads the launch through a helper of its own.
+// The windows read the launch through helpers of their own.
 bool FilingWindows::showMainWindow(Common&)
 {
-    m_mainWindow = std::make_unique<ViewController>();
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                     [this] { m_mainWindow.reset(); });
-    m_mainWindow->viewDidLoad();
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    auto window = std::make_unique<ViewController>();
+    window->viewDidLoad();
+    present(std::move(window));
     return true;
+}
+
+bool FilingWindows::showSelectAndSaveWindow(Common&)
+{
+    auto dialog = std::make_unique<SelectAndSaveViewController>();
+    dialog->viewDidLoad();
+    present(std::move(dialog));
+    return true;
+}
+
+void FilingWindows::present(std::unique_ptr<QWidget> window)
+{
+    m_window = std::move(window);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [this] { m_window.reset(); });
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }

@@ -4,18 +4,22 @@
 
 #include <memory>
 
-class ViewController;
+class QWidget;
 
 // The filing windows of the application: a window mode's launch opens the
-// filing window, which goes when the event loop ends, while the application
-// and its web engine are still there.
+// filing window, the attachment mode the attachment dialog; the window goes
+// when the event loop ends, while the application and its web engine are still there.
 class FilingWindows : public IntegrationWindows {
 public:
     FilingWindows();
     ~FilingWindows() override;
 
     bool showMainWindow(Common& common) override;
+    bool showSelectAndSaveWindow(Common& common) override;
 
 private:
-    std::unique_ptr<ViewController> m_mainWindow;
+    // Shows the launch's window and keeps it until the application ends.
+    void present(std::unique_ptr<QWidget> window);
+
+    std::unique_ptr<QWidget> m_window;
 };

@@ -39,6 +39,12 @@ void NotificationScriptMessageHandler::Initialize(ViewController* vw)
 void NotificationScriptMessageHandler::userContentController(UserContentController&, const ScriptMessage& message)
 {
     log(QStringLiteral("Begin userContentController::didReceive"));
+    // A window that stopped following its page keeps the page's channel: taking
+    // it away while the window shows an alert crashes the web engine.
+    if (!_view || !_view->isObserving()) {
+        log(QStringLiteral("End userContentController::didReceive: the window no longer follows its page"));
+        return;
+    }
     const DialogReply::Kind kind = DialogReply::kindOf(message.name, message.body);
     if (kind == DialogReply::Kind::OtherHandler) {
         log(QStringLiteral("End userContentController::didReceive"));

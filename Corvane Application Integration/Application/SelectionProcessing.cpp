@@ -81,11 +81,13 @@ bool NotificationScriptMessageHandler::processResponseForSelectAction(Mode mode,
             return true;
         [[fallthrough]];
     case Mode::SaveNewDocument:
-    case Mode::SaveNewVersion:
+    case Mode::SaveNewVersion: {
         log(QStringLiteral("Run executeSaveNewDocument"));
-        _view->executeSaveNewDocument(selected);
+        // The new-version window ends the application once the user answered it.
+        const bool opened = _view->executeSaveNewDocument(selected);
         log(QStringLiteral("End executeSaveNewDocument"));
-        return true;
+        return !opened;
+    }
     case Mode::SaveAppleMail:
     case Mode::SaveOutlookMail:
         saveEmails(selected, data);
@@ -181,17 +183,13 @@ void NotificationScriptMessageHandler::closeCallingDocument()
 void NotificationScriptMessageHandler::processResponseForNewVersion(const QJsonObject& body)
 {
     log(QStringLiteral("Saving as new version..."));
-    const QJsonObject data = body.value(QStringLiteral("data")).toObject();
-    const QJsonValue profile = data.value(QStringLiteral("doc_profile"));
-    if (!body.value(QStringLiteral("data")).isObject() || !profile.isObject())
+    const std::optional<DialogReply::NewVersion> reply = DialogReply::newVersionOf(body);
+    if (!reply)
         return;
-    const std::optional<QString> documentID = DialogReply::text(data, QStringLiteral("id"));
-    if (!documentID || !_view) {
+    if (!reply->documentID || !_view) {
         log(QStringLiteral("The new version names no document, so nothing is saved"), LogLevel::Warning);
         return;
     }
-    DocumentProfile profileParams{{QStringLiteral("doc_profile"), profile.toObject()}};
-    DialogReply::addTrustees(profileParams, data, DialogReply::UserTrustees::AnyArray);
     log(QStringLiteral("PDF or not..."), LogLevel::Warning);
     const bool pdfAction = _common.isPDFAction();
     if (!pdfAction) {
@@ -201,10 +199,10 @@ void NotificationScriptMessageHandler::processResponseForNewVersion(const QJsonO
     log(QStringLiteral("Execute save as new version..."));
     const QString description = _view->uploadfileNameOnly.isEmpty()
                                     ? QString()
-                                    : DialogReply::text(profile.toObject(), QStringLiteral("name")).value_or(QString());
+                                    : DialogReply::text(reply->docProfile, QStringLiteral("name")).value_or(QString());
     // The engine removes the checked-out original and the uploaded copy once
     // the server holds the version; the handed-over file stays the user's.
-    cicom.saveNewVersionOrPDFVersion(*documentID, pdfAction, profileParams, description,
+    cicom.saveNewVersionOrPDFVersion(*reply->documentID, pdfAction, reply->profileParams, description,
                                      cicom.getCheckOutDocumentPath(LaunchContext::arguments()),
                                      _view->uploadfileName.value(0));
     log(QStringLiteral("Done - Execute save as new version..."));

@@ -1,6 +1,10 @@
 #include "Application/ViewController.h"
 
+#include "Application/DialogWebView.h"
+#include "Application/ModalSession.h"
+#include "Application/NewVersionViewController.h"
 #include "Application/NotificationScriptMessageHandler.h"
+#include "Application/SelectAndSaveViewController.h"
 #include "Filing/DialogReply.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
@@ -13,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
@@ -136,19 +139,8 @@ bool ViewController::invokeHookFunctions(Mode mode)
 
 std::optional<QUrl> ViewController::getURL(const QString& xauthToken)
 {
-    const QString address = getInputQueryParameters(BASE_URL + QStringLiteral("index.html"));
-    if (address.isEmpty())
-        return std::nullopt;
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid()) {
-        CORVANE_LOG(QStringLiteral("The dialog address is no URL: ") + WebDialogBridge::loggable(url), LogLevel::Error,
-                    kTag);
-        return std::nullopt;
-    }
-    // Whatever address the launch named, the session goes to the server alone.
-    WebDialogBridge::setSessionToken(WebDialogBridge::sharedProfile(), WebDialogBridge::serverOf(SERVER_NAME),
-                                     xauthToken);
-    return url;
+    return DialogWebView::signedInRequest(getInputQueryParameters(BASE_URL + QStringLiteral("index.html")),
+                                          SERVER_NAME, xauthToken, kTag);
 }
 
 void ViewController::setUpWebView()
@@ -157,15 +149,13 @@ void ViewController::setUpWebView()
     const std::optional<QUrl> request = getURL(token);
     if (!request)
         return;
-    m_webView = new QWebEngineView(this);
-    auto* page = new QWebEnginePage(WebDialogBridge::sharedProfile(), m_webView);
-    m_webView->setPage(page);
-    m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
+    const DialogWebView::Parts parts = DialogWebView::create(*this, SERVER_NAME);
+    m_webView = parts.view;
+    m_bridge = parts.bridge;
     handler->Initialize(this);
     m_bridge->userContentController().add(handler, DialogReply::handlerName);
     m_bridge->setLoadFailureHandler(
         [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
-    layout()->addWidget(m_webView);
     m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
     m_bridge->load(*request);
     m_isObserving = true;
@@ -192,9 +182,7 @@ void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFai
     CORVANE_LOG(QStringLiteral("Error : ") + failure.description, LogLevel::Error, kTag);
     CORVANE_LOG(QStringLiteral("***Navigation : ") + WebDialogBridge::loggable(failure.url), LogLevel::Warning, kTag);
     if (failure.kind == WebDialogBridge::LoadFailure::Kind::UrlLoadingError) {
-        CorvaneAlert::showAlert(failure.description + QStringLiteral("\r\n\r\nPlease check your server settings and try again"),
-                                {Constants::OKButtonCaption()}, AlertStyle::Critical, Constants::CorvaneTitle(),
-                                AlertAction::FirstButton);
+        DialogWebView::showLoadingError(failure);
         terminate();
         return;
     }
@@ -237,12 +225,49 @@ void ViewController::stopFollowingPage()
         m_webView->stop();
         m_isObserving = false;
     }
-    if (m_bridge)
-        m_bridge->userContentController().removeScriptMessageHandler(DialogReply::handlerName);
 }
 
 void ViewController::activate()
 {
     raise();
     activateWindow();
+}
+
+SelectAndSaveViewController* ViewController::ParentView() const
+{
+    return _view;
+}
+
+void ViewController::setParentView(SelectAndSaveViewController* dialog)
+{
+    _view = dialog;
+}
+
+void ViewController::closeModalWindow()
+{
+    CORVANE_LOG(QStringLiteral("***CloseModalWindow"), LogLevel::Info, kTag);
+    ModalSession::stop();
+}
+
+bool ViewController::showNewVersionDialog()
+{
+    if (!buttonAction)
+        return false;
+    newVersionViewController = std::make_unique<NewVersionViewController>();
+    NewVersionViewController& window = *newVersionViewController;
+    window.DOCUMENTID = DOCUMENTID;
+    window.token = token;
+    window.DATABASE = DATABASE;
+    window.FOLDERID = FOLDERID;
+    window.originalfileName = originalfileName;
+    window.uploadfilePath = uploadfilePath;
+    window.uploadfileName = uploadfileName;
+    window.uploadfileNameOnly = uploadfileNameOnly;
+    window.istemporaryFilePath = istemporaryFilePath;
+    window.buttonAction = *buttonAction;
+    window.setParentView(this);
+    window.viewDidLoad();
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    return true;
 }

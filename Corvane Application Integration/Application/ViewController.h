@@ -4,13 +4,16 @@
 #include "Rest/CorvaneRestApiServices.h"
 #include "UI/WebDialogBridge.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
+class NewVersionViewController;
 class NotificationScriptMessageHandler;
 class QWebEngineView;
+class SelectAndSaveViewController;
 
 // The filing window: it shows the server's dialog for the launch mode (the
 // file-picker dialog, or the document-properties dialog for a new version) in
@@ -29,7 +32,7 @@ public:
 
     void viewDidLoad();
     // The credentials the other programs handed over become the session.
-    void initUserDefaults();
+    static void initUserDefaults();
     // The automation run of the window: files each upload without a dialog,
     // then ends the application. False when it could not sign in, so nothing ran.
     bool invokeHookFunctions(Mode mode);
@@ -42,6 +45,16 @@ public:
     QWebEngineView* webView() const { return m_webView; }
     bool isObserving() const { return m_isObserving; }
 
+    // The attachment dialog that opened this window, if one did.
+    SelectAndSaveViewController* ParentView() const;
+    void setParentView(SelectAndSaveViewController* dialog);
+
+    // The upload goes as a new version of DOCUMENTID once the user confirmed
+    // its profile in the new-version window, which this opens in front.
+    bool showNewVersionDialog() override;
+    // The new-version window while it is open.
+    NewVersionViewController* newVersionWindow() const { return newVersionViewController.get(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -49,6 +62,7 @@ protected:
     // application and takes the copies that the filing still uploads.
     void closeWindow() override { hide(); }
     void stopFollowingPage() override;
+    void closeModalWindow() override;
 
 private:
     void checkNewVersionProfile();
@@ -59,6 +73,8 @@ private:
     void didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure);
 
     CorvaneRestApiServices corvaneRestApi;
+    std::unique_ptr<NewVersionViewController> newVersionViewController;
+    QPointer<SelectAndSaveViewController> _view;
     std::shared_ptr<NotificationScriptMessageHandler> handler;
     QWebEngineView* m_webView = nullptr;
     WebDialogBridge* m_bridge = nullptr;

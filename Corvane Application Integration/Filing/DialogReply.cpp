@@ -51,6 +51,18 @@ void addTrustees(DocumentProfile& profileParams, const QJsonObject& source, User
     addTrustee(profileParams, source, QStringLiteral("group_trustees"), false);
 }
 
+std::optional<NewVersion> newVersionOf(const QJsonObject& body)
+{
+    const QJsonValue data = body.value(QStringLiteral("data"));
+    const QJsonValue profile = data.toObject().value(QStringLiteral("doc_profile"));
+    if (!data.isObject() || !profile.isObject())
+        return std::nullopt;
+    NewVersion reply{text(data.toObject(), QStringLiteral("id")), profile.toObject(), {}};
+    reply.profileParams.insert(QStringLiteral("doc_profile"), reply.docProfile);
+    addTrustees(reply.profileParams, data.toObject(), UserTrustees::AnyArray);
+    return reply;
+}
+
 QString saveName(const QString& fileName, bool strip)
 {
     QString name = fileName;

@@ -39,6 +39,19 @@ enum class UserTrustees { ObjectsOnly, AnyArray };
 // upload, each as {"<name>": <the array>}, and only when the array is not empty.
 void addTrustees(DocumentProfile& profileParams, const QJsonObject& source, UserTrustees users);
 
+// What a "new_version" reply confirms: the document that takes the version,
+// when the reply names it, and the version's profile.
+struct NewVersion {
+    std::optional<QString> documentID;
+    QJsonObject docProfile;
+    // {"doc_profile": docProfile} and the reply's access lists, each once more
+    // wrapped under its own name, where they are not empty.
+    DocumentProfile profileParams;
+};
+
+// None for a reply without its "data" object or the profile in it.
+std::optional<NewVersion> newVersionOf(const QJsonObject& body);
+
 // The name a document is saved under: the file name without its extension (its
 // last "." and what follows), with the characters that may not stand in a file
 // name replaced when `strip` is set and the name has any.

@@ -53,7 +53,9 @@ void FilingWindowModel::executeAction(const std::optional<QString>& key, const Q
         return;
     if (*key == QLatin1String("0")) {
         const Mode mode = _common.getMode();
-        executeActionKeyZero(mode, params);
+        // The new-version window ends the application once the user answered it.
+        if (executeActionKeyZero(mode, params))
+            return;
         if (mode != Mode::SelectandSaveAttachments || attachmentContinuationEnds())
             terminate();
     } else if (*key == QLatin1String("1")) {
@@ -79,9 +81,11 @@ bool FilingWindowModel::attachmentContinuationEnds()
         log(QStringLiteral("Returning as fileIndex is empty"));
         return false;
     }
-    if (!buttonAction || !sameDestination || *sameDestination)
+    if (!buttonAction || !sameDestination)
         return false;
-    if (*buttonAction != Constants::newDocumentButton() || *fileIndex == selectedFiles->size() - 1)
+    // One window took every file, or the last file's window is done: no window follows.
+    if (*sameDestination || *buttonAction != Constants::newDocumentButton() ||
+        *fileIndex == selectedFiles->size() - 1)
         return true;
     // The attachment dialog opens the next file's window; this one lets go of its page.
     if (selectedFiles->size() >= 2) {
@@ -91,57 +95,54 @@ bool FilingWindowModel::attachmentContinuationEnds()
     return false;
 }
 
-void FilingWindowModel::executeActionKeyZero(Mode mode, const QMap<QString, QString>& params)
+bool FilingWindowModel::executeActionKeyZero(Mode mode, const QMap<QString, QString>& params)
 {
     const QString selected = params.value(QStringLiteral("selected"));
     switch (mode) {
     case Mode::Open:
         if (!names(params, QStringLiteral("selected")))
-            return;
+            return false;
         DATABASE = getDatabase(selected);
         FOLDERID = selected;
         DOCUMENTID = selected;
         log(QStringLiteral("openDocumentAction from executeActionKeyZero"));
         cicom.executeOpenDocumentAction(DOCUMENTID, QStringLiteral("Checkout"));
         cicom.logOut();
-        return;
+        return false;
     case Mode::Save:
     case Mode::UploadDocument:
     case Mode::UploadDocuments:
         if (!names(params, QStringLiteral("selected")) || !names(params, QStringLiteral("filename")))
-            return;
+            return false;
         closeWindow();
         DATABASE = getDatabase(selected);
         FOLDERID = selected;
         // The dialog encodes the name once more than the address does.
         FILENAME = QUrl::fromPercentEncoding(params.value(QStringLiteral("filename")).toUtf8());
         run(mode);
-        return;
+        return false;
     case Mode::SaveNewDocument:
     case Mode::SaveNewVersion:
         if (!names(params, QStringLiteral("selected")))
-            return;
+            return false;
         log(QStringLiteral("Save as new version. show versions dialog"));
-        DATABASE = getDatabase(selected);
-        FOLDERID = selected;
-        DOCUMENTID = selected;
-        showNewVersionDialog();
-        closeWindow();
-        return;
+        return executeSaveNewDocument(selected);
     case Mode::SelectandSaveAttachments:
         if (params.contains(QStringLiteral("selected"))) {
             run(mode, selected);
+            if (ModalWindow)
+                closeModalWindow();
             closeWindow();
         }
-        return;
+        return false;
     case Mode::SaveAppleMail:
     case Mode::SaveOutlookMail:
     case Mode::SaveAttachments:
         if (params.contains(QStringLiteral("selected")))
             run(mode, selected);
-        return;
+        return false;
     default:
-        return;
+        return false;
     }
 }
 
@@ -222,16 +223,17 @@ void FilingWindowModel::run(Mode mode, const QString& selected)
     }
 }
 
-void FilingWindowModel::executeSaveNewDocument(const QString& selected)
+bool FilingWindowModel::executeSaveNewDocument(const QString& selected)
 {
     log(QStringLiteral("Begin executeSaveNewDocument"));
     DATABASE = getDatabase(selected);
     FOLDERID = selected;
     DOCUMENTID = selected;
     log(QStringLiteral("show new versions dialog"));
-    showNewVersionDialog();
+    const bool opened = showNewVersionDialog();
     closeWindow();
     log(QStringLiteral("End executeSaveNewDocument"));
+    return opened;
 }
 
 SavedAsNewDocument FilingWindowModel::executeUploadDocumentAction(const QString& selected, const QString& folderID,
@@ -277,14 +279,18 @@ void FilingWindowModel::executeInsertAttachment(const QString& selected, const Q
 
 void FilingWindowModel::cleanUp()
 {
-    if (!istemporaryFilePath)
-        return;
-    for (const QString& path : uploadfilePath) {
+    if (istemporaryFilePath)
+        removeFilesInOrder(uploadfilePath, kTag);
+}
+
+void FilingWindowModel::removeFilesInOrder(const QStringList& paths, const char* tag)
+{
+    for (const QString& path : paths) {
         QFile file(path);
         if (!file.exists())
             continue;
         if (!file.remove()) {
-            log(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error);
+            CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, tag);
             return;
         }
     }

@@ -112,6 +112,9 @@ public:
     void removeUploadCopies() const;
     // Removes the upload sources that are temporary files of their own.
     void cleanUp();
+    // Removes each file that exists, in order, until one cannot be removed,
+    // which is logged under `tag`; the rest then stay.
+    static void removeFilesInOrder(const QStringList& paths, const char* tag);
 
     // ---- The filing of the user's choice ----
     // The choice of a result address: "0" files into the chosen place, "1" as
@@ -120,8 +123,9 @@ public:
     void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
     // Files each upload as the launch mode asks, into `selected` where the mode takes it.
     void run(Mode mode, const QString& selected = {});
-    // The chosen document takes the upload as a new version, in the new-version window.
-    void executeSaveNewDocument(const QString& selected);
+    // The chosen document takes the upload as a new version, in the new-version
+    // window; true when that window is open, which ends the application itself.
+    bool executeSaveNewDocument(const QString& selected);
     // Uploads each file into the folder as a new document with the dialog's
     // profile; several files each get their own name and extension in it.
     // The outcome is the last upload's.
@@ -131,17 +135,26 @@ public:
     // Puts the chosen documents, comma-separated, into the mail that the
     // launch names: "1" as files, "2" as links, "3" both.
     void executeInsertAttachment(const QString& selected, const QString& insertAttachmentAction);
-    // Files the e-mails that a mail client's metadata file describes.
+    // Files the e-mails that a mail client's metadata file describes into the
+    // folder. Only a run that filed every one of them lists them as filed for
+    // the mail side, has the mail client mark them and removes the metadata
+    // files; after a failure the user is told which e-mails failed, the filed
+    // ones are listed, and the metadata stays for another try. `docprofile` is not used.
     void executeSaveEML(const QString& selected, const QString& folderID, const QString& metaDatafileName,
                         const DocumentProfile& docprofile);
-    // Files the attachments that a metadata file describes.
+    // Files every attachment that a metadata file names as a new document of
+    // the folder, then removes the metadata files; the user is told of failures.
     void executeSaveAttachments(const QString& selected, const QString& folderID,
                                 const QString& attachmentMetaDataFileName, const DocumentProfile& docprofile);
+    // The same for the attachment files the user chose in the attachment dialog.
     void executeSelectandSaveAttachments(const QString& selected, const QString& folderID,
                                          const QStringList& files, const DocumentProfile& docprofile,
                                          const QString& attachmentMetaDataFileName);
-    // Opens the new-version window for DOCUMENTID.
-    void showNewVersionDialog();
+    // The names the engine's entries give, "" for an entry without one.
+    QStringList getListOfAttachmentsName(const QList<FilingEntry>& Doclist);
+    // Opens the new-version window for DOCUMENTID; true when it is open. The
+    // model alone has none to open.
+    virtual bool showNewVersionDialog() { return false; }
 
     // ---- State (the names are those the filing actions share) ----
     std::optional<QStringList> listofFiles = QStringList();
@@ -150,6 +163,11 @@ public:
     std::optional<bool> sameDestination = false;
     // The attachment dialog's file that this window files, in selectedFiles.
     std::optional<int> fileIndex = 0;
+    // The attachment dialog runs this window in a modal session of its own.
+    bool ModalWindow = false;
+    // The names of what failed and of what was filed, over the window's life.
+    QStringList failedDocuments;
+    QStringList successDocuments;
     QString SERVER_NAME;
     QString DOWNLOAD_PATH;
     // The library, folder, document and name that a filing works on.
@@ -179,6 +197,8 @@ protected:
     virtual void closeWindow() {}
     // A window no longer follows its page or takes its messages.
     virtual void stopFollowingPage() {}
+    // Ends the modal session the attachment dialog runs this window in.
+    virtual void closeModalWindow() {}
 
     // The launch arguments, entry 0 the program.
     const QStringList m_arguments;
@@ -187,12 +207,18 @@ protected:
     Automation automation;
 
 private:
-    void executeActionKeyZero(Mode mode, const QMap<QString, QString>& params);
+    // True when the new-version window took the action over.
+    bool executeActionKeyZero(Mode mode, const QMap<QString, QString>& params);
     void executeActionKeyOne(Mode mode, const QMap<QString, QString>& params);
     void executeNewVersionUpload(const QMap<QString, QString>& params);
     // Action "0" of the attachment dialog's windows: whether the application may end.
     bool attachmentContinuationEnds();
     void uploadEachAsNewVersion();
+    // The metadata file, the ".corvane.dat" of its folder and the window's
+    // copies go; a failed removal is logged and leaves the rest.
+    void removeMetaDataFiles(const QString& metadataFile);
+    // Tells the user which attachments the window failed to file, if any.
+    void reportAttachmentFailures(const QString& operation);
     // What is uploaded for the file at `index`: its copy, where one was made.
     QString uploadSource(qsizetype index) const;
 

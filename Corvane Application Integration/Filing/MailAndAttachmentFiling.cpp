@@ -1,34 +1,136 @@
 // The filing of e-mails and attachments that a mail client hands over in a
-// metadata file. Until it files them, a run says so and leaves the file as it is.
+// metadata file: the engine files them, the window tells the user what failed.
 #include "Filing/FilingWindowModel.h"
 
+#include "Automation/AutomationFilingSupport.h"
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
 
 namespace {
 
-void notFiled(const QString& what, const QString& metadataFile)
+const char* const kTag = "cvAI:VIEW";
+
+void log(const QString& message, LogLevel level = LogLevel::Info)
 {
-    CORVANE_LOG(what + QStringLiteral(" is not available: nothing filed from ") + metadataFile, LogLevel::Warning,
-                "cvAI:VIEW");
+    CORVANE_LOG(message, level, kTag);
+}
+
+// One failed name between single quotes, several as their list between them.
+QString failureMessage(const QStringList& names, const QString& one, const QString& several, const QString& end)
+{
+    return names.size() == 1 ? one + QLatin1Char('\'') + names.first() + QLatin1Char('\'') + end
+                             : several + QStringLiteral(" - '") + debugDescription(names) + QLatin1Char('\'') + end;
 }
 
 }  // namespace
 
-void FilingWindowModel::executeSaveEML(const QString&, const QString&, const QString& metaDatafileName,
-                                       const DocumentProfile&)
+QStringList FilingWindowModel::getListOfAttachmentsName(const QList<FilingEntry>& Doclist)
 {
-    notFiled(QStringLiteral("Filing e-mails"), metaDatafileName);
+    return automation.getListOfAttachmentsName(Doclist, Constants::AttachmentNameForEmailFiling());
 }
 
-void FilingWindowModel::executeSaveAttachments(const QString&, const QString&,
-                                               const QString& attachmentMetaDataFileName, const DocumentProfile&)
+void FilingWindowModel::executeSaveEML(const QString& selected, const QString& folderID,
+                                       const QString& metaDatafileName, const DocumentProfile& /*docprofile*/)
 {
-    notFiled(QStringLiteral("Filing attachments"), attachmentMetaDataFileName);
+    log(QStringLiteral("Begin executeSaveEML"));
+    closeWindow();
+    DATABASE = getDatabase(selected);
+    FOLDERID = folderID;
+    // True only when every e-mail was filed; the entries name the run's
+    // failures when there were any, else what it filed.
+    const EmailFilingResult result = cicom.processTokensForSaveEML(
+        AutomationFilingSupport::metadataRecords(metaDatafileName), selected, folderID);
+    const QStringList names = getListOfAttachmentsName(result.documents);
+    if (names.isEmpty())
+        log(QStringLiteral("executeSaveEML failed in cicom"));
+    else if (!result.status)
+        failedDocuments << names;
+    for (const EmailMetaData& filed : result.successEmailMetaData)
+        successDocuments << filed.Subject;
+
+    // A run that left an e-mail behind keeps the mail client's files for another try.
+    if (result.status)
+        removeMetaDataFiles(metaDatafileName);
+    else
+        removeUploadCopies();
+    // The mail side learns of every e-mail that reached the server, also in a run that failed for others.
+    if (!result.successEmailMetaData.isEmpty())
+        AutomationFilingSupport::writeEmailFilingSuccessList(result.successEmailMetaData);
+
+    if (!failedDocuments.isEmpty()) {
+        log(QStringLiteral("executeSaveEML failed "));
+        stopFollowingPage();
+        // The mail client marks what it handed over, the failed e-mails too: it marks nothing then.
+        CorvaneAlert::showWarningMessage(failureMessage(failedDocuments,
+                                                        QStringLiteral("Failed to save email message to Corvane Vell "),
+                                                        QStringLiteral("Failed to save email message(s) to Corvane Vell"),
+                                                        QStringLiteral(".")),
+                                         QString(), AlertStyle::Informational);
+    } else {
+        log(QStringLiteral("executeSaveEML success "));
+        if (result.status) {
+            log(QStringLiteral("executeSaveEML - result success "));
+            // A mail client that cannot mark them logs why; the e-mails are filed all the same.
+            AutomationFilingSupport::markEmailsAsFiled(_common.getMode(), FOLDERID);
+        }
+    }
+    log(QStringLiteral("End executeSaveEML"));
 }
 
-void FilingWindowModel::executeSelectandSaveAttachments(const QString&, const QString&, const QStringList&,
-                                                        const DocumentProfile&,
+void FilingWindowModel::executeSaveAttachments(const QString& selected, const QString& folderID,
+                                               const QString& attachmentMetaDataFileName,
+                                               const DocumentProfile& docprofile)
+{
+    log(QStringLiteral("Begin executeSaveAttachments"));
+    closeWindow();
+    DATABASE = getDatabase(selected);
+    FOLDERID = folderID;
+    const AttachmentFilingResult result = cicom.processTokens(
+        AutomationFilingSupport::metadataRecords(attachmentMetaDataFileName), selected, folderID, docprofile);
+    log(QStringLiteral("executeSaveAttachments result ") + debugDescription(result.status));
+    removeMetaDataFiles(attachmentMetaDataFileName);
+    if (result.documents.isEmpty())
+        log(QStringLiteral("executeSaveAttachments failed in cicom"));
+    else
+        (result.status ? successDocuments : failedDocuments) << getListOfAttachmentsName(result.documents);
+    reportAttachmentFailures(QStringLiteral("executeSaveAttachments"));
+    log(QStringLiteral("End executeSaveAttachments"));
+}
+
+void FilingWindowModel::executeSelectandSaveAttachments(const QString& selected, const QString& folderID,
+                                                        const QStringList& files, const DocumentProfile& docprofile,
                                                         const QString& attachmentMetaDataFileName)
 {
-    notFiled(QStringLiteral("Filing attachments"), attachmentMetaDataFileName);
+    log(QStringLiteral("Begin executeSelectandSaveAttachments"));
+    closeWindow();
+    DATABASE = getDatabase(selected);
+    FOLDERID = folderID;
+    const FilesFilingResult result = cicom.processfiles(files, selected, folderID, docprofile);
+    removeMetaDataFiles(attachmentMetaDataFileName);
+    failedDocuments << getListOfAttachmentsName(result.failedDocuments);
+    successDocuments << getListOfAttachmentsName(result.successDocuments);
+    reportAttachmentFailures(QStringLiteral("executeSelectandSaveAttachments"));
+    log(QStringLiteral("End executeSelectandSaveAttachments"));
+}
+
+void FilingWindowModel::reportAttachmentFailures(const QString& operation)
+{
+    if (failedDocuments.isEmpty()) {
+        log(operation + QStringLiteral(" success "));
+        return;
+    }
+    log(operation + QStringLiteral(" failed"));
+    log(QStringLiteral("Failed documents are ") + debugDescription(failedDocuments));
+    stopFollowingPage();
+    CorvaneAlert::showWarningMessage(failureMessage(failedDocuments, QStringLiteral("Failed to upload document "),
+                                                    QStringLiteral("Failed to upload documents"), QString()),
+                                     QString(), AlertStyle::Informational);
+}
+
+void FilingWindowModel::removeMetaDataFiles(const QString& metadataFile)
+{
+    if (automation.removeMetaDataFiles(metadataFile, QString::fromLatin1(kTag)))
+        removeUploadCopies();
 }

@@ -53,17 +53,30 @@ const QString kNumbers = QStringLiteral("Numbers (*.numbers)@0|Numbers");
 const QString kPages = QStringLiteral("Pages (*.pages)@0|Pages");
 const QString kPdf = QStringLiteral("Adobe PDF Files (*.pdf)@0|ACROBAT");
 
+// The general list's first fifteen entries are Word's types, the text types and PDF.
+constexpr std::size_t kWordVersionEntries = 15;
+
+QString firstOfGeneral(std::size_t count)
+{
+    QStringList entries;
+    for (std::size_t index = 0; index < count; ++index)
+        entries << QString::fromLatin1(kGeneral[index].caption) + QLatin1Char('@') + QString::number(index) +
+                       QLatin1Char('|') + QString::fromLatin1(kGeneral[index].codes);
+    return entries.join(QLatin1Char('$'));
+}
+
 }  // namespace
 
 namespace TypeFilters {
 
 QString general()
 {
-    QStringList entries;
-    for (std::size_t index = 0; index < kGeneral.size(); ++index)
-        entries << QString::fromLatin1(kGeneral[index].caption) + QLatin1Char('@') + QString::number(index) +
-                       QLatin1Char('|') + QString::fromLatin1(kGeneral[index].codes);
-    return entries.join(QLatin1Char('$'));
+    return firstOfGeneral(kGeneral.size());
+}
+
+QString wordVersions()
+{
+    return firstOfGeneral(kWordVersionEntries);
 }
 
 QString ofApplication(ApplicationType application)

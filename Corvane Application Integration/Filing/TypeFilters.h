@@ -13,6 +13,10 @@ namespace TypeFilters {
 // Every type the suite knows, 26 entries, index 0 to 25.
 QString general();
 
+// What the new-version window offers whatever the file: the general list's
+// entries 0 to 14, Word's documents and templates, text and PDF.
+QString wordVersions();
+
 // The one-entry list (index 0) of the calling application: Word, Excel,
 // Powerpoint, Keynote, Numbers and Pages their own, the PDF readers the PDF
 // list, any other application the general list.

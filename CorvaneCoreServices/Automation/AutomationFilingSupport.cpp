@@ -2,19 +2,69 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/StandardOutput.h"
+#include "Platform/Folders.h"
+#include "Platform/PropertyList.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
+namespace {
+
+// The success list's error line carries its own spelling of the tag.
+const QString kSuccessListTag = QStringLiteral("cvAI::VIEW");
+const QString kSuccessListName = QStringLiteral("/Corvane/.emailFilingSuccessList.plist");
+// It lists the user's mail subjects.
+constexpr mode_t kSuccessListMode = 0600;
+
+}  // namespace
 
 namespace AutomationFilingSupport {
 
-QStringList readMetadataRecords(const QString& metadataPath)
+namespace {
+
+QString metadataText(const QString& metadataPath)
 {
     QString text;
     Global::ReadPRF(metadataPath, text);
+    return text;
+}
+
+QStringList recordsOf(const QString& text)
+{
+    return text.split(QStringLiteral(";}"));
+}
+
+}  // namespace
+
+QStringList metadataRecords(const QString& metadataPath)
+{
+    return recordsOf(metadataText(metadataPath));
+}
+
+QStringList readMetadataRecords(const QString& metadataPath)
+{
+    const QString text = metadataText(metadataPath);
     if (!text.isEmpty())
         printLine(text.trimmed());
-    return text.split(QStringLiteral(";}"));
+    return recordsOf(text);
+}
+
+void writeEmailFilingSuccessList(const QList<EmailMetaData>& filed)
+{
+    QVariantMap subjects;
+    for (const EmailMetaData& metaData : filed)
+        subjects.insert(metaData.Subject, metaData.MsgID);
+    const QString error =
+        PropertyList::writeBinaryFile(Folders::userApplicationSupport() + kSuccessListName, subjects, kSuccessListMode);
+    if (!error.isEmpty())
+        CORVANE_LOG(error, LogLevel::Error, kSuccessListTag);
+}
+
+void markEmailsAsFiled(Mode mode, const QString& folderID)
+{
+    if (mode == Mode::SaveOutlookMail)
+        Global::markEmailAsFiled(folderID);
+    else if (mode == Mode::SaveAppleMail)
+        Global::markAppleEmailAsFiled(folderID);
 }
 
 void notifyOutcome(std::optional<qsizetype> count, const QString& items)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/EngineResults.h"
+#include "Foundation/Enumerations.h"
 
 #include <QList>
 #include <QString>
@@ -8,13 +9,24 @@
 
 #include <optional>
 
-// Steps that the e-mail and attachment filing drivers share.
+// Steps that the e-mail and attachment filings share: the automation drivers'
+// and the integration application's filing window.
 namespace AutomationFilingSupport {
 
 // The records of a metadata file that the mail side wrote: the UTF-16 text cut
-// at every ";}", a trailing empty piece kept. The trimmed text goes to standard
-// output for the harness. An unreadable file gives one empty piece.
+// at every ";}", a trailing empty piece kept. An unreadable file gives one empty piece.
+QStringList metadataRecords(const QString& metadataPath);
+// The same, with the trimmed text on standard output for the harness.
 QStringList readMetadataRecords(const QString& metadataPath);
+
+// The list of filed e-mails that the mail side reads: subject to message id,
+// of two equal subjects the later's; written whole, readable by the user alone.
+// A failure is logged.
+void writeEmailFilingSuccessList(const QList<EmailMetaData>& filed);
+
+// The mail client of the mode (SaveOutlookMail or SaveAppleMail) marks the
+// messages it handed over as filed into `folderID`; any other mode marks nothing.
+void markEmailsAsFiled(Mode mode, const QString& folderID);
 
 // A notification of a filing run: "Successfully saved <count> <items>" or,
 // when `count` is none, "Failed to save <items> ".

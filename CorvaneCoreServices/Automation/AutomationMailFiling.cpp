@@ -3,9 +3,6 @@
 
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Foundation/Constants.h"
-#include "Foundation/Enumerations.h"
-#include "Platform/Folders.h"
-#include "Platform/PropertyList.h"
 #include "Session/Global.h"
 
 using namespace AutomationFilingSupport;
@@ -13,30 +10,6 @@ using namespace AutomationFilingSupport;
 namespace {
 
 const QString kTag = QStringLiteral("cvAI:VIEW");
-// The success list's error line carries its own spelling of the tag.
-const QString kSuccessListTag = QStringLiteral("cvAI::VIEW");
-const QString kSuccessListName = QStringLiteral("/Corvane/.emailFilingSuccessList.plist");
-// It lists the user's mail subjects.
-constexpr mode_t kSuccessListMode = 0600;
-
-// Subject → message id of every filed e-mail; of two equal subjects the later wins.
-void writeSuccessList(const QList<EmailMetaData>& filed)
-{
-    QVariantMap subjects;
-    for (const EmailMetaData& metaData : filed)
-        subjects.insert(metaData.Subject, metaData.MsgID);
-    const QString error = PropertyList::writeBinaryFile(Folders::userApplicationSupport() + kSuccessListName, subjects, kSuccessListMode);
-    if (!error.isEmpty())
-        CORVANE_LOG(error, LogLevel::Error, kSuccessListTag);
-}
-
-void markAsFiled(Mode mode, const QString& folderID)
-{
-    if (mode == Mode::SaveOutlookMail)
-        Global::markEmailAsFiled(folderID);
-    else if (mode == Mode::SaveAppleMail)
-        Global::markAppleEmailAsFiled(folderID);
-}
 
 }  // namespace
 
@@ -72,8 +45,8 @@ void Automation::executeSaveEML(Mode mode, const QString& selected, const QStrin
         CORVANE_LOG(QStringLiteral("executeSaveEML - result success "), LogLevel::Info, kTag);
         notifyOutcome(successDocs.size(), Constants::Emails());
         if (!result.successEmailMetaData.isEmpty())
-            writeSuccessList(result.successEmailMetaData);
-        markAsFiled(mode, folderID);
+            writeEmailFilingSuccessList(result.successEmailMetaData);
+        markEmailsAsFiled(mode, folderID);
     }
     CORVANE_LOG(QStringLiteral("End executeSaveEML"), LogLevel::Info, kTag);
 }

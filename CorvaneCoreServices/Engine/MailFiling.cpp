@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/MailMetadata.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"
@@ -8,36 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <optional>
-
 namespace {
 
 const QString kBatchTag = QStringLiteral("cicom:email");
 const QString kItemTag = QStringLiteral("cvAI:VIEW");
 // The mail client's fields are cut to this many characters; the subject is not.
 constexpr qsizetype kAddressLength = 96;
-
-// One "key=value" of a metadata token; a pair without "=" has no value.
-struct TokenPair {
-    QString key;
-    std::optional<QString> value;
-};
-
-// A token is an optional "{" and then pairs separated by ";". A value is
-// everything after the first "=", so subjects and paths holding "=" stay whole.
-QList<TokenPair> pairsOf(const QString& token)
-{
-    const QString body = token.startsWith(QLatin1Char('{')) ? token.mid(1) : token;
-    QList<TokenPair> pairs;
-    for (const QString& pair : body.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            pairs.append({pair, std::nullopt});
-        else
-            pairs.append({pair.left(equals), pair.mid(equals + 1)});
-    }
-    return pairs;
-}
 
 void applyToRecord(EmailMetaData& record, const QString& key, const QString& value)
 {
@@ -67,14 +44,6 @@ void removeExport(const QString& path)
     QFile file(path);
     if (file.exists() && !file.remove())
         CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, kItemTag);
-}
-
-// The attachment's own name: the text after the last "_corv_", else empty.
-QString attachmentOwnName(const QString& fileName)
-{
-    const QString marker = QStringLiteral("_corv_");
-    const qsizetype at = fileName.lastIndexOf(marker);
-    return at < 0 ? QString() : fileName.mid(at + marker.size());
 }
 
 FilingEntry entry(const QString& name, const QString& documentID)
@@ -107,7 +76,7 @@ EmailFilingResult CheckInAndCheckOutManager::processTokensForSaveEML(const QStri
     bool attempted = false;
     for (const QString& token : tokens) {
         EmailMetaData record;
-        for (const TokenPair& pair : pairsOf(token)) {
+        for (const MailMetadata::Pair& pair : MailMetadata::pairsOf(token)) {
             if (pair.key == QLatin1String("mailHeaders")) {
                 // The headers hold ";" and "=" themselves: the whole token is searched.
                 record.MsgID = getMessageIDfromHeader(token);
@@ -185,7 +154,7 @@ AttachmentFilingResult CheckInAndCheckOutManager::processTokens(const QStringLis
     startFilingRun();
     bool attempted = false;
     for (const QString& token : tokens) {
-        for (const TokenPair& pair : pairsOf(token)) {
+        for (const MailMetadata::Pair& pair : MailMetadata::pairsOf(token)) {
             if (pair.key != QLatin1String("attachment") || !pair.value || pair.value->isEmpty())
                 continue;
             attempted = true;
@@ -229,8 +198,7 @@ FilesFilingResult CheckInAndCheckOutManager::processfiles(const QStringList& fil
     result.failedDocuments = failedDocumentsDic;
     if (successDocumentsDic.size() == 1) {
         const QString name = successDocumentsDic.first().value(QStringLiteral("attachmentName"));
-        const QString ownName = attachmentOwnName(name);
-        helper.showDetailedNotificationAlert(true, ownName.isEmpty() ? name : ownName,
+        helper.showDetailedNotificationAlert(true, MailMetadata::shownName(name),
                                              Constants::SuccessfullySavedAsNewDocument());
     } else if (successDocumentsDic.size() > 1) {
         notifyFiled(Constants::Attachments());
@@ -247,8 +215,9 @@ FiledAttachment CheckInAndCheckOutManager::fileAttachment(const QString& /*selec
 {
     CORVANE_LOG(QStringLiteral("Begin fileAttachment"), LogLevel::Info, kItemTag);
     const QString name = QFileInfo(attachmentFileName).fileName();
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(
-        folderID, QString(), attachmentFileName, QString(), true, attachmentOwnName(name), docprofile, true);
+    const CheckInResult uploaded =
+        m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), attachmentFileName, QString(), true,
+                                             MailMetadata::attachmentOwnName(name), docprofile, true);
     if (uploaded.status)
         successDocumentsDic.append(entry(name, uploaded.checkInDocID));
     else

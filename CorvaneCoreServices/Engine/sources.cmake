@@ -16,6 +16,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/SaveAsNew.cpp
   Engine/ConflictResolution.cpp
   Engine/MailFiling.cpp
+  Engine/MailMetadata.cpp
+  Engine/MailMetadata.h
   Engine/SendByMail.cpp
   Engine/LocalCopyChange.h
   Engine/OpenDocumentAnswers.cpp

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QUrl>
 
 #include <memory>
 
@@ -19,14 +21,24 @@ namespace {
 //    "times": <how often it is posted at once, default 1>}
 //   {"via": "navigate", "query": "action=0&selected=LIB!77"}
 // With "frame": true the dialog first holds the second origin's frame and
-// replies once the frame is done. Until a test sets one, the dialog waits.
+// replies once the frame is done. With "dialog": "file-picker" or
+// "document-properties" the reply is that dialog's alone, so that one run can
+// answer both; a dialog without its own gives the reply set without "dialog".
+// Until a test sets one, the dialog waits.
 struct DialogScript {
     QJsonObject reply;
+    QMap<QString, QJsonObject> ofDialog;
+
+    QJsonObject replyOf(const QString& dialog) const { return ofDialog.value(dialog, reply); }
 };
+
+const QStringList kDialogs{QStringLiteral("file-picker"), QStringLiteral("document-properties")};
 
 QString replyProblem(const QJsonObject& reply)
 {
     const QString via = reply.value("via").toString();
+    if (reply.contains("dialog") && !kDialogs.contains(reply.value("dialog").toString()))
+        return QStringLiteral("dialog is \"file-picker\" or \"document-properties\"");
     if (via == QLatin1String("message"))
         return reply.contains("body") ? QString() : QStringLiteral("a message reply needs a body");
     if (via == QLatin1String("navigate"))
@@ -45,7 +57,9 @@ QByteArray dialogPage(const ServerContext& context)
            frameOrigin + QByteArrayLiteral(R"([0];
     const state = document.getElementById('state');
     // A result address: the program reads it, the dialog does nothing more.
-    if (new URLSearchParams(location.search).has('action')) {
+    // A request names its protocol, and may name the action it is opened for.
+    const query = new URLSearchParams(location.search);
+    if (query.has('action') && !query.has('protocol')) {
         state.textContent = 'result';
         return;
     }
@@ -58,7 +72,8 @@ QByteArray dialogPage(const ServerContext& context)
         else if (reply.via === 'navigate')
             location.href = 'index.html?' + reply.query;
     }
-    fetch('/dialogs/reply', {cache: 'no-store'}).then(function (answer) { return answer.json(); })
+    const dialog = location.pathname.split('/')[2];
+    fetch('/dialogs/reply?dialog=' + encodeURIComponent(dialog), {cache: 'no-store'}).then(function (answer) { return answer.json(); })
         .then(function (reply) {
             if (!reply.frame) {
                 act(reply);
@@ -114,13 +129,18 @@ void addDialogRoutes(Router& router, ServerContext& context)
             return htmlReply(200, context.comesToFrameOrigin(request) ? framePage() : dialogPage(context));
         });
     }
-    router.add("GET", "/dialogs/reply", [script](const Request&) { return jsonReply(200, script->reply); });
+    router.add("GET", "/dialogs/reply", [script](const Request& request) {
+        return jsonReply(200, script->replyOf(request.query.value("dialog")));
+    });
     router.add("GET", "/frame/report", [](const Request&) { return Reply{204, {}, {}}; });
     router.add("POST", "/_test/dialog-reply", [script](const Request& request) {
         const QJsonObject reply = request.jsonBody();
         if (const QString problem = replyProblem(reply); !problem.isEmpty())
             return errorReply(400, "E400", problem);
-        script->reply = reply;
+        if (reply.contains("dialog"))
+            script->ofDialog.insert(reply.value("dialog").toString(), reply);
+        else
+            script->reply = reply;
         return dataReply(reply);
     });
 }

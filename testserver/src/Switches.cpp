@@ -75,6 +75,7 @@ QString Switches::addFault(const QJsonObject& object)
     rule.closeConnection = object.value("close").toBool(false);
     rule.truncateAfterBytes = qint64(object.value("truncate_after_bytes").toDouble(-1));
     rule.remaining = object.value("times").toInt(-1);
+    rule.skip = object.value("skip").toInt(0);
     faults.append(rule);
     return {};
 }
@@ -93,6 +94,10 @@ std::optional<FaultRule> Switches::takeFault(const Request& request)
     for (qsizetype i = 0; i < faults.size(); ++i) {
         if (!faults[i].matches(request))
             continue;
+        if (faults[i].skip > 0) {
+            --faults[i].skip;
+            continue;
+        }
         const FaultRule rule = faults[i];
         if (faults[i].remaining > 0 && --faults[i].remaining == 0)
             faults.removeAt(i);

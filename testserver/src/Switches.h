@@ -22,6 +22,7 @@ struct FaultRule {
     // At 0 or more: the reply announces its whole length, sends this many body bytes and closes the connection.
     qint64 truncateAfterBytes = -1;
     int remaining = -1;  // replies left; -1: until reset
+    int skip = 0;        // matching requests that pass untouched before the rule applies
 
     bool matches(const Request& request) const;
 };

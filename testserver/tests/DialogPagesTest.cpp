@@ -21,6 +21,21 @@ TEST_F(DialogPagesTest, TheDialogRepliesAsTheTestSetItAndWaitsUntilThen)
     EXPECT_EQ(client.get("/dialogs/reply").json(), reply);
 }
 
+TEST_F(DialogPagesTest, ADialogsOwnReplyGoesBeforeTheOneForAll)
+{
+    const QJsonObject forAll{{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}};
+    const QJsonObject ofProperties{{"dialog", "document-properties"}, {"via", "message"}, {"body", QJsonObject{{"type", "cancel"}}}};
+    server.control("POST", "/_test/dialog-reply", forAll);
+    server.control("POST", "/_test/dialog-reply", ofProperties);
+    EXPECT_TRUE(server.control("POST", "/_test/dialog-reply", QJsonObject{{"dialog", "other"}, {"via", "navigate"}, {"query", ""}})
+                    .contains("error"));
+
+    EXPECT_EQ(client.get("/dialogs/reply?dialog=document-properties").json(), ofProperties);
+    EXPECT_EQ(client.get("/dialogs/reply?dialog=file-picker").json(), forAll);
+    // The page asks for the reply of the dialog it stands for.
+    EXPECT_TRUE(client.get("/dialogs/document-properties/index.html").body.contains("/dialogs/reply?dialog="));
+}
+
 TEST_F(DialogPagesTest, EachOriginServesItsOwnPageAtTheDialogsAddress)
 {
     const QUrl frameOrigin(server.frameOrigin());

@@ -73,6 +73,12 @@ TEST_F(RequestLogTest, FaultRulesReplaceRepliesAndCloseConnections)
     EXPECT_EQ(forced.body, "<html>down</html>");
     EXPECT_EQ(client.get("/api").status, 200);
 
+    // The second matching request alone gets the forced reply.
+    ASSERT_TRUE(server.addFault({{"path", "^/api$"}, {"status", 503}, {"skip", 1}, {"times", 1}}));
+    EXPECT_EQ(client.get("/api").status, 200);
+    EXPECT_EQ(client.get("/api").status, 503);
+    EXPECT_EQ(client.get("/api").status, 200);
+
     ASSERT_TRUE(server.addFault({{"path", "/download$"}, {"remove_headers", QJsonArray{"Content-Disposition"}}}));
     const QString token = signInJane();
     const HttpResponse bare = client.send("GET", libraryPath("/documents/LIB!1234.1/download"), {"X-Auth-Token: " + token.toUtf8()});

@@ -1,13 +1,18 @@
 #include "../Commands/LinkCommandsFixture.h"
+#include "../Commands/MailHandOver.h"
 
 #include "Filing/FilingWindowModel.h"
+#include "Foundation/Printers.h"
 #include "Platform/Folders.h"
+#include "Session/RecordingProgram.h"
 #include "Support/RecordingMailScript.h"
 #include "Support/TestFiles.h"
 
 #include <QDir>
 
 namespace {
+
+using namespace MailHandOver;
 
 using namespace LinkCommandsFixture;
 
@@ -147,6 +152,125 @@ TEST_F(FilingActions, InsertedAttachmentsGoIntoTheNamedMailUnlessItIsADraft)
     server.control("DELETE", "/_test/requests");
     launch({"InsertAttachment", "AppleMail"})->executeInsertAttachment("LIB!1234.2", "4");
     EXPECT_EQ(documentRequests(), QStringList());
+}
+
+// ---- The mail client's e-mails and attachments ----
+
+// What a mail client handed over for filing into LIB!77, as the filing window
+// of its launch finds it.
+class MailFiling : public FilingActions {
+protected:
+    void SetUp() override
+    {
+        FilingActions::SetUp();
+        ASSERT_TRUE(QDir().mkpath(Folders::scriptFolder()));
+        ASSERT_TRUE(QDir().mkpath(Folders::userApplicationSupport() + "/Corvane"));
+    }
+
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const AlertDescription& alert : alerts->shown())
+            texts << alert.informativeText;
+        return texts;
+    }
+};
+
+struct EmailRunCase {
+    const char* name;
+    QList<int> refused;
+    QVariantMap listed;
+    QStringList warnings;
+    bool markedAndRemoved;
+};
+
+void PrintTo(const EmailRunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EmailFiling : public MailFiling, public testing::WithParamInterface<EmailRunCase> {};
+
+TEST_P(EmailFiling, OnlyARunThatFiledEveryEmailMarksThemAndRemovesTheMetadata)
+{
+    const EmailRunCase& c = GetParam();
+    // The mail client cannot mark messages here: it says so and exits with 2.
+    const CorvaneTest::RecordingProgram outlook(Folders::scriptFolder() + "/CorvaneEmailFiling.scpt", 2);
+    const CorvaneTest::RecordingProgram appleMail(Folders::scriptFolder() + "/CorvaneAppleEmailFiling.scpt");
+    const QString metadata = threeMails();
+    refuseUploads(server, c.refused);
+    const auto model = launch({"SaveOutlookMail", metadata});
+
+    model->executeAction(QString("0"), {{"action", "0"}, {"selected", "LIB!77"}});
+
+    EXPECT_EQ(uploadsIntoTheFolder(requests()).size(), 3);
+    EXPECT_EQ(listedAsFiled(), c.listed);
+    EXPECT_EQ(warnings(), c.warnings);
+    EXPECT_EQ(outlook.starts(), c.markedAndRemoved ? 1 : 0);
+    if (c.markedAndRemoved) {
+        EXPECT_EQ(outlook.arguments(), QStringList{"LIB!77"});
+    }
+    EXPECT_EQ(appleMail.starts(), 0);
+    EXPECT_EQ(QFileInfo::exists(metadata), !c.markedAndRemoved);
+    EXPECT_EQ(QFileInfo::exists(sideFile()), !c.markedAndRemoved);
+    EXPECT_EQ(copiesIn(exports()), QStringList());
+    EXPECT_EQ(terminator->requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, EmailFiling,
+    testing::Values(
+        EmailRunCase{"EveryEmailFiled",
+                     {},
+                     {{"Budget", "budget@example.invalid"},
+                      {"Minutes", "minutes@example.invalid"},
+                      {"Agenda", "agenda@example.invalid"}},
+                     {},
+                     true},
+        EmailRunCase{"SecondRefused",
+                     {1},
+                     {{"Budget", "budget@example.invalid"}, {"Agenda", "agenda@example.invalid"}},
+                     {"Failed to save email message to Corvane Vell 'Minutes'."},
+                     false},
+        EmailRunCase{"FirstAndThirdRefused",
+                     {0, 2},
+                     {{"Minutes", "minutes@example.invalid"}},
+                     {"Failed to save email message(s) to Corvane Vell - '[\"Budget\", \"Agenda\"]'."},
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailFiling, AppleMailMarksTheEmailsOfItsOwnLaunch)
+{
+    const CorvaneTest::RecordingProgram outlook(Folders::scriptFolder() + "/CorvaneEmailFiling.scpt");
+    const CorvaneTest::RecordingProgram appleMail(Folders::scriptFolder() + "/CorvaneAppleEmailFiling.scpt");
+    const auto model = launch({"SaveAppleMail", threeMails()});
+
+    model->executeAction(QString("0"), {{"action", "0"}, {"selected", "LIB!77"}});
+
+    EXPECT_EQ(appleMail.arguments(), QStringList{"LIB!77"});
+    EXPECT_EQ(outlook.starts(), 0);
+    EXPECT_EQ(model->successDocuments, (QStringList{"Budget", "Minutes", "Agenda"}));
+}
+
+TEST_F(MailFiling, AttachmentsAreFiledAsNewDocumentsAndAFailureIsNamed)
+{
+    QStringList records;
+    for (const QString name : {"Offer.pdf", "Plan.docx", "Notes.txt"})
+        records << "{subject=With attachments;attachment=" + exported("a1_corv_" + name, name.toUtf8());
+    const QString metadata = metadataFile(records);
+    refuseUploads(server, {1});
+    const auto model = launch({"SaveAttachments", metadata});
+
+    model->executeAction(QString("0"), {{"action", "0"}, {"selected", "LIB!77"}});
+
+    const QList<QJsonObject> uploads = uploadsIntoTheFolder(requests());
+    ASSERT_EQ(uploads.size(), 3);
+    EXPECT_EQ(warnings(), QStringList{"Failed to upload document 'a1_corv_Plan.docx'"});
+    EXPECT_EQ(model->failedDocuments, QStringList{"a1_corv_Plan.docx"});
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+    EXPECT_FALSE(QFileInfo::exists(sideFile()));
+    EXPECT_EQ(copiesIn(exports()), QStringList());
+    EXPECT_EQ(terminator->requests, 1);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "FilingWindowFixture.h"
 
-#include "Multipart.h"
-#include "Platform/Folders.h"
+#include "../Commands/MailHandOver.h"
 
-#include <QJsonDocument>
+#include "Platform/Folders.h"
 
 namespace {
 
 using namespace FilingWindowFixture;
+using namespace std::chrono_literals;
 
 // The built program, signed in as JDOE, answering the dialog as a user would:
 // the test page replies with a selection or navigates to a result address.
@@ -22,22 +22,6 @@ protected:
     void select(const QJsonObject& data) const
     {
         reply({{"via", "message"}, {"body", QJsonObject{{"type", "select"}, {"data", data}}}});
-    }
-
-    // The profile part of each new document the server received, oldest first.
-    QList<QJsonObject> newDocumentProfiles() const
-    {
-        QList<QJsonObject> profiles;
-        for (const QJsonObject& entry : requests()) {
-            if (entry.value("method").toString() != "POST" || !entry.value("target").toString().endsWith("/documents"))
-                continue;
-            const QList<TestServer::MultipartPart> parts = TestServer::parseMultipart(
-                header(entry, "Content-Type").toUtf8(),
-                QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1()));
-            if (!parts.isEmpty())
-                profiles << QJsonDocument::fromJson(parts.first().content).object();
-        }
-        return profiles;
     }
 };
 
@@ -55,7 +39,7 @@ TEST_F(FilingReplyProgram, ASaveFilesTheCopyUnderTheNameAndTrusteesTheUserGaveAn
 
     EXPECT_EQ(program->run({"Save", document, "Word", document}), 0) << log().toStdString();
 
-    const QList<QJsonObject> profiles = newDocumentProfiles();
+    const QList<QJsonObject> profiles = uploadedProfiles("/documents");
     ASSERT_EQ(profiles.size(), 1) << log().toStdString();
     const QJsonObject profile = profiles[0].value("doc_profile").toObject();
     EXPECT_EQ(profile.value("name").toString(), "Plan_ Q1");
@@ -77,7 +61,7 @@ TEST_F(FilingReplyProgram, AnUploadNamesItsDocumentWithoutSpecialCharactersWhate
 
     EXPECT_EQ(program->run({"UploadDocument", document}), 0) << log().toStdString();
 
-    const QList<QJsonObject> profiles = newDocumentProfiles();
+    const QList<QJsonObject> profiles = uploadedProfiles("/documents");
     ASSERT_EQ(profiles.size(), 1) << log().toStdString();
     EXPECT_EQ(profiles[0].value("doc_profile").toObject().value("name").toString(), "Plan_ Q1_Q2");
     EXPECT_EQ(copiesBeside(document), QStringList());
@@ -134,6 +118,31 @@ TEST_F(FilingReplyProgram, AMailFilingNeverTakesAnotherFileThatThePageNames)
     EXPECT_EQ(CorvaneTest::readBytes(thesis), "the user's edit");
     EXPECT_TRUE(log().contains("the filing was not started with, so it files its own: " + thesis)) << log().toStdString();
     EXPECT_EQ(copiesBeside(metadata), QStringList());
+}
+
+// The program shows its alert over the filing window's page, which stays
+// wired to the program until the user took the alert.
+TEST_F(FilingReplyProgram, AnEmailTheServerRefusedIsReportedAndTheOthersAreListed)
+{
+    const QString metadata = MailHandOver::threeMails();
+    MailHandOver::refuseUploads(server, {1});
+    reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});
+    auto process = program->start({"SaveOutlookMail", metadata});
+    // The user takes the alert once it is up: Return on each window that carries
+    // the executable's name, as the alert and the splash do.
+    CorvaneTest::waitUntil(
+        [&] {
+            program->pressOn("^corvane-integration$", "Return", 0);
+            return !process->running();
+        },
+        30s);
+
+    EXPECT_EQ(program->finish(*process), 0) << log().toStdString();
+    EXPECT_EQ(MailHandOver::uploadsIntoTheFolder(requests()).size(), 3);
+    EXPECT_EQ(MailHandOver::listedAsFiled(),
+              (QVariantMap{{"Budget", "budget@example.invalid"}, {"Agenda", "agenda@example.invalid"}}));
+    EXPECT_TRUE(QFileInfo::exists(metadata));
+    program->expectNothingLeft();
 }
 
 }  // namespace

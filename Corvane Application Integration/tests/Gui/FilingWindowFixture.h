@@ -2,6 +2,7 @@
 
 #include "../Commands/LinkCommandsFixture.h"
 #include "IntegrationProgram.h"
+#include "Multipart.h"
 
 #include "Application/ViewController.h"
 #include "Platform/Folders.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <memory>
 
@@ -54,6 +56,22 @@ protected:
     static QString header(const QJsonObject& entry, const QString& name)
     {
         return DownloadServerTest::header(entry, name).value_or(QString());
+    }
+
+    // The profile part of each upload whose target ends with `targetEnd`, oldest first.
+    QList<QJsonObject> uploadedProfiles(const QString& targetEnd) const
+    {
+        QList<QJsonObject> profiles;
+        for (const QJsonObject& entry : requests()) {
+            if (entry.value("method").toString() != "POST" || !entry.value("target").toString().endsWith(targetEnd))
+                continue;
+            const QList<TestServer::MultipartPart> parts = TestServer::parseMultipart(
+                header(entry, "Content-Type").toUtf8(),
+                QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1()));
+            if (!parts.isEmpty())
+                profiles << QJsonDocument::fromJson(parts.first().content).object();
+        }
+        return profiles;
     }
 
     // A document of the user's, outside the checkout folder.

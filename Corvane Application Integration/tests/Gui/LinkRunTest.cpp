@@ -119,38 +119,6 @@ protected:
 
     QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
 
-    // The running program's visible windows whose title matches, once there are `count` of them
-    // (within 30 s). Only the program's own windows count: other tests may have windows on the display.
-    QStringList windows(const QString& title, qsizetype count) const
-    {
-        QStringList found;
-        const QString tool = QStandardPaths::findExecutable("xdotool");
-        if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            return found;
-        CorvaneTest::waitUntil(
-            [&] {
-                CorvaneTest::TestProcess search(
-                    tool, {"search", "--onlyvisible", "--pid", QString::number(program->pid), "--name", title});
-                search.waitForExit(10s);
-                found = QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
-                return found.size() >= count;
-            },
-            30s);
-        return found;
-    }
-
-    // Answers the program's alert or window as the user would, with the key, once `count` windows of
-    // that title are up (a splash may have the alert's title too); the key goes to each of them.
-    bool pressOn(const QString& title, const QString& key, qsizetype count = 1) const
-    {
-        const QStringList found = windows(title, count);
-        for (const QString& window : found) {
-            CorvaneTest::TestProcess press(QStandardPaths::findExecutable("xdotool"), {"key", "--window", window, key});
-            press.waitForExit(10s);
-        }
-        return found.size() >= count;
-    }
-
     std::unique_ptr<ProgramRun> program;
     const QString notificationRecord = CorvaneTest::currentHome().root() + "/notifications.jsonl";
     CorvaneTest::FakeNotificationServer notificationServer{notificationRecord};
@@ -219,7 +187,7 @@ protected:
     }
 
     // Whether the program shows its sign-in window within 30 s.
-    bool signInShown() const { return !windows(kSignInTitle, 1).isEmpty(); }
+    bool signInShown() const { return !program->windows(kSignInTitle, 1).isEmpty(); }
 
     static inline const QString kSignInTitle = QStringLiteral("^Sign In");
 };
@@ -228,7 +196,7 @@ TEST_F(IntegrationAppLinkSignIn, AClosedSignInWindowEndsTheProgramBeforeAnyDocum
 {
     auto process = program->start({link()});
     // Escape closes the window, which answers -1000.
-    EXPECT_TRUE(pressOn(kSignInTitle, "Escape")) << log().toStdString();
+    EXPECT_TRUE(program->pressOn(kSignInTitle, "Escape")) << log().toStdString();
 
     EXPECT_EQ(program->finish(*process), 0);
     EXPECT_TRUE(log().contains("***Login failed or User cancelled it.Terminating cvAI")) << log().toStdString();
@@ -308,7 +276,7 @@ TEST_F(IntegrationAppLinkRun, ABlockedExtensionIsRefusedWithAnAlertBeforeAnyDown
     configure({{"Ignore Extensions", QVariantList{"docx"}}});
 
     auto process = program->start({link()});
-    EXPECT_TRUE(pressOn(kAlertTitle, "Return")) << log().toStdString();
+    EXPECT_TRUE(program->pressOn(kAlertTitle, "Return")) << log().toStdString();
 
     EXPECT_EQ(program->finish(*process), 0);
     EXPECT_TRUE(log().contains("**Warning - file extension appears under blacklisted ones. Terminating cvAI"))
@@ -323,7 +291,7 @@ TEST_F(IntegrationAppLinkRun, ALinkFileOfAnUnknownLibraryIsReportedAndOpensNothi
 {
     auto process = program->start({linkFile("NOPE")});
     // The alert that the document could not be found, over the splash.
-    EXPECT_TRUE(pressOn(kAlertTitle, "Return", 2)) << log().toStdString();
+    EXPECT_TRUE(program->pressOn(kAlertTitle, "Return", 2)) << log().toStdString();
 
     EXPECT_EQ(program->finish(*process), 0);
     EXPECT_TRUE(fetches().isEmpty()) << fetches().join(", ").toStdString();
@@ -360,7 +328,7 @@ TEST_F(IntegrationAppLinkRun, AnUntrustedServerIsToldOnceAndShownInTheSignInWind
     // The agent counts as running, so the window does not wait for one to start.
     ASSERT_TRUE(RunningPrograms::registerCurrentProcess("com.corvane.vellagent", "Corvane Agent"));
     auto process = program->start({link()});
-    EXPECT_TRUE(pressOn("^Sign In", "Escape")) << log().toStdString();
+    EXPECT_TRUE(program->pressOn("^Sign In", "Escape")) << log().toStdString();
 
     EXPECT_EQ(program->finish(*process), 0);
     RunningPrograms::unregisterCurrentProcess();
@@ -427,7 +395,7 @@ TEST_F(IntegrationAppSignedOut, ALinkArrivingDuringTheSignInWindowGoesOnAfterItI
     const QString entry = program->environment.value("CORVANE_APP_DIR") + "/corvane-integration";
     ASSERT_TRUE(QFile::link(CorvaneTest::builtProgram("corvane-integration"), entry));
     auto first = program->start({link()});
-    ASSERT_FALSE(windows("^Sign In", 1).isEmpty()) << log().toStdString();
+    ASSERT_FALSE(program->windows("^Sign In", 1).isEmpty()) << log().toStdString();
 
     ASSERT_TRUE(UrlChannel::sendToRunningInstance(
         "com.corvane.vellmac2",

@@ -1,0 +1,76 @@
+#include "FilingWindowFixture.h"
+
+#include "Application/NewVersionViewController.h"
+#include "Launch/LaunchContext.h"
+#include "Support/Wait.h"
+
+namespace {
+
+using namespace FilingWindowFixture;
+using namespace std::chrono_literals;
+
+// A save of the user's Word document as a new version of a document the user
+// chooses, in this process: the file-picker dialog names the document, the
+// new-version window's dialog confirms the version's profile.
+class NewVersionWindow : public OpenedFilingWindowTest {
+protected:
+    void SetUp() override
+    {
+        OpenedFilingWindowTest::SetUp();
+        document = userDocument("Report.docx");
+        LaunchContext::setLaunchArguments({{kProgram, "SaveNewDocument", document, "Word"}, QString()});
+        reply({{"dialog", "file-picker"},
+               {"via", "message"},
+               {"body", QJsonObject{{"type", "select"}, {"data", QJsonObject{{"selected", "LIB!4711.1"}}}}}});
+    }
+
+    QString document;
+};
+
+TEST_F(NewVersionWindow, TheConfirmedProfileGoesWithTheVersionOnceWhateverThePagePosts)
+{
+    const QJsonArray users{QJsonObject{{"id", "U1"}, {"rights", "read"}}};
+    const QJsonObject confirmed{
+        {"type", "new_version"},
+        {"data", QJsonObject{{"id", "LIB!4711.1"},
+                             {"doc_profile", QJsonObject{{"name", "Report"}, {"comment", "confirmed in the dialog"}}},
+                             {"user_trustees", users},
+                             {"group_trustees", QJsonArray()}}}};
+    // Posted twice at once, as a double click would.
+    reply({{"dialog", "document-properties"}, {"via", "message"}, {"body", confirmed}, {"times", 2}});
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    ASSERT_NE(window->newVersionWindow(), nullptr);
+    EXPECT_EQ(window->newVersionWindow()->ParentView(), window.get());
+    EXPECT_FALSE(window->isVisible());
+    const QList<QJsonObject> profiles = uploadedProfiles("/versions");
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(profiles[0].value("doc_profile").toObject().value("comment").toString(), "confirmed in the dialog");
+    EXPECT_EQ(profiles[0].value("user_trustees"), users);
+    EXPECT_FALSE(profiles[0].contains("group_trustees"));
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 2);
+    EXPECT_EQ(serverContent("LIB!4711", 2), "the user's edit");
+    EXPECT_EQ(terminator->requests, 1);
+
+    window.reset();
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+    EXPECT_EQ(copiesBeside(document), QStringList());
+}
+
+TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
+{
+    reply({{"dialog", "document-properties"}, {"via", "message"}, {"body", QJsonObject{{"type", "cancel"}}}});
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    ASSERT_NE(window->newVersionWindow(), nullptr);
+    EXPECT_EQ(dialogRequests().size(), 2);
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
+    EXPECT_EQ(copiesBeside(document), QStringList());
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+}
+
+}  // namespace
