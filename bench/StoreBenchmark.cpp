@@ -5,6 +5,7 @@
 
 #include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
+#include "Foundation/Log.h"
 #include "Foundation/StandardOutput.h"
 #include "Session/Global.h"
 
@@ -184,6 +185,19 @@ int main(int argc, char** argv)
     const int listings = std::max(5, options.repetitions / 100);
     print("getRetryItems", measure(listings, [](int) { PersistentController::getRetryItems(); }), bare, false);
     print("retrieve", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
+    // What the set-up adds to a program's first use of the store.
+    print("set-up's quick_check", measure(listings, [&](int) {
+              QSqlQuery check(*connection);
+              check.exec("PRAGMA quick_check(3)");
+              while (check.next()) {
+              }
+          }), bare, false);
+    // The level programs run at in the field, to the log file alone.
+    Log::logger().setPrintToConsole(false);
+    Global::setLoggingEnabled(true);
+    Global::setLogLevel(LogLevel::Info);
+    print("retrieve, logging at Info", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
+    Global::setLoggingEnabled(false);
     print("bare SQLite lookup", bare, bare, false);
     return withinLimit ? 0 : 1;
 }

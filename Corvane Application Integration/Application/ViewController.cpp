@@ -1,6 +1,7 @@
 #include "Application/ViewController.h"
 
 #include "Application/NotificationScriptMessageHandler.h"
+#include "Filing/DialogReply.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"
@@ -11,7 +12,6 @@
 #include "Session/Global.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -44,15 +44,9 @@ ViewController::~ViewController()
     Global::RemoveFromDock();
     if (token.isEmpty())
         terminate();
-    if (m_isObserving && m_webView) {
-        m_bridge->setResultAddressHandler({});
-        m_webView->stop();
-        m_isObserving = false;
-    }
-    if (m_bridge) {
+    stopFollowingPage();
+    if (m_bridge)
         m_bridge->setLoadFailureHandler({});
-        m_bridge->userContentController().removeScriptMessageHandler(NotificationScriptMessageHandler::handlerName);
-    }
     // The page goes while the window's state, which its handlers use, is still there.
     delete m_webView;
     cleanUp();
@@ -78,10 +72,14 @@ void ViewController::viewDidLoad()
     } else {
         BASE_URL = QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/dialogs/file-picker/");
     }
-    if (!automation.CheckIfAutomationServiceMenuAction())
+    if (!automation.CheckIfAutomationServiceMenuAction()) {
         Global::KeepInDock();
-    else
-        invokeHookFunctions(mode);
+    } else if (invokeHookFunctions(mode)) {
+        // The unattended run is over and the application ends: no one is
+        // there to answer a sign-in window or a dialog.
+        CORVANE_LOG(QStringLiteral("End viewDidLoad"), LogLevel::Info, kTag);
+        return;
+    }
     const LoginManager::ConnectionResult connection = LoginManager::shared()->isConnectedtoVell();
     token = connection.token;
     if (connection.connected && !token.isEmpty()) {
@@ -123,16 +121,17 @@ void ViewController::initUserDefaults()
     Constants::CreateDefaultFilterTypeAndIndexDictionary();
 }
 
-void ViewController::invokeHookFunctions(Mode mode)
+bool ViewController::invokeHookFunctions(Mode mode)
 {
     token = _common.LoginWithoutUI(corvaneRestApi);
     if (token.isEmpty())
-        return;
+        return false;
     CORVANE_LOG(QStringLiteral("invokeHookFunctions uploadfilePath: ") + debugDescription(uploadfilePath),
                 LogLevel::Debug, "AT");
     for (const QString& upload : uploadfilePath)
         automation.redirectHooks(m_arguments, token, mode, upload, serverName);
     terminate();
+    return true;
 }
 
 std::optional<QUrl> ViewController::getURL(const QString& xauthToken)
@@ -163,7 +162,7 @@ void ViewController::setUpWebView()
     m_webView->setPage(page);
     m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
     handler->Initialize(this);
-    m_bridge->userContentController().add(handler, NotificationScriptMessageHandler::handlerName);
+    m_bridge->userContentController().add(handler, DialogReply::handlerName);
     m_bridge->setLoadFailureHandler(
         [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
     layout()->addWidget(m_webView);
@@ -183,25 +182,9 @@ void ViewController::observeValue(const QUrl& url)
     CORVANE_LOG(QStringLiteral("URL change : ") + url.toString(), LogLevel::Warning, kAddressTag);
     Global::KeepInDock();
     activate();
-    const QMap<QString, QString> params = getOutputQueryParameters(url);
-    if (!params.isEmpty()) {
-        const auto action = params.constFind(QStringLiteral("action"));
-        executeAction(action == params.cend() ? std::nullopt : std::optional(action->trimmed()), params);
-    }
+    if (const std::optional<ResultAddress> result = resultAddressOf(url))
+        executeAction(result->action, result->params);
     CORVANE_LOG(QStringLiteral("**End observeValue"), LogLevel::Info, kAddressTag);
-}
-
-void ViewController::executeAction(const std::optional<QString>& key, const QMap<QString, QString>&)
-{
-    if (!key)
-        return;
-    // The actions "0", "1" and "newVersion" file the choice; until the filing
-    // actions are built they leave the window open, as an unknown action does.
-    if (*key == cancelAction) {
-        cleanUp();
-        removeUploadCopies();
-        terminate();
-    }
 }
 
 void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure)
@@ -216,21 +199,6 @@ void ViewController::didFailProvisionalNavigation(const WebDialogBridge::LoadFai
         return;
     }
     close();
-}
-
-void ViewController::cleanUp()
-{
-    if (!istemporaryFilePath)
-        return;
-    for (const QString& path : uploadfilePath) {
-        QFile file(path);
-        if (!file.exists())
-            continue;
-        if (!file.remove()) {
-            CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, kTag);
-            return;
-        }
-    }
 }
 
 void ViewController::showEvent(QShowEvent* event)
@@ -260,6 +228,17 @@ void ViewController::windowShouldClose()
     NotificationController::removeExplicitServiceMenuAction();
     removeUploadCopies();
     terminate();
+}
+
+void ViewController::stopFollowingPage()
+{
+    if (m_isObserving && m_webView) {
+        m_bridge->setResultAddressHandler({});
+        m_webView->stop();
+        m_isObserving = false;
+    }
+    if (m_bridge)
+        m_bridge->userContentController().removeScriptMessageHandler(DialogReply::handlerName);
 }
 
 void ViewController::activate()

@@ -30,15 +30,14 @@ public:
     void viewDidLoad();
     // The credentials the other programs handed over become the session.
     void initUserDefaults();
-    // The automation run of the window: files each upload without a dialog, then ends.
-    void invokeHookFunctions(Mode mode);
+    // The automation run of the window: files each upload without a dialog,
+    // then ends the application. False when it could not sign in, so nothing ran.
+    bool invokeHookFunctions(Mode mode);
     // The dialog's address, once its session cookie is in the web views' store;
     // none when the launch names no dialog or the address is not a URL.
     std::optional<QUrl> getURL(const QString& xauthToken);
-    // What a result address asks for: its "action" and all its parameters.
-    void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
-    // Removes the upload sources that are temporary files of their own.
-    void cleanUp();
+    // Brings the window, and so the application, to the front.
+    void activate();
 
     QWebEngineView* webView() const { return m_webView; }
     bool isObserving() const { return m_isObserving; }
@@ -46,6 +45,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Hidden, not closed: a close is the user's way out, which ends the
+    // application and takes the copies that the filing still uploads.
+    void closeWindow() override { hide(); }
+    void stopFollowingPage() override;
 
 private:
     void checkNewVersionProfile();
@@ -54,7 +57,6 @@ private:
     void windowShouldClose();
     void observeValue(const QUrl& url);
     void didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure);
-    void activate();
 
     CorvaneRestApiServices corvaneRestApi;
     std::shared_ptr<NotificationScriptMessageHandler> handler;

@@ -35,6 +35,14 @@ public:
         bool operator==(const UploadPath&) const = default;
     };
 
+    // What an address the page navigated to asks for: its trimmed "action",
+    // none without one, and all its query items.
+    struct ResultAddress {
+        std::optional<QString> action;
+        QMap<QString, QString> params;
+        bool operator==(const ResultAddress&) const = default;
+    };
+
     // What the window's title comes to when the window is shown.
     struct Appearance {
         QString title;
@@ -74,6 +82,8 @@ public:
     QString getBrowseDialog(const QString& url) const;
     // The query items of an address the page navigated to.
     static QMap<QString, QString> getOutputQueryParameters(const QUrl& url);
+    // None for an address without query items.
+    static std::optional<ResultAddress> resultAddressOf(const QUrl& url);
     // From the last "." of the whole path to its end, trimmed; "" without a ".".
     static QString extensionOfPath(const QString& path);
     // A file name as the dialog and the title show it: without this window's
@@ -100,15 +110,53 @@ public:
     static QString getDatabase(const QString& docID);
     // The temporary copies go (moved to the Trash as the settings say).
     void removeUploadCopies() const;
+    // Removes the upload sources that are temporary files of their own.
+    void cleanUp();
+
+    // ---- The filing of the user's choice ----
+    // The choice of a result address: "0" files into the chosen place, "1" as
+    // a new version of the chosen document, "newVersion" the confirmed new
+    // version, "cancel" ends without filing. Other actions leave the window open.
+    void executeAction(const std::optional<QString>& key, const QMap<QString, QString>& params);
+    // Files each upload as the launch mode asks, into `selected` where the mode takes it.
+    void run(Mode mode, const QString& selected = {});
+    // The chosen document takes the upload as a new version, in the new-version window.
+    void executeSaveNewDocument(const QString& selected);
+    // Uploads each file into the folder as a new document with the dialog's
+    // profile; several files each get their own name and extension in it.
+    // The outcome is the last upload's.
+    SavedAsNewDocument executeUploadDocumentAction(const QString& selected, const QString& folderID,
+                                                   const QString& fileName, DocumentProfile docProfile,
+                                                   const QString& fileNameWithExtension = {});
+    // Puts the chosen documents, comma-separated, into the mail that the
+    // launch names: "1" as files, "2" as links, "3" both.
+    void executeInsertAttachment(const QString& selected, const QString& insertAttachmentAction);
+    // Files the e-mails that a mail client's metadata file describes.
+    void executeSaveEML(const QString& selected, const QString& folderID, const QString& metaDatafileName,
+                        const DocumentProfile& docprofile);
+    // Files the attachments that a metadata file describes.
+    void executeSaveAttachments(const QString& selected, const QString& folderID,
+                                const QString& attachmentMetaDataFileName, const DocumentProfile& docprofile);
+    void executeSelectandSaveAttachments(const QString& selected, const QString& folderID,
+                                         const QStringList& files, const DocumentProfile& docprofile,
+                                         const QString& attachmentMetaDataFileName);
+    // Opens the new-version window for DOCUMENTID.
+    void showNewVersionDialog();
 
     // ---- State (the names are those the filing actions share) ----
     std::optional<QStringList> listofFiles = QStringList();
     std::optional<QStringList> selectedFiles = QStringList();
     std::optional<QString> buttonAction = QString();
     std::optional<bool> sameDestination = false;
+    // The attachment dialog's file that this window files, in selectedFiles.
+    std::optional<int> fileIndex = 0;
     QString SERVER_NAME;
     QString DOWNLOAD_PATH;
+    // The library, folder, document and name that a filing works on.
+    QString DATABASE;
+    QString FOLDERID;
     QString DOCUMENTID;
+    QString FILENAME;
     QString BASE_URL;
     QString serverName;
     // The source paths as the launch gave them.
@@ -127,6 +175,10 @@ public:
 protected:
     // The server's id of the document whose local file is the launch's third argument.
     QString documentIdOfLaunchFile() const;
+    // A window takes itself off the screen; the application goes on.
+    virtual void closeWindow() {}
+    // A window no longer follows its page or takes its messages.
+    virtual void stopFollowingPage() {}
 
     // The launch arguments, entry 0 the program.
     const QStringList m_arguments;
@@ -135,6 +187,15 @@ protected:
     Automation automation;
 
 private:
+    void executeActionKeyZero(Mode mode, const QMap<QString, QString>& params);
+    void executeActionKeyOne(Mode mode, const QMap<QString, QString>& params);
+    void executeNewVersionUpload(const QMap<QString, QString>& params);
+    // Action "0" of the attachment dialog's windows: whether the application may end.
+    bool attachmentContinuationEnds();
+    void uploadEachAsNewVersion();
+    // What is uploaded for the file at `index`: its copy, where one was made.
+    QString uploadSource(qsizetype index) const;
+
     TypeFilterChoice frameworkTypeFilters(const QString& fileExtension) const;
     QString temporaryCopyPrefix() const;
     void setAttachmentTitle(QString& title) const;

@@ -156,3 +156,9 @@ void FilingWindowModel::removeUploadCopies() const
     for (const QString& copy : uploadfileName)
         Global::cleanup(copy, false);
 }
+
+void FilingWindowModel::showNewVersionDialog()
+{
+    CORVANE_LOG(QStringLiteral("The new-version window is not available: no new version of ") + DOCUMENTID,
+                LogLevel::Warning, kUploadTag);
+}

@@ -1,6 +1,10 @@
 list(APPEND CORVANE_INTEGRATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DialogReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogReply.h
   ${CMAKE_CURRENT_LIST_DIR}/DialogRequests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilingActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilingWindowModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/MailAndAttachmentFiling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeFilters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeFilters.h
   ${CMAKE_CURRENT_LIST_DIR}/UploadSources.cpp

@@ -1,23 +1,15 @@
 #include "Automation/Automation.h"
 
+#include "Automation/AttachmentInsertion.h"
 #include "Engine/CheckInAndCheckOutManager.h"
-#include "Platform/PlistValue.h"
+#include "Session/DocumentHyperlink.h"
 #include "Session/Global.h"
 
 #include <QCoreApplication>
 
-#include <functional>
-#include <map>
-
 namespace {
 
 const QString kViewTag = QStringLiteral("cvAI:VIEW");
-
-struct SendRow {
-    QString begin;
-    QString end;
-    std::function<MailSendResult()> send;
-};
 
 QString insertActionFor(const QString& application)
 {
@@ -27,15 +19,6 @@ QString insertActionFor(const QString& application)
     if (name == QStringLiteral("powerpoint"))
         return QStringLiteral("InsertPowerpointLink");
     return QStringLiteral("InsertWordLink");
-}
-
-QString versionOf(const QString& documentID)
-{
-    QString database;
-    QString number;
-    QString version;
-    Global::getDocumentInfo(documentID, database, number, version);
-    return version;
 }
 
 }  // namespace
@@ -66,35 +49,15 @@ bool Automation::executeInsertHyperLink(const QStringList& arguments)
     const QString insertAction = insertActionFor(own.at(2));
     if (request.docprofile.isEmpty())
         return false;
-    const QVariantMap& profile = request.docprofile;
-    std::optional<QString> link = PlistValue::stringValue(profile, QStringLiteral("cvl"));
-    const std::optional<QString> id = PlistValue::stringValue(profile, QStringLiteral("id"));
-    std::optional<QString> latest = PlistValue::stringValue(profile, QStringLiteral("latest"));
-    const std::optional<QString> name = PlistValue::stringValue(profile, QStringLiteral("name"));
-    const std::optional<QString> extension = PlistValue::stringValue(profile, QStringLiteral("extension"));
-    if (!latest && id)
-        latest = id;
-    if (link)
-        link->replace(QStringLiteral("cvl:"), QStringLiteral("cvl://"));
-    CORVANE_LOG(QStringLiteral("Inserting Hyperlink - [%1 %2 %3 %4.%5]")
-                    .arg(debugDescription(id), debugDescription(latest), debugDescription(link),
-                         debugDescription(name), debugDescription(extension)),
-                LogLevel::Info, "");
-    if (!id || !latest)
+    const DocumentHyperlink hyperlink = DocumentHyperlink::fromEntry(request.docprofile);
+    CORVANE_LOG(QStringLiteral("Inserting Hyperlink - ") + hyperlink.described(), LogLevel::Info, "");
+    if (!hyperlink.id || !hyperlink.latest)
         return false;
-    QString database;
-    QString number;
-    QString version;
-    Global::getDocumentInfo(*id, database, number, version);
-    if (request.action == QStringLiteral("1")) {
-        version = versionOf(*latest);
-        const QString thisVersion = versionOf(*id);
-        if (!thisVersion.isEmpty() && !version.isEmpty() && link)
-            link->replace(QStringLiteral("ver=") + thisVersion, QStringLiteral("ver=") + version);
-    }
-    if (!name || !link)
+    const DocumentHyperlink::Target target = hyperlink.target(request.action == QStringLiteral("1"));
+    if (!hyperlink.name || !hyperlink.link)
         return false;
-    return Global::insertHyperLink(insertAction, number, version, *link, *name, *name);
+    return Global::insertHyperLink(insertAction, target.number, target.version, target.link, *hyperlink.name,
+                                   *hyperlink.name);
 }
 
 void Automation::executeInsertAttachment(const QString& selected, const QString& insertAttachmentAction,
@@ -108,25 +71,11 @@ void Automation::executeInsertAttachment(const QString& selected, const QString&
     CORVANE_LOG(QStringLiteral("Insert Attachment Action - ") + insertAttachmentAction, LogLevel::Debug, kViewTag);
     const QStringList own = processArguments();
     if (own.size() >= 3) {
-        const QString& mailClient = own.at(2);
-        // The insert-attachment codes: what goes into the mail, and the lines around it.
-        const std::map<QString, SendRow> rows{
-            {QStringLiteral("1"),
-             {QStringLiteral("Begin _common.SendDocument"), QStringLiteral("End _common.SendDocument"),
-              [&] { return engine.SendDocument(ids, true, mailClient, isDraftWindow); }}},
-            {QStringLiteral("2"),
-             {QStringLiteral("Begin _common.SendLink"), QStringLiteral("End _common.SendLink"),
-              [&] { return engine.SendLink(ids, serverName, true, mailClient, isDraftWindow); }}},
-            {QStringLiteral("3"),
-             {QStringLiteral("Begin _common.SendBoth"), QStringLiteral("End  _common.SendBoth"),
-              [&] { return engine.SendBoth(ids, serverName, true, mailClient, isDraftWindow); }}},
-        };
-        if (const auto row = rows.find(insertAttachmentAction); row != rows.end()) {
-            CORVANE_LOG(row->second.begin, LogLevel::Info, kViewTag);
-            const MailSendResult sent = row->second.send();
-            writeCheckinResultInPlist(sent.status, QString(), QString(), sent.errorDescription, oneEmptyRecord);
-            CORVANE_LOG(row->second.end, LogLevel::Info, kViewTag);
-        }
+        AttachmentInsertion::send(engine, insertAttachmentAction, {ids, serverName, own.at(2), isDraftWindow},
+                                  [this](const MailSendResult& sent) {
+                                      writeCheckinResultInPlist(sent.status, QString(), QString(),
+                                                                sent.errorDescription, oneEmptyRecord);
+                                  });
     }
     CORVANE_LOG(QStringLiteral("End executeInsertAttachment"), LogLevel::Info, kViewTag);
 }

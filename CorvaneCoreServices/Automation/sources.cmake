@@ -1,4 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
+  Automation/AttachmentInsertion.cpp
+  Automation/AttachmentInsertion.h
   Automation/Automation.cpp
   Automation/Automation.h
   Automation/AutomationAttachmentFiling.cpp

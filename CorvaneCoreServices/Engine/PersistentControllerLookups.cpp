@@ -131,18 +131,16 @@ PersistentRecords PersistentController::retrieve()
     QString error;
     const auto rows = PersistentQueries::select(Filter(), column(PersistentAttribute::documentid), error);
     if (!rows) {
-        CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral(" End retrieve-CacheData"), LogLevel::Info, kTag);
         return {false, {}};
     }
     QList<CacheRecord> listed;
     QList<ExaminedRow> gone;
     for (const PersistentQueries::Row& row : *rows) {
-        CORVANE_LOG(PersistentQueries::describe({row.record}), LogLevel::Info, "");
         const std::optional<QString> server = textOf(row.record, PersistentAttribute::server);
         if (!server)
             continue;
-        CORVANE_LOG(QStringLiteral("Checking server name nil or not"), LogLevel::Info, kTag);
         CORVANE_LOG(QStringLiteral("Valid server - ") + *server + QStringLiteral("!"), LogLevel::Debug, "");
         const std::optional<QString> user = textOf(row.record, PersistentAttribute::userid);
         if (!user || *server != Global::ServerURL() || *user != Global::UserID())
@@ -166,6 +164,13 @@ PersistentRecords PersistentController::retrieve()
                         LogLevel::Warning, kTag);
         listed << PersistentQueries::listingOf(row.record);
     }
+    // The agent lists on every refresh: one line for the whole read, not a
+    // printed record and a line of its own for each of thousands of records.
+    CORVANE_LOG(QStringLiteral("retrieve-CacheData read %1 records: %2 listed, %3 to clear")
+                    .arg(rows->size())
+                    .arg(listed.size())
+                    .arg(gone.size()),
+                LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("Clearing documents..."), LogLevel::Info, "VFM-CDC");
     for (const ExaminedRow& row : gone)
         clearRow(row);
@@ -194,7 +199,7 @@ PersistentRecords PersistentController::getAllRecordsFor(const QString& attribut
     QString error;
     const auto records = PersistentQueries::selectRecords(filter, QStringLiteral("\"rowid\""), error);
     if (!records) {
-        CORVANE_LOG(QStringLiteral("getAllRecordsFor: Error - ") + error, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("getAllRecordsFor: Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral("End getAllRecordsFor"), LogLevel::Info, kTag);
         return {false, {}};
     }

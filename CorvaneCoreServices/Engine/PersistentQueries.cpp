@@ -5,6 +5,7 @@
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace PersistentQueries {
@@ -97,6 +98,16 @@ std::optional<QSqlDatabase> openConnection(QString& error)
     return database;
 }
 
+// A query that stops with an error has not read all it should have: a damaged
+// page ends a scan part of the way, and what came before it is no answer.
+bool endedWell(const QSqlQuery& query, QString& error)
+{
+    if (!query.lastError().isValid())
+        return true;
+    error = query.lastError().text();
+    return false;
+}
+
 }  // namespace
 
 std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error)
@@ -107,7 +118,11 @@ std::optional<QVariant> firstValue(const QString& expression, const Filter& filt
     QSqlQuery query(*database);
     if (!runSelect(query, expression, filter, QString(), error))
         return std::nullopt;
-    return query.next() ? query.value(0) : QVariant();
+    if (query.next())
+        return query.value(0);
+    if (!endedWell(query, error))
+        return std::nullopt;
+    return QVariant();
 }
 
 std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error)
@@ -128,6 +143,8 @@ std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, Q
                               PersistentSchema::readable(attributes[i], query.value(int(i) + 1)));
         rows << row;
     }
+    if (!endedWell(query, error))
+        return std::nullopt;
     return rows;
 }
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -32,15 +33,22 @@ const QString kSetUpLockSuffix = QStringLiteral("-setup.lock");
 // The file holds the user's paths and document names: only the user reads it.
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-const QString kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+// How long a call waits for another program that holds the store: SQLite's
+// write lock and the set-up lock alike.
+constexpr std::chrono::milliseconds kBusyWait{5000};
+const QString kConnectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWait.count());
 
 struct SetUp {
     PersistentStore::State state = PersistentStore::State::Absent;
     QString path;
 };
 
+// Written only under the mutex and only until the set-up has settled: a
+// reader that sees `g_settled` reads a value that no longer changes.
+std::mutex g_setUpMutex;
 SetUp g_setUp;
-std::once_flag g_setUpOnce;
+std::atomic<bool> g_settled{false};
+std::atomic<unsigned> g_attempts{0};
 std::atomic<int> g_connectionCount{0};
 
 QString errorText(int error)
@@ -139,13 +147,13 @@ std::optional<QString> storeFile(const QString& applicationSupport)
     return primary;
 }
 
-QSqlDatabase openConnection(const QString& name, const QString& path, QString& error)
+QSqlDatabase openConnection(const QString& name, const QString& path, QSqlError& error)
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     database.setDatabaseName(path);
     database.setConnectOptions(kConnectOptions);
     if (!database.open()) {
-        error = database.lastError().text();
+        error = database.lastError();
         return database;
     }
     QSqlQuery pragmas(database);
@@ -153,7 +161,7 @@ QSqlDatabase openConnection(const QString& name, const QString& path, QString& e
     // checkpoints only, which WAL keeps safe against a crashed program.
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
         if (!pragmas.exec(QString::fromLatin1(pragma))) {
-            error = pragmas.lastError().text();
+            error = pragmas.lastError();
             database.close();
             return database;
         }
@@ -161,31 +169,134 @@ QSqlDatabase openConnection(const QString& name, const QString& path, QString& e
     return database;
 }
 
-std::optional<int> userVersion(QSqlDatabase& database, QString& error)
+// How a set-up attempt ended.
+enum class Attempt {
+    Ready,
+    // Another program holds the store's write lock or its set-up lock: this
+    // call goes without the store and the next one tries again.
+    Busy,
+    // Damaged, of a newer layout, or no store at all: the file is left alone.
+    Unopened,
+};
+
+struct AttemptResult {
+    Attempt attempt = Attempt::Ready;
+    QString error;
+};
+
+// SQLite's result codes "busy" and "locked" (SQLITE_BUSY, SQLITE_LOCKED), which
+// the driver gives as the native error code, also in their extended forms.
+bool isBusy(const QSqlError& error)
 {
-    QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        error = query.lastError().text();
-        return std::nullopt;
-    }
-    return query.value(0).toInt();
+    constexpr int kBusy = 5;
+    constexpr int kLocked = 6;
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == kBusy || code == kLocked;
 }
 
+AttemptResult failureOf(const QSqlError& error)
+{
+    return {isBusy(error) ? Attempt::Busy : Attempt::Unopened, error.text()};
+}
+
+// What the file holds, read without writing to it.
+struct Inspection {
+    AttemptResult result;
+    int version = 0;
+    bool wal = false;
+};
+
+std::optional<QVariant> pragmaValue(QSqlQuery& query, const QString& pragma, AttemptResult& failure)
+{
+    if (!query.exec(pragma) || !query.next()) {
+        failure = failureOf(query.lastError());
+        return std::nullopt;
+    }
+    return query.value(0);
+}
+
+// A damaged store answers its reads with errors or with parts of its records, so
+// it is checked as a whole before anything reads or writes it. quick_check
+// reads every page once; the full integrity check, which also compares each
+// index with its table, costs several times as much.
+void checkWhole(QSqlQuery& query, Inspection& inspection)
+{
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(3)"))) {
+        inspection.result = failureOf(query.lastError());
+        return;
+    }
+    QStringList problems;
+    while (query.next())
+        problems << query.value(0).toString();
+    if (query.lastError().isValid())
+        inspection.result = failureOf(query.lastError());
+    else if (problems != QStringList{QStringLiteral("ok")})
+        inspection.result = {Attempt::Unopened,
+                             QStringLiteral("The store is damaged: ") + problems.join(QStringLiteral("; "))};
+}
+
+Inspection inspectWith(QSqlDatabase& probe)
+{
+    Inspection inspection;
+    if (!probe.open()) {
+        inspection.result = failureOf(probe.lastError());
+        return inspection;
+    }
+    QSqlQuery query(probe);
+    const std::optional<QVariant> version = pragmaValue(query, QStringLiteral("PRAGMA user_version"), inspection.result);
+    if (!version)
+        return inspection;
+    inspection.version = version->toInt();
+    if (inspection.version > PersistentSchema::SchemaVersion) {
+        // A file of a newer program, or one that is no store at all, is not ours to judge.
+        inspection.result = {Attempt::Unopened,
+                             QStringLiteral("The store was written by a newer program (layout %1).").arg(inspection.version)};
+        return inspection;
+    }
+    checkWhole(query, inspection);
+    if (inspection.result.attempt != Attempt::Ready)
+        return inspection;
+    if (const std::optional<QVariant> mode = pragmaValue(query, QStringLiteral("PRAGMA journal_mode"), inspection.result))
+        inspection.wal = mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    return inspection;
+}
+
+Inspection inspect(const QString& path)
+{
+    const QString name = QStringLiteral("CorvanePersistentProbe");
+    Inspection inspection;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(path);
+        probe.setConnectOptions(kConnectOptions);
+        inspection = inspectWith(probe);
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return inspection;
+}
+
+PersistentStore::Outcome failed(const QSqlQuery& query)
+{
+    return {false, query.lastError().text(), isBusy(query.lastError())};
+}
+
+// Runs inside the write lock, so the layout is read again: another program may
+// have brought the file up to date while this one waited.
 PersistentStore::Outcome migrate(QSqlDatabase& database)
 {
-    QString error;
-    const std::optional<int> version = userVersion(database, error);
-    if (!version)
-        return {false, error};
-    if (*version >= PersistentSchema::SchemaVersion)
-        return {true, {}};
     QSqlQuery query(database);
-    for (const QString& step : PersistentSchema::migrationSteps(*version)) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failed(query);
+    const int version = query.value(0).toInt();
+    if (version >= PersistentSchema::SchemaVersion)
+        return {true, {}};
+    for (const QString& step : PersistentSchema::migrationSteps(version)) {
         if (!query.exec(step))
-            return {false, query.lastError().text()};
+            return failed(query);
     }
     if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(PersistentSchema::SchemaVersion)))
-        return {false, query.lastError().text()};
+        return failed(query);
     return {true, {}};
 }
 
@@ -194,10 +305,10 @@ PersistentStore::Outcome writeOn(QSqlDatabase& database,
 {
     QSqlQuery control(database);
     if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return {false, control.lastError().text()};
+        return failed(control);
     PersistentStore::Outcome outcome = body(database);
     if (outcome.ok && !control.exec(QStringLiteral("COMMIT")))
-        outcome = {false, control.lastError().text()};
+        outcome = failed(control);
     if (!outcome.ok)
         control.exec(QStringLiteral("ROLLBACK"));
     return outcome;
@@ -211,39 +322,41 @@ void createPrivateFile(const QString& path)
         ::close(fd);
 }
 
-// Opens the file and brings it to the current layout; the error text when that fails.
-QString prepareFile(const QString& path)
+// Switches a new file to WAL and brings it to the current layout, under the
+// set-up lock: programs that start together would otherwise meet in the change
+// to WAL, which SQLite answers with "database is locked" without waiting.
+AttemptResult changeLayout(const QString& path)
 {
+    const std::unique_ptr<FileLock> setUpLock = FileLock::takeWithin(path + kSetUpLockSuffix, kBusyWait, kFileMode);
+    if (!setUpLock)
+        return {Attempt::Busy, QStringLiteral("another program is setting up the store")};
     const QString name = QStringLiteral("CorvanePersistentSetUp");
-    // Programs that start together would otherwise meet in the change to WAL,
-    // which SQLite answers with "database is locked" without waiting.
-    const FileLock setUpLock(path + kSetUpLockSuffix, kFileMode);
-    createPrivateFile(path);
-    QString error;
+    AttemptResult result;
     {
-        // The version is read before anything is written, so a file of a newer
-        // program, or one that is no store at all, is left as it is.
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        probe.setDatabaseName(path);
-        probe.setConnectOptions(kConnectOptions);
-        if (!probe.open())
-            error = probe.lastError().text();
-        else if (const std::optional<int> version = userVersion(probe, error);
-                 version && *version > PersistentSchema::SchemaVersion)
-            error = QStringLiteral("The store was written by a newer program (layout %1).").arg(*version);
-        probe.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty())
-        return error;
-    {
+        QSqlError error;
         QSqlDatabase database = openConnection(name, path, error);
-        if (error.isEmpty())
-            error = writeOn(database, migrate).error;
+        if (error.isValid())
+            result = failureOf(error);
+        else if (const PersistentStore::Outcome outcome = writeOn(database, migrate); !outcome.ok)
+            result = {outcome.busy ? Attempt::Busy : Attempt::Unopened, outcome.error};
         database.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return error;
+    return result;
+}
+
+// Opens the file and brings it to the current layout. The write lock and the
+// set-up lock are taken only when the layout must change, so a store in use by
+// another program opens without waiting for it.
+AttemptResult prepareFile(const QString& path)
+{
+    createPrivateFile(path);
+    const Inspection inspection = inspect(path);
+    if (inspection.result.attempt != Attempt::Ready)
+        return inspection.result;
+    if (inspection.version == PersistentSchema::SchemaVersion && inspection.wal)
+        return {};
+    return changeLayout(path);
 }
 
 void reportUnopenedStore(const QString& path, const QString& underlying)
@@ -270,12 +383,22 @@ SetUp setUpStore()
         requestTermination();
         return {PersistentStore::State::Absent, {}};
     }
-    if (const QString error = prepareFile(*path); !error.isEmpty()) {
-        reportUnopenedStore(*path, error);
-        requestTermination();
-        return {PersistentStore::State::Absent, {}};
+    const AttemptResult result = prepareFile(*path);
+    switch (result.attempt) {
+    case Attempt::Ready:
+        return {PersistentStore::State::Ready, *path};
+    case Attempt::Busy:
+        CORVANE_LOG(QStringLiteral("Error - the local store %1 is busy (%2): this call goes without it, the next one "
+                                   "tries again")
+                        .arg(*path, result.error),
+                    LogLevel::Error, kTag);
+        return {PersistentStore::State::Busy, {}};
+    case Attempt::Unopened:
+        break;
     }
-    return {PersistentStore::State::Ready, *path};
+    reportUnopenedStore(*path, result.error);
+    requestTermination();
+    return {PersistentStore::State::Absent, {}};
 }
 
 // The thread's own connection, closed and removed when the thread ends.
@@ -299,7 +422,27 @@ thread_local ThreadConnection t_connection;
 
 PersistentStore::State PersistentStore::state()
 {
-    std::call_once(g_setUpOnce, [] { g_setUp = setUpStore(); });
+    if (g_settled.load(std::memory_order_acquire))
+        return g_setUp.state;
+    const unsigned seen = g_attempts.load();
+    const std::lock_guard lock(g_setUpMutex);
+    // A thread that waited here behind another's attempt takes that answer
+    // instead of waiting once more on its own.
+    if (!g_settled.load(std::memory_order_relaxed) && g_attempts.load() == seen) {
+        g_setUp = setUpStore();
+        ++g_attempts;
+        g_settled.store(g_setUp.state != State::Busy, std::memory_order_release);
+    }
+    return g_setUp.state;
+}
+
+PersistentStore::State PersistentStore::lastState()
+{
+    if (g_attempts.load() == 0)
+        return state();
+    if (g_settled.load(std::memory_order_acquire))
+        return g_setUp.state;
+    const std::lock_guard lock(g_setUpMutex);
     return g_setUp.state;
 }
 
@@ -310,16 +453,16 @@ QString PersistentStore::path()
 
 std::optional<QSqlDatabase> PersistentStore::connection()
 {
-    if (state() != State::Ready)
+    if (lastState() != State::Ready)
         return std::nullopt;
     if (t_connection.database.isOpen())
         return t_connection.database;
     if (t_connection.name.isEmpty())
         t_connection.name = QStringLiteral("CorvanePersistent-%1").arg(g_connectionCount.fetch_add(1));
-    QString error;
+    QSqlError error;
     t_connection.database = openConnection(t_connection.name, g_setUp.path, error);
-    if (!error.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("Error - cannot open the local store: ") + error, LogLevel::Error, kTag);
+    if (error.isValid()) {
+        CORVANE_LOG(QStringLiteral("Error - cannot open the local store: ") + error.text(), LogLevel::Error, kTag);
         t_connection.database = QSqlDatabase();
         QSqlDatabase::removeDatabase(t_connection.name);
         return std::nullopt;
@@ -330,11 +473,11 @@ std::optional<QSqlDatabase> PersistentStore::connection()
 PersistentStore::Outcome PersistentStore::run(QSqlQuery& query, const QString& statement, const QVariantList& values)
 {
     if (!query.prepare(statement))
-        return {false, query.lastError().text()};
+        return failed(query);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        return {false, query.lastError().text()};
+        return failed(query);
     return {true, {}};
 }
 

@@ -9,7 +9,8 @@
 #include <optional>
 
 // The SQLite file under the local store and the connections to it. The file is
-// found, created and migrated once per process, on first use. Each thread then
+// found, checked, created and migrated once per process, on first use (and
+// again after a use that found another program holding it). Each thread then
 // gets a connection of its own (a connection serves only the thread that made
 // it), removed again when the thread ends. The integration application, the
 // agent and the watcher all open the same file at the same time.
@@ -25,9 +26,13 @@ public:
         // Set-up failed and termination was asked for: the callers take their
         // roads for a store that is absent.
         Absent,
+        // Another program held the store or its set-up for longer than a call
+        // waits: this call fails, and the next one runs the set-up again.
+        Busy,
     };
 
-    // Runs the set-up on the first call of the process.
+    // Runs the set-up on the first call of the process, and again on the first
+    // call after a set-up that found the store busy.
     static State state();
     // The file in use; empty unless Ready.
     static QString path();
@@ -39,6 +44,8 @@ public:
     struct Outcome {
         bool ok = false;
         QString error;
+        // The failure was another program's lock, held past the wait: it may pass.
+        bool busy = false;
     };
     static Outcome run(QSqlQuery& query, const QString& statement, const QVariantList& values);
 
@@ -47,4 +54,9 @@ public:
     // with SQLITE_BUSY in WAL mode, whatever the busy timeout. Rolls back when
     // `body` answers an error or the commit fails.
     static Outcome write(const std::function<Outcome(QSqlDatabase& database)>& body);
+
+private:
+    // The state that the last set-up left, without a new attempt after a busy
+    // one: the queries of one operation wait for a busy store only once.
+    static State lastState();
 };

@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Login/ApiHelperAccess.h"
+#include "Login/DiscoveryReply.h"
 #include "Login/Pkce.h"
 #include "Platform/SessionProtocol.h"
 #include "Platform/URLSession.h"
@@ -47,19 +48,6 @@ QString describe(const LoginManager::VersionChoice& choice)
 {
     return QStringLiteral("(versionName: %1, urlString: %2)")
         .arg(debugDescription(choice.versionName), debugDescription(choice.urlString));
-}
-
-QString describe(const HTTPURLResponse& response)
-{
-    return QStringLiteral("<HTTPURLResponse: %1> { Status Code: %2 }")
-        .arg(response.url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo))
-        .arg(response.statusCode);
-}
-
-// An object whose members are all texts.
-bool allTexts(const QJsonObject& object)
-{
-    return std::all_of(object.begin(), object.end(), [](const QJsonValue& value) { return value.isString(); });
 }
 
 // The session state reaches the shared instance through this.
@@ -255,78 +243,8 @@ LoginManager::DiscoveryResult LoginManager::getAPIVersions()
     const QString serverName = ServerName();
     const auto handler = [exchange, serverName](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
                                                 std::optional<URLError> error) {
-        DiscoveryResult& r = exchange->result;
-        const auto finish = [&] { exchange->done.release(); };
-        if (response)
-            CORVANE_LOG(describe(*response), LogLevel::Debug, kTag);
-        if (error) {
-            r.state = ApiReturnState::Error;
-            r.errorDescription = error->description;
-            CORVANE_LOG(QStringLiteral("API failed with error - ") + error->description, LogLevel::Error, kTag);
-        }
-        if (!data)
-            return finish();
-
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            CORVANE_LOG(QStringLiteral("Error - ") + parseError.errorString(), LogLevel::Error, kTag);
-            r.state = ApiReturnState::Error;
-            r.errorCode = QString::number(int(parseError.error));
-            r.errorDescription = parseError.errorString();
-            return finish();
-        }
-        const QJsonValue parsed = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-        CORVANE_LOG(parsed, LogLevel::Debug, kTag);
-
-        if (!response || response->statusCode != 200) {
-            r.state = ApiReturnState::Error;
-            CORVANE_LOG(QStringLiteral("***httpUrlResponse?.statusCode != 200 -- ") + debugDescription(parsed),
-                        LogLevel::Info, kTag);
-            if (const auto helper = ApiHelperAccess::installed()) {
-                const ApiHelperAccess::ErrorInfo info = helper->getErrorInfo(parsed);
-                r.errorCode = info.errorCode;
-                r.errorDescription = info.errorDescription;
-            }
-            return finish();
-        }
-
-        const QJsonObject reply = parsed.toObject();
-        if (!parsed.isObject() || reply.isEmpty() || !reply.value(QStringLiteral("data")).isObject())
-            return finish();
-        const QJsonObject dataObject = reply.value(QStringLiteral("data")).toObject();
-        if (dataObject.isEmpty() || !dataObject.value(QStringLiteral("versions")).isArray()) {
-            r.apiVersions.insert(QStringLiteral("v1"), Constants::HTTPS() + serverName + QStringLiteral("/api/v1"));
-            r.state = ApiReturnState::Success;
-            return finish();
-        }
-
-        const QJsonArray versions = dataObject.value(QStringLiteral("versions")).toArray();
-        CORVANE_LOG(QStringLiteral("Versions -  ") + debugDescription(versions), LogLevel::Debug, kTag);
-        for (const QJsonValue& element : versions) {
-            const QJsonObject version = element.toObject();
-            if (!element.isObject() || version.isEmpty() || !allTexts(version) ||
-                !version.contains(QStringLiteral("name")) || !version.contains(QStringLiteral("url")))
-                continue;
-            const QString name = version.value(QStringLiteral("name")).toString();
-            CORVANE_LOG(QStringLiteral("**Version - ") + name, LogLevel::Debug, kTag);
-            r.apiVersions.insert(name, version.value(QStringLiteral("url")).toString());
-            r.state = ApiReturnState::Success;
-        }
-
-        CORVANE_LOG(QStringLiteral("Checking server capabilities..."), LogLevel::Debug, kTag);
-        const QJsonValue capabilities = dataObject.value(QStringLiteral("capabilities"));
-        CORVANE_LOG(QStringLiteral("Capabilities -  ") +
-                        (capabilities.isArray() ? debugDescription(capabilities) : QStringLiteral("nil")),
-                    LogLevel::Debug, kTag);
-        for (const QJsonValue& capability : capabilities.toArray()) {
-            if (capability.isString() && capability.toString() == QLatin1String("oauth")) {
-                r.oauth = true;
-                CORVANE_LOG(QStringLiteral("Supports oauth"), LogLevel::Info, kTag);
-                break;
-            }
-        }
-        finish();
+        exchange->result = DiscoveryReply::read(data, response, error, serverName);
+        exchange->done.release();
     };
     m_session.dataTask(request, handler)->resume();
     exchange->done.acquire();
@@ -413,9 +331,12 @@ void LoginManager::buildLoginURL(bool discoveredOAuth)
 
 void LoginManager::buildTokenFlowURL()
 {
+    // The server hands the state back beside the tokens: only an address that
+    // carries it was reached through this sign-in and not forged by a page.
+    m_state = Pkce::makeState();
     m_responseType = QStringLiteral("token");
     m_loginURL = m_loginAuthorizeUrl + QStringLiteral("?client_id=") + m_clientID + QStringLiteral("&scope=") + scope +
-                 QStringLiteral("&response_type=") + m_responseType;
+                 QStringLiteral("&response_type=") + m_responseType + QStringLiteral("&state=") + m_state;
     m_usesTokenFlow = true;
 }
 

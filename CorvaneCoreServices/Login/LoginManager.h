@@ -108,17 +108,17 @@ public:
     QString getServerName();
     // The code verifier of the last code-flow address; empty before the first one.
     QString getCodeVerifier() const;
-    // The OAuth2 state the last code-flow address carried; empty before the first one.
+    // The OAuth2 state the last sign-in address carried; empty before the first one.
     QString getSignInState() const;
 
     // ---- The token endpoint ----
     // Takes the query items of a sign-in redirect, exchanges its code, tells the
     // user of a failure and returns the access token (empty: not signed in).
     virtual QString getOAuth2Token(const QMap<QString, QString>& paramsDictionary);
-    // The callback of a browser sign-in, which any local program could forge:
-    // exchanged only while a browser sign-in is pending and only when it carries
-    // the state that sign-in was started with. The hand-over keys are cleared
-    // first, so a callback is taken once. Empty when it was not taken.
+    // The query items of a code-flow browser callback, which any local program
+    // could forge: exchanged only while a browser sign-in is pending and only
+    // when they carry the state that sign-in was started with. The state is
+    // cleared first, so a callback is taken once. Empty when it was not taken.
     QString takeBrowserSignInCallback(const QMap<QString, QString>& paramsDictionary);
     // Hands a browser sign-in over to whichever program will receive its
     // callback: "Authorization" 0, this instance's verifier and state, and the
@@ -143,13 +143,26 @@ public:
     // session's tokens stay: emptying them is the caller's step.
     bool disconnect();
     // Takes "access_token" and "refresh_token" from the address's fragment into
-    // the session, handing it over after each; whether an access token was found.
+    // the session, handing it over after each; whether an access token was
+    // found. It checks nothing: addresses from outside go through the take...
+    // members below.
     bool findToken(const QUrl& changedURL);
+    // An address the embedded token-flow sign-in page went to: its tokens are
+    // taken only when it is an https address of the configured server and its
+    // fragment carries the state of this manager's sign-in address. Whether an
+    // access token was taken.
+    bool takeTokenFlowRedirect(const QUrl& pageURL);
     // The callback of a token-flow browser sign-in, which any local program
-    // could forge: its tokens are taken only while a browser sign-in is pending
-    // ("Authorization" 0), and once, reporting 1 or -1 there. Whether an access
-    // token was found.
+    // could forge: its tokens are taken only at the configured callback address,
+    // while a browser sign-in is pending ("Authorization" 0 and a handed-over
+    // state), when its fragment carries that state, and once, reporting 1 or -1
+    // there. Whether an access token was found.
     bool takeBrowserTokenCallback(const QUrl& callbackURL);
+    // What the agent hands every address of the browser callback scheme to:
+    // refuses any other address, then takes a code-flow callback (a "code" in
+    // the query) as takeBrowserSignInCallback() and a token-flow one as
+    // takeBrowserTokenCallback(). Whether the user is signed in by it.
+    bool takeBrowserCallback(const QUrl& callbackURL);
 
     QString ServerName() const;
     void setServerName(const QString& value);

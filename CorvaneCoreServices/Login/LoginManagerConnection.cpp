@@ -24,27 +24,6 @@ bool refusesToken(ApiReturnState state)
     return state == ApiReturnState::UnAuthorized || state == ApiReturnState::Error;
 }
 
-// A piece "name=value" of a fragment. The name must match exactly; the value is
-// everything after the first "=", decoded only after the split, so that an
-// encoded "&" or "=" and a literal "+" stay inside the value. An empty value is
-// a value: the server emptied the token.
-std::optional<QString> fragmentValue(QStringView piece, QLatin1StringView name)
-{
-    const qsizetype equals = piece.indexOf(QLatin1Char('='));
-    if (equals < 0 || piece.first(equals) != name)
-        return std::nullopt;
-    return QUrl::fromPercentEncoding(piece.sliced(equals + 1).toUtf8()).trimmed();
-}
-
-// The names of the pieces, for the log: their values are tokens.
-QString pieceNames(const QStringList& pieces)
-{
-    QStringList names;
-    for (const QString& piece : pieces)
-        names.append(piece.section(QLatin1Char('='), 0, 0));
-    return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
 }  // namespace
 
 LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
@@ -99,31 +78,4 @@ bool LoginManager::disconnect()
     const bool status = services.LogOut().status;
     CORVANE_LOG(QStringLiteral("End logOut"), LogLevel::Info, kTag);
     return status;
-}
-
-bool LoginManager::findToken(const QUrl& changedURL)
-{
-    logDebug(QStringLiteral("Begin findToken"));
-    logDebug(QStringLiteral("Check for fragments - ") +
-             changedURL.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
-    bool found = false;
-    if (changedURL.isValid() && changedURL.hasFragment()) {
-        const QStringList pieces = changedURL.fragment(QUrl::FullyEncoded).split(QLatin1Char('&'));
-        logDebug(QStringLiteral("Fragments - ") + pieceNames(pieces));
-        logDebug(QStringLiteral("Params - ") + pieceNames(pieces));
-        for (const QString& piece : pieces) {
-            if (const auto token = fragmentValue(piece, QLatin1StringView("access_token"))) {
-                Global::setSAMLToken(*token);
-                Global::handOverSession();
-                logDebug(QStringLiteral("**Found Access token"));
-                found = true;
-            } else if (const auto refresh = fragmentValue(piece, QLatin1StringView("refresh_token"))) {
-                Global::setRefreshToken(*refresh);
-                Global::handOverSession();
-                logDebug(QStringLiteral("**Found Refresh token"));
-            }
-        }
-    }
-    logDebug(QStringLiteral("End findToken"));
-    return found;
 }

@@ -180,34 +180,6 @@ void LoginManager::beginBrowserSignIn()
     NotificationController::setAuthorizationInfo(getSignInState(), NotificationController::stateKey);
 }
 
-QString LoginManager::takeBrowserSignInCallback(const QMap<QString, QString>& paramsDictionary)
-{
-    const QString expected = NotificationController::getSignInState();
-    const bool pending = NotificationController::getAuthoriizationInfo() == 0 && !expected.isEmpty();
-    const bool matches = pending && paramsDictionary.value(QStringLiteral("state")) == expected;
-    if (!matches) {
-        CORVANE_LOG(pending ? QStringLiteral("Sign-in callback ignored: its state does not match")
-                            : QStringLiteral("Sign-in callback ignored: no sign-in is pending"),
-                    LogLevel::Info, kTag);
-        return {};
-    }
-    // Taken once: a second callback finds no state. The verifier stays for the exchange.
-    NotificationController::removeSignInState();
-    return getOAuth2Token(paramsDictionary);
-}
-
-bool LoginManager::takeBrowserTokenCallback(const QUrl& callbackURL)
-{
-    if (NotificationController::getAuthoriizationInfo() != 0) {
-        CORVANE_LOG(QStringLiteral("Sign-in callback ignored: no sign-in is pending"), LogLevel::Info, kTag);
-        return false;
-    }
-    const bool found = findToken(callbackURL);
-    // Taken once, and the program that waits for the sign-in learns how it ended.
-    NotificationController::setAuthorizationInfo(found ? 1 : -1, SignInRecords::authorizationKey);
-    return found;
-}
-
 // ---- Password ----
 
 LoginManager::TokenResult LoginManager::postOAuth2TokenRequest_ExplicitLogin(const QString& userid,

@@ -2,8 +2,15 @@
 
 #include <QNetworkCookieJar>
 
+// Qt's jar, with the whole list of its cookies in reach.
+class CookieJar::Store : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::allCookies;
+    using QNetworkCookieJar::setAllCookies;
+};
+
 CookieJar::CookieJar()
-    : m_jar(std::make_unique<QNetworkCookieJar>())
+    : m_jar(std::make_unique<Store>())
 {
 }
 
@@ -30,5 +37,15 @@ bool CookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QU
 void CookieJar::removeAll()
 {
     std::lock_guard guard(m_mutex);
-    m_jar = std::make_unique<QNetworkCookieJar>();
+    m_jar = std::make_unique<Store>();
+}
+
+void CookieJar::removeNamed(const QString& name, const std::optional<QString>& keptValue)
+{
+    const QByteArray rawName = name.toUtf8();
+    const std::optional<QByteArray> rawKept = keptValue ? std::optional(keptValue->toUtf8()) : std::nullopt;
+    std::lock_guard guard(m_mutex);
+    QList<QNetworkCookie> cookies = m_jar->allCookies();
+    cookies.removeIf([&](const QNetworkCookie& cookie) { return cookie.name() == rawName && cookie.value() != rawKept; });
+    m_jar->setAllCookies(cookies);
 }

@@ -1,6 +1,7 @@
 #include "Platform/CurlTransfer.h"
 
 #include "Platform/ResponseBodyFile.h"
+#include "Platform/TrustStore.h"
 
 #include <QtGlobal>
 
@@ -66,6 +67,10 @@ size_t onBody(char* data, size_t size, size_t count, void* context)
     const qsizetype length = qsizetype(size * count);
     switch (exchange->sink) {
     case BodySink::Memory:
+        if (length > URLRequest::kMaximumBodyInMemory - exchange->outcome.body.size()) {
+            exchange->outcome.bodyTooLarge = true;
+            return 0;
+        }
         exchange->outcome.body.append(data, length);
         break;
     case BodySink::KeptPart:
@@ -235,11 +240,7 @@ void setTls(CURL* handle)
 {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Debian's libcurl does not read this variable by itself; OpenSSL's tools and
-    // the tests' own authority rely on it.
-    const QByteArray caFile = qgetenv("SSL_CERT_FILE");
-    if (!caFile.isEmpty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+    TrustStore::apply(handle);
 }
 
 // A body on disk is complete only after a transfer that ended well and a checked close.
@@ -304,9 +305,14 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
 
     outcome.code = curl_easy_perform(m_handle);
-    outcome.errorText = outcome.bodyUnreadable
-                            ? QStringLiteral("The file being sent could not be read or changed its size.")
-                            : QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    outcome.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
+    if (outcome.bodyUnreadable)
+        outcome.errorText = QStringLiteral("The file being sent could not be read or changed its size.");
+    if (outcome.bodyTooLarge) {
+        outcome.body = QByteArray();
+        outcome.errorText = QStringLiteral("The reply is longer than the %1 bytes a reply may hold.")
+                                .arg(URLRequest::kMaximumBodyInMemory);
+    }
     settleDestination(exchange);
 
     long status = 0;

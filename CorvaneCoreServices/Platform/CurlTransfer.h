@@ -22,6 +22,8 @@ public:
         bool idle = false;
         // The streamed body's file could not be read, or changed its size, while it was sent.
         bool bodyUnreadable = false;
+        // The response's body went past what is held in memory (URLRequest::kMaximumBodyInMemory).
+        bool bodyTooLarge = false;
         QString errorText;
         int statusCode = 0;
         QUrl url;

@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/BinaryPropertyListShape.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,11 +9,24 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Far deeper than any file the suite reads; shallow enough for the conversion,
+// which descends by recursion.
+constexpr int kMaximumDepth = 256;
+// A binary file's references to shared objects unfold into copies: far more
+// values than a configuration holds, far less than would exhaust memory.
+constexpr std::uint64_t kMaximumValues = 1'000'000;
+// libplist frees a tree by recursion too: a tree taller than this is cut into
+// parts of at most this height before it is freed.
+constexpr int kFreeableHeight = 1000;
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(node); }
@@ -132,6 +146,120 @@ QVariant variantFrom(plist_t node)
         // Keyed-archive identifiers and the like are no values of ours.
         return {};
     }
+}
+
+bool isContainer(plist_t node)
+{
+    const plist_type type = plist_get_node_type(node);
+    return type == PLIST_ARRAY || type == PLIST_DICT;
+}
+
+// The children of an array or a dictionary, one after the other.
+class Children {
+public:
+    explicit Children(plist_t node)
+        : m_node(node)
+        , m_dictionary(plist_get_node_type(node) == PLIST_DICT)
+    {
+        if (m_dictionary)
+            plist_dict_new_iter(node, &m_iterator);
+        else
+            plist_array_new_iter(node, &m_iterator);
+    }
+    ~Children() { std::free(m_iterator); }
+    Children(Children&& other) noexcept
+        : m_node(other.m_node)
+        , m_dictionary(other.m_dictionary)
+        , m_iterator(std::exchange(other.m_iterator, nullptr))
+    {
+    }
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    Children& operator=(Children&&) = delete;
+
+    plist_t next()
+    {
+        plist_t item = nullptr;
+        if (m_dictionary) {
+            char* key = nullptr;
+            plist_dict_next_item(m_node, m_iterator, &key, &item);
+            std::free(key);
+        } else {
+            plist_array_next_item(m_node, m_iterator, &item);
+        }
+        return item;
+    }
+
+private:
+    plist_t m_node;
+    bool m_dictionary;
+    void* m_iterator = nullptr;
+};
+
+// How many levels of arrays and dictionaries a tree nests, and, for a tree
+// too tall to free in one go, the parts to free first: each part reaches the
+// height that plist_free can take once the parts below it are gone, and the
+// parts come in the order they may be freed.
+struct TreeShape {
+    int height = 0;
+    std::vector<plist_t> partsToFreeFirst;
+};
+
+// Walks the tree with a stack of its own, as it may be as deep as its text is long.
+TreeShape shapeOf(plist_t root)
+{
+    struct Frame {
+        plist_t node;
+        Children children;
+        int tallestChild = 0;   // of the children that stay in the tree
+        int tallestOverall = 0; // of all children
+    };
+    TreeShape shape;
+    if (!isContainer(root))
+        return shape;
+    std::vector<Frame> frames;
+    frames.push_back({root, Children(root)});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (plist_t child = frame.children.next()) {
+            if (isContainer(child))
+                frames.push_back({child, Children(child)});
+            continue;
+        }
+        const plist_t node = frame.node;
+        const int staying = frame.tallestChild + 1;
+        const int overall = frame.tallestOverall + 1;
+        frames.pop_back();
+        const bool cut = staying == kFreeableHeight && !frames.empty();
+        if (cut)
+            shape.partsToFreeFirst.push_back(node);
+        if (frames.empty()) {
+            shape.height = overall;
+            break;
+        }
+        Frame& parent = frames.back();
+        parent.tallestOverall = std::max(parent.tallestOverall, overall);
+        if (!cut)
+            parent.tallestChild = std::max(parent.tallestChild, staying);
+    }
+    return shape;
+}
+
+// Frees a tree of any height without running out of stack.
+void freeTall(plist_t root, const TreeShape& shape)
+{
+    for (const plist_t part : shape.partsToFreeFirst) {
+        const plist_t parent = plist_get_parent(part);
+        if (plist_get_node_type(parent) == PLIST_ARRAY) {
+            plist_array_item_remove(part);
+            continue;
+        }
+        char* key = nullptr;
+        plist_get_key_val(plist_dict_item_get_key(part), &key);
+        plist_dict_remove_item(parent, key);
+        std::free(key);
+    }
+    plist_free(root);
 }
 
 class NodeWriter {
@@ -274,11 +402,20 @@ PropertyList::ReadResult PropertyList::fromBytes(const QByteArray& bytes)
         return {std::nullopt, QStringLiteral("the data is empty, not a property list")};
     if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
         return {std::nullopt, QStringLiteral("the data is too large for a property list")};
+    if (BinaryPropertyListShape::isBinary(bytes)) {
+        if (const auto problem = BinaryPropertyListShape::problem(bytes, kMaximumDepth, kMaximumValues))
+            return {std::nullopt, *problem};
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    const PlistPtr owner(root);
     if (!root)
         return {std::nullopt, QStringLiteral("the data is not a property list")};
+    const TreeShape shape = shapeOf(root);
+    if (shape.height > kMaximumDepth) {
+        freeTall(root, shape);
+        return {std::nullopt, QStringLiteral("the property list nests deeper than %1 levels").arg(kMaximumDepth)};
+    }
+    const PlistPtr owner(root);
     return {variantFrom(root), {}};
 }
 

@@ -10,6 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Past a quarter megabyte a bigger write saves no more time.
+constexpr qsizetype kBlock = 256 * 1024;
+
+}  // namespace
+
 ResponseBodyFile::ResponseBodyFile(QString folder, QString prefix, mode_t finalMode)
     : m_folder(std::move(folder))
     , m_prefix(std::move(prefix))
@@ -47,13 +54,12 @@ bool ResponseBodyFile::begin()
     if (m_descriptor < 0)
         return fail(QStringLiteral("create a file in"), m_folder, errno);
     m_temporaryPath = QFile::decodeName(pattern);
+    m_pending.reserve(kBlock);
     return true;
 }
 
-bool ResponseBodyFile::append(const char* data, qsizetype size)
+bool ResponseBodyFile::writeOut(const char* data, qsizetype size)
 {
-    if (m_descriptor < 0)
-        return m_error.isEmpty() ? fail(QStringLiteral("write"), m_temporaryPath, EBADF) : false;
     while (size > 0) {
         const ssize_t written = ::write(m_descriptor, data, size_t(size));
         if (written < 0 && errno == EINTR)
@@ -65,15 +71,33 @@ bool ResponseBodyFile::append(const char* data, qsizetype size)
         }
         data += written;
         size -= written;
-        m_size += written;
     }
     return true;
+}
+
+bool ResponseBodyFile::flush()
+{
+    const bool written = writeOut(m_pending.constData(), m_pending.size());
+    // Emptied, not released: the next blocks fill the same buffer.
+    m_pending.resize(0);
+    return written;
+}
+
+bool ResponseBodyFile::append(const char* data, qsizetype size)
+{
+    if (m_descriptor < 0)
+        return m_error.isEmpty() ? fail(QStringLiteral("write"), m_temporaryPath, EBADF) : false;
+    m_size += size;
+    m_pending.append(data, size);
+    return m_pending.size() < kBlock || flush();
 }
 
 bool ResponseBodyFile::finish()
 {
     if (m_descriptor < 0)
         return m_error.isEmpty() ? fail(QStringLiteral("write"), m_temporaryPath, EBADF) : false;
+    if (!flush())
+        return false;
     if (::fchmod(m_descriptor, m_finalMode) != 0) {
         const int error = errno;
         closeQuietly();
@@ -91,6 +115,7 @@ bool ResponseBodyFile::finish()
 void ResponseBodyFile::discard()
 {
     closeQuietly();
+    m_pending.clear();
     if (!m_temporaryPath.isEmpty())
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
     m_temporaryPath.clear();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
 
 // Where a data task puts the body of a successful (2xx) answer instead of
 // keeping it in memory: a temporary file, created exclusively with mode 0600
-// in the target folder when the body begins, written block by block as it
-// arrives and given its final mode when complete. It becomes a file of the folder only through moveTo(), so nothing
+// in the target folder when the body begins, written as it arrives in blocks
+// of a quarter megabyte rather than the small pieces a TLS connection hands
+// over, each of which would cost a system call, and given its final mode when
+// complete. It becomes a file of the folder only through moveTo(), so nothing
 // at a final path changes before the whole body is on disk; a body that is
 // never moved into place goes with this object.
 //
@@ -28,7 +31,7 @@ public:
     // Starts an empty body, dropping any an earlier attempt wrote; false when
     // the temporary file cannot be made.
     bool begin();
-    // Writes all of the block, going on after short writes; false once a write failed.
+    // Takes all of the block, written now or with the next ones; false once a write failed.
     bool append(const char* data, qsizetype size);
     // Gives the file its final mode and closes it, checked; false when that or
     // an earlier write failed. Only then is the body complete.
@@ -52,12 +55,16 @@ public:
 private:
     bool fail(const QString& what, const QString& path, int error);
     void closeQuietly();
+    // Writes all of `data`, going on after short writes; false once a write failed.
+    bool writeOut(const char* data, qsizetype size);
+    bool flush();
 
     QString m_folder;
     QString m_prefix;
     mode_t m_finalMode;
     QString m_temporaryPath;
     int m_descriptor = -1;
+    QByteArray m_pending;  // taken but not yet written
     qint64 m_size = 0;
     bool m_complete = false;
     QString m_error;

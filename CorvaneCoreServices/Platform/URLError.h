@@ -15,6 +15,7 @@ struct URLError {
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
         TooManyRedirects = -1007,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         CannotWriteToFile = -3003,
     };

@@ -48,4 +48,8 @@ struct URLRequest {
     // in memory, at most kMaximumKeptBody bytes of them.
     std::shared_ptr<ResponseBodyFile> bodyDestination;
     static constexpr qsizetype kMaximumKeptBody = 1024 * 1024;
+    // Without a destination the whole body is held in memory, up to this size:
+    // far above any reply the server gives as JSON or a property list. A longer
+    // body fails the transfer instead of taking the program's memory.
+    static constexpr qsizetype kMaximumBodyInMemory = 64 * 1024 * 1024;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/CurlTransfer.h"
 #include "Platform/HandlerCourier.h"
+#include "Platform/UrlOrigin.h"
 
 #include <QNetworkCookie>
 
@@ -41,6 +42,8 @@ URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
         return URLError::Code::TimedOut;
     if (outcome.bodyUnreadable)
         return URLError::Code::Unknown;
+    if (outcome.bodyTooLarge)
+        return URLError::Code::DataLengthExceedsMaximum;
     switch (outcome.code) {
     case CURLE_ABORTED_BY_CALLBACK:
         return URLError::Code::Cancelled;
@@ -90,13 +93,6 @@ std::optional<Completion> refusal(const QUrl& url)
     return std::nullopt;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    const auto defaultPort = [](const QUrl& url) { return url.scheme().toLower() == QLatin1String("http") ? 80 : 443; };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -131,7 +127,7 @@ URLRequest redirected(const URLRequest& request, const CurlTransfer::Outcome& ou
 {
     URLRequest next = request;
     next.url = target;
-    const bool leavesOrigin = !sameOrigin(outcome.url, target);
+    const bool leavesOrigin = !UrlOrigin::same(outcome.url, target);
     if (losesBody(request, outcome.statusCode, leavesOrigin))
         dropBody(next);
     if (leavesOrigin) {
@@ -153,7 +149,7 @@ std::optional<QUrl> redirectTarget(const CurlTransfer::Outcome& outcome)
 // A caller that asked to stay in its origin reads the redirect itself instead.
 bool staysInOrigin(const URLRequest& original, const QUrl& target)
 {
-    return sameOrigin(original.url, target) && !isHttp(target);
+    return UrlOrigin::same(original.url, target) && !isHttp(target);
 }
 
 }  // namespace
@@ -282,12 +278,15 @@ private:
     }
 
     // The request as sent: the jar's cookies for its URL after any the caller gave.
+    // A request that carries the session token in a header field takes none from
+    // the jar: a cookie there may hold another sign-in's token.
     URLRequest withCookies(const URLRequest& request) const
     {
         QStringList pairs;
         if (const std::optional<QString> given = request.headers.value(QStringLiteral("Cookie")))
             pairs.append(*given);
-        for (const QNetworkCookie& cookie : m_core->cookies.cookiesForUrl(request.url))
+        const bool tokenInHeader = request.headers.contains(CookieJar::SessionTokenName);
+        for (const QNetworkCookie& cookie : tokenInHeader ? QList<QNetworkCookie>() : m_core->cookies.cookiesForUrl(request.url))
             pairs.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::NameAndValueOnly)));
         if (pairs.isEmpty())
             return request;

@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/AtomicFile.h
   Platform/AutomationConsent.cpp
   Platform/AutomationConsent.h
+  Platform/BinaryPropertyListShape.cpp
+  Platform/BinaryPropertyListShape.h
   Platform/BrowserLauncher.cpp
   Platform/BrowserLauncher.h
   Platform/CookieJar.cpp
@@ -86,10 +88,14 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/TerminationSignals.h
   Platform/Trash.cpp
   Platform/Trash.h
+  Platform/TrustStore.cpp
+  Platform/TrustStore.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp
   Platform/URLSession.h
+  Platform/UrlOrigin.cpp
+  Platform/UrlOrigin.h
   Platform/UrlChannel.cpp
   Platform/UrlChannel.h
   Platform/UrlQuery.cpp

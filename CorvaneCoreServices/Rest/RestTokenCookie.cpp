@@ -15,6 +15,7 @@ void RestTokenCookie::attach(URLRequest& request, const QString& token)
     // No domain attribute: the jar keeps the cookie for the request's host alone.
     QNetworkCookie cookie(kName.toUtf8(), token.toUtf8());
     cookie.setSecure(true);
+    CookieJar::shared().removeNamed(kName, token);
     CookieJar::shared().setCookiesFromUrl({cookie}, request.url);
     request.headers.add(QStringLiteral("Set-Cookie"), headerValue(token));
 }

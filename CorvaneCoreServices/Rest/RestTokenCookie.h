@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/CookieJar.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -11,11 +13,12 @@ struct URLRequest;
 // the server also reads.
 namespace RestTokenCookie {
 
-inline const QString kName = QStringLiteral("X-Auth-Token");
+inline const QString kName = CookieJar::SessionTokenName;
 
 // "X-Auth-Token=<token>;"
 QString headerValue(const QString& token);
-// Stores the cookie for the request's URL and adds the header.
+// Stores the cookie for the request's URL, in place of any cookie of another
+// token: that one stands for a sign-in that has ended. Adds the header.
 void attach(URLRequest& request, const QString& token);
 
 }  // namespace RestTokenCookie

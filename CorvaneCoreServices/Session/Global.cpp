@@ -1,5 +1,6 @@
 #include "Session/Global.h"
 
+#include "Platform/CookieJar.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/LoginManagerAccess.h"
@@ -45,20 +46,32 @@ QString readText(QString Texts::*member)
     return g_texts.*member;
 }
 
-void writeText(QString Texts::*member, QString value)
+// Whether the text changed.
+bool writeText(QString Texts::*member, QString value)
 {
+    bool changed = false;
     {
         const std::lock_guard lock(g_textsMutex);
+        changed = g_texts.*member != value;
         (g_texts.*member).swap(value);
     }
     // The old text is released here, outside the lock.
+    return changed;
 }
 
 // The members that name the session's server and user are never emptied by a setter.
-void replaceUnlessEmpty(QString Texts::*member, const QString& value)
+bool replaceUnlessEmpty(QString Texts::*member, const QString& value)
 {
-    if (!value.isEmpty())
-        writeText(member, value);
+    return !value.isEmpty() && writeText(member, value);
+}
+
+// A token cookie in the process's jar stands for one sign-in of one user: once
+// the token is emptied or replaced, or another user signs in, it would carry a
+// revoked token, or another user's, with the next requests.
+void forgetTokenCookies(bool sessionChanged)
+{
+    if (sessionChanged)
+        CookieJar::shared().removeNamed(CookieJar::SessionTokenName);
 }
 
 SharedCredentials sharedCredentials()
@@ -72,11 +85,11 @@ SharedCredentials sharedCredentials()
 QString Global::ServerURL() { return readText(&Texts::serverURL); }
 void Global::setServerURL(const QString& value) { replaceUnlessEmpty(&Texts::serverURL, value); }
 QString Global::UserID() { return readText(&Texts::userID); }
-void Global::setUserID(const QString& value) { replaceUnlessEmpty(&Texts::userID, value); }
+void Global::setUserID(const QString& value) { forgetTokenCookies(replaceUnlessEmpty(&Texts::userID, value)); }
 QString Global::Password() { return readText(&Texts::password); }
 void Global::setPassword(const QString& value) { replaceUnlessEmpty(&Texts::password, value); }
 QString Global::SAMLToken() { return readText(&Texts::samlToken); }
-void Global::setSAMLToken(const QString& value) { writeText(&Texts::samlToken, value); }
+void Global::setSAMLToken(const QString& value) { forgetTokenCookies(writeText(&Texts::samlToken, value)); }
 QString Global::RefreshToken() { return readText(&Texts::refreshToken); }
 void Global::setRefreshToken(const QString& value) { writeText(&Texts::refreshToken, value); }
 LoginType Global::TypeOfLogin() { return g_typeOfLogin; }
@@ -149,7 +162,8 @@ void Global::clearPassword() { writeText(&Texts::password, QString()); }
 
 void Global::clear()
 {
-    for (QString Texts::*member : {&Texts::userID, &Texts::password, &Texts::fullUserName})
+    forgetTokenCookies(writeText(&Texts::userID, QString()));
+    for (QString Texts::*member : {&Texts::password, &Texts::fullUserName})
         writeText(member, QString());
 }
 

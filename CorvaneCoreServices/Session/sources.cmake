@@ -13,6 +13,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/ConfigurationFlags.cpp
   Session/CorvaneConfiguration.cpp
   Session/CorvaneConfiguration.h
+  Session/DocumentHyperlink.cpp
+  Session/DocumentHyperlink.h
   Session/DownloadDirectory.cpp
   Session/FileSizeDescriber.h
   Session/Global.cpp

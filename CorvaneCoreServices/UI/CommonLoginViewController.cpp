@@ -136,7 +136,7 @@ void CommonLoginViewController::observeAddress(const QUrl& url)
         return;
     CORVANE_LOG(QStringLiteral("URL change - ") + SignInWebPage::loggable(url), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("Get Access Tokens and Permissions..."), LogLevel::Debug, kTag);
-    if (m_loginManager->findToken(url)) {
+    if (m_loginManager->takeTokenFlowRedirect(url)) {
         CORVANE_LOG(QStringLiteral("**Authorization is successful"), LogLevel::Debug, kTag);
         closeModalWindow();
     }

@@ -1,5 +1,7 @@
 #include "UI/UserContentController.h"
 
+#include "Platform/UrlOrigin.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,9 +84,7 @@ void UserContentController::removeScriptMessageHandler(const QString& name)
 
 bool UserContentController::sameOrigin(const QUrl& a, const QUrl& b)
 {
-    const int defaultPort = a.scheme() == QLatin1String("http") ? 80 : 443;
-    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+    return UrlOrigin::same(a, b);
 }
 
 void UserContentController::postMessage(const QString& name, const QVariant& body)

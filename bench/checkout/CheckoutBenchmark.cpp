@@ -1,61 +1,56 @@
 // Checks a big document out through the REST facade (discovery included) and
-// has curl make the same POST to the same route into the same folder, in the
-// same run. Prints the median throughput ratio of the client against curl and
-// the client process's peak resident-memory growth during a check-out.
-//   corvane-bench-checkout            100 MB, five runs; fails below the targets
+// has curl make the same POST to the same route of the benchmark server into
+// the same folder, and fetch the same bytes from openssl's own server, the
+// limit, in the same run. Prints the throughputs, their ratios and the client
+// process's peak resident-memory growth during a check-out.
+//   corvane-bench-checkout            100 MB, until the figures settle; fails below the targets
 //   corvane-bench-checkout --small    a few MB, one run (CI keeps it working)
 //   --v1                              against a server that offers only version 1
 
 #include "BenchSupport.h"
+#include "LimitServer.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "RestV1/RestApiVersion1.h"
 #include "Session/Global.h"
-#include "Support/TestHome.h"
-#include "TestServerFixture.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QTextStream>
+#include <QJsonObject>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
+#include <memory>
 
 using namespace BenchSupport;
 
 namespace {
 
-class Benchmark : public ServerBenchmark {
+const QString kDocument = QStringLiteral("LIB!1234.3");
+
+class Benchmark : public TransferBenchmark {
 public:
-    using ServerBenchmark::ServerBenchmark;
+    using TransferBenchmark::TransferBenchmark;
 
 private:
     bool prepareData() override
     {
-        if (m_settings.version1) {
+        if (m_settings.version1)
             RestApiVersion1::install();
-            if (!m_server.setSwitches({{"discovery", "v1-only"}}))
-                return false;
-        }
-        m_token = signIn(m_server);
-        const QJsonObject added =
-            m_server.control("POST", "/_test/documents/LIB!1234/versions", {{"size", double(m_settings.size)}})
-                .value("data")
-                .toObject();
-        m_documentID = added.value("id").toString();
-        m_sha256 = added.value("sha256").toString();
+        m_document = m_server.documentPath();
         m_folder = Global::getDownloadDirectory();
         m_curlHeaders = writeCurlHeaders(m_folder + QStringLiteral("../curl-headers"),
                                          "Content-Type: application/json\nAccept: application/json\nX-Auth-Token: " +
-                                             m_token.toUtf8() + '\n');
-        return !m_documentID.isEmpty() && !m_token.isEmpty() && !m_curlHeaders.isEmpty();
+                                             m_server.token().toUtf8() + '\n');
+        if (!writeDocument(m_document, m_settings.size) || m_curlHeaders.isEmpty())
+            return false;
+        m_limit = std::make_unique<LimitServer>(QFileInfo(m_document).path(), m_server.certificateFile(),
+                                                m_server.keyFile());
+        if (!m_limit->isRunning())
+            say("bench: " + m_limit->problems());
+        return m_limit->isRunning();
     }
 
+    // Every leg writes into an empty folder, so that none pays for replacing another's copy.
     void removeEarlierCopies()
     {
         QDir folder(m_folder);
@@ -63,42 +58,51 @@ private:
             folder.remove(name);
     }
 
-    std::optional<double> clientSeconds() override
+    std::optional<ClientRun> clientRun() override
     {
         removeEarlierCopies();
         CorvaneRestApiServices facade(URLSession::shared());
         CheckoutResult result;
         const std::optional<ClientRun> measured = measureClient(
-            [&] { result = facade.CheckoutDocument(m_documentID, "Report", "docx", "JDOE", "JDOE"); });
-        if (!measured)
-            return std::nullopt;
-        m_lastGrowthKiB = measured->growthKiB;
-        if (result.state != ApiReturnState::Success || sha256Of(result.filepath) != m_sha256) {
-            say("bench: the check-out failed: " + result.errorDescription);
+            [&] { result = facade.CheckoutDocument(kDocument, "Report", "docx", "JDOE", "JDOE"); });
+        if (measured && (result.state != ApiReturnState::Success || !sameContent(result.filepath, m_document))) {
+            say("bench: the check-out failed: " + result.errorDescription + ' ' + m_server.problems());
             return std::nullopt;
         }
-        return measured->seconds;
+        return measured;
     }
 
-    std::optional<double> curlSeconds() override
+    std::optional<Timing> fetchWithCurl(const QStringList& request, const QString& what)
+    {
+        removeEarlierCopies();
+        const QString target = m_folder + QStringLiteral("curl-copy.bin");
+        return BenchSupport::curlRun(QStringList{"-sS", "--fail", "--cacert", m_server.caFile(), "-o", target} + request,
+                                     [&] { return sameContent(target, m_document); },
+                                     "bench: curl's copy from " + what + " differs from the document");
+    }
+
+    std::optional<Timing> curlRun() override
     {
         const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
-        const QString url = m_server.baseUrl() + tree + "documents/" + m_documentID + "/checkout";
+        const QString url = m_server.baseUrl() + tree + "documents/" + kDocument + "/checkout";
         const QJsonObject request = m_settings.version1 ? QJsonObject{{"comment", "Checkout on Mac "}}
                                                         : QJsonObject{{"comments", "Checkout on Mac"},
                                                                       {"appname", "Vell for Mac"},
                                                                       {"due_date", "2024-03-05T14:07:09+01:00"}};
         const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
-        const QString target = m_folder + QStringLiteral("curl-peer.bin");
-        return BenchSupport::curlSeconds({"-sS", "--fail", "--cacert", m_server.caFile(), "-X", "POST", "-H",
-                                          '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), "-o", target,
-                                          url},
-                                         [&] { return sha256Of(target) == m_sha256; },
-                                         "bench: curl's copy differs from the server's document");
+        return fetchWithCurl({"-X", "POST", "-H", '@' + m_curlHeaders, "--data-binary", QString::fromUtf8(body), url},
+                             QStringLiteral("the check-out route"));
     }
 
-    QString m_documentID;
+    std::optional<Timing> limitRun() override
+    {
+        return fetchWithCurl({m_limit->urlOf(QFileInfo(m_document).fileName())},
+                             QStringLiteral("openssl s_server"));
+    }
+
     QString m_folder;
+    QString m_curlHeaders;
+    std::unique_ptr<LimitServer> m_limit;
 };
 
 }  // namespace

@@ -3,16 +3,33 @@
 #include "Messaging/NotificationController.h"
 #include "RestV2/RestApiVersion2.h"
 #include "Session/Global.h"
-#include "TestServerFixture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace BenchSupport {
+
+namespace {
+
+double secondsOf(const timeval& time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// The processor time of `who` (RUSAGE_SELF, or RUSAGE_CHILDREN for the children waited for so far).
+double cpuSecondsOf(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
+
+}  // namespace
 
 void say(const QString& line)
 {
@@ -43,36 +60,44 @@ bool resetPeakMemory()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-QString sha256Of(const QString& path)
+double processCpuSeconds()
+{
+    return cpuSecondsOf(RUSAGE_SELF);
+}
+
+bool sameContent(const QString& path, const QString& otherPath)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    QFile other(otherPath);
+    if (!file.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || file.size() != other.size())
+        return false;
+    while (!file.atEnd()) {
+        if (file.read(kMebibyte) != other.read(kMebibyte))
+            return false;
+    }
+    return file.error() == QFileDevice::NoError && other.error() == QFileDevice::NoError;
+}
+
+bool writeDocument(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(kMebibyte, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            block[i] = char((quint32(written + i) * 2654435761u) >> 24);
+        const qint64 length = std::min<qint64>(block.size(), size - written);
+        if (file.write(block.constData(), length) != length)
+            return false;
+    }
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-int report(const QString& what, const std::vector<double>& ratios, qint64 worstGrowthKiB, bool enforceTargets)
-{
-    const double ratio = median(ratios);
-    say(QStringLiteral("%1: throughput %2x curl's (median of %3), peak RSS growth %4 MB")
-            .arg(what)
-            .arg(ratio, 0, 'f', 2)
-            .arg(ratios.size())
-            .arg(double(worstGrowthKiB) / 1024, 0, 'f', 1));
-    if (!enforceTargets)
-        return 0;
-    const bool met = ratio >= kMinimumRatio && worstGrowthKiB < kMaximumGrowthKiB;
-    say(met ? QStringLiteral("targets met (>= 0.9x curl, < 16 MB)")
-            : QStringLiteral("targets NOT met (>= 0.9x curl, < 16 MB)"));
-    return met ? 0 : 1;
+    return spreadOf(std::move(values)).median;
 }
 
 QString writeCurlHeaders(const QString& path, const QByteArray& headers)
@@ -83,37 +108,34 @@ QString writeCurlHeaders(const QString& path, const QByteArray& headers)
     return file.fileName();
 }
 
-std::optional<double> curlSeconds(const QStringList& arguments, const std::function<bool()>& delivered,
-                                  const QString& mismatch)
+std::optional<Timing> curlRun(const QStringList& arguments, const std::function<bool()>& delivered,
+                              const QString& mismatch)
 {
     QProcess curl;
-    const Clock::time_point start = Clock::now();
-    curl.start(QStringLiteral("curl"), arguments);
-    if (!curl.waitForFinished(300000) || curl.exitCode() != 0) {
+    const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN);
+    curl.start(QStringLiteral("curl"), QStringList{"-w", "%{time_total}"} + arguments);
+    if (!curl.waitForFinished(300000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
         say("bench: curl failed: " + QString::fromLocal8Bit(curl.readAllStandardError()));
         return std::nullopt;
     }
-    const double seconds = secondsSince(start);
+    bool isNumber = false;
+    const double seconds = curl.readAllStandardOutput().trimmed().toDouble(&isNumber);
+    const double cpuSeconds = cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
+    if (!isNumber || seconds <= 0) {
+        say("bench: curl did not say how long it took");
+        return std::nullopt;
+    }
     if (!delivered()) {
         say(mismatch);
         return std::nullopt;
     }
-    return seconds;
+    return Timing{seconds, cpuSeconds};
 }
 
-std::optional<Run> ServerBenchmark::run()
-{
-    const std::optional<double> client = clientSeconds();
-    const std::optional<double> peer = client ? curlSeconds() : std::nullopt;
-    if (!peer)
-        return std::nullopt;
-    return Run{*peer / *client, m_lastGrowthKiB};
-}
-
-bool useServer(const CorvaneTest::TestServerFixture& server)
+bool useServer(const StreamServer& server)
 {
     if (!server.isRunning()) {
-        say("bench: the test server did not start: " + server.problems());
+        say("bench: the benchmark server did not start: " + server.problems());
         return false;
     }
     qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
@@ -124,19 +146,78 @@ bool useServer(const CorvaneTest::TestServerFixture& server)
     return true;
 }
 
-QString signIn(CorvaneTest::TestServerFixture& server)
+void signIn(const StreamServer& server)
 {
-    const QString token = server.issueToken(QStringLiteral("JDOE"));
-    Global::setSAMLToken(token);
+    Global::setSAMLToken(server.token());
     Global::handOverSession();
-    return token;
 }
 
 Settings settingsFrom(const QStringList& arguments)
 {
-    Settings settings = arguments.contains(QStringLiteral("--small")) ? Settings{4 * kMebibyte, 1, false} : Settings{};
+    Settings settings;
+    if (arguments.contains(QStringLiteral("--small")))
+        settings = Settings{.size = 4 * kMebibyte, .minimumRuns = 1, .maximumRuns = 1, .enforceTargets = false};
     settings.version1 = arguments.contains(QStringLiteral("--v1"));
+    settings.verbose = arguments.contains(QStringLiteral("--verbose"));
+    const qsizetype size = arguments.indexOf(QStringLiteral("--size"));
+    if (size >= 0 && size + 1 < arguments.size())
+        settings.size = qint64(arguments[size + 1].toDouble() * kMebibyte);
     return settings;
+}
+
+bool TransferBenchmark::prepare()
+{
+    if (!useServer(m_server))
+        return false;
+    signIn(m_server);
+    return prepareData();
+}
+
+std::optional<Sample> TransferBenchmark::run(int index)
+{
+    std::optional<ClientRun> client;
+    std::optional<Timing> curl;
+    std::optional<Timing> limit;
+    std::vector<std::function<bool()>> legs{
+        [&] { return bool(client = clientRun()); },
+        [&] { return bool(curl = curlRun()); },
+        [&] { return bool(limit = limitRun()); },
+    };
+    if (index % 2)
+        std::reverse(legs.begin(), legs.end());
+    for (const std::function<bool()>& leg : legs) {
+        if (!leg())
+            return std::nullopt;
+    }
+    if (m_settings.verbose)
+        say(QStringLiteral("  run %1 (ms): client %2 (CPU %3), curl %4 (CPU %5), limit %6")
+                .arg(index + 1)
+                .arg(client->timing.seconds * 1000, 0, 'f', 1)
+                .arg(client->timing.cpuSeconds * 1000, 0, 'f', 1)
+                .arg(curl->seconds * 1000, 0, 'f', 1)
+                .arg(curl->cpuSeconds * 1000, 0, 'f', 1)
+                .arg(limit->seconds * 1000, 0, 'f', 1));
+    return Sample{client->timing.seconds, curl->seconds,     limit->seconds,
+                  client->timing.cpuSeconds, curl->cpuSeconds, client->growthKiB};
+}
+
+int runTransfer(TransferBenchmark& benchmark, const Settings& settings, const QString& what)
+{
+    if (!benchmark.prepare())
+        return 2;
+    TransferFigures figures(settings.size);
+    while (figures.runs() < settings.maximumRuns && (figures.runs() < settings.minimumRuns || !figures.settled())) {
+        const std::optional<Sample> sample = benchmark.run(figures.runs());
+        if (!sample)
+            return 2;
+        figures.add(*sample);
+    }
+    for (const QString& line : figures.lines(what))
+        say(line);
+    if (!settings.enforceTargets)
+        return 0;
+    say(figures.verdict());
+    return figures.targetsMet() ? 0 : 1;
 }
 
 }  // namespace BenchSupport

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "StreamServer.h"
 #include "Support/TestHome.h"
-#include "TestServerFixture.h"
+#include "TransferFigures.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-
-#include <algorithm>
 
 #include <chrono>
 #include <functional>
@@ -15,15 +14,12 @@
 #include <vector>
 
 // What the benchmarks against a peer share: their output, the clock, the
-// process's memory figures, curl and the median of their runs.
+// process's memory figures, curl and the runs of a transfer.
 namespace BenchSupport {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr qint64 kMebibyte = 1024 * 1024;
-// Every benchmark against curl holds the client to these.
-constexpr double kMinimumRatio = 0.9;
-constexpr qint64 kMaximumGrowthKiB = 16 * 1024;
 
 void say(const QString& line);
 double secondsSince(Clock::time_point start);
@@ -33,51 +29,61 @@ qint64 statusKiB(const char* key);
 // Sets the peak resident size back to the present one.
 bool resetPeakMemory();
 
-// The SHA-256 of a file in hex; empty when it cannot be read.
-QString sha256Of(const QString& path);
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameContent(const QString& path, const QString& otherPath);
+// Writes `size` bytes that differ along the file, so that no layer can
+// shortcut them; false when the file cannot be written.
+bool writeDocument(const QString& path, qint64 size);
 
 double median(std::vector<double> values);
-
-// Prints the figures of `runs` ratios and the worst growth, and whether the
-// targets are met; the exit status of the benchmark.
-int report(const QString& what, const std::vector<double>& ratios, qint64 worstGrowthKiB, bool enforceTargets);
 
 // Writes `headers` (the token among them) to a file for curl, never to its
 // command line; the file's path, or empty when it cannot be written.
 QString writeCurlHeaders(const QString& path, const QByteArray& headers);
-// Runs curl with `arguments`; its seconds, or none (said) when it failed or
-// `delivered` then finds that it did not move the bytes (said as `mismatch`).
-std::optional<double> curlSeconds(const QStringList& arguments, const std::function<bool()>& delivered,
-                                  const QString& mismatch);
 
-// Points the session at the running test server, its authority trusted and
-// the version-2 client installed, for the user JDOE; false when it did not start.
-bool useServer(const CorvaneTest::TestServerFixture& server);
-// Signs JDOE in with a token the server issues, handed over as a sign-in does; the token.
-QString signIn(CorvaneTest::TestServerFixture& server);
+// How long a leg of a run took, on the clock and on the processors.
+struct Timing {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
 
-// The full size, or with "--small" a few megabytes once without the targets.
+// Runs curl with `arguments`; its own time for the transfer (from its start
+// to its last byte, without the start of the program) and the CPU time it
+// took, or none (said) when it failed or `delivered` then finds that it did
+// not move the bytes (said as `mismatch`).
+std::optional<Timing> curlRun(const QStringList& arguments, const std::function<bool()>& delivered,
+                              const QString& mismatch);
+
+// Points the session at the running benchmark server, its authority trusted
+// and the version-2 client installed, for the user JDOE; false when it did not start.
+bool useServer(const StreamServer& server);
+// Signs JDOE in with the server's token, handed over as a sign-in does.
+void signIn(const StreamServer& server);
+
+// The full size, run until the figures are settled; or with "--small" a few
+// megabytes once without the targets. "--size <MB>" sets another size,
+// "--verbose" prints each run's legs.
 struct Settings {
     qint64 size = 100 * kMebibyte;
-    int runs = 5;
+    int minimumRuns = 7;
+    int maximumRuns = 41;
     bool enforceTargets = true;
     // Against a server that offers only version 1.
     bool version1 = false;
+    bool verbose = false;
 };
 Settings settingsFrom(const QStringList& arguments);
 
-struct Run {
-    double ratio = 0;      // client throughput / curl throughput
+struct ClientRun {
+    Timing timing;
     qint64 growthKiB = 0;  // peak resident memory over the resident memory before
 };
 
-struct ClientRun {
-    double seconds = 0;
-    qint64 growthKiB = 0;  // as in Run
-};
+// The processor time this process has taken so far, all its threads.
+double processCpuSeconds();
 
-// Times `call` and the growth of the peak resident memory during it; none
-// (said) when the process's memory figures cannot be read.
+// Times `call`, its CPU time and the growth of the peak resident memory
+// during it; none (said) when the process's memory figures cannot be read.
 template <typename Call>
 std::optional<ClientRun> measureClient(Call call)
 {
@@ -86,58 +92,44 @@ std::optional<ClientRun> measureClient(Call call)
         say("bench: cannot read the process's memory figures");
         return std::nullopt;
     }
+    const double cpuBefore = processCpuSeconds();
     const Clock::time_point start = Clock::now();
     call();
     const double seconds = secondsSince(start);
-    return ClientRun{seconds, statusKiB("VmHWM") - before};
+    return ClientRun{{seconds, processCpuSeconds() - cpuBefore}, statusKiB("VmHWM") - before};
 }
 
-// A benchmark against the test server, which each benchmark starts afresh,
-// with what both of its sides need.
-class ServerBenchmark {
+// A transfer of the client against curl on the same route of the benchmark
+// server and against curl at the limit, each run afresh.
+class TransferBenchmark {
 public:
-    explicit ServerBenchmark(Settings settings)
+    explicit TransferBenchmark(Settings settings)
         : m_settings(settings)
+        , m_server(settings.version1)
     {
     }
-    virtual ~ServerBenchmark() = default;
+    virtual ~TransferBenchmark() = default;
 
-    // The session pointed at the server, then the benchmark's own data.
-    bool prepare() { return useServer(m_server) && prepareData(); }
-    // The client's run, then curl's if the client's succeeded.
-    std::optional<Run> run();
+    // The session pointed at the server and signed in, then the benchmark's own data.
+    bool prepare();
+    // The three legs back to back, in turn forwards and backwards so that
+    // none always runs on the caches the others warmed.
+    std::optional<Sample> run(int index);
 
 protected:
     virtual bool prepareData() = 0;
-    virtual std::optional<double> clientSeconds() = 0;
-    virtual std::optional<double> curlSeconds() = 0;
+    virtual std::optional<ClientRun> clientRun() = 0;
+    virtual std::optional<Timing> curlRun() = 0;
+    virtual std::optional<Timing> limitRun() = 0;
 
     Settings m_settings;
-    CorvaneTest::TestServerFixture m_server;
-    QString m_token;
-    QString m_sha256;       // of the document's bytes, which both sides must move
-    QString m_curlHeaders;  // the file of curl's headers
-    qint64 m_lastGrowthKiB = 0;
+    StreamServer m_server;
+    QString m_document;  // the bytes every leg must move
 };
 
-// Prepares `benchmark`, runs it as often as the settings say and reports on
-// `what`; the exit status of the program.
-template <typename Benchmark>
-int runAgainstCurl(Benchmark& benchmark, const Settings& settings, const QString& what)
-{
-    if (!benchmark.prepare())
-        return 2;
-    std::vector<double> ratios;
-    qint64 worstGrowthKiB = 0;
-    for (int i = 0; i < settings.runs; ++i) {
-        const std::optional<Run> run = benchmark.run();
-        if (!run)
-            return 2;
-        ratios.push_back(run->ratio);
-        worstGrowthKiB = std::max(worstGrowthKiB, run->growthKiB);
-    }
-    return report(what, ratios, worstGrowthKiB, settings.enforceTargets);
-}
+// Prepares `benchmark`, runs it until its figures are settled (or as often
+// as the settings allow) and prints them as `what`; the program's exit status.
+int runTransfer(TransferBenchmark& benchmark, const Settings& settings, const QString& what);
 
 // The whole program of a benchmark: `what` names the figures, "%1" the size in MB.
 template <typename Benchmark>
@@ -148,7 +140,8 @@ int benchMain(int argc, char** argv, const QString& what)
     // The home, the system root and UnitTest of a test, so nothing real is touched.
     CorvaneTest::currentHome();
     Benchmark benchmark(settings);
-    return runAgainstCurl(benchmark, settings, what.arg(settings.size / kMebibyte));
+    const QString version = settings.version1 ? QStringLiteral(" (v1)") : QStringLiteral(" (v2)");
+    return runTransfer(benchmark, settings, what.arg(settings.size / kMebibyte) + version);
 }
 
 }  // namespace BenchSupport

@@ -1,9 +1,10 @@
 // Uploads a big file as a new version through the REST facade (discovery
 // included) and has curl send the same multipart body with the same headers
-// to the same route, in the same run. Prints the median throughput ratio of
-// the client against curl and the client process's peak resident-memory
-// growth during an upload.
-//   corvane-bench-upload            100 MB, five runs; fails below the targets
+// to the same route of the benchmark server, and to a route that reads the
+// body and drops it, the limit, in the same run. Prints the throughputs,
+// their ratios and the client process's peak resident-memory growth during
+// an upload.
+//   corvane-bench-upload            100 MB, until the figures settle; fails below the targets
 //   corvane-bench-upload --small    a few MB, one run (CI keeps it working)
 //   --v1                            against a server that offers only version 1
 
@@ -14,15 +15,10 @@
 #include "RestV1/RestApiVersion1.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
-#include "Support/TestHome.h"
-#include "TestServerFixture.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-
-#include <algorithm>
+#include <QJsonObject>
 
 using namespace BenchSupport;
 
@@ -30,118 +26,89 @@ namespace {
 
 const QString kDocument = QStringLiteral("LIB!1234.2");
 
-class Benchmark : public ServerBenchmark {
+class Benchmark : public TransferBenchmark {
 public:
-    using ServerBenchmark::ServerBenchmark;
+    using TransferBenchmark::TransferBenchmark;
 
 private:
     bool prepareData() override
     {
         if (m_settings.version1)
             RestApiVersion1::install();
-        m_file = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
-        return writeFile() && writeCurlBody();
+        m_document = CorvaneTest::currentHome().home() + QStringLiteral("/Report (1234.v2).docx");
+        return writeDocument(m_document, m_settings.size) && writeCurlBody() && !m_curlHeaders.isEmpty();
     }
 
-    // Bytes that differ along the file, so that no layer can shortcut them.
-    bool writeFile()
-    {
-        QFile file(m_file);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        QByteArray block(kMebibyte, Qt::Uninitialized);
-        for (qint64 written = 0; written < m_settings.size; written += block.size()) {
-            for (qsizetype i = 0; i < block.size(); ++i)
-                block[i] = char((quint32(written + i) * 2654435761u) >> 24);
-            file.write(block.constData(), std::min<qint64>(block.size(), m_settings.size - written));
-        }
-        file.close();
-        m_sha256 = sha256Of(m_file);
-        return !m_sha256.isEmpty();
-    }
-
-    // The body the client sends, written to a file for curl.
+    // The body and the header fields the client sends, written to files for curl.
     bool writeCurlBody()
     {
         ApiHelper helper;
-        m_boundary = helper.generateBoundary();
+        const QString boundary = helper.generateBoundary();
         QJsonObject profile{{"name", "Report"}, {"author", "JDOE"}, {"operator", "JDOE"}, {"class", "DOC"},
                             {"extension", "docx"}, {"size", m_settings.size},
-                            {"file_edit_date", UploadProfile::fileEditDate(m_file, "BENCH").value_or(QString())}};
+                            {"file_edit_date", UploadProfile::fileEditDate(m_document, "BENCH").value_or(QString())}};
         if (m_settings.version1)
             profile.insert("database", "LIB");
         const QByteArray profileData =
             QJsonDocument(QJsonObject{{"doc_profile", profile}, {"warnings_for_required_and_disabled_fields", true}})
                 .toJson(QJsonDocument::Indented);
-        QFile source(m_file);
-        QFile body(m_file + QStringLiteral(".body"));
+        QFile source(m_document);
+        QFile body(m_document + QStringLiteral(".body"));
         if (!source.open(QIODevice::ReadOnly) || !body.open(QIODevice::WriteOnly))
             return false;
-        body.write(helper.createBodyHead(m_boundary, profileData, QStringLiteral("Report (1234.v2).docx")));
+        body.write(helper.createBodyHead(boundary, profileData, QStringLiteral("Report (1234.v2).docx")));
         while (!source.atEnd())
             body.write(source.read(kMebibyte));
-        body.write(helper.createBodyTail(m_boundary));
+        body.write(helper.createBodyTail(boundary));
         m_curlBody = body.fileName();
-        return true;
-    }
-
-    // The bytes of the version that the last upload made, checked by their hash.
-    bool latestVersionHolds() const
-    {
-        const QJsonArray versions =
-            m_server.control("GET", "/_test/documents/LIB!1234").value("data").toObject().value("versions").toArray();
-        return !versions.isEmpty() && versions.last().toObject().value("sha256").toString() == m_sha256;
-    }
-
-    // The server keeps every version in memory: each upload starts from the data
-    // set, and so with a token of its own (and its switches set again).
-    bool resetServer()
-    {
-        m_server.control("POST", "/_test/reset");
-        if (m_settings.version1 && !m_server.setSwitches({{"discovery", "v1-only"}}))
-            return false;
-        m_token = signIn(m_server);
-        m_curlHeaders = writeCurlHeaders(m_file + QStringLiteral(".headers"),
-                                         "Content-Type: multipart/form-data; boundary=" + m_boundary.toUtf8() +
+        m_curlHeaders = writeCurlHeaders(m_document + QStringLiteral(".headers"),
+                                         "Content-Type: multipart/form-data; boundary=" + boundary.toUtf8() +
                                              "\nAccept: application/json\nConnection: Keep-Alive\nX-Auth-Token: " +
-                                             m_token.toUtf8() + '\n');
-        return !m_token.isEmpty() && !m_curlHeaders.isEmpty();
+                                             m_server.token().toUtf8() + '\n');
+        return body.flush();
     }
 
-    std::optional<double> clientSeconds() override
+    // No leg may pass on the file an earlier one left.
+    void removeReceived() { QFile::remove(m_server.receivedPath()); }
+    bool receivedTheFile() const { return sameContent(m_server.receivedPath(), m_document); }
+
+    std::optional<ClientRun> clientRun() override
     {
-        if (!resetServer())
-            return std::nullopt;
+        removeReceived();
         CorvaneRestApiServices facade(URLSession::shared());
         NewVersionResult result;
         const std::optional<ClientRun> measured = measureClient(
-            [&] { result = facade.UploadDocumentAsNewVersion(kDocument, m_file, {}, false, {}, {}, true); });
-        if (!measured)
-            return std::nullopt;
-        m_lastGrowthKiB = measured->growthKiB;
-        if (result.state != ApiReturnState::Success || !latestVersionHolds()) {
-            say("bench: the upload failed: " + result.errorDescription);
+            [&] { result = facade.UploadDocumentAsNewVersion(kDocument, m_document, {}, false, {}, {}, true); });
+        if (measured && (result.state != ApiReturnState::Success || !receivedTheFile())) {
+            say("bench: the upload failed: " + result.errorDescription + ' ' + m_server.problems());
             return std::nullopt;
         }
-        return measured->seconds;
+        return measured;
     }
 
-    std::optional<double> curlSeconds() override
+    std::optional<Timing> sendWithCurl(const QString& url, const std::function<bool()>& delivered)
     {
-        if (!resetServer())
-            return std::nullopt;
-        const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
-        const QString url = m_server.baseUrl() + tree + "documents/" + kDocument + "/versions";
-        return BenchSupport::curlSeconds({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X",
-                                          "POST", "-H", '@' + m_curlHeaders, "-H", "Expect:", "--data-binary",
-                                          '@' + m_curlBody, url},
-                                         [this] { return latestVersionHolds(); },
-                                         "bench: the version curl sent differs from the file");
+        removeReceived();
+        return BenchSupport::curlRun({"-sS", "--fail", "-o", "/dev/null", "--cacert", m_server.caFile(), "-X", "POST",
+                                      "-H", '@' + m_curlHeaders, "-H", "Expect:", "-T", m_curlBody, url},
+                                     delivered, "bench: the version curl sent differs from the file");
     }
 
-    QString m_file;
-    QString m_boundary;
+    std::optional<Timing> curlRun() override
+    {
+        const QString tree = m_settings.version1 ? "/api/v1/" : "/api/v2/customers/42/libraries/LIB/";
+        return sendWithCurl(m_server.baseUrl() + tree + "documents/" + kDocument + "/versions",
+                            [this] { return receivedTheFile(); });
+    }
+
+    // The sink reads the body and drops it; curl's --fail has seen it answer.
+    std::optional<Timing> limitRun() override
+    {
+        return sendWithCurl(m_server.baseUrl() + QStringLiteral("/discard"), [] { return true; });
+    }
+
     QString m_curlBody;
+    QString m_curlHeaders;
 };
 
 }  // namespace

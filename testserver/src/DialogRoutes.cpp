@@ -16,7 +16,8 @@ namespace TestServer {
 namespace {
 
 // The reply the dialog gives next, as the test set it:
-//   {"via": "message", "body": <any JSON>, "handler": "<name, default message>"}
+//   {"via": "message", "body": <any JSON>, "handler": "<name, default message>",
+//    "times": <how often it is posted at once, default 1>}
 //   {"via": "navigate", "query": "action=0&selected=LIB!77"}
 // With "frame": true the dialog first holds the second origin's frame and
 // replies once the frame is done. Until a test sets one, the dialog waits.
@@ -59,8 +60,10 @@ QByteArray dialogPage(const ServerContext& context)
     }
     function act(reply) {
         state.textContent = 'replied ' + reply.via;
-        if (reply.via === 'message')
-            window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
+        if (reply.via === 'message') {
+            for (let i = 0; i < (reply.times || 1); ++i)
+                window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
+        }
         else if (reply.via === 'navigate')
             location.href = 'index.html?' + reply.query;
     }

@@ -197,11 +197,14 @@ private:
             return htmlReply(500, "<html><body>No user to approve</body></html>");
         if (flow.value("flow") == "token") {
             const TokenPair pair = m_context.tokens.issue(user->id);
-            return redirectReply(withItems(m_context.origin + "/login/oauth2/success", '#',
-                                           {{"access_token", pair.accessToken},
-                                            {"refresh_token", pair.refreshToken},
-                                            {"token_type", "bearer"},
-                                            {"expires_in", "3600"}}));
+            QList<QPair<QString, QString>> items{{"access_token", pair.accessToken},
+                                                 {"refresh_token", pair.refreshToken},
+                                                 {"token_type", "bearer"},
+                                                 {"expires_in", "3600"}};
+            // As OAuth2 has it: a request that carried a state gets it back.
+            if (!flow.value("state").isEmpty())
+                items.append({"state", approvedState(flow)});
+            return redirectReply(withItems(m_context.origin + "/login/oauth2/success", '#', items));
         }
         AuthorizationCode code;
         code.clientId = flow.value("client_id");

@@ -228,16 +228,24 @@ TEST_F(OAuthTest, NoRefreshTokenSwitchLeavesTheMemberOut)
     EXPECT_FALSE(reply.contains("refresh_token"));
 }
 
-TEST_F(OAuthTest, TokenFlowRedirectsWithTokensInTheFragment)
+TEST_F(OAuthTest, TokenFlowRedirectsWithTokensAndTheStateInTheFragment)
 {
-    const HttpResponse reply = client.get("/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token");
+    const HttpResponse reply =
+        client.get("/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token&state=vfm7token");
     ASSERT_EQ(reply.status, 302);
     const QUrl location(QString::fromUtf8(reply.header("Location")));
     EXPECT_EQ(location.toString(QUrl::RemoveFragment), server.baseUrl() + "/login/oauth2/success");
     const QUrlQuery fragment(location.fragment());
     EXPECT_EQ(fragment.queryItemValue("token_type"), "bearer");
+    EXPECT_EQ(fragment.queryItemValue("state"), "vfm7token");
     EXPECT_EQ(userStatus(fragment.queryItemValue("access_token")), 200);
     EXPECT_EQ(client.get("/login/oauth2/success").status, 200);
+
+    ASSERT_TRUE(server.setSwitches({{"authorize_state", "wrong"}}));
+    const HttpResponse wrong =
+        client.get("/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token&state=vfm7token");
+    EXPECT_EQ(QUrlQuery(QUrl(QString::fromUtf8(wrong.header("Location"))).fragment()).queryItemValue("state"),
+              "vfm7tokenx");
 }
 
 }  // namespace

@@ -4,34 +4,11 @@
 #include "Platform/Folders.h"
 #include "Platform/UserDefaults.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
 
-using IntegrationProgram::ProgramRun;
 using namespace FilingWindowFixture;
-
-// The built program, signed in as JDOE, under the user's eyes: a real window
-// and web view, trusting the test server as the user's system would.
-class FilingProgram : public FilingWindowTest {
-protected:
-    void SetUp() override
-    {
-        FilingWindowTest::SetUp();
-        program = std::make_unique<ProgramRun>();
-        ASSERT_TRUE(program->watcherListens);
-    }
-
-    // What the program logged.
-    static QString log()
-    {
-        QFile file(Folders::userLogs() + "/Corvane/Corvane Application Integration-0.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    std::unique_ptr<ProgramRun> program;
-};
 
 struct FilingLaunch {
     const char* name;

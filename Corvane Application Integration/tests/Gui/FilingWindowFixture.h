@@ -1,6 +1,10 @@
 #pragma once
 
 #include "../Commands/LinkCommandsFixture.h"
+#include "IntegrationProgram.h"
+
+#include "Application/ViewController.h"
+#include "Platform/Folders.h"
 
 #include "Session/ConfigurationFixtures.h"
 #include "Support/TestFiles.h"
@@ -8,10 +12,16 @@
 #include "Support/WebViewTrust.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <memory>
+
 namespace FilingWindowFixture {
+
+// The integration application as the launch names it.
+inline const QString kProgram = QStringLiteral("/opt/corvane/bin/corvane-integration");
 
 // Signed in as JDOE against the test server, whose dialogs the web views
 // trust as a user's system does, with every log line kept.
@@ -60,6 +70,46 @@ protected:
     {
         return QDir(QFileInfo(path).absolutePath()).entryList({".corvCopy_*"}, QDir::Files | QDir::Hidden | QDir::System);
     }
+};
+
+// The filing window of the launch that the test set, in this process.
+class OpenedFilingWindowTest : public FilingWindowTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        FilingWindowTest::TearDown();
+    }
+
+    void open()
+    {
+        window = std::make_unique<ViewController>();
+        window->viewDidLoad();
+        window->show();
+    }
+
+    std::unique_ptr<ViewController> window;
+};
+
+// The built program, signed in as JDOE, under the user's eyes: a real window
+// and web view, trusting the test server as the user's system would.
+class FilingProgram : public FilingWindowTest {
+protected:
+    void SetUp() override
+    {
+        FilingWindowTest::SetUp();
+        program = std::make_unique<IntegrationProgram::ProgramRun>();
+        ASSERT_TRUE(program->watcherListens);
+    }
+
+    // What the program logged.
+    static QString log()
+    {
+        QFile file(Folders::userLogs() + "/Corvane/Corvane Application Integration-0.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    std::unique_ptr<IntegrationProgram::ProgramRun> program;
 };
 
 }  // namespace FilingWindowFixture

@@ -12,33 +12,17 @@ namespace {
 using namespace FilingWindowFixture;
 using namespace std::chrono_literals;
 
-const QString kProgram = QStringLiteral("/opt/corvane/bin/corvane-integration");
-
 // The filing window of an upload of the user's document, in this process.
-class FilingWindow : public FilingWindowTest {
+class FilingWindow : public OpenedFilingWindowTest {
 protected:
     void SetUp() override
     {
-        FilingWindowTest::SetUp();
+        OpenedFilingWindowTest::SetUp();
         document = userDocument("Report.docx");
         LaunchContext::setLaunchArguments({{kProgram, "UploadDocument", document}, QString()});
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        FilingWindowTest::TearDown();
-    }
-
-    void open()
-    {
-        window = std::make_unique<ViewController>();
-        window->viewDidLoad();
-        window->show();
-    }
-
     QString document;
-    std::unique_ptr<ViewController> window;
 };
 
 TEST_F(FilingWindow, APageThatCannotBeLoadedIsReportedAndEndsTheApplicationLeavingNoCopy)

@@ -4,7 +4,9 @@
 #include "RestV2/RestV2DownloadSupport.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/CorvaneConfiguration.h"
+#include "Session/RecordingProgram.h"
 #include "Support/RecordingMailScript.h"
+#include "Support/TestFiles.h"
 #include "Support/TestProcess.h"
 
 #include <QDirIterator>
@@ -37,16 +39,17 @@ protected:
     }
 
     // The harness's report of one run: exit code, output and the result plist.
-    static QJsonObject run(const QString& automationSwitch, const QStringList& arguments)
+    // `input` holds further "KEY=VALUE" entries of the input plist.
+    static QJsonObject run(const QString& automationSwitch, const QStringList& arguments,
+                           const QStringList& input = {})
     {
         const QString python = QStandardPaths::findExecutable("python3");
         EXPECT_FALSE(python.isEmpty()) << "python3 is missing; run scripts/setup";
-        CorvaneTest::TestProcess harness(python,
-                                         QStringList{CORVANE_AUTOMATION_RUN_SCRIPT, "--set",
-                                                     "isAutomation=" + automationSwitch, "--timeout", "30", "--",
-                                                     CorvaneTest::builtProgram("corvane-integration")} +
-                                             arguments,
-                                         IntegrationProgram::programEnvironment());
+        QStringList harnessArguments{CORVANE_AUTOMATION_RUN_SCRIPT, "--set", "isAutomation=" + automationSwitch};
+        for (const QString& entry : input)
+            harnessArguments << "--set" << entry;
+        harnessArguments << "--timeout" << "30" << "--" << CorvaneTest::builtProgram("corvane-integration");
+        CorvaneTest::TestProcess harness(python, harnessArguments + arguments, IntegrationProgram::programEnvironment());
         EXPECT_TRUE(harness.waitForExit(std::chrono::seconds(60)));
         EXPECT_EQ(harness.exitCode(), 0) << harness.standardError().toStdString();
         QJsonParseError error;
@@ -148,3 +151,77 @@ TEST_F(IntegrationAppAutomationRun, WithTooFewEntriesOrTheSwitchOffNothingIsWrit
     EXPECT_TRUE(checkedOutBy("LIB!1234").isEmpty());
     EXPECT_TRUE(programLog().contains("Begin reply"));
 }
+
+struct WindowModeRun {
+    const char* name;
+    // After the program; "<document>" stands for a document of the user's.
+    QStringList arguments;
+    QStringList input;
+    // The result plist's entries that the harness checks.
+    QJsonObject expected;
+};
+
+void PrintTo(const WindowModeRun& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class IntegrationAppWindowModeRun : public IntegrationAppAutomationRun,
+                                    public testing::WithParamInterface<WindowModeRun> {};
+
+// A filing window's mode files without showing its dialog and records the
+// outcome where the harness reads it.
+TEST_P(IntegrationAppWindowModeRun, FilesWithoutADialogAndRecordsTheOutcome)
+{
+    const WindowModeRun& c = GetParam();
+    const QString document = home() + "/Projects/Report.docx";
+    ASSERT_TRUE(QDir().mkpath(home() + "/Projects"));
+    CorvaneTest::writeBytes(document, "the user's edit");
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings("<document>", document);
+    const CorvaneTest::RecordingProgram insertScript(Folders::scriptFolder() + "/insert.scpt");
+    const CorvaneTest::MailScript mail(".Mail.scpt");
+
+    const QJsonObject expected =
+        QJsonDocument::fromJson(QJsonDocument(c.expected).toJson().replace("<document>", document.toUtf8())).object();
+
+    const QJsonObject results = run("YES", arguments, c.input).value("results").toObject();
+
+    for (auto entry = expected.begin(); entry != expected.end(); ++entry)
+        EXPECT_EQ(results.value(entry.key()), entry.value()) << entry.key().toStdString() << " in "
+                                                             << QJsonDocument(results).toJson().toStdString();
+    if (c.arguments.first() == "InsertLink") {
+        EXPECT_EQ(insertScript.arguments(), (QStringList{"InsertWordLink", "1234", "3",
+                                                         "cvl://dms=h&&lib=LIB&&num=1234&&ver=3", "Offer", "Offer"}));
+    }
+    EXPECT_EQ(mail.ran(), c.arguments.first() == "InsertAttachment");
+    // Once the run is over no sign-in window waits for a person, nor the dialog's page.
+    EXPECT_FALSE(programLog().contains("Begin showLoginDialog"));
+    for (const QJsonObject& request : requests())
+        EXPECT_FALSE(request.value("target").toString().startsWith("/dialogs/")) << request.value("target").toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, IntegrationAppWindowModeRun,
+    testing::Values(
+        WindowModeRun{"Save",
+                      {"Save", "<document>", "Word", "<document>"},
+                      {"FolderID=LIB!77", "Filename=Plan"},
+                      {{"Status", "YES"}, {"NewDocumentID", "LIB!5002.1"}}},
+        WindowModeRun{"UploadDocuments",
+                      {"UploadDocuments", "<document>"},
+                      {"FolderID=LIB!77"},
+                      {{"uploadDocuments", QJsonArray{QJsonObject{{"DocId", "LIB!5002.1"},
+                                                                  {"FilePath", "<document>"},
+                                                                  {"Status", "YES"}}}}}},
+        WindowModeRun{"InsertLink",
+                      {"InsertLink", "Word"},
+                      {"DocumentID=LIB!1234.2", R"(InsertLinkAction="1")",
+                       R"(doc_profile={"cvl":"cvl:dms=h&&lib=LIB&&num=1234&&ver=2","id":"LIB!1234.2",)"
+                       R"("latest":"LIB!1234.3","name":"Offer"})"},
+                      {{"Status", "YES"}}},
+        WindowModeRun{"InsertAttachment",
+                      {"InsertAttachment", "AppleMail"},
+                      {"DocumentID=LIB!1234.2,LIB!4711.1", R"(action="1")"},
+                      {{"Status", "YES"}}}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -311,6 +311,58 @@ TEST_F(EmbeddedSignIn, TheTokenFlowStoresTheTokensOfTheAddressAsIssued)
     EXPECT_TRUE(alerts->shown().isEmpty());
 }
 
+// The token flow's end, written by a page instead of the server's sign-in: the
+// tokens of an address are taken only on the configured server, with the state
+// this window's sign-in address carried.
+struct ForgedTokenAddress {
+    const char* name;
+    QJsonObject switches;
+    // A page the sign-in route answers with instead of the server's own; none: the server's.
+    const char* page;
+};
+
+void PrintTo(const ForgedTokenAddress& forged, std::ostream* out) { *out << forged.name; }
+
+class AForgedTokenAddress : public EmbeddedSignIn, public testing::WithParamInterface<ForgedTokenAddress> {};
+
+TEST_P(AForgedTokenAddress, SignsNobodyIn)
+{
+    const ForgedTokenAddress& forged = GetParam();
+    QJsonObject switches = forged.switches;
+    switches.insert("discovery", "v1-only");
+    ASSERT_TRUE(server.setSwitches(switches));
+    if (forged.page) {
+        ASSERT_TRUE(server.addFault({{"path", "^/login/oauth2/authorize$"},
+                                     {"status", 200},
+                                     {"content_type", "text/html"},
+                                     {"body", forged.page}}));
+    }
+    ASSERT_TRUE(LoginManager::shared()->usesTokenFlow());
+    Global::setSAMLToken("before");
+
+    const int response = runWindow([](CommonLoginViewController& window) {
+        showsThePage(window, "location.hash.indexOf('access_token=') >= 0", "forged-token-address");
+        // The user gives up on a page that signed nobody in.
+        window.close();
+    });
+
+    EXPECT_EQ(response, -1000);
+    EXPECT_EQ(Global::SAMLToken(), "before");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnThePageOrElsewhere, AForgedTokenAddress,
+    testing::Values(
+        ForgedTokenAddress{"WithoutTheState", {},
+                           "<html><body><script>location.href = "
+                           "'/login/oauth2/success#access_token=FORGED&refresh_token=FORGED';</script></body></html>"},
+        ForgedTokenAddress{"WithTheStateOnAnotherHost", {},
+                           "<html><body><script>location.href = 'https://localhost:' + location.port + "
+                           "'/login/oauth2/success#access_token=FORGED&state=' + "
+                           "new URLSearchParams(location.search).get('state');</script></body></html>"},
+        ForgedTokenAddress{"ServerEchoingAnotherState", {{"authorize_state", "wrong"}}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EmbeddedSignIn, DeniedConsentIsCapturedAndTheUserToldTheServersReason)
 {
     ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));

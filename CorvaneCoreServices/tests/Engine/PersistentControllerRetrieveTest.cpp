@@ -1,6 +1,7 @@
 #include "Engine/PersistentController.h"
 
 #include "Engine/StoreFixture.h"
+#include "Support/LogCapture.h"
 #include "Support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,25 @@ TEST_F(PersistentControllerRetrieve, ListsTheCurrentOwnersRecordsAndClearsThoseW
     EXPECT_EQ(PersistentController::checkOutfilesTableData(), listing.data);
     for (const Row& row : rows)
         EXPECT_EQ(PersistentController::isDocumentIDExistsInCache(row.id), row.stays) << row.id;
+}
+
+// The agent lists at every refresh of its window, with logging at Info in the
+// field: the log gets the count, not a printed record per record.
+TEST_F(PersistentControllerRetrieve, AtInfoLogsACountInPlaceOfEachRecord)
+{
+    writeStore(primaryStoreFile(), 300, CorvaneTest::currentHome().home());
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
+    Global::setLogLevel(LogLevel::Info);
+
+    const PersistentRecords listing = PersistentController::retrieve();
+
+    EXPECT_TRUE(listing.status);
+    EXPECT_EQ(listing.data.size(), 300);
+    const QByteArray logged = CorvaneTest::loggedContent(logs);
+    EXPECT_LT(logged.count('\n'), 20) << logged.left(2000).toStdString();
+    EXPECT_TRUE(logged.contains("retrieve-CacheData read 300 records: 300 listed, 0 to clear"));
+    EXPECT_FALSE(logged.contains("LIB!7.1"));
 }
 
 TEST_F(PersistentControllerRetrieve, AsAnOrdinaryUserKeepsARecordWhoseFolderItMayNotSearch)

@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                           writeBytes(primaryStoreFile(), QByteArray(4096, 'x'));
                           return primaryStoreFile();
                       }},
+        UnopenedStore{"DamagedPagesInsideAStore",
+                      [] {
+                          writeStore(primaryStoreFile(), 3000);
+                          damageTablePages(primaryStoreFile(), 3);
+                          return primaryStoreFile();
+                      }},
         UnopenedStore{"NewerLayout",
                       [] {
                           writeStoreOfVersion(primaryStoreFile(), 2);

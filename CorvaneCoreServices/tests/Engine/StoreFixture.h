@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentSchema.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/Folders.h"
 #include "Session/Global.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,71 @@ public:
 private:
     static inline const QString kName = QStringLiteral("StoreFixtureReader");
 };
+
+// A store file as the programs leave it, made beside the store's own
+// connections: the current layout in WAL mode, every page in the main file,
+// and `records` failed check-ins of the signed-in user ("LIB!<i>.1"), which the
+// listing, the retry query and the failure count all read. A long name per
+// record spreads them over many pages.
+inline void writeStore(const QString& path, int records, const QString& fullFilePath = QStringLiteral("/none"))
+{
+    const QString name = QStringLiteral("StoreFixtureWriter");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        QStringList statements{"PRAGMA journal_mode=WAL", "BEGIN"};
+        statements << PersistentSchema::migrationSteps(0)
+                   << QString("PRAGMA user_version = %1").arg(PersistentSchema::SchemaVersion);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.prepare("INSERT INTO \"CheckOutFiles\" (\"documentid\", \"documentname\", \"server\", "
+                                  "\"userid\", \"currentstatus\", \"accesspermission\", \"fullfilepath\") "
+                                  "VALUES (?, ?, ?, ?, 'Temporary failure', 'read_write', ?)"));
+        for (int i = 0; i < records; ++i) {
+            for (const QVariant& value : QVariantList{QString("LIB!%1.1").arg(i), QString("Report %1 ").arg(i).repeated(8),
+                                                      Server, User, fullFilePath})
+                query.addBindValue(value);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(query.exec("COMMIT"));
+        ASSERT_TRUE(query.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Overwrites `count` of the record table's leaf pages, spread over its middle,
+// as a failing disk or a torn copy leaves them.
+inline void damageTablePages(const QString& path, int count)
+{
+    const QString name = QStringLiteral("StoreFixtureDamage");
+    QList<qint64> leaves;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec("PRAGMA page_size") && query.next());
+        pageSize = query.value(0).toLongLong();
+        ASSERT_TRUE(query.exec("SELECT pageno FROM dbstat WHERE name = 'CheckOutFiles' AND pagetype = 'leaf' "
+                               "ORDER BY pageno"));
+        while (query.next())
+            leaves << query.value(0).toLongLong();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_GT(leaves.size(), count * 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    for (int k = 1; k <= count; ++k) {
+        ASSERT_TRUE(file.seek((leaves[leaves.size() * k / (count + 1)] - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    }
+}
 
 // The store as a program uses it: no unit-test marker, a signed-in user, a
 // recording presenter and terminator.

@@ -120,7 +120,9 @@ TEST_P(Discovery, GivesTheVersionAddressOAuthAndFlowOfTheReply)
         EXPECT_EQ(manager->LoginURL(), "");
         break;
     case Flow::Token:
-        EXPECT_EQ(manager->LoginURL(), origin() + "/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token");
+        EXPECT_EQ(manager->LoginURL(), origin() + "/login/oauth2/authorize?client_id=VellforMac&scope=user&response_type=token"
+                                       "&state=" + manager->getSignInState());
+        EXPECT_TRUE(manager->getSignInState().startsWith("vfm"));
         EXPECT_TRUE(manager->usesTokenFlow());
         EXPECT_EQ(manager->response_type(), "token");
         break;

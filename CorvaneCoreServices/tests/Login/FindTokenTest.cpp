@@ -1,7 +1,6 @@
 #include "ConnectionTestSupport.h"
 
 #include "Login/LoginManager.h"
-#include "Messaging/NotificationController.h"
 
 #include <gtest/gtest.h>
 
@@ -75,40 +74,6 @@ TEST_F(FindToken, HandsTheSessionOverAfterEachToken)
     EXPECT_EQ(published[0].refreshToken, "old-refresh");
     EXPECT_EQ(published[1].token, "A1");
     EXPECT_EQ(published[1].refreshToken, "R1");
-}
-
-// Any local program can open a callback address; the agent's route must not
-// let one plant tokens in every program's session.
-TEST_F(FindToken, TheBrowserRouteTakesTokensOnlyWhileASignInIsPendingAndOnce)
-{
-    const auto manager = LoginManager::shared();
-    Global::setSAMLToken("old-access");
-    Global::setRefreshToken("old-refresh");
-    const auto store = std::make_shared<CredentialsStore>(SharedCredentials{});
-    const InstalledSession installed(store, nullptr, nullptr);
-    const QUrl forged("vfmapp://oauth2-callback#access_token=FORGED&refresh_token=FORGED");
-
-    NotificationController::removeAuthorizationInfo();
-    EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << "nothing pending";
-    for (const int answered : {-1, 1}) {
-        NotificationController::setAuthorizationInfo(answered, SignInRecords::authorizationKey);
-        EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << answered;
-    }
-    EXPECT_EQ(Global::SAMLToken(), "old-access");
-    EXPECT_EQ(Global::RefreshToken(), "old-refresh");
-    EXPECT_TRUE(store->published().empty());
-
-    manager->beginBrowserSignIn();
-    EXPECT_TRUE(manager->takeBrowserTokenCallback(QUrl("vfmapp://oauth2-callback#access_token=A1&refresh_token=R1")));
-    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 1);
-    EXPECT_FALSE(manager->takeBrowserTokenCallback(forged)) << "taken once";
-    EXPECT_EQ(Global::SAMLToken(), "A1");
-    EXPECT_EQ(Global::RefreshToken(), "R1");
-
-    manager->beginBrowserSignIn();
-    EXPECT_FALSE(manager->takeBrowserTokenCallback(QUrl("vfmapp://oauth2-callback#error=access_denied")));
-    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1) << "the waiting program learns of the failure";
-
 }
 
 }  // namespace

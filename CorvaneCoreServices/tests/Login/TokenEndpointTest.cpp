@@ -457,7 +457,11 @@ TEST_F(TokenEndpointTest, ABrowserCallbackIsTakenOnlyWhilePendingWithItsStateAnd
     EXPECT_TRUE(manager->takeBrowserSignInCallback({{"code", code}}).isEmpty());
     EXPECT_TRUE(tokenRequests().isEmpty());
 
-    EXPECT_FALSE(manager->takeBrowserSignInCallback({{"code", code}, {"state", state}}).isEmpty());
+    // The agent's road: the callback's own address first.
+    const QString query = "?code=" + QUrl::toPercentEncoding(code) + "&state=" + state;
+    EXPECT_FALSE(manager->takeBrowserCallback(QUrl("vfmapp://elsewhere" + query)));
+    EXPECT_TRUE(tokenRequests().isEmpty());
+    EXPECT_TRUE(manager->takeBrowserCallback(QUrl("vfmapp://oauth2-callback" + query)));
     EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 1);
     EXPECT_TRUE(manager->takeBrowserSignInCallback({{"code", code}, {"state", state}}).isEmpty()) << "taken once";
     EXPECT_EQ(tokenRequests().size(), 1);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using CorvaneTest::currentHome;
@@ -182,6 +183,85 @@ TEST(PropertyList, BrokenInputIsRefusedWithAReason)
         EXPECT_TRUE(fromFile.error.contains(path));
     }
     EXPECT_FALSE(PropertyList::readFile(currentHome().home() + "/missing.plist").value);
+}
+
+namespace {
+
+// Arrays nested `depth` deep around one integer.
+QByteArray nestedXml(int depth)
+{
+    return "<plist version=\"1.0\">" + QByteArray("<array>").repeated(depth) + "<integer>1</integer>"
+        + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+// A binary property list of four-byte references, built by hand: object i is
+// an array of the objects `references(i)` names (a dictionary of them, keys
+// then values, when `dictionaries`); the last object is the top.
+QByteArray binaryPlist(int objects, const std::function<QList<int>(int)>& references, bool dictionaries = false)
+{
+    QByteArray bytes = "bplist00";
+    QList<quint32> offsets;
+    for (int i = 0; i < objects; ++i) {
+        offsets << quint32(bytes.size());
+        const QList<int> refs = references(i);
+        const qsizetype count = dictionaries && !refs.isEmpty() ? refs.size() / 2 : refs.size();
+        bytes += char((dictionaries && !refs.isEmpty() ? 0xD0 : 0xA0) | qMin(count, 15));
+        if (count >= 15)
+            bytes += char(0x12) + QByteArray::fromHex(QByteArray::number(count, 16).rightJustified(8, '0'));
+        for (const int ref : refs)
+            bytes += QByteArray::fromHex(QByteArray::number(ref, 16).rightJustified(8, '0'));
+    }
+    const quint64 table = quint64(bytes.size());
+    for (const quint32 offset : offsets)
+        bytes += QByteArray::fromHex(QByteArray::number(offset, 16).rightJustified(8, '0'));
+    const auto big = [](quint64 value) { return QByteArray::fromHex(QByteArray::number(value, 16).rightJustified(16, '0')); };
+    return bytes + QByteArray(6, '\0') + char(4) + char(4) + big(quint64(objects)) + big(quint64(objects - 1)) + big(table);
+}
+
+// Each object holds the one before it: `depth` arrays nested.
+QByteArray nestedBinary(int depth)
+{
+    return binaryPlist(depth, [](int i) { return i == 0 ? QList<int>{} : QList<int>{i - 1}; });
+}
+
+}  // namespace
+
+// Outside files nest as deep as they like: the reader refuses, with a reason,
+// what would run it out of stack or memory, and reads what a real file holds.
+TEST(PropertyList, NestingAndSharingAreBoundedAsMalformed)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool read;
+    } cases[] = {
+        {"XML at the deepest level read", nestedXml(256), true},
+        {"XML a level deeper", nestedXml(257), false},
+        {"XML nested 40,000 deep", nestedXml(40'000), false},
+        {"XML nested deeper than its tree could be freed in one go", nestedXml(500'000), false},
+        {"binary at the deepest level read", nestedBinary(256), true},
+        {"binary a level deeper", nestedBinary(257), false},
+        {"binary nested 200,000 deep", nestedBinary(200'000), false},
+        {"binary objects that each name the one below twice",
+         binaryPlist(40, [](int i) { return i == 0 ? QList<int>{} : QList<int>{i - 1, i - 1}; }), false},
+        {"binary object that holds itself", binaryPlist(1, [](int) { return QList<int>{0}; }), false},
+        {"binary reference past the last object", binaryPlist(2, [](int i) { return QList<int>{i == 1 ? 7 : 0}; }),
+         false},
+        {"binary dictionary whose key is an array",
+         binaryPlist(2, [](int i) { return i == 0 ? QList<int>{} : QList<int>{0, 0}; }, true), false},
+        {"binary dictionary whose UTF-16 key holds a NUL",
+         "bplist00" + QByteArray::fromHex("63004100000042" "09" "D10001" "080F10" "000000000000" "0101"
+                                          "0000000000000003" "0000000000000002" "0000000000000013"),
+         false},
+        {"binary array with a long count",
+         binaryPlist(2, [](int i) { return i == 0 ? QList<int>{} : QList<int>(20, 0); }), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PropertyList::ReadResult result = PropertyList::fromBytes(c.bytes);
+        EXPECT_EQ(result.value.has_value(), c.read) << result.error.toStdString();
+        EXPECT_EQ(result.error.isEmpty(), c.read);
+    }
 }
 
 TEST(PlistValue, EachKindAcceptsOnlyItsTypeAndARealAlsoAnInteger)

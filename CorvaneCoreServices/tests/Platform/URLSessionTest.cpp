@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -177,6 +179,55 @@ TEST_F(URLSessionTest, RefusesTheServerWithoutItsAuthority)
     EXPECT_FALSE(result.data);
     EXPECT_FALSE(result.response);
     EXPECT_FALSE(received("/hello"));
+}
+
+// The authorities are read once for many connections: a file put in the place
+// of the one the variable names, or a variable that names another file, counts
+// from the next connection on.
+TEST_F(URLSessionTest, TrustFollowsTheAuthoritiesFileAsItIsNow)
+{
+    const CorvaneTest::TestCertificates other =
+        CorvaneTest::makeTestCertificates(CorvaneTest::currentHome().root() + "/other-certificates");
+    ASSERT_TRUE(other.ok);
+    const QString trusted = CorvaneTest::currentHome().root() + "/trusted.pem";
+    // A new file renamed over the old one, the way a bundle is replaced.
+    const auto trustOnly = [&trusted](const QString& caFile) {
+        CorvaneTest::writeBytes(trusted + ".new", readBytes(caFile));
+        ASSERT_EQ(::rename(QFile::encodeName(trusted + ".new").constData(), QFile::encodeName(trusted).constData()), 0);
+    };
+    qputenv("SSL_CERT_FILE", trusted.toUtf8());
+
+    trustOnly(m_certificates.caFile);
+    const Delivery trustedServer = fetch(server->url("/hello"));
+    EXPECT_FALSE(trustedServer.error) << trustedServer.error->description.toStdString();
+
+    trustOnly(other.caFile);
+    const Delivery replaced = fetch(server->url("/hello"));
+    ASSERT_TRUE(replaced.error);
+    EXPECT_EQ(replaced.error->code, URLError::Code::SecureConnectionFailed);
+
+    qputenv("SSL_CERT_FILE", m_certificates.caFile.toUtf8());
+    const Delivery renamed = fetch(server->url("/hello"));
+    EXPECT_FALSE(renamed.error) << renamed.error->description.toStdString();
+}
+
+// The first connections of a process come at once and all need the
+// authorities, which only one of them reads.
+TEST_F(URLSessionTest, TasksStartedTogetherAllTrustTheServer)
+{
+    constexpr int kTasks = 8;
+    std::vector<Waiter> waiters(kTasks);
+    std::vector<std::shared_ptr<SessionDataTaskProtocol>> tasks;
+    for (Waiter& waiter : waiters)
+        tasks.push_back(session.dataTask(URLRequest(server->url("/hello")), waiter.handler()));
+    for (const auto& task : tasks)
+        task->resume();
+    for (Waiter& waiter : waiters) {
+        ASSERT_TRUE(waiter.wait());
+        const Delivery delivery = waiter.delivery();
+        ASSERT_FALSE(delivery.error) << delivery.error->description.toStdString();
+        EXPECT_EQ(delivery.data, "hello");
+    }
 }
 
 TEST_F(URLSessionTest, AnErrorStatusIsAResponseWithItsBody)
@@ -473,6 +524,25 @@ TEST_F(URLSessionTest, CookiesGoBackToTheHostThatSetThem)
     EXPECT_EQ(jar.cookiesForUrl(server->url("/")).size(), 2);
 }
 
+// The uploads and the header-token queries carry the token themselves; a
+// cookie from the jar could name another sign-in's token beside it.
+TEST_F(URLSessionTest, ARequestWithTheTokenInAHeaderFieldTakesNoCookieFromTheJar)
+{
+    jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "earlier"), QNetworkCookie("route", "b2")}, server->url("/"));
+    URLRequest withToken(server->url("/hello"));
+    withToken.headers.add("X-Auth-Token", "current");
+
+    fetch(withToken);
+    fetch(server->url("/landing"));
+
+    const std::optional<ReceivedRequest> headerToken = received("/hello");
+    const std::optional<ReceivedRequest> plain = received("/landing");
+    ASSERT_TRUE(headerToken && plain);
+    EXPECT_FALSE(headerToken->headers.contains("Cookie"));
+    EXPECT_EQ(headerToken->headers.value("X-Auth-Token"), "current");
+    EXPECT_EQ(plain->headers.value("Cookie"), "X-Auth-Token=earlier; route=b2");
+}
+
 TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
 {
     CannedReply stall = CannedReply::answer(200, QByteArray(16, 'x'));
@@ -577,6 +647,23 @@ TEST_F(URLSessionStreamingTest, ASuccessfulBodyGoesToDiskAndAppearsOnlyWhenMoved
     EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
+// A reply read into memory is bounded, whatever the server sends; the same
+// length to a destination is a download and goes to disk whole.
+TEST_F(URLSessionStreamingTest, ABodyPastTheMemoryBoundFailsUnlessItGoesToDisk)
+{
+    const qsizetype length = URLRequest::kMaximumBodyInMemory + 1;
+    server->route("/endless", CannedReply::answer(200, QByteArray(length, 'x')));
+
+    const Delivery inMemory = fetch(URLRequest(server->url("/endless")), session, 60s);
+    ASSERT_TRUE(inMemory.error);
+    EXPECT_EQ(inMemory.error->code, URLError::Code::DataLengthExceedsMaximum);
+    EXPECT_FALSE(inMemory.data);
+
+    const Delivery toDisk = fetch(toFolder("/endless"), session, 60s);
+    ASSERT_FALSE(toDisk.error) << toDisk.error->description.toStdString();
+    EXPECT_EQ(destination->size(), length);
+}
+
 TEST_F(URLSessionStreamingTest, OnlyTheFinalSuccessfulBodyGoesToTheDestination)
 {
     server->route("/moved", CannedReply::answer(302, "a redirect's own page", {{"Location", "/landing"}}));
@@ -650,6 +737,39 @@ TEST_F(URLSessionStreamingTest, AFolderThatCannotTakeTheBodyFailsTheTransferAndN
     EXPECT_EQ(result.error->code, URLError::Code::CannotWriteToFile);
     EXPECT_TRUE(result.error->description.contains(missing)) << result.error->description.toStdString();
     EXPECT_FALSE(result.response);
+}
+
+// A file that cannot grow as far as the body fails the transfer, whether the
+// write that fails comes while the body arrives or only as it ends.
+TEST_F(URLSessionStreamingTest, ABodyThatCannotBeWrittenWholeFailsTheTransfer)
+{
+    constexpr rlim_t kFileLimit = 200 * 1024;
+    const struct {
+        const char* when;
+        qsizetype size;
+    } cases[] = {
+        {"as the body ends", 230 * 1024},
+        {"while it arrives", 1024 * 1024},
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        server->route("/large", CannedReply::answer(200, QByteArray(c.size, 'z')));
+        destination = std::make_shared<ResponseBodyFile>(folder);
+        rlimit limited = before;
+        limited.rlim_cur = kFileLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const Delivery result = fetch(toFolder("/large"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, URLError::Code::CannotWriteToFile);
+        EXPECT_TRUE(result.error->description.contains(folder)) << result.error->description.toStdString();
+        EXPECT_FALSE(destination->isComplete());
+        EXPECT_EQ(entriesOf(folder), QStringList());
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(ResponseBodyFile, KeepsOrReplacesWhatIsAtTheFinalPath)

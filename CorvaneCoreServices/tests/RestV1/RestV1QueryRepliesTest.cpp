@@ -80,6 +80,9 @@ const ReplyCase kReplyCases[] = {
     {"DocumentNumberAsText", Query::CheckOutList, 200,
      R"({"data":[{"name":"Report","extension":"docx","document_number":"1234","version":2}]})",
      {ApiReturnState::Failure, "", "{any}", ""}},
+    {"DocumentNumberPastTheIntegers", Query::CheckOutList, 200,
+     R"({"data":[{"name":"Report","extension":"docx","document_number":4.7e40,"version":2}]})",
+     {ApiReturnState::Failure, "", "{any}", ""}},
     {"IsInUseAlone", Query::CheckedOut, 200,
      R"({"data":{"is_checked_out":true,"name":"Report","is_in_use":true,"extension":"docx","access":"read",)"
      R"("operator":"JDOE","author":"JDOE"}})",

@@ -112,6 +112,22 @@ TEST(RestV2FrameTokenCookie, GoesOnlyOverTlsToTheRequestsOwnHost)
     EXPECT_TRUE(CookieJar::shared().cookiesForUrl(QUrl("https://example.com/api/v2/customers/42/libraries/LIB/users/me")).isEmpty());
 }
 
+TEST(RestV2FrameTokenCookie, ANewTokensCookieTakesThePlaceOfTheOldOneOnEveryPath)
+{
+    const QString base = "https://docs.example.com/api/v2/customers/42/libraries/LIB/";
+    URLRequest earlier(QUrl(base + "documents/LIB!1.1"));
+    RestTokenCookie::attach(earlier, "earlier");
+    URLRequest current(QUrl(base + "folders/LIB!7"));
+    RestTokenCookie::attach(current, "current");
+
+    for (const QString path : {"documents/LIB!1.1", "folders/LIB!7"}) {
+        SCOPED_TRACE(path.toStdString());
+        for (const QNetworkCookie& cookie : CookieJar::shared().cookiesForUrl(QUrl(base + path)))
+            EXPECT_EQ(cookie.value(), "current");
+    }
+    CookieJar::shared().removeAll();
+}
+
 // ---- The request frame on scripted replies ----
 
 // Reads one document's "data.id" through the frame, as the library-scoped queries do.

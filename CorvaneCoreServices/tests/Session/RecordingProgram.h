@@ -8,8 +8,8 @@
 
 namespace CorvaneTest {
 
-// An executable stand-in that records the arguments it was started with (one
-// record per start, the arguments NUL-separated) and exits with a chosen status.
+// An executable stand-in that records the arguments it was started with (the
+// last start's, NUL-separated), counts its starts and exits with a chosen status.
 class RecordingProgram {
 public:
     RecordingProgram(const QString& path, int exitStatus = 0)
@@ -17,7 +17,8 @@ public:
     {
         QFile script(path);
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + QFile::encodeName(m_record) + ".part'\nmv '" +
+        script.write("#!/bin/sh\necho >> '" + QFile::encodeName(m_record) + ".starts'\nprintf '%s\\0' \"$@\" > '" +
+                     QFile::encodeName(m_record) + ".part'\nmv '" +
                      QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\nexit " +
                      QByteArray::number(exitStatus) + "\n");
         script.close();
@@ -26,6 +27,11 @@ public:
 
     QString path() const { return m_path; }
     bool wasStarted() const { return QFile::exists(m_record); }
+    int starts() const
+    {
+        QFile counter(m_record + ".starts");
+        return counter.open(QIODevice::ReadOnly) ? int(counter.readAll().count('\n')) : 0;
+    }
 
     QStringList arguments() const
     {

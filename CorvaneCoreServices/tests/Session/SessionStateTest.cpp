@@ -1,6 +1,7 @@
 #include "Session/Global.h"
 
 #include "Foundation/Log.h"
+#include "Platform/CookieJar.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsReader.h"
@@ -144,6 +145,42 @@ TEST_F(SessionState, ClearEmptiesOnlyTheUser)
     EXPECT_EQ(Global::RefreshToken(), "refresh");
     EXPECT_EQ(Global::TypeOfLogin(), LoginType::Explicit);
     EXPECT_EQ(Global::CheckInOptionsType(), CheckInOptions::NewDocument);
+}
+
+// The process's jar keeps a token cookie for the signed-in session only: user
+// B's requests must not carry user A's revoked token.
+TEST_F(SessionState, TheTokenCookiesGoWhenTheTokenOrTheUserChanges)
+{
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool forgotten;
+    } cases[] = {
+        {"sign-out", [] { Global::setSAMLToken(""); }, true},
+        {"a new token", [] { Global::setSAMLToken("renewed"); }, true},
+        {"another user", [] { Global::setUserID("asmith"); }, true},
+        {"the session cleared", [] { Global::clear(); }, true},
+        {"the same token again", [] { Global::setSAMLToken("access"); }, false},
+        {"the same user again", [] { Global::setUserID("jdoe"); }, false},
+        {"another refresh token", [] { Global::setRefreshToken("other"); }, false},
+    };
+    const QUrl url("https://docs.example.com/api/v2/customers/42/libraries");
+    CookieJar& jar = CookieJar::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn();
+        jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "access"), QNetworkCookie("route", "b2")}, url);
+        jar.setCookiesFromUrl({QNetworkCookie("X-Auth-Token", "access")}, QUrl("https://docs.example.com/api/v1/"));
+
+        c.change();
+
+        QStringList names;
+        for (const QNetworkCookie& cookie : jar.cookiesForUrl(url) + jar.cookiesForUrl(QUrl("https://docs.example.com/api/v1/")))
+            names << QString::fromUtf8(cookie.name());
+        EXPECT_EQ(names.contains("X-Auth-Token"), !c.forgotten) << names.join(", ").toStdString();
+        EXPECT_TRUE(names.contains("route"));
+        jar.removeAll();
+    }
 }
 
 TEST_F(SessionState, LoadsTheSharedCredentialsTrimmingServerUserAndTokens)
