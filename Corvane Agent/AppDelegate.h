@@ -137,7 +137,7 @@ private:
     bool openHandedOverDocument(const QMap<QString, QString>& params) override;
 
     // The one place a browser's callback reaches the login manager.
-    static BrowserCallback takeBrowserCallback(const QUrl& url, const QMap<QString, QString>& params);
+    static BrowserCallback takeBrowserCallback(const QUrl& url);
     // Whether a browser sign-in this agent started awaits its callback.
     static bool browserSignInPendingHere();
     // The outcome of doLogin() for the program that asked.

@@ -87,15 +87,13 @@ void AppDelegate::activateIgnoringOtherApps() const
         m_windows->activateIgnoringOtherApps();
 }
 
-AppDelegate::BrowserCallback AppDelegate::takeBrowserCallback(const QUrl& url, const QMap<QString, QString>& params)
+AppDelegate::BrowserCallback AppDelegate::takeBrowserCallback(const QUrl& url)
 {
-    // The login manager takes a callback only while a browser sign-in is
-    // pending ("Authorization" 0) and with its state, and then reports 1 or -1
-    // there; anything else it ignores.
+    // The login manager takes a callback only at the configured address, while
+    // a browser sign-in is pending ("Authorization" 0) and with its state, and
+    // then reports 1 or -1 there; anything else it ignores.
     const bool pending = NotificationController::getAuthoriizationInfo() == 0;
-    const std::shared_ptr<LoginManager> loginManager = LoginManager::shared();
-    const bool signedIn = params.isEmpty() ? loginManager->takeBrowserTokenCallback(url)
-                                           : !loginManager->takeBrowserSignInCallback(params).isEmpty();
+    const bool signedIn = LoginManager::shared()->takeBrowserCallback(url);
     if (signedIn)
         return BrowserCallback::SignedIn;
     return pending && NotificationController::getAuthoriizationInfo() != 0 ? BrowserCallback::NotSignedIn
@@ -106,7 +104,7 @@ void AppDelegate::completeBrowserSignIn(const QUrl& url, const QMap<QString, QSt
 {
     const bool tokensInFragment = params.isEmpty();
     logOpen(tokensInFragment ? QStringLiteral("**Find AccessToken...") : QStringLiteral("**Get OAuth2Token..."));
-    const BrowserCallback callback = takeBrowserCallback(url, params);
+    const BrowserCallback callback = takeBrowserCallback(url);
     // A forged or stale callback changes nothing, the window state included.
     if (callback == BrowserCallback::Ignored)
         return;
