@@ -5,6 +5,8 @@
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/FileIdentity.h"
+#include "Platform/GuardedRemoval.h"
 
 #include <QFileInfo>
 
@@ -36,6 +38,7 @@ bool Common::syncDocument(const QString& SyncfileName, const QString& originalFi
 {
     log(QStringLiteral("**Begin syncDocument"));
     log(QStringLiteral("SyncfileName : ") + SyncfileName);
+    const std::optional<FileIdentity> saved = FileIdentity::settled(SyncfileName);
     const QString copy = createTemporaryCopy(SyncfileName);
     if (copy == QLatin1String("fileAccessError")) {
         // The user was shown the folder-permission prompt; the request to end returns here.
@@ -46,16 +49,22 @@ bool Common::syncDocument(const QString& SyncfileName, const QString& originalFi
     QString sideFileText;
     Global::ReadPRF(Global::profileSideFilePath(Global::getDownloadDirectory(), SyncfileName), sideFileText);
     bool result = false;
-    if (sideFileText.isEmpty()) {
+    if (saved && FileIdentity::of(SyncfileName) != saved) {
+        // Saved again while it was copied: the copy may hold part of each save.
+        log(QStringLiteral("**The saved file changed while it was copied. Ignoring save and sync"));
+    } else if (sideFileText.isEmpty()) {
         log(QStringLiteral("**No .PRF file. Ignoring save and sync"));
         // Brought to the front with the product title and one OK button.
         CorvaneAlert::showWarningMessage(Constants::SaveAndSyncWarningMessage(), QString(), AlertStyle::Warning);
     } else {
         result = cicom.saveAndSync(sideFileText.trimmed(), copy, originalFilePath, QFileInfo(SyncfileName).fileName());
-        // A failed sync keeps the saved file: its changes are not on the server.
-        if (result) {
+        // A failed sync keeps the saved file: its changes are not on the server;
+        // nor do those of a save during the sync go with it.
+        if (result && saved) {
             log(QStringLiteral("cleanup..."));
-            Global::cleanup(SyncfileName, false);
+            // Asking for the download directory also refreshes the setting.
+            Global::getDownloadDirectory();
+            GuardedRemoval::remove(SyncfileName, *saved, Global::PermanentlyDelete());
         }
         Automation().writeCheckinResultInPlist(result, QString(), QString(), QString(), {CacheRecord{}});
     }

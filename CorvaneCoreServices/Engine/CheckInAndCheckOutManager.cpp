@@ -26,7 +26,7 @@ CheckInAndCheckOutManager::CheckInAndCheckOutManager()
 
 CheckInAndCheckOutManager::~CheckInAndCheckOutManager() = default;
 
-void CheckInAndCheckOutManager::AddRecord(const QString& Docid, const QString& fullfilePath, const QString& authorName,
+bool CheckInAndCheckOutManager::AddRecord(const QString& Docid, const QString& fullfilePath, const QString& authorName,
                                           const QString& /*operatorName*/, const QString& action, bool status,
                                           Access_Level accessPermision)
 {
@@ -64,6 +64,7 @@ void CheckInAndCheckOutManager::AddRecord(const QString& Docid, const QString& f
     const bool saved = PersistentController::Save(record);
     CORVANE_LOG(QStringLiteral("End Add new Record result :") + debugDescription(saved),
                 LogLevel::Info, kTag);
+    return saved;
 }
 
 QString CheckInAndCheckOutManager::getFileNameOnly(const QString& fullFilePath)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Automation/Automation.h"
+#include "Engine/CheckInSettlement.h"
 #include "Engine/EngineResults.h"
 #include "Foundation/Enumerations.h"
+#include "Platform/FileSnapshot.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/ApiHelper.h"
 
@@ -127,7 +129,8 @@ public:
     virtual QString getFileNameFromCacheData(const QString& docid);
     virtual QString constructActionWithFilename(const QString& docid, const QString& action);
     // Records a document just placed in the checkout folder; a recorded one stays as it is.
-    virtual void AddRecord(const QString& Docid, const QString& fullfilePath, const QString& authorName,
+    // False when the store could not keep the record.
+    virtual bool AddRecord(const QString& Docid, const QString& fullfilePath, const QString& authorName,
                            const QString& operatorName, const QString& action, bool status,
                            Access_Level accessPermision);
     // The name before the last "(" of the file name, else the whole file name.
@@ -235,8 +238,37 @@ private:
     // The release where unlocking is refused and the local file may go over the server's.
     bool replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath, const QString& fileDescription,
                                      const QJsonObject& docProfile, Access_Level accessPermission);
-    // Removes the local copy with its side file, and its row.
-    void finishCheckIn(const QString& docid, const QString& filePath);
+    // The check-in by putting the local copy over the server's file.
+    EngineStatus checkInByReplacing(const QString& docid, const QString& filePath, const QJsonObject& docProfile);
+    // `replaceOriginal` of content taken from `workingPath` into `uploadPath`.
+    StatusMessageResult replaceOriginalFrom(const QString& docid, const QString& uploadPath,
+                                            const QString& workingPath, const QString& fileDescription,
+                                            const QJsonObject& docProfile, const QString& action);
+
+    // ---- Settling a check-in: every road that sent a local copy ends here ----
+    Settled settleCheckIn(const CheckInSettlement& settlement);
+    // Keeps a copy that was saved again, its row marked as changed and the check-out taken again where it ended.
+    Settled keepChangedCopy(const CheckInSettlement& settlement, bool released);
+    // The check-in's answer for where its settlement ended.
+    static EngineStatus checkInResult(Settled settled, const EngineStatus& finished,
+                                      const EngineStatus& notReleased = {});
+    static QString savedMeanwhileMessage();
+    // The content of the local copy taken for an upload; a failure is recorded on the row and told.
+    std::optional<FileSnapshot> snapshotForUpload(const QString& docid, const QString& filePath, const QString& action);
+    // Removes a file that is no tracked copy once the server holds its content, unless it changed since.
+    void removeIfUnchanged(const QString& path, const std::optional<FileIdentity>& sent);
+
+    // Whether the server's latest version of the document holds exactly the local file.
+    enum class ServerCopy { Holds, Differs, Unknown };
+    struct ServerComparison {
+        ServerCopy answer = ServerCopy::Unknown;
+        std::optional<FileIdentity> compared;  // the local file as it was compared, with Holds
+        QString error;                         // why it is not known
+    };
+    ServerComparison compareWithServer(const QString& docid, const QString& filePath);
+    // Where the server shows no check-out of the user's: a check-in that only
+    // missed its own end finishes now, other edits are a conflict.
+    EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath);
 
     void ifAutomationThenUpdateAutomationPlist(bool status, const QString& errorDescription,
                                                const QString& filePath, const QString& docid);
@@ -254,9 +286,10 @@ private:
         SourceRelease outcome = SourceRelease::Unknown;
         QString message;
     };
-    EngineStatus saveAndSyncSuccess(const QString& docid, const QString& originalFilePath);
+    // `covered`: the tracked copy as it stood when the sync took its content; none when it could not be read.
+    EngineStatus saveAndSyncSuccess(const QString& docid, const QString& originalFilePath,
+                                    const std::optional<FileIdentity>& covered);
     void showSaveAndSyncStatus(bool status, const QString& errorDescription, const QString& filename);
-    void removeFile(const QString& filePath);
     void showUploadStatus(bool status, const QString& filePath, bool pdfAction);
     // Releases the document a new document was saved from; says whether its
     // local copy and row may go.
@@ -264,11 +297,13 @@ private:
     // After a new document was saved from a checked-out copy: the source released, the new document opened,
     // and the source's copy and the handed-over file removed when the copy is tracked.
     void finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
-                                     const QString& handedOver, const QString& newDocID);
+                                     const std::optional<FileIdentity>& checkedOutSent, const QString& handedOver,
+                                     const std::optional<FileIdentity>& handedOverSent, const QString& newDocID);
     // After a new version was saved from a checked-out copy: the old version released, the new one
     // opened, and both local files removed.
     SavedAsNewVersion replaceSourceByNewVersion(const QString& docid, const CheckedOutRecord& facts,
                                                 const QString& newVersionDocID, const QString& originalFilePath,
+                                                const std::optional<FileIdentity>& originalSent,
                                                 const QString& tempfilePath, PersistentAction action);
     // The document whose checked-out copy lies at the path: its row, else its side file.
     QString sourceDocumentOf(const QString& checkedOutPath);
@@ -276,19 +311,27 @@ private:
     // the query shows the signed-in user holding it.
     SourceReleaseResult releaseIfHeld(const QString& docid, const CheckedOutRecord& facts);
     static bool heldBySignedInUser(const CheckedOutRecord& facts);
-    // Removes the copy of a released source with its side file; its row goes
-    // too unless the release was refused or unknown.
-    void removeSourceCopy(const QString& docid, const QString& filePath, SourceRelease release);
+    // Removes the copy of a released source with its side file, unless it
+    // changed since `sent`; its row goes too unless the release was refused or unknown.
+    void removeSourceCopy(const QString& docid, const QString& filePath, const std::optional<FileIdentity>& sent,
+                          SourceRelease release);
+    // A plain upload as a new document, with its notifications; the file stays.
+    CheckInResult uploadDocumentFrom(const QString& uploadPath, const QString& folderID, const QString& fileDescr,
+                                     const DocumentProfile& docProfile, bool showNotification);
 
     // ---- Conflict resolution ----
-    void conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath, bool& status,
-                                            QString& newVersionDocID);
-    void conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid, const QString& filePath,
-                                             bool& status, bool uploadDocument, const QString& fileDescr,
-                                             QString& newDocID);
+    // The uploading ways answer where their settlement ended once the upload went through.
+    std::optional<Settled> conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath,
+                                                              bool& status, QString& newVersionDocID);
+    std::optional<Settled> conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid,
+                                                               const QString& filePath, bool& status,
+                                                               bool uploadDocument, const QString& fileDescr,
+                                                               QString& newDocID);
     bool conflictResolutionIgnoreChanges(const QString& docid, const QString& filePath);
-    // Unlocks only a check-out that a fresh query shows the signed-in user holding.
-    void conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath);
+    // Unlocks only a check-out that a fresh query shows the signed-in user holding; true when it unlocked.
+    bool conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath);
+    // The end of a resolution that sent the local copy: the check-out released where held, the copy and row gone.
+    Settled settleResolution(const QString& docid, const QString& filePath, const FileIdentity& sent);
 
     // ---- E-mail and attachment filing ----
     void startFilingRun();

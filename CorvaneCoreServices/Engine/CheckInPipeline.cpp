@@ -120,7 +120,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
             CORVANE_LOG(QStringLiteral("checkInData.state == FAILED"), LogLevel::Info, kCheckInTag);
             result = {false, checkedOut.errorDescription};
         } else if (!checkedOut.status || isHeldByAnotherUser(checkedOut)) {
-            result = declareConflict(docid);
+            result = finishOrDeclareConflict(docid, filePath);
         } else {
             CORVANE_LOG(QStringLiteral("Document is already checked out"), LogLevel::Info, kCheckInTag);
             result = checkInIfDocumentIsCheckedOut(docid, filePath, checkedOut.docProfile, checkedOut.access);
@@ -134,9 +134,11 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
 
 EngineStatus CheckInAndCheckOutManager::discardOrKeepReadOnlyCopy(const QString& docid, const QString& filePath)
 {
-    if (!checkIfLMDorSizeChanged(docid, filePath)) {
-        finishCheckIn(docid, filePath);
-        return {true, QStringLiteral("Success")};
+    // Taken before the change test: a save after it is one the test did not see.
+    const std::optional<FileIdentity> looked = FileIdentity::of(filePath);
+    if (looked && !checkIfLMDorSizeChanged(docid, filePath)) {
+        const CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = *looked};
+        return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
     }
     // Edits in a copy the server will not take are the user's to rescue, not ours to discard.
     CORVANE_LOG(QStringLiteral("Read-only copy was changed, keeping it"), LogLevel::Info, kCheckInTag);
@@ -160,40 +162,38 @@ EngineStatus CheckInAndCheckOutManager::checkInIfDocumentIsCheckedOut(const QStr
     CORVANE_LOG(QStringLiteral("Begin checkInIfDocumentIsCheckedOut"), LogLevel::Info, kCheckInTag);
     CORVANE_LOG(QStringLiteral("check LMD or Size change"), LogLevel::Info, kCheckInTag);
     EngineStatus result;
-    if (checkIfLMDorSizeChanged(docid, filePath)) {
+    // Taken before the change test: a save after it is one the test did not see.
+    const std::optional<FileIdentity> looked = FileIdentity::of(filePath);
+    if (!looked || checkIfLMDorSizeChanged(docid, filePath)) {
         CORVANE_LOG(QStringLiteral("LMD or Size change = true"), LogLevel::Info, kCheckInTag);
         CORVANE_LOG(QStringLiteral("Begin checkInDocChangeCase"), LogLevel::Info, kCheckInTag);
+        // Each way sends a snapshot of the file and settles the check-in itself.
         checkInAccordingToOptionType(result.status, result.message, docid, filePath, docProfile, accessPermission);
-        if (result.status)
-            finishCheckIn(docid, filePath);
         CORVANE_LOG(QStringLiteral("End checkInDocChangeCase"), LogLevel::Info, kCheckInTag);
     } else {
         CORVANE_LOG(QStringLiteral("LMD or Size change = false"), LogLevel::Info, kCheckInTag);
         CORVANE_LOG(QStringLiteral("Begin checkInNoChangeCase"), LogLevel::Info, kCheckInTag);
-        if (isUploadedAsNewVersion(docid)) {
-            // An earlier run sent these edits; only its release is left.
-            CORVANE_LOG(QStringLiteral("Already uploaded as new version, releasing only"), LogLevel::Info,
-                        kCheckInTag);
-            result = releaseAfterUpload(docid);
-        } else {
-            result = unlockOrReplace(docid, rawValue(NotificationAction::checkin), filePath, QString(), docProfile,
-                                     accessPermission);
-        }
-        if (result.status)
-            finishCheckIn(docid, filePath);
+        EngineStatus released;
+        CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = *looked};
+        settlement.release = [&] {
+            if (isUploadedAsNewVersion(docid)) {
+                // An earlier run sent these edits; only its release is left.
+                CORVANE_LOG(QStringLiteral("Already uploaded as new version, releasing only"), LogLevel::Info,
+                            kCheckInTag);
+                released = releaseAfterUpload(docid);
+            } else {
+                released = unlockOrReplace(docid, rawValue(NotificationAction::checkin), filePath, QString(),
+                                           docProfile, accessPermission);
+            }
+            return released.status ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
+        };
+        result = checkInResult(settleCheckIn(settlement), released, released);
         CORVANE_LOG(QStringLiteral("End checkInNoChangeCase"), LogLevel::Info, kCheckInTag);
     }
     CORVANE_LOG(QStringLiteral("End checkInIfDocumentIsCheckedOut ") + debugDescription(result.status) + QLatin1Char(' ') +
                     result.message,
                 LogLevel::Info, kCheckInTag);
     return result;
-}
-
-void CheckInAndCheckOutManager::finishCheckIn(const QString& docid, const QString& filePath)
-{
-    CORVANE_LOG(QStringLiteral("Checkin is successfull, So cleanup and update DB"), LogLevel::Info, kCheckInTag);
-    Global::cleanup(filePath, true);
-    PersistentController::deleteRecord(docid);
 }
 
 void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QString& message, const QString& docid,
@@ -205,10 +205,9 @@ void CheckInAndCheckOutManager::checkInAccordingToOptionType(bool& status, QStri
     switch (Global::CheckInOptionsType()) {
     case CheckInOptions::ReplaceOriginal: {
         CORVANE_LOG(QStringLiteral("CheckIn option is replace original"), LogLevel::Info, kCheckInTag);
-        const StatusMessageResult replaced = replaceOriginal(docid, filePath, QString(), docProfile, checkin);
+        const EngineStatus replaced = checkInByReplacing(docid, filePath, docProfile);
         status = replaced.status;
-        message = replaced.errorDescription;
-        ifAutomationThenUpdateAutomationPlist(status, message, filePath, docid);
+        message = replaced.message;
         break;
     }
     case CheckInOptions::NewVersion: {
@@ -268,7 +267,11 @@ bool CheckInAndCheckOutManager::checkIfLMDorSizeChanged(const QString& docid, co
     // Both tests run, so the log always shows both answers.
     const bool dateChanged = checkIfLMDChanged(docid, filePath);
     const bool sizeChanged = checkIfSizeChanged(docid, filePath);
-    const bool changed = dateChanged || sizeChanged;
+    // A save during an earlier check-in can fall into the second and size of what that one sent.
+    const bool marked = storedText(docid, PersistentAttribute::subStateStatus) == LocalCopyChangedMark;
+    if (marked)
+        CORVANE_LOG(QStringLiteral("The copy was saved again after its last upload"), LogLevel::Info, kCheckInTag);
+    const bool changed = dateChanged || sizeChanged || marked;
     CORVANE_LOG(QStringLiteral("End checkIfLMDorSizeChanged ") + debugDescription(changed), LogLevel::Info, kCheckInTag);
     return changed;
 }

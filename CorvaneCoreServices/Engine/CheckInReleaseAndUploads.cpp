@@ -26,18 +26,25 @@ void writeState(const QString& docid, PersistentState state)
 }
 
 // The mark of edits on the server as a new version: the next run finds the file
-// unchanged against the sent one and only releases. No other writer touches
+// unchanged against the sent one and only releases. Only the check-in writes
 // "substatestatus", so the mark outlasts the release steps and restarts.
-void markUploadedAsNewVersion(const QString& docid, const std::optional<QDateTime>& sentDate, quint64 sentSize)
+void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
 {
     const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
-    QVariantMap values{{rawValue(PersistentAttribute::currentstate), uploaded},
-                       {rawValue(PersistentAttribute::subStateStatus), uploaded},
-                       {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(sentSize)}};
-    if (sentDate)
-        values.insert(rawValue(PersistentAttribute::lastModifiedDate), *sentDate);
-    PersistentController::updatePersistent(docid, values);
+    const QVariantMap values{
+        {rawValue(PersistentAttribute::currentstate), uploaded},
+        {rawValue(PersistentAttribute::subStateStatus), uploaded},
+        {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
+        {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
+    recordWhatTheServerHolds(docid, values);
 }
+
+CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
+{
+    return released.status ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
+}
+
+const QString kUnreadable = QStringLiteral("The file could not be read or kept changing");
 
 }  // namespace
 
@@ -45,20 +52,50 @@ StatusMessageResult CheckInAndCheckOutManager::replaceOriginal(const QString& do
                                                                const QString& fileDescription,
                                                                const QJsonObject& docProfile, const QString& action)
 {
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
+    if (!sent)
+        return {ApiReturnState::Error, false, QString(), QString(), kUnreadable};
+    return replaceOriginalFrom(docid, sent->path(), filePath, fileDescription, docProfile, action);
+}
+
+StatusMessageResult CheckInAndCheckOutManager::replaceOriginalFrom(const QString& docid, const QString& uploadPath,
+                                                                   const QString& workingPath,
+                                                                   const QString& fileDescription,
+                                                                   const QJsonObject& docProfile,
+                                                                   const QString& action)
+{
     CORVANE_LOG(QStringLiteral("Begin replaceOriginal"), LogLevel::Info, kTag);
     const StatusMessageResult replaced =
-        m_corvaneRestAPI.ReplaceOriginal(docid, filePath, QString(), true, profileForm(docProfile), fileDescription);
+        m_corvaneRestAPI.ReplaceOriginal(docid, uploadPath, QString(), true, profileForm(docProfile), fileDescription);
     writeState(docid, PersistentState::replacingOriginalFile);
     apiResultProccessing(docid, replaced.state, action, replaced.errorDescription, replaced.errorCode, true,
                          QString(), false);
     if (replaced.state == ApiReturnState::Success && replaced.status)
         writeState(docid, PersistentState::replacedOriginal);
-    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
+    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, workingPath, docid);
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal : state ") + stateText(replaced.state) +
                     QStringLiteral(" status ") + debugDescription(replaced.status) + QLatin1Char(' ') +
                     replaced.errorDescription,
                 LogLevel::Info, kTag);
     return replaced;
+}
+
+EngineStatus CheckInAndCheckOutManager::checkInByReplacing(const QString& docid, const QString& filePath,
+                                                           const QJsonObject& docProfile)
+{
+    const QString checkin = rawValue(NotificationAction::checkin);
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkin);
+    if (!sent)
+        return {false, kUnreadable};
+    const StatusMessageResult replaced =
+        replaceOriginalFrom(docid, sent->path(), filePath, QString(), docProfile, checkin);
+    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
+    if (!replaced.status)
+        return {false, replaced.errorDescription};
+    // The replace checked the document in.
+    const CheckInSettlement settlement{
+        .docid = docid, .workingPath = filePath, .sent = sent->source(), .releasedByUpload = true};
+    return checkInResult(settleCheckIn(settlement), {true, replaced.errorDescription});
 }
 
 CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& docid, const QString& filePath,
@@ -77,8 +114,11 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     }
     writeState(docid, PersistentState::uploadingAsNewDocument);
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument folderDetails : ") + folder, LogLevel::Info, kTag);
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, rawValue(NotificationAction::checkin));
+    if (!sent)
+        return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
     // The local file stays until the whole check-in has finished.
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, filePath, QString(), false,
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, sent->path(), QString(), false,
                                                                          QString(), profileForm(docProfile), true);
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument UploadAsNewDocument : state ") + stateText(uploaded.state) +
                     QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
@@ -93,8 +133,19 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     }
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument is success, now unlock the document"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::uploadedAsNewDocument);
-    if (!releaseAfterUpload(docid).status) {
-        // The new document holds the edits, so the check-in still counts as finished.
+    bool unlocked = true;
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
+    settlement.release = [&] {
+        unlocked = releaseAfterUpload(docid).status;
+        return unlocked ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
+    };
+    // The new document holds the edits, so the check-in still counts as finished.
+    settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;
+    const Settled settled = settleCheckIn(settlement);
+    if (settled == Settled::ChangedMeanwhile)
+        return {ApiReturnState::Failure, false, uploaded.checkInDocID, uploaded.message, QString(),
+                savedMeanwhileMessage()};
+    if (!unlocked) {
         CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
         return {ApiReturnState::Failure, true, QString(), QString(), QString(), QStringLiteral("Success")};
     }
@@ -108,23 +159,32 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
 {
     CORVANE_LOG(QStringLiteral("Begin uploadDocumentAsNewVersion"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::uploadingAsNewVersion);
-    // Read before sending: a save during the upload must still count as a change.
-    const std::optional<QDateTime> sentDate = Global::getFileModifiedDate(filePath);
-    const quint64 sentSize = Global::getFileSize(filePath);
+    // Sent from a snapshot: a save during the upload is the next check-in's.
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
+    if (!sent)
+        return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
-        docid, filePath, QString(), false, QString(), profileForm(docProfile), true);
+        docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
     apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath,
                                           uploaded.newVersionDocID);
-    const bool sent = uploaded.state == ApiReturnState::Success && uploaded.status;
-    if (sent) {
-        markUploadedAsNewVersion(docid, sentDate, sentSize);
-        if (releaseAfterUpload(docid).status) {
+    if (uploaded.state == ApiReturnState::Success && uploaded.status) {
+        markUploadedAsNewVersion(docid, sent->source());
+        CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
+        settlement.release = [&] { return releaseOutcome(releaseAfterUpload(docid)); };
+        switch (settleCheckIn(settlement)) {
+        case Settled::Finished:
+        case Settled::NotRemoved:
             CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
             return uploaded;
+        case Settled::ChangedMeanwhile:
+            return {ApiReturnState::Failure, false, uploaded.newVersionDocID, uploaded.message, QString(),
+                    savedMeanwhileMessage()};
+        case Settled::NotReleased:
+            CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
+            break;
         }
-        CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
     }
     CORVANE_LOG(QStringLiteral("VFM-CCM: UploadDocumentAsNewVersion : state ") + stateText(uploaded.state) +
                     QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') +

@@ -4,10 +4,14 @@
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kTag = QStringLiteral("CICOM");
 const QString kOpenDocument = QStringLiteral("Open document");
+const QString kNotRecorded =
+    QStringLiteral("The document could not be recorded as checked out, so its changes could not be checked in");
 
 void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag)
 {
@@ -43,8 +47,16 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
     log(QStringLiteral("CheckOutDocument : ") + describe(answer, answer.filepath));
     if (!answer.filepath.isEmpty()) {
         log(QStringLiteral("CheckOutDocument Add record"));
-        AddRecord(docid, answer.filepath, facts.author, facts.operatorName, QStringLiteral("CHECKOUT"), answer.status,
-                  accessToRecord(docid, facts));
+        if (!AddRecord(docid, answer.filepath, facts.author, facts.operatorName, QStringLiteral("CHECKOUT"),
+                       answer.status, accessToRecord(docid, facts))) {
+            // Untracked, the copy's edits would never reach the server: nothing is opened,
+            // the downloaded file stays, and the caller ends the check-out.
+            log(QStringLiteral("CheckOutDocument record failed"), LogLevel::Error);
+            helper.showDetailedNotificationAlert(false, QFileInfo(answer.filepath).fileName(),
+                                                 QStringLiteral("Checkout failed-") + kNotRecorded);
+            log(QStringLiteral("End CheckOutDocument"));
+            return {false, QString(), kNotRecorded, ResultType::APIError};
+        }
     }
     log(QStringLiteral("End CheckOutDocument"));
     return {answer.status, answer.filepath, answer.errorDescription, ResultType::APIError};

@@ -50,29 +50,27 @@ ConflictResolutionResult CheckInAndCheckOutManager::checkInDocForConflictResolut
                     debugDescription(uploadDocument),
                 LogLevel::Info, kResolveTag);
     ConflictResolutionResult result;
+    // The uploading ways settle the local copy and its row themselves once the upload went through.
+    std::optional<Settled> settled;
     switch (checkinOption) {
     case CheckInOptions::IgnoreChanges:
         result.status = conflictResolutionIgnoreChanges(docid, filePath);
+        if (result.status)
+            conflictResolutionCheckedInSuccesfully(docid, filePath);
         break;
     case CheckInOptions::NewDocument:
-        conflictResolutionSaveAsNewDocument(docid, folderID, filePath, result.status, uploadDocument, fileDescr,
-                                            result.newDocID);
+        settled = conflictResolutionSaveAsNewDocument(docid, folderID, filePath, result.status, uploadDocument,
+                                                      fileDescr, result.newDocID);
         break;
     case CheckInOptions::NewVersion:
-        conflictResolutionSaveAsNewVersion(docid, filePath, result.status, result.newVersionDocID);
+        settled = conflictResolutionSaveAsNewVersion(docid, filePath, result.status, result.newVersionDocID);
         break;
     case CheckInOptions::ReplaceOriginal:
     case CheckInOptions::None:
         CORVANE_LOG(QStringLiteral("CheckIn option is null"), LogLevel::Info, kResolveTag);
         break;
     }
-    if (result.status)
-        conflictResolutionCheckedInSuccesfully(docid, filePath);
-    const bool uploaded = result.status && checkinOption != CheckInOptions::IgnoreChanges;
-    if (uploaded) {
-        // The upload took the local copy away; a row without it would be a ghost in the lists.
-        PersistentController::deleteRecord(docid);
-    } else {
+    if (!settled) {
         PersistentController::updatePersistent(
             docid, {{rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::conflictResolution)},
                     {rawValue(PersistentAttribute::currentstatus),
@@ -82,34 +80,52 @@ ConflictResolutionResult CheckInAndCheckOutManager::checkInDocForConflictResolut
     return result;
 }
 
+Settled CheckInAndCheckOutManager::settleResolution(const QString& docid, const QString& filePath,
+                                                    const FileIdentity& sent)
+{
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent};
+    settlement.release = [&] {
+        return conflictResolutionCheckedInSuccesfully(docid, filePath) ? CheckInSettlement::Release::Ended
+                                                                        : CheckInSettlement::Release::NothingHeld;
+    };
+    // The edits are on the server as something new: a row left without its copy would be a ghost in the lists.
+    settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;
+    return settleCheckIn(settlement);
+}
+
 FolderIDResult CheckInAndCheckOutManager::getFolderID(const QString& docid)
 {
     return m_corvaneRestAPI.GetFolderID(docid);
 }
 
-void CheckInAndCheckOutManager::conflictResolutionSaveAsNewVersion(const QString& docid, const QString& filePath,
-                                                                   bool& status, QString& newVersionDocID)
+std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewVersion(const QString& docid,
+                                                                                     const QString& filePath,
+                                                                                     bool& status,
+                                                                                     QString& newVersionDocID)
 {
     const QString tag = QStringLiteral("CCIOCM:CR");
     writeState(docid, PersistentState::uploadingAsNewVersion);
     CORVANE_LOG(QStringLiteral("CheckInOptions : New version"), LogLevel::Info, tag);
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
+    if (!sent)
+        return std::nullopt;
     const NewVersionResult uploaded =
-        m_corvaneRestAPI.UploadDocumentAsNewVersion(docid, filePath, QString(), true, QString(), {}, true);
+        m_corvaneRestAPI.UploadDocumentAsNewVersion(docid, sent->path(), QString(), false, QString(), {}, true);
     apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status)
-        return;
+        return std::nullopt;
     status = true;
     newVersionDocID = uploaded.newVersionDocID;
     writeState(docid, PersistentState::uploadedAsNewVersion);
     helper.showDetailedNotificationAlert(true, QFileInfo(filePath).fileName(),
                                          Constants::SuccessfullySavedAsNewVersion());
+    return settleResolution(docid, filePath, sent->source());
 }
 
-void CheckInAndCheckOutManager::conflictResolutionSaveAsNewDocument(const QString& docid, const QString& folderid,
-                                                                    const QString& filePath, bool& status,
-                                                                    bool uploadDocument, const QString& fileDescr,
-                                                                    QString& newDocID)
+std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDocument(
+    const QString& docid, const QString& folderid, const QString& filePath, bool& status, bool uploadDocument,
+    const QString& fileDescr, QString& newDocID)
 {
     const QString fileName = QFileInfo(filePath).fileName();
     CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
@@ -119,10 +135,15 @@ void CheckInAndCheckOutManager::conflictResolutionSaveAsNewDocument(const QStrin
     if (uploadDocument && !folderid.isEmpty()) {
         CORVANE_LOG(QStringLiteral("Begin uploadDocument true and have folder id calling upload"), LogLevel::Info,
                     kResolveTag);
-        const SavedAsNewDocument uploaded = this->uploadDocument(filePath, folderid, fileDescr, QString(), {}, true);
+        const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
+        if (!sent)
+            return std::nullopt;
+        const CheckInResult uploaded = uploadDocumentFrom(sent->path(), folderid, fileDescr, {}, true);
         status = uploaded.status;
         newDocID = uploaded.checkInDocID;
-        return;
+        if (uploaded.state != ApiReturnState::Success || !uploaded.status)
+            return std::nullopt;
+        return settleResolution(docid, filePath, sent->source());
     }
     CORVANE_LOG(QStringLiteral("Begin uploadDocument false or do not have folder id"), LogLevel::Info, kResolveTag);
     writeState(docid, PersistentState::fetchedFolderid);
@@ -133,19 +154,23 @@ void CheckInAndCheckOutManager::conflictResolutionSaveAsNewDocument(const QStrin
     if (folder.state != ApiReturnState::Success || folder.folderID.isEmpty()) {
         CORVANE_LOG(QStringLiteral("GetFolderID = false"), LogLevel::Info, kResolveTag);
         helper.showDetailedNotificationAlert(false, fileName, Constants::ParentFolderMissing());
-        return;
+        return std::nullopt;
     }
     writeState(docid, PersistentState::uploadingAsNewDocument);
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, filePath, QString(),
-                                                                         true, QString(), {}, true);
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
+    if (!sent)
+        return std::nullopt;
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, sent->path(),
+                                                                         QString(), false, QString(), {}, true);
     apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status)
-        return;
+        return std::nullopt;
     status = true;
     newDocID = uploaded.checkInDocID;
     writeState(docid, PersistentState::uploadedAsNewDocument);
     helper.showDetailedNotificationAlert(true, fileName, Constants::SuccessfullySavedAsNewDocument());
+    return settleResolution(docid, filePath, sent->source());
 }
 
 bool CheckInAndCheckOutManager::conflictResolutionIgnoreChanges(const QString& docid, const QString& /*filePath*/)
@@ -155,12 +180,13 @@ bool CheckInAndCheckOutManager::conflictResolutionIgnoreChanges(const QString& d
     return PersistentController::deleteRecord(docid);
 }
 
-void CheckInAndCheckOutManager::conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath)
+bool CheckInAndCheckOutManager::conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath)
 {
     CORVANE_LOG(QStringLiteral("checkedInSuccesfully"), LogLevel::Info, kResolveTag);
     CORVANE_LOG(QStringLiteral("Begin conflictResolutionCheckedInSuccesfully"), LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("unlock if allowed"), LogLevel::Info, kTag);
     const QString action = rawValue(NotificationAction::conflictResolution);
+    bool unlocked = false;
     // After a conflict the server often shows nobody or someone else holding the
     // document: only the signed-in user's own check-out is ours to end.
     if (!heldBySignedInUser(checkIfDocumentIsAlreadyCheckedOut(docid, action))) {
@@ -170,8 +196,9 @@ void CheckInAndCheckOutManager::conflictResolutionCheckedInSuccesfully(const QSt
         CORVANE_LOG(QStringLiteral("unlockPermission Api Success"), LogLevel::Info, kTag);
         if (permission.allowed) {
             CORVANE_LOG(QStringLiteral("unlock is allowed"), LogLevel::Info, kTag);
-            unlockDocument(docid, true, filePath, checkinAction());
+            unlocked = unlockDocument(docid, true, filePath, checkinAction()).status;
         }
     }
     CORVANE_LOG(QStringLiteral("End conflictResolutionCheckedInSuccesfully"), LogLevel::Info, kTag);
+    return unlocked;
 }

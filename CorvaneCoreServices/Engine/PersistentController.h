@@ -59,7 +59,8 @@ public:
 
     // Writes the named attributes only; "currentstate" and "currentstatus" move
     // their old value into "previousstate" and "previousstatus" in the same step.
-    static void updatePersistent(const QString& docid, const QVariantMap& attributesAndValues);
+    // False when the store could not write (no row to update is no failure).
+    static bool updatePersistent(const QString& docid, const QVariantMap& attributesAndValues);
     // True when no record of the id is left.
     static bool deleteRecord(const QString& docid);
     static PersistentRecords getRetryItems();

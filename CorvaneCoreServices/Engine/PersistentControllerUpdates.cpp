@@ -73,12 +73,13 @@ Assignments assignmentsOf(const QVariantMap& attributesAndValues)
 
 }  // namespace
 
-void PersistentController::updatePersistent(const QString& docid, const QVariantMap& attributesAndValues)
+bool PersistentController::updatePersistent(const QString& docid, const QVariantMap& attributesAndValues)
 {
     CORVANE_LOG(QStringLiteral("Begin updatePersistentState docid:") + docid + QStringLiteral(" attandVal:")
                     + debugDescription(attributesAndValues),
                 LogLevel::Info, kTag);
-    const Assignments assignments = storeAbsent() ? Assignments() : assignmentsOf(attributesAndValues);
+    bool written = !storeAbsent();
+    const Assignments assignments = written ? assignmentsOf(attributesAndValues) : Assignments();
     if (!assignments.columns.isEmpty()) {
         CORVANE_LOG(QStringLiteral("updatePersistentState save"), LogLevel::Info, kTag);
         const PersistentStore::Outcome outcome = PersistentStore::write([&](QSqlDatabase& database) {
@@ -92,8 +93,10 @@ void PersistentController::updatePersistent(const QString& docid, const QVariant
         });
         if (!outcome.ok)
             CORVANE_LOG(QStringLiteral("Error - ") + outcome.error, LogLevel::Error, kTag);
+        written = outcome.ok;
     }
     CORVANE_LOG(QStringLiteral("End updatePersistentState"), LogLevel::Info, kTag);
+    return written;
 }
 
 bool PersistentController::deleteRecord(const QString& docid)

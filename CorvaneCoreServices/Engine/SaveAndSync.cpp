@@ -59,6 +59,9 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
         return false;
     }
     CORVANE_LOG(QStringLiteral("SaveAndSync isDocumentCheckedOut true"), LogLevel::Info, kSyncTag);
+    // What the sync puts on the server is the tracked copy as it stands now; a
+    // save from here on is for a later sync or check-in.
+    const std::optional<FileIdentity> covered = FileIdentity::settled(originalFilePath);
     const StatusMessageResult replaced = replaceOriginal(docid, tempFilePath, fileDescription, facts.docProfile,
                                                          rawValue(NotificationAction::saveandsync));
     CORVANE_LOG(QStringLiteral("SaveAndSync: state %1 status %2 %3")
@@ -76,7 +79,7 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
         showSaveAndSyncStatus(false, replaced.errorDescription, QString());
     } else {
         CORVANE_LOG(QStringLiteral("SaveAndSync Success lock document and update DB"), LogLevel::Info, kSyncTag);
-        synced = saveAndSyncSuccess(docid, originalFilePath).status;
+        synced = saveAndSyncSuccess(docid, originalFilePath, covered).status;
     }
     ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, tempFilePath, docid);
     // An untracked original may be the only copy of the saved content; the side file stays with the document.
@@ -89,19 +92,25 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
     return synced;
 }
 
-EngineStatus CheckInAndCheckOutManager::saveAndSyncSuccess(const QString& docid, const QString& originalFilePath)
+EngineStatus CheckInAndCheckOutManager::saveAndSyncSuccess(const QString& docid, const QString& originalFilePath,
+                                                           const std::optional<FileIdentity>& covered)
 {
     CORVANE_LOG(QStringLiteral("Begin LockDocument, update lmd and Size path - ") + originalFilePath,
                 LogLevel::Info, kSyncTag);
     const StatusResult locked = lockCheckInDocument(docid);
-    // What a later check-in's change test compares against.
-    const QDateTime modified =
-        Global::getFileModifiedDate(originalFilePath).value_or(QDateTime::currentDateTimeUtc());
-    PersistentController::updatePersistent(
-        docid, {{rawValue(PersistentAttribute::lastModifiedDate), modified},
-                {rawValue(PersistentAttribute::filesize),
-                 QVariant::fromValue<quint64>(Global::getFileSize(originalFilePath))}});
-    CORVANE_LOG(QStringLiteral("lmdinfileSystem : ") + modified.toString(Qt::ISODateWithMs) +
+    // What a later check-in's change test compares against: the copy as the sync took it.
+    if (covered) {
+        settleCheckIn({.docid = docid,
+                       .workingPath = originalFilePath,
+                       .sent = *covered,
+                       .fileEnd = CheckInSettlement::FileEnd::Keep});
+    } else {
+        PersistentController::updatePersistent(
+            docid, {{rawValue(PersistentAttribute::lastModifiedDate), QDateTime::currentDateTimeUtc()},
+                    {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(0)}});
+    }
+    CORVANE_LOG(QStringLiteral("lmdinfileSystem : ") +
+                    (covered ? covered->modificationDate().toString(Qt::ISODateWithMs) : QStringLiteral("nil")) +
                     QStringLiteral(" lmdinPersistent :") +
                     debugDescription(PersistentController::GetState(docid, PersistentAttribute::lastModifiedDate)),
                 LogLevel::Debug, kSyncTag);
@@ -150,14 +159,14 @@ CheckedOutNewVersion CheckInAndCheckOutManager::saveNewversionDocument(const QSt
 {
     CORVANE_LOG(QStringLiteral("Begin saveNewversionDocument"), LogLevel::Info, kTag);
     const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, saveAsNewVersion());
-    // The upload releases the old version once the server holds the new one;
-    // a refused release answers as a failed upload and keeps the row's failure.
+    // The upload releases the old version once the server holds the new one and
+    // settles the old copy; a refused release answers as a failed upload and
+    // keeps the row's failure, a save during the upload keeps the old copy.
     const NewVersionResult uploaded = uploadDocumentAsNewVersion(docid, filePath, {}, saveAsNewVersion(), facts.access);
     CheckedOutNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.message,
                                 uploaded.errorDescription, QString()};
     if (uploaded.status && !uploaded.newVersionDocID.isEmpty()) {
-        // The old copy's edits are the new version now; the check-out records that version under its own id.
-        finishCheckIn(docid, filePath);
+        // The check-out records the new version under its own id.
         const OpenDocumentResult checkedOut = checkOutDocument(uploaded.newVersionDocID);
         if (checkedOut.status)
             result.filePath = checkedOut.filePath;

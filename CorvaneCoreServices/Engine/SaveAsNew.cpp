@@ -73,23 +73,28 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
     // Read first: the upload may remove the side file that names the source.
     const QString checkedOutPath = getCheckOutDocumentPath(arguments);
     const QString source = pdfAction ? QString() : sourceDocumentOf(checkedOutPath);
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(
-        folderID, QString(), uploadfilePath, QString(), true, fileName, docprofile, !pdfAction);
+    const QString handedOver = arguments.size() > 2 ? arguments.at(2) : QString();
+    // The files as this save takes them: one saved again meanwhile stays.
+    const std::optional<FileSnapshot> sent = FileSnapshot::take(uploadfilePath);
+    const std::optional<FileIdentity> checkedOutSent = FileIdentity::of(checkedOutPath);
+    const std::optional<FileIdentity> handedOverSent = FileIdentity::of(handedOver);
+    const CheckInResult uploaded =
+        m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), sent ? sent->path() : uploadfilePath, QString(),
+                                             false, fileName, docprofile, !pdfAction);
     apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
                          uploaded.errorCode, true, QString(), false);
-    const QString handedOver = arguments.size() > 2 ? arguments.at(2) : QString();
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         CORVANE_LOG(QStringLiteral("Uploaded new document successfully"), LogLevel::Info, kNewDocumentTag);
-        Global::cleanup(uploadfilePath, !pdfAction);
+        removeIfUnchanged(uploadfilePath, sent ? std::optional(sent->source()) : std::nullopt);
         if (!pdfAction) {
             CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewDocumentTag);
-            finishNewDocumentFromSource(source, checkedOutPath, handedOver, uploaded.checkInDocID);
+            finishNewDocumentFromSource(source, checkedOutPath, checkedOutSent, handedOver, handedOverSent,
+                                        uploaded.checkInDocID);
         } else {
             writeLastAction(selected, PersistentAction::saveasnewpdfdocument);
             CORVANE_LOG(QStringLiteral("Is a PDF Action"), LogLevel::Info, kNewDocumentTag);
             showUploadStatus(true, fileNameWithExtension, true);
-            if (!handedOver.isEmpty())
-                Global::cleanup(handedOver, false);
+            removeIfUnchanged(handedOver, handedOverSent);
         }
     } else {
         CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Info, kNewDocumentTag);
@@ -103,7 +108,10 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
 }
 
 void CheckInAndCheckOutManager::finishNewDocumentFromSource(const QString& source, const QString& checkedOutPath,
-                                                            const QString& handedOver, const QString& newDocID)
+                                                            const std::optional<FileIdentity>& checkedOutSent,
+                                                            const QString& handedOver,
+                                                            const std::optional<FileIdentity>& handedOverSent,
+                                                            const QString& newDocID)
 {
     const SourceReleaseResult released = unlockAndCheckinPreviousDoc(true, source);
     if (!newDocID.isEmpty())
@@ -115,9 +123,8 @@ void CheckInAndCheckOutManager::finishNewDocumentFromSource(const QString& sourc
     }
     CORVANE_LOG(QStringLiteral("Checked out file, so calling cleanup for ") + checkedOutPath, LogLevel::Info,
                 kNewDocumentTag);
-    removeSourceCopy(source, checkedOutPath, released.outcome);
-    if (!handedOver.isEmpty())
-        Global::cleanup(handedOver, false);
+    removeSourceCopy(source, checkedOutPath, checkedOutSent, released.outcome);
+    removeIfUnchanged(handedOver, handedOverSent);
 }
 
 CheckInAndCheckOutManager::SourceReleaseResult
@@ -180,12 +187,24 @@ bool CheckInAndCheckOutManager::heldBySignedInUser(const CheckedOutRecord& facts
 }
 
 void CheckInAndCheckOutManager::removeSourceCopy(const QString& docid, const QString& filePath,
-                                                 SourceRelease release)
+                                                 const std::optional<FileIdentity>& sent, SourceRelease release)
 {
-    Global::cleanup(filePath, true);
+    using Release = CheckInSettlement::Release;
     // A refused release keeps the row with the failure it recorded, for the user to finish.
-    if (!docid.isEmpty() && (release == SourceRelease::Released || release == SourceRelease::NotHeld))
-        PersistentController::deleteRecord(docid);
+    const Release outcome = release == SourceRelease::Released  ? Release::Ended
+                            : release == SourceRelease::NotHeld ? Release::NothingHeld
+                                                                : Release::Refused;
+    if (!sent) {
+        // No copy to remove: only the row of a released source goes.
+        if (!docid.isEmpty() && outcome != Release::Refused)
+            PersistentController::deleteRecord(docid);
+        return;
+    }
+    settleCheckIn({.docid = docid,
+                   .workingPath = filePath,
+                   .sent = *sent,
+                   .release = [outcome] { return outcome; },
+                   .ifNotReleased = CheckInSettlement::IfNotReleased::FinishKeepingRow});
 }
 
 SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QString& _documentID, bool pdfAction,
@@ -203,12 +222,16 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(_documentID, saveAsNewDocument());
     CORVANE_LOG(QStringLiteral("Checking Unlock permission..."), LogLevel::Info, kNewVersionTag);
     const AllowedResult permission = m_corvaneRestAPI.IsUnLockAllowed(_documentID);
+    // Removed after the upload only where unlocking is allowed, and only while it is still what was sent.
     const bool deleteTempFile = permission.state == ApiReturnState::Success && permission.allowed;
     CORVANE_LOG(QStringLiteral("Upload document - ") + _documentID + QStringLiteral(" as new version... "),
                 LogLevel::Info, kNewVersionTag);
     markUploading(_documentID, action);
+    const std::optional<FileSnapshot> sent = FileSnapshot::take(tempfilePath);
+    const std::optional<FileIdentity> tempSent = sent ? std::optional(sent->source()) : std::nullopt;
+    const std::optional<FileIdentity> originalSent = FileIdentity::of(originalFilePath);
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
-        _documentID, tempfilePath, QString(), deleteTempFile, fileDescription, docprofile, !pdfAction);
+        _documentID, sent ? sent->path() : tempfilePath, QString(), false, fileDescription, docprofile, !pdfAction);
     SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
@@ -219,12 +242,15 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
         helper.showNotificationMessage(QStringLiteral("Successfully created new version PDF file"),
                                        pdfDisplayName(fileDescription));
         // The checked-out original still holds edits the server does not have: its own check-in sends them.
-        Global::cleanup(tempfilePath, false);
+        removeIfUnchanged(tempfilePath, tempSent);
         result = {true, uploaded.newVersionDocID, uploaded.message};
     } else {
         CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewVersionTag);
+        if (deleteTempFile)
+            removeIfUnchanged(tempfilePath, tempSent);
         result = replaceSourceByNewVersion(_documentID, facts, uploaded.newVersionDocID, originalFilePath,
-                                           tempfilePath, action);
+                                           originalSent, tempfilePath, action);
+        removeIfUnchanged(tempfilePath, tempSent);
     }
     CORVANE_LOG(QStringLiteral("Logging out"), LogLevel::Info, kNewVersionTag);
     m_corvaneRestAPI.LogOut();
@@ -240,6 +266,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::replaceSourceByNewVersion(const QSt
                                                                        const CheckedOutRecord& facts,
                                                                        const QString& newVersionDocID,
                                                                        const QString& originalFilePath,
+                                                                       const std::optional<FileIdentity>& originalSent,
                                                                        const QString& tempfilePath,
                                                                        PersistentAction action)
 {
@@ -260,8 +287,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::replaceSourceByNewVersion(const QSt
     CORVANE_LOG(QStringLiteral("cleanup original file : ") + originalFilePath +
                     QStringLiteral(" cleanup temp file:") + tempfilePath,
                 LogLevel::Info, kNewVersionTag);
-    removeSourceCopy(docid, originalFilePath, released.outcome);
-    Global::cleanup(tempfilePath, true);
+    removeSourceCopy(docid, originalFilePath, originalSent, released.outcome);
     return result;
 }
 
@@ -272,14 +298,15 @@ SavedAsNewDocument CheckInAndCheckOutManager::uploadDocument(const QString& file
                                                              bool showNotification)
 {
     CORVANE_LOG(QStringLiteral("Begin UploadDocument:") + filePath, LogLevel::Info, kTag);
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), filePath, QString(),
-                                                                         false, fileDescr, docProfile, true);
-    apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
-                         uploaded.errorCode, showNotification, fileDescr, false);
-    showUploadStatus(uploaded.status, uploadDisplayName(docProfile, fileDescr), false);
-    if (!Automation::CheckIfComponentTesting() && uploaded.state == ApiReturnState::Success && uploaded.status) {
+    const std::optional<FileSnapshot> sent = FileSnapshot::take(filePath);
+    const CheckInResult uploaded =
+        uploadDocumentFrom(sent ? sent->path() : filePath, folderID, fileDescr, docProfile, showNotification);
+    if (!Automation::CheckIfComponentTesting() && uploaded.state == ApiReturnState::Success && uploaded.status &&
+        sent) {
         CORVANE_LOG(QStringLiteral("remove file:") + filePath, LogLevel::Info, kTag);
-        removeFile(filePath);
+        settleCheckIn({.workingPath = filePath,
+                       .sent = sent->source(),
+                       .fileEnd = CheckInSettlement::FileEnd::RemovePermanently});
     } else {
         CORVANE_LOG(QStringLiteral("component testing not removing file:") + filePath, LogLevel::Info, kTag);
     }
@@ -289,13 +316,16 @@ SavedAsNewDocument CheckInAndCheckOutManager::uploadDocument(const QString& file
     return {uploaded.status, uploaded.checkInDocID, uploaded.message, uploaded.errorDescription};
 }
 
-void CheckInAndCheckOutManager::removeFile(const QString& filePath)
+CheckInResult CheckInAndCheckOutManager::uploadDocumentFrom(const QString& uploadPath, const QString& folderID,
+                                                            const QString& fileDescr,
+                                                            const DocumentProfile& docProfile, bool showNotification)
 {
-    CORVANE_LOG(QStringLiteral("Begin removeFile:") + filePath, LogLevel::Info, kTag);
-    QFile file(filePath);
-    if (file.exists() && !file.remove())
-        CORVANE_LOG(QStringLiteral("remove file failed Error: ") + file.errorString(), LogLevel::Error, "");
-    CORVANE_LOG(QStringLiteral("End removeFile"), LogLevel::Info, kTag);
+    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), uploadPath, QString(),
+                                                                         false, fileDescr, docProfile, true);
+    apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
+                         uploaded.errorCode, showNotification, fileDescr, false);
+    showUploadStatus(uploaded.status, uploadDisplayName(docProfile, fileDescr), false);
+    return uploaded;
 }
 
 void CheckInAndCheckOutManager::showUploadStatus(bool status, const QString& filePath, bool pdfAction)

@@ -5,7 +5,10 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/CheckInAndCheckOutResults.cpp
   Engine/CheckOutAndDownload.cpp
   Engine/CheckInPipeline.cpp
+  Engine/CheckInReconciliation.cpp
   Engine/CheckInReleaseAndUploads.cpp
+  Engine/CheckInSettlement.cpp
+  Engine/CheckInSettlement.h
   Engine/EngineResults.h
   Engine/LocalCopyChange.cpp
   Engine/LocalCopyChoice.cpp

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMultiHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -195,6 +196,34 @@ bool holdsFile(qint64 pid, const FileIdentity& wanted)
     return false;
 }
 
+// The access mode of a descriptor, from the octal "flags:" line of its fdinfo.
+bool isWritingDescriptor(int fdinfo, const char* number)
+{
+    const QByteArray info = readAll(number, fdinfo);
+    const qsizetype at = info.indexOf("flags:");
+    if (at < 0)
+        return false;
+    bool isNumber = false;
+    const int flags = info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toInt(&isNumber, 8);
+    return isNumber && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+bool writesFile(qint64 pid, const FileIdentity& wanted)
+{
+    const OpenProcessFolder process(pid);
+    if (process.descriptor() < 0)
+        return false;
+    const int fdinfo = ::openat(process.descriptor(), "fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool writing = anyDescriptor(process, [&](int at, const char* link) {
+        struct stat info {};
+        return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == wanted &&
+               fdinfo >= 0 && isWritingDescriptor(fdinfo, link);
+    });
+    if (fdinfo >= 0)
+        ::close(fdinfo);
+    return writing;
+}
+
 QString ownerName(qint64 pid)
 {
     struct stat info {};
@@ -329,6 +358,15 @@ QList<qint64> ProcessProbe::processesHoldingFile(const QString& path)
             holders.append(pid);
     }
     return holders;
+}
+
+bool ProcessProbe::isOpenForWriting(const QString& path)
+{
+    const std::optional<FileIdentity> wanted = identityOf(QFile::encodeName(path));
+    if (!wanted)
+        return false;
+    const QList<qint64> pids = allProcesses();
+    return std::any_of(pids.cbegin(), pids.cend(), [&](qint64 pid) { return writesFile(pid, *wanted); });
 }
 
 int ProcessProbe::countProcessesListedWith(const QString& text)

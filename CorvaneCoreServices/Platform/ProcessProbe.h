@@ -42,6 +42,10 @@ public:
     // The processes that hold the file at `path` open (the same file, whatever
     // name they opened it by); none when nothing exists at the path.
     static QList<qint64> processesHoldingFile(const QString& path);
+    // Whether a process has the file at `path` open for writing by a
+    // descriptor; false when nothing exists at the path. Mappings are not
+    // read: they cost the kernel far more than descriptors.
+    static bool isOpenForWriting(const QString& path);
     // How many processes show `text` in their line of the full process list
     // (owner, process ids and command line); lines that contain "grep" do not count.
     static int countProcessesListedWith(const QString& text);

@@ -14,18 +14,25 @@ std::shared_ptr<const OpenedFile> OpenedFile::open(const QString& path)
     const int descriptor = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const std::optional<FileIdentity> identity = FileIdentity::ofDescriptor(descriptor);
+    if (!identity) {
         ::close(descriptor);
         return nullptr;
     }
-    return std::shared_ptr<const OpenedFile>(new OpenedFile(descriptor, qint64(status.st_size)));
+    return std::shared_ptr<const OpenedFile>(new OpenedFile(descriptor, *identity));
 }
 
-OpenedFile::OpenedFile(int descriptor, qint64 size)
+OpenedFile::OpenedFile(int descriptor, const FileIdentity& identity)
     : m_descriptor(descriptor)
-    , m_size(size)
+    , m_identity(identity)
 {
+}
+
+bool OpenedFile::isUnchanged() const
+{
+    // Not the change time: a rename or a new mode leaves the content as it was.
+    const std::optional<FileIdentity> now = FileIdentity::ofDescriptor(m_descriptor);
+    return now && now->hasSameContentState(m_identity);
 }
 
 OpenedFile::~OpenedFile()
@@ -82,7 +89,7 @@ std::optional<qint64> StreamedBody::Reader::read(char* buffer, qint64 capacity)
         count = copyFrom(m_body.m_head, m_offset, buffer, capacity);
     else if (m_offset < fileEnd)
         count = readFile(buffer, std::min(capacity, fileEnd - m_offset));
-    else if (m_offset == fileEnd && fileGrew())
+    else if (m_offset == fileEnd && fileChanged())
         count = std::nullopt;
     else
         count = copyFrom(m_body.m_tail, m_offset - fileEnd, buffer, capacity);
@@ -100,8 +107,10 @@ std::optional<qint64> StreamedBody::Reader::readFile(char* buffer, qint64 capaci
     return count;
 }
 
-bool StreamedBody::Reader::fileGrew() const
+// Checked once the file's last byte is read: a write anywhere in it since it
+// was opened changed its times, one past its end also left a byte there.
+bool StreamedBody::Reader::fileChanged() const
 {
     char extra = 0;
-    return m_body.m_file->readAt(&extra, 1, m_body.m_file->size()) != 0;
+    return m_body.m_file->readAt(&extra, 1, m_body.m_file->size()) != 0 || !m_body.m_file->isUnchanged();
 }

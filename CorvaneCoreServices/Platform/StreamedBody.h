@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,7 +10,8 @@
 
 // A local file opened once for reading. Its size is that of the open
 // descriptor, so the size a request announces and the bytes it sends come from
-// the same file even when the path is replaced in the meantime.
+// the same file even when the path is replaced in the meantime; a write into
+// the file itself shows in its identity.
 class OpenedFile {
 public:
     // None when the file cannot be opened for reading or is no regular file.
@@ -17,15 +20,18 @@ public:
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
 
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_identity.size; }
     // Up to `length` bytes from `offset` on; 0 at the end of the file, -1 on a read error.
     qint64 readAt(char* buffer, qint64 length, qint64 offset) const;
+    // Whether nothing was written into the file since it was opened: its size
+    // and modification time are as they were.
+    bool isUnchanged() const;
 
 private:
-    OpenedFile(int descriptor, qint64 size);
+    OpenedFile(int descriptor, const FileIdentity& identity);
 
     int m_descriptor;
-    qint64 m_size;
+    FileIdentity m_identity;
 };
 
 // A request body of leading bytes, the whole content of an opened file and
@@ -42,12 +48,13 @@ public:
     public:
         explicit Reader(const StreamedBody& body);
         // The next bytes into `buffer`: their count, 0 at the end; none when the
-        // file cannot be read or no longer holds the bytes it held when opened.
+        // file cannot be read or no longer holds the bytes it held when opened,
+        // so that a file rewritten while it is sent never arrives part old, part new.
         std::optional<qint64> read(char* buffer, qint64 capacity);
 
     private:
         std::optional<qint64> readFile(char* buffer, qint64 capacity);
-        bool fileGrew() const;
+        bool fileChanged() const;
 
         const StreamedBody& m_body;
         qint64 m_offset = 0;

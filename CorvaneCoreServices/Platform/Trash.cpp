@@ -96,9 +96,15 @@ QString copyAcross(const QString& source, const QString& target)
 
 QString Trash::moveToTrash(const QString& path)
 {
-    const QString original = QFileInfo(path).absoluteFilePath();
-    if (!exists(original))
-        return QStringLiteral("%1 does not exist").arg(original);
+    return moveToTrash(path, path);
+}
+
+QString Trash::moveToTrash(const QString& path, const QString& originalPath)
+{
+    const QString item = QFileInfo(path).absoluteFilePath();
+    const QString original = QFileInfo(originalPath).absoluteFilePath();
+    if (!exists(item))
+        return QStringLiteral("%1 does not exist").arg(item);
     const QString files = Folders::trashFiles();
     const QString info = Folders::trashInfo();
     for (const QString& folder : {files, info}) {
@@ -118,11 +124,11 @@ QString Trash::moveToTrash(const QString& path)
                 return error;
             continue;
         }
-        if (::rename(encoded(original).constData(), encoded(target).constData()) == 0)
+        if (::rename(encoded(item).constData(), encoded(target).constData()) == 0)
             return {};
         const int renameError = errno;
-        error = renameError == EXDEV ? copyAcross(original, target)
-                                     : QStringLiteral("cannot move %1 to the Trash: %2").arg(original, errorText(renameError));
+        error = renameError == EXDEV ? copyAcross(item, target)
+                                     : QStringLiteral("cannot move %1 to the Trash: %2").arg(item, errorText(renameError));
         if (!error.isEmpty())
             ::unlink(encoded(infoPath).constData());
         return error;

@@ -14,6 +14,9 @@ public:
     // under its own name or, when that is taken, "<stem>.<n>.<extension>".
     // The empty text on success, else what went wrong; on failure the item stays.
     static QString moveToTrash(const QString& path);
+    // The same for an item that was moved aside first: it is named and
+    // recorded as the item at `originalPath`, where a file manager puts it back.
+    static QString moveToTrash(const QString& path, const QString& originalPath);
 
     // The other way out: removes the item for good (a folder with all it
     // holds). The empty text on success, else what went wrong.

@@ -22,14 +22,20 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/FormEncoding.h
   Platform/FileEventStream.cpp
   Platform/FileEventStream.h
+  Platform/FileIdentity.cpp
+  Platform/FileIdentity.h
   Platform/FileLock.cpp
   Platform/FileLock.h
   Platform/FileMagic.cpp
   Platform/FileMagic.h
+  Platform/FileSnapshot.cpp
+  Platform/FileSnapshot.h
   Platform/FileTimes.cpp
   Platform/FileTimes.h
   Platform/FileViewer.cpp
   Platform/FileViewer.h
+  Platform/GuardedRemoval.cpp
+  Platform/GuardedRemoval.h
   Platform/FolderChooser.cpp
   Platform/FolderChooser.h
   Platform/Folders.cpp

@@ -20,7 +20,7 @@ Steps<CheckInResult> emailSteps(Client& client, const QString& folderID, const Q
 {
     Steps<CheckInResult> steps;
     steps.refused = [&client, folderID] {
-        return UploadRequest::refusedUpload<CheckInResult>(client.addContentOperationAllowed(folderID));
+        return UploadRequest::refusedNewContent<CheckInResult>(client.addContentOperationAllowed(folderID));
     };
     steps.send = [&client, folderID, library, filePath, createDate, fileDescr, emailMetaData](
                      const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {

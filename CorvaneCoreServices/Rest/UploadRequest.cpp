@@ -23,7 +23,7 @@ URLRequest UploadRequest::multipart(const QUrl& url, const QByteArray& method, c
 std::optional<QString> UploadRequest::uploadedId(const QJsonValue& json)
 {
     const QJsonValue id = json.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("id"));
-    if (!id.isString())
+    if (!id.isString() || id.toString().isEmpty())
         return std::nullopt;
     return id.toString();
 }

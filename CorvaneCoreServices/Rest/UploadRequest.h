@@ -24,17 +24,19 @@ URLRequest multipart(const QUrl& url, const QByteArray& method, const QString& t
                      const QJsonObject& profileObject, const std::shared_ptr<const OpenedFile>& file,
                      const QString& fileName, const ApiHelper& helper);
 
-// The text of "data"."id" of a reply.
+// The new id in "data"."id" of a reply; none unless it is a text with something in it,
+// since only an id shows that the server keeps what was sent.
 std::optional<QString> uploadedId(const QJsonValue& json);
 
-// The answer of a permission query that stops an upload: its own state and
-// texts when the query failed, so that the caller can sign in again, else the
-// no-permission result; none when the upload may go on.
+// What stops an upload of new content into a folder before it is sent: a
+// permission query that failed answers with its own state and texts (so that
+// the caller can sign in again or retry), a refusal with the no-permission
+// result; none when the upload may go on.
 template <typename Result, typename Permission>
-std::optional<Result> refusedUpload(const Permission& permission)
+std::optional<Result> refusedNewContent(const Permission& permission)
 {
     Result result;
-    if (permission.state == ApiReturnState::UnAuthorized || permission.state == ApiReturnState::Error) {
+    if (permission.state != ApiReturnState::Success) {
         result.state = permission.state;
         result.errorCode = permission.errorCode;
         result.errorDescription = permission.errorDescription;
@@ -42,6 +44,19 @@ std::optional<Result> refusedUpload(const Permission& permission)
     }
     if (permission.allowed)
         return std::nullopt;
+    result.errorDescription = Constants::NoRoleForImporting();
+    return result;
+}
+
+// What stops a new version before it is sent: only the server's plain "not
+// allowed". Any other answer lets the upload go, and the server's answer to
+// the upload itself decides.
+template <typename Result, typename Permission>
+std::optional<Result> refusedNewVersion(const Permission& permission)
+{
+    if (permission.state != ApiReturnState::Success || permission.allowed)
+        return std::nullopt;
+    Result result;
     result.errorDescription = Constants::NoRoleForImporting();
     return result;
 }

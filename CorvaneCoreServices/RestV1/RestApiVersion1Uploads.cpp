@@ -69,7 +69,7 @@ CheckInResult RestApiVersion1::uploadAsNewDocument(const QString& _folderID, con
                                                    const DocumentProfile& docProfile, bool /*deletePRF*/)
 {
     UploadEntry::Steps<CheckInResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)); };
+    steps.refused = [&] { return UploadRequest::refusedNewContent<CheckInResult>(addContentOperationAllowed(_folderID)); };
     steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
         if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral("fileDescr ") + fileDescr, LogLevel::Info, kTag);
@@ -87,7 +87,7 @@ NewVersionResult RestApiVersion1::uploadDocumentAsNewVersion(const QString& _doc
                                                              const DocumentProfile& docProfile, bool deletePRF)
 {
     UploadEntry::Steps<NewVersionResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)); };
+    steps.refused = [&] { return UploadRequest::refusedNewVersion<NewVersionResult>(isNewVersionAllowed(_documentID)); };
     steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
         const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
         return createNewVersion(_documentID, filePath, helper->getLibId(_documentID), UploadNaming::fileName(filePath),

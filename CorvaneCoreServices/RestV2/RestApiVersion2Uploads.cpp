@@ -17,7 +17,7 @@ NewVersionResult RestApiVersion2::uploadDocumentAsNewVersion(const QString& _doc
                                                              const DocumentProfile& docProfile, bool deletePRF)
 {
     UploadEntry::Steps<NewVersionResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<NewVersionResult>(isNewVersionAllowed(_documentID)); };
+    steps.refused = [&] { return UploadRequest::refusedNewVersion<NewVersionResult>(isNewVersionAllowed(_documentID)); };
     steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
         const QString description = UploadNaming::newContentDescription(filePath, fileDescr);
         return createNewVersion(_documentID, filePath, helper->getLibId(_documentID), UploadNaming::fileName(filePath),
@@ -39,7 +39,7 @@ CheckInResult RestApiVersion2::uploadAsNewDocument(const QString& _folderID, con
                                                    const DocumentProfile& docProfile, bool deletePRF)
 {
     UploadEntry::Steps<CheckInResult> steps;
-    steps.refused = [&] { return UploadRequest::refusedUpload<CheckInResult>(addContentOperationAllowed(_folderID)); };
+    steps.refused = [&] { return UploadRequest::refusedNewContent<CheckInResult>(addContentOperationAllowed(_folderID)); };
     steps.send = [&](const std::shared_ptr<const OpenedFile>& file, const Global::DocumentClassType& classType) {
         if (!fileDescr.isEmpty())
             CORVANE_LOG(QStringLiteral(" AT: fileDescr ") + fileDescr, LogLevel::Info, kTag);

@@ -431,6 +431,8 @@ public:
     // good or into the Trash as the setting "Permanently Delete" says. The
     // caller calls it only once the document's changes are on the server.
     static void cleanup(const QString& filePath, bool deletePRF);
+    // The document's profile side file the same way, once the document itself is gone.
+    static void cleanupSideFile(const QString& filePath);
 
     // ---- Attachment file names ----
     // The configured "Attachment Filename Format" filled from a profile; with

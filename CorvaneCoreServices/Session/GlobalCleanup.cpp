@@ -28,6 +28,12 @@ bool removeItem(const QString& path, const QString& label, const QString& failur
     return error.isEmpty();
 }
 
+bool removeSideFile(const QString& sideFile)
+{
+    return Global::isFileExists(sideFile) &&
+           removeItem(sideFile, QStringLiteral("prf"), QStringLiteral("Failed to delete prf file after checkin: "));
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -44,9 +50,12 @@ void Global::cleanup(const QString& filePath, bool deletePRF)
                              removeItem(filePath, QStringLiteral("cleanup"),
                                         QStringLiteral("Failed to delete file after checkin: "));
     // A side file whose document is still there (or was gone already) stays with it.
-    const bool prfRemoved = deletePRF && fileRemoved && isFileExists(sideFile) &&
-                            removeItem(sideFile, QStringLiteral("prf"),
-                                       QStringLiteral("Failed to delete prf file after checkin: "));
+    const bool prfRemoved = deletePRF && fileRemoved && removeSideFile(sideFile);
     CORVANE_LOG("***End cleanup fileRemoved" + boolText(fileRemoved) + " prfRemoved " + boolText(prfRemoved),
                 LogLevel::Info, kTag);
+}
+
+void Global::cleanupSideFile(const QString& filePath)
+{
+    removeSideFile(profileSideFilePath(getDownloadDirectory(), filePath));
 }

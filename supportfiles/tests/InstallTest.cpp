@@ -83,6 +83,11 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nKillMode=process\n"));
     EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
+    // The uninstaller is among the user's applications.
+    QFile uninstaller(currentHome().home() + "/.local/share/applications/corvane-uninstall.desktop");
+    ASSERT_TRUE(uninstaller.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(uninstaller.readAll().contains("\nExec=/usr/bin/env CORVANE_SYSTEM_ROOT=" + currentHome().systemRoot().toUtf8() + " " +
+                                               InstalledPrograms::programFolder().toUtf8() + "/corvane-uninstall\n"));
 }
 
 TEST_F(InstalledSuite, OpeningALinkOrALinkFileStartsTheIntegrationApplicationWithIt)

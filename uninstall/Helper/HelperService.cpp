@@ -97,7 +97,7 @@ int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::
     return 0;
 }
 
-int run()
+int run(const ServiceFactory& makeService)
 {
     // A client that has gone makes a write fail; it must not end the helper
     // before it has put its log and backups in order.
@@ -118,8 +118,10 @@ int run()
         StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
         return 1;
     }
-    PrivilegedTaskRunnerHelper helper(*systemRoot, peer->uid, log);
-    return serve(STDIN_FILENO, STDOUT_FILENO, helper, [&] { return PeerCheck::stillServes(*peer); });
+    const std::unique_ptr<PrivilegedTaskRunnerHelper> helper =
+        makeService ? makeService(*systemRoot, peer->uid, log)
+                    : std::make_unique<PrivilegedTaskRunnerHelper>(*systemRoot, peer->uid, log);
+    return serve(STDIN_FILENO, STDOUT_FILENO, *helper, [&] { return PeerCheck::stillServes(*peer); });
 }
 
 }  // namespace HelperService

@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
+class HelperLog;
 class PrivilegedTaskRunnerHelper;
 
 namespace HelperService {
@@ -19,7 +23,12 @@ std::optional<QString> installedSystemRoot();
 // request first asks `peerStillServes`. Gives the helper's exit status.
 int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::function<bool()>& peerStillServes);
 
-// The whole program: find the installation, check the peer, serve it.
-int run();
+// Makes the service for the peer once it passed the check.
+using ServiceFactory =
+    std::function<std::unique_ptr<PrivilegedTaskRunnerHelper>(const QString& systemRoot, uid_t peerUid, HelperLog& log)>;
+
+// The whole program: find the installation, check the peer, serve it with the
+// service that `makeService` makes (by default the helper's own).
+int run(const ServiceFactory& makeService = {});
 
 }  // namespace HelperService

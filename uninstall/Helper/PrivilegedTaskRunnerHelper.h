@@ -32,12 +32,14 @@ public:
     };
 
     PrivilegedTaskRunnerHelper(const QString& systemRoot, uid_t peerUid, HelperLog& log);
+    virtual ~PrivilegedTaskRunnerHelper() = default;
 
     QString getVersion() const;
     qint64 getTotalNumberOfTasks() const;
     // Every run is counted, forwards, backwards and of numbers the table lacks.
     qint64 getTotalNumberOfTasksFromStack() const;
-    TaskReply runTaskNumber(qint64 number, bool rollBack);
+    // Virtual, so that a test can make a task fail.
+    virtual TaskReply runTaskNumber(qint64 number, bool rollBack);
     // Accepts only the peer's own library folder, <home>/Library.
     bool setUserLibraryPath(const QString& libraryPath);
     QString getLogsFilePath() const;

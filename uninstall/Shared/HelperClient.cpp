@@ -65,6 +65,7 @@ bool HelperClient::start(const QString& launcher, const QStringList& arguments)
         return false;
     }
     m_pid = pid;
+    m_started = true;
     m_socket = ends[0];
     m_reader.emplace(m_socket);
     return true;
@@ -118,8 +119,12 @@ std::optional<bool> HelperClient::DeleteApplicationCorvaneFolderIfDiskAppsAreNot
 std::optional<int> HelperClient::CleanupAndterminate()
 {
     const std::lock_guard lock(m_mutex);
-    if (m_socket < 0 || !send(HelperProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}})))
+    if (m_socket < 0)
         return std::nullopt;
+    if (!send(HelperProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}}))) {
+        drainAfterEnd();
+        return waitForEnd();
+    }
     // Whatever comes before the end is of no more use.
     while (readLine()) {
     }
@@ -138,6 +143,20 @@ QString HelperClient::lastError() const
     return m_lastError;
 }
 
+bool HelperClient::hasEnded() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_started && m_socket < 0;
+}
+
+std::optional<int> HelperClient::exitStatus()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_socket >= 0)
+        return std::nullopt;
+    return m_pid > 0 ? waitForEnd() : m_exitStatus;
+}
+
 std::optional<QJsonObject> HelperClient::call(Operation operation, const QJsonObject& arguments)
 {
     const std::lock_guard lock(m_mutex);
@@ -146,15 +165,18 @@ std::optional<QJsonObject> HelperClient::call(Operation operation, const QJsonOb
         return std::nullopt;
     }
     const qint64 id = m_nextId++;
-    if (!send(HelperProtocol::encode({id, operation, arguments})))
+    if (!send(HelperProtocol::encode({id, operation, arguments}))) {
+        drainAfterEnd();
         return std::nullopt;
+    }
     const std::optional<QByteArray> line = readLine();
     if (!line)
         return std::nullopt;
     const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
     if (message && !message->refused.isEmpty()) {
+        // The helper ends after its refusal.
         m_refusal = message->refused;
-        fail(m_refusal);
+        drainAfterEnd();
         return std::nullopt;
     }
     if (!message || message->id != id) {
@@ -196,6 +218,19 @@ std::optional<QByteArray> HelperClient::readLine()
     return line;
 }
 
+// A helper that has gone may have said why before it went (its refusal); the
+// rest of its output is read to the end, which ends the conversation.
+void HelperClient::drainAfterEnd()
+{
+    const QString error = m_lastError;
+    while (const std::optional<QByteArray> line = readLine()) {
+        const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
+        if (message && !message->refused.isEmpty())
+            m_refusal = message->refused;
+    }
+    fail(m_refusal.isEmpty() ? error : m_refusal);
+}
+
 void HelperClient::fail(const QString& error) { m_lastError = error; }
 
 std::optional<int> HelperClient::waitForEnd()
@@ -208,7 +243,8 @@ std::optional<int> HelperClient::waitForEnd()
         const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
         if (ended == m_pid) {
             m_pid = 0;
-            return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+            m_exitStatus = WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+            return m_exitStatus;
         }
         if (ended < 0 && errno != EINTR) {
             m_pid = 0;

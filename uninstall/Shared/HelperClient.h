@@ -53,10 +53,18 @@ public:
     QString refusal() const;
     QString lastError() const;
 
+    // Whether the helper, once started, has ended: its output came to an end.
+    bool hasEnded() const;
+    // Once the helper has ended, the exit status of what the launcher started
+    // (pkexec's own when it started no helper); none while it runs, or when
+    // it did not exit in time.
+    std::optional<int> exitStatus();
+
 private:
     std::optional<QJsonObject> call(HelperProtocol::Operation operation, const QJsonObject& arguments = {});
     bool send(const QByteArray& line);
     std::optional<QByteArray> readLine();
+    void drainAfterEnd();
     void fail(const QString& error);
     std::optional<int> waitForEnd();
 
@@ -64,6 +72,8 @@ private:
     pid_t m_pid = 0;
     int m_socket = -1;
     qint64 m_nextId = 1;
+    bool m_started = false;
+    std::optional<int> m_exitStatus;
     std::optional<StreamIO::LineReader> m_reader;
     QString m_refusal;
     QString m_lastError;

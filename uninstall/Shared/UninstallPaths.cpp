@@ -46,10 +46,23 @@ std::optional<UninstallPaths::Place> programBundle(const QString& path)
     return found ? std::optional(program(*found)) : std::nullopt;
 }
 
+bool isLaunchAgent(const QString& path)
+{
+    return path.startsWith(kLaunchAgentsFolder) && path.endsWith(kPropertyListSuffix) &&
+        !path.mid(kLaunchAgentsFolder.size()).contains(QLatin1Char('/'));
+}
+
+QString launchAgentLabel(const QString& path)
+{
+    return path.mid(kLaunchAgentsFolder.size()).chopped(kPropertyListSuffix.size());
+}
+
+QString unitName(const QString& label) { return label + QStringLiteral(".service"); }
+
 QList<UninstallPaths::Place> launchAgent(const QString& path)
 {
-    const QString label = path.mid(kLaunchAgentsFolder.size()).chopped(kPropertyListSuffix.size());
-    const QString unit = label + QStringLiteral(".service");
+    const QString label = launchAgentLabel(path);
+    const QString unit = unitName(label);
     return {user(".config/systemd/user/" + unit), user(".config/systemd/user/graphical-session.target.wants/" + unit),
             user(".config/autostart/" + label + ".desktop")};
 }
@@ -60,7 +73,7 @@ QList<UninstallPaths::Place> rootLevel(const QString& path)
         return {system(path), system(latin1(SuitePrograms::kSuiteFolder))};
     if (const auto executable = programBundle(path))
         return {*executable};
-    if (path.startsWith(kLaunchAgentsFolder) && path.endsWith(kPropertyListSuffix))
+    if (isLaunchAgent(path))
         return launchAgent(path);
     if (path.startsWith(QStringLiteral("/Library/")) || path.startsWith(QStringLiteral("/Applications/")))
         return {system(path)};
@@ -101,6 +114,27 @@ std::optional<UninstallPaths::Place> UninstallPaths::programOfCommand(const QStr
         return std::nullopt;
     const SuitePrograms::Program* found = SuitePrograms::forTitle(commandLine.mid(open + 1, close - open - 1).toStdString());
     return found ? std::optional(program(*found)) : std::nullopt;
+}
+
+std::optional<UninstallPaths::Place> UninstallPaths::applicationToQuit(const QString& commandLine)
+{
+    const qsizetype open = commandLine.indexOf(QLatin1Char('"'));
+    const qsizetype close = open < 0 ? -1 : commandLine.indexOf(QLatin1Char('"'), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    const QString name = commandLine.mid(open + 1, close - open - 1);
+    for (const SuitePrograms::Program& candidate : SuitePrograms::kPrograms) {
+        if (*candidate.title && name.compare(QLatin1String(candidate.title), Qt::CaseInsensitive) == 0)
+            return program(candidate);
+    }
+    return std::nullopt;
+}
+
+std::optional<UninstallPaths::Unit> UninstallPaths::launchAgentUnit(const QString& tablePath)
+{
+    if (!isLaunchAgent(tablePath))
+        return std::nullopt;
+    return Unit{unitName(launchAgentLabel(tablePath)), launchAgent(tablePath).first()};
 }
 
 UninstallPaths::Place UninstallPaths::installedUninstaller()

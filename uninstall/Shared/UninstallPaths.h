@@ -58,6 +58,19 @@ public:
     // names in single quotes ("killall 'Corvane Watcher'"); none for a command
     // that names no program of the suite.
     static std::optional<Place> programOfCommand(const QString& commandLine);
+    // The installed executable of the application that a quit task's command
+    // line names in double quotes ('quit app "corvane agent"'), its letter
+    // case ignored as the quit command ignores it; none for any other text.
+    static std::optional<Place> applicationToQuit(const QString& commandLine);
+
+    // The user's systemd unit that a launch agent's property list
+    // ("/Library/LaunchAgents/<label>.plist") stands for: "<label>.service"
+    // and its file; none for any other path.
+    struct Unit {
+        QString name;
+        Place file;
+    };
+    static std::optional<Unit> launchAgentUnit(const QString& tablePath);
 
     // Places of the suite's own files that no table path names.
     static Place installedUninstaller();

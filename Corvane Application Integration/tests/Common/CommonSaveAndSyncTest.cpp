@@ -2,6 +2,10 @@
 
 #include "Foundation/Constants.h"
 #include "Platform/PrivateFolder.h"
+#include "Support/Wait.h"
+
+#include <cstdio>
+#include <future>
 
 using namespace CommonActionsFixture;
 
@@ -53,6 +57,33 @@ TEST_F(CommonSaveAndSync, TheSavedFileReplacesTheServersCopyAndGoesToTheTrash)
     EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_EQ(contentOf(Folders::trashFiles() + "/Minutes.2021.docx"), kSaved);
     EXPECT_TRUE(QFileInfo::exists(sideFile));
+}
+
+// A save into the handed-over file while its copy is on the way is not on the
+// server: the file stays where it is, out of the Trash.
+TEST_F(CommonSaveAndSync, ASaveDuringTheSyncKeepsTheSavedFile)
+{
+    writeSideFile();
+    ASSERT_TRUE(server.addFault({{"method", "PUT"}, {"path", "/file$"}, {"status", 0}, {"delay_ms", 1500}, {"times", 1}}));
+    Common launched(4, QStringList{"corvane-integration", "SaveAndSync", saved, original});
+
+    auto syncing = std::async(std::launch::async, [&] { return launched.syncDocument(saved, original); });
+    const auto uploaded = [&] {
+        for (const QJsonObject& entry : requests())
+            if (entry.value("method").toString() == "PUT" && entry.value("path").toString().endsWith("/file"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(CorvaneTest::waitUntil(uploaded, 30s));
+    const QByteArray later = "Minutes saved again during the sync\n";
+    ASSERT_TRUE(writeFile(saved + ".new", later));
+    ASSERT_EQ(std::rename(QFile::encodeName(saved + ".new").constData(), QFile::encodeName(saved).constData()), 0);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return syncing.wait_for(0s) == std::future_status::ready; }, 60s));
+
+    EXPECT_TRUE(syncing.get());
+    EXPECT_EQ(serverContent("LIB!1234", 2), kSaved);
+    EXPECT_EQ(contentOf(saved), later);
+    EXPECT_FALSE(QFileInfo::exists(Folders::trashFiles() + "/Minutes.2021.docx"));
 }
 
 TEST_F(CommonSaveAndSync, WithoutASideFileNothingIsSentAndTheUserIsTold)

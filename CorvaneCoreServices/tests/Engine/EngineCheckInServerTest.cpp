@@ -81,7 +81,8 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
         {"unchanged, unlock refused, read access", false, CheckInOptions::NewVersion,
          {{"access", "read"}, {"operations", QJsonObject{{"unlock", false}}}}, {}, {Query, Operations}, {true, ""},
          true, {}, {}, Original, 2, true, {}},
-        {"server no longer holds it", true, CheckInOptions::NewVersion, {{"checked_out_by", ""}}, {}, {Query},
+        {"server no longer holds it", true, CheckInOptions::NewVersion, {{"checked_out_by", ""}}, {},
+         {Query, Latest, LatestSize},
          {false, "Unable to check in due to conflicts."}, false,
          {"Permanent failure", "checkinStarted", 3000, kConflictMessage}, {kConflict},
          Original, 2, false, {}},
@@ -160,7 +161,8 @@ TEST_F(EngineCheckInServer, TheRecordedAccessAndTheHolderDecideWhatIsSent)
         {"unknown, unchanged", Access_Level::unknown, false, {}, {Query, Operations, Unlock}, {true, ""}, true, {}},
         {"read, changed", Access_Level::readOnly, true, {}, {}, {false, kChangedReadOnly}, false,
          {"Checkin failed-" + kChangedReadOnly}},
-        {"checked out to another user", Access_Level::fullAccess, true, {{"checked_out_by", "RROE"}}, {Query},
+        {"checked out to another user", Access_Level::fullAccess, true, {{"checked_out_by", "RROE"}},
+         {Query, Latest, LatestSize},
          {false, "Unable to check in due to conflicts."}, false, {kConflict}},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,9 @@ const QString kReplace = QStringLiteral("replaceOriginal");
 const QString kNewVersion = QStringLiteral("uploadDocumentAsNewVersion");
 const QString kNewDocument = QStringLiteral("uploadAsNewDocument");
 const QString kFolder = QStringLiteral("getFolderID");
+// Before a conflict is declared: the latest version and its size, which differs from the edit's.
+const QStringList kComparedWithLatest{kQuery, QStringLiteral("getLatestVersion"),
+                                      QStringLiteral("getDocumentEditDateAndSize")};
 
 class EngineCheckIn : public EngineTest {
 protected:
@@ -93,11 +96,11 @@ TEST_F(EngineCheckIn, OutcomesFollowTheCopyTheServerAndTheOption)
         {"unchanged, unlock refused, read access", false, CheckInOptions::NewVersion,
          [](Document& d) { d.unlockAllowed = false, d.access = Access_Level::readOnly; }, {}, {kQuery, kPermission},
          {true, ""}, true, "", "", {}, Original},
-        {"server no longer holds it", true, CheckInOptions::NewVersion, released, {}, {kQuery},
+        {"server no longer holds it", true, CheckInOptions::NewVersion, released, {}, kComparedWithLatest,
          {false, "Unable to check in due to conflicts."}, false, "Permanent failure", "checkinStarted",
          {"checkin failed-Unable to checkin the file due to conflict"}, Original},
         {"checked out to another user", true, CheckInOptions::NewVersion,
-         [](Document& d) { d.holder = QStringLiteral("RROE"); }, {}, {kQuery},
+         [](Document& d) { d.holder = QStringLiteral("RROE"); }, {}, kComparedWithLatest,
          {false, "Unable to check in due to conflicts."}, false, "Permanent failure", "checkinStarted",
          {"checkin failed-Unable to checkin the file due to conflict"}, Original},
         {"query fails", true, CheckInOptions::NewVersion, nothing, {kQuery}, {kQuery}, {false, "Server error"}, false,

@@ -20,6 +20,10 @@ using EngineFixture::Edited;
 
 // The requests of the check-in on the document's routes, as "METHOD path below the library".
 inline const QString Query = QStringLiteral("GET documents/LIB!1234.2");
+// Where the server shows no check-out of the user's, the check-in compares
+// with the latest version (here still version 2) before it calls it a conflict.
+inline const QString Latest = QStringLiteral("GET documents/LIB!1234.2/versions/latest");
+inline const QString LatestSize = Query;
 inline const QString Operations = QStringLiteral("GET documents/LIB!1234.2/operations");
 inline const QString Unlock = QStringLiteral("DELETE documents/LIB!1234.2/lock");
 inline const QString Replace = QStringLiteral("PUT documents/LIB!1234.2/file");

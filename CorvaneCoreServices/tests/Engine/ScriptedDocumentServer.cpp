@@ -137,9 +137,18 @@ public:
         return unserved<AttachmentListResult>("getEmailAttachments");
     }
     StatusResult downloadConfig() override { return unserved<StatusResult>("downloadConfig"); }
-    EditDateAndSizeResult getDocumentEditDateAndSize(const QString&) override
+    EditDateAndSizeResult getDocumentEditDateAndSize(const QString& versionId) override
     {
-        return unserved<EditDateAndSizeResult>("getDocumentEditDateAndSize");
+        EditDateAndSizeResult r;
+        if (faulted(r, "getDocumentEditDateAndSize"))
+            return r;
+        const std::optional<QByteArray> content = m_server->versionContent(versionId);
+        if (!content)
+            return unknownDocument(r);
+        r.state = ApiReturnState::Success;
+        r.originalDocSize = std::uint64_t(content->size());
+        r.editDate = QDateTime::currentDateTimeUtc();
+        return r;
     }
     DownloadResult downloadAttachment(const QString&, const QString&, const QString&, const QString&,
                                       const QString&) override
@@ -175,9 +184,17 @@ public:
     {
         return unserved<CheckoutResult>("checkoutDocument");
     }
-    LatestVersionResult getLatestVersion(const QString&) override
+    LatestVersionResult getLatestVersion(const QString& id) override
     {
-        return unserved<LatestVersionResult>("getLatestVersion");
+        LatestVersionResult r;
+        if (faulted(r, "getLatestVersion"))
+            return r;
+        const auto document = m_server->document(id);
+        if (!document)
+            return unknownDocument(r);
+        r.state = ApiReturnState::Success;
+        r.latestVersion = versionID(id, document->versions.size());
+        return r;
     }
     DatabaseListResult getDatabases() override { return unserved<DatabaseListResult>("getDatabases"); }
     ACLAndDefaultSecurityResult getACLAndDefaultSecurity(const QString&) override
@@ -283,6 +300,20 @@ QList<QByteArray> ScriptedDocumentServer::newDocuments() const
 {
     const std::lock_guard lock(m_mutex);
     return m_newDocuments;
+}
+
+std::optional<QByteArray> ScriptedDocumentServer::versionContent(const QString& versionId) const
+{
+    const std::lock_guard lock(m_mutex);
+    const QString document = versionId.section(QLatin1Char('.'), 0, -2);
+    bool isNumber = false;
+    const qsizetype version = versionId.section(QLatin1Char('.'), -1).toLongLong(&isNumber);
+    for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
+        if (it.key().section(QLatin1Char('.'), 0, -2) == document && isNumber && version >= 1 &&
+            version <= it->versions.size())
+            return it->versions.at(version - 1);
+    }
+    return std::nullopt;
 }
 
 std::optional<ScriptedDocumentServer::Fault> ScriptedDocumentServer::record(const QString& operation)

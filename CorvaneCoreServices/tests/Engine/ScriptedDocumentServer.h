@@ -50,6 +50,8 @@ public:
     void clearFault(const QString& operation);
 
     std::optional<Document> document(const QString& documentID) const;
+    // The content of a version, by the id of that version ("LIB!123.2").
+    std::optional<QByteArray> versionContent(const QString& versionId) const;
     QStringList operations() const;
     // The content of every new document filed, in order.
     QList<QByteArray> newDocuments() const;

@@ -31,6 +31,9 @@ struct EntryPoint {
     const char* name;
     QByteArray method;
     const char* route;  // the upload's path below /api/v1
+    // Whether a permission query that fails stops the upload (new content into a
+    // folder); a new version goes ahead and the server's answer to it decides.
+    bool stopsOnAFailedQuery;
     // The document or folder the call names: with the right to upload, or without it.
     std::function<Outcome(RestApiProtocol& client, const QString& path, bool permitted)> call;
 };
@@ -40,24 +43,24 @@ void PrintTo(const EntryPoint& entryPoint, std::ostream* out) { *out << entryPoi
 // The first three ask a permission before they upload; a replace asks none.
 
 const EntryPoint kEntryPoints[] = {
-    {"uploadDocumentAsNewVersion", "POST", "documents/LIB!1234.2/versions",
+    {"uploadDocumentAsNewVersion", "POST", "documents/LIB!1234.2/versions", false,
      [](RestApiProtocol& c, const QString& path, bool permitted) {
          const NewVersionResult r =
              c.uploadDocumentAsNewVersion(permitted ? "LIB!1234.2" : "LIB!4800.1", path, {}, true, {}, {}, true);
          return Outcome{r.state, r.status, r.errorCode, r.errorDescription};
      }},
-    {"uploadAsNewDocument", "POST", "folders/LIB!77/documents",
+    {"uploadAsNewDocument", "POST", "folders/LIB!77/documents", true,
      [](RestApiProtocol& c, const QString& path, bool permitted) {
          const CheckInResult r =
              c.uploadAsNewDocument(permitted ? "LIB!77" : "LIB!79", "LIB!1234.2", path, {}, true, {}, {}, true);
          return Outcome{r.state, r.status, r.errorCode, r.errorDescription};
      }},
-    {"uploadEML", "POST", "folders/LIB!77/documents",
+    {"uploadEML", "POST", "folders/LIB!77/documents", true,
      [](RestApiProtocol& c, const QString& path, bool permitted) {
          const CheckInResult r = c.uploadEML(permitted ? "LIB!77" : "LIB!79", path, {}, {}, EmailMetaData{});
          return Outcome{r.state, r.status, r.errorCode, r.errorDescription};
      }},
-    {"replaceOriginal", "PUT", "documents/LIB!1234.2/file",
+    {"replaceOriginal", "PUT", "documents/LIB!1234.2/file", false,
      [](RestApiProtocol& c, const QString& path, bool) {
          const StatusMessageResult r = c.replaceOriginal("LIB!1234.2", path, {}, false, {}, {});
          return Outcome{r.state, r.status, r.errorCode, r.errorDescription};
@@ -139,7 +142,7 @@ TEST_P(RestV1UploadPermission, WithoutTheRightNothingIsUploaded)
     EXPECT_TRUE(QFile::exists(path));
 }
 
-TEST_P(RestV1UploadPermission, AnExpiredSignInAtThePermissionQueryIsHandedOn)
+TEST_P(RestV1UploadPermission, AnExpiredSignInAtThePermissionQueryNeverReadsAsAMissingRight)
 {
     ASSERT_TRUE(server.addFault(QJsonObject{{"path", "/operations$"}, {"status", 401}, {"body", kExpired}}));
     const QString path = localFile();
@@ -147,11 +150,16 @@ TEST_P(RestV1UploadPermission, AnExpiredSignInAtThePermissionQueryIsHandedOn)
 
     const Outcome outcome = call([&] { return GetParam().call(*client, path, true); });
 
-    EXPECT_EQ(outcome.state, ApiReturnState::UnAuthorized);
-    EXPECT_EQ(outcome.errorCode, "E401");
-    EXPECT_EQ(outcome.errorDescription, "Expired");
-    EXPECT_TRUE(uploads().isEmpty());
-    EXPECT_TRUE(QFile::exists(path));
+    if (GetParam().stopsOnAFailedQuery) {
+        EXPECT_EQ(outcome.state, ApiReturnState::UnAuthorized);
+        EXPECT_EQ(outcome.errorCode, "E401");
+        EXPECT_EQ(outcome.errorDescription, "Expired");
+        EXPECT_TRUE(uploads().isEmpty());
+        EXPECT_TRUE(QFile::exists(path));
+    } else {
+        EXPECT_EQ(outcome.state, ApiReturnState::Success);
+        EXPECT_EQ(uploads().size(), 1);
+    }
 }
 
 TEST_P(RestV1UploadOutcomes, AFileThatCannotBeOpenedIsAnErrorNamingItAndSendsNothing)

@@ -140,23 +140,40 @@ TEST_F(RestV2Upload, AMissingOrEmptyPathSendsNoFile)
     EXPECT_EQ(document("LIB!1234").value("versions").toArray().size(), 2);
 }
 
-TEST_F(RestV2Upload, AFailedPermissionQueryHandsOnItsOwnState)
+// A permission query that fails never reads as a missing right: a new version
+// goes ahead and the server's answer to the upload decides; a new document
+// stops with the query's own state and texts, so the caller can sign in again or retry.
+TEST_F(RestV2Upload, AFailedPermissionQueryNeverReadsAsAMissingRight)
 {
+    const struct {
+        const char* name;
+        int status;
+        ApiReturnState state;
+        const char* code;
+    } cases[] = {{"sign-in expired", 401, ApiReturnState::UnAuthorized, "E401"},
+                 {"server busy", 503, ApiReturnState::Failure, "E503"}};
     const QString path = writeFile(homePath("Report (1234.v2).docx"), "bytes");
     const auto client = this->client();
-    ASSERT_TRUE(server.addFault(QJsonObject{{"path", "/operations$"}, {"status", 401},
-                                            {"body", R"({"error":{"code":"E401","message":"Expired"}})"}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.addFault(QJsonObject{
+            {"path", "/operations$"},
+            {"status", c.status},
+            {"body", QStringLiteral(R"({"error":{"code":"%1","message":"Refused"}})").arg(c.code)}}));
 
-    const NewVersionResult version =
-        call([&] { return client->uploadDocumentAsNewVersion("LIB!1234.2", path, {}, true, {}, {}, true); });
-    const CheckInResult document =
-        call([&] { return client->uploadAsNewDocument("LIB!77", {}, path, {}, true, {}, {}, true); });
+        const NewVersionResult version =
+            call([&] { return client->uploadDocumentAsNewVersion("LIB!1234.2", path, {}, false, {}, {}, true); });
+        const CheckInResult document =
+            call([&] { return client->uploadAsNewDocument("LIB!77", {}, path, {}, false, {}, {}, true); });
 
-    EXPECT_EQ(version.state, ApiReturnState::UnAuthorized);
-    EXPECT_EQ(version.errorCode, "E401");
-    EXPECT_EQ(document.state, ApiReturnState::UnAuthorized);
-    EXPECT_NE(document.errorDescription, "No permission to import/create content");
-    EXPECT_TRUE(requestsTo("POST", "/versions").isEmpty());
+        EXPECT_EQ(version.state, ApiReturnState::Success);
+        EXPECT_TRUE(version.status);
+        EXPECT_EQ(document.state, c.state);
+        EXPECT_EQ(document.errorCode, c.code);
+        EXPECT_NE(document.errorDescription, "No permission to import/create content");
+        server.control("DELETE", "/_test/faults");
+    }
+    EXPECT_EQ(requestsTo("POST", "/versions").size(), 2);
     EXPECT_TRUE(requestsTo("POST", "/documents").isEmpty());
 }
 

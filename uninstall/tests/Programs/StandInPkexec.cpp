@@ -5,7 +5,8 @@
 // and an empty line after them.
 //
 // What the tests need besides: CORVANE_TEST_PKEXEC_UID names another user
-// than the caller; the test users of NSS_WRAPPER_PASSWD reach the helper,
+// than the caller; CORVANE_TEST_PKEXEC_REFUSE makes it end as pkexec does when
+// the administrator's password was not given, running nothing; the test users of NSS_WRAPPER_PASSWD reach the helper,
 // which the dynamic loader would otherwise drop for a set-user-id program; and
 // the sanitizers' settings pass.
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 127;
     record(argc, argv);
+    if (std::getenv("CORVANE_TEST_PKEXEC_REFUSE"))
+        return 126;
     const char* named = std::getenv("CORVANE_TEST_PKEXEC_UID");
     std::vector<std::string> environment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
                                          "PKEXEC_UID=" + (named ? std::string(named) : std::to_string(::getuid()))};

@@ -73,3 +73,23 @@ TEST(UninstallPaths, TheKillCommandNamesTheInstalledProgram)
     EXPECT_EQ(UninstallPaths::absolute({root, "opt/corvane"}, {"/", "/home/u"}), "/opt/corvane");
     EXPECT_EQ(UninstallPaths::absolute({user, "Library/Logs"}, {"/", "/home/u"}), "/home/u/Library/Logs");
 }
+
+TEST(UninstallPaths, TheQuitTasksNameTheirApplicationWhateverItsLetterCase)
+{
+    EXPECT_EQ(UninstallPaths::applicationToQuit(UninstallerConstants::task(1)->value("path")),
+              Place({root, "opt/corvane/bin/corvane-agent"}));
+    EXPECT_EQ(UninstallPaths::applicationToQuit(UninstallerConstants::task(2)->value("path")),
+              Place({root, "opt/corvane/bin/corvane-vell"}));
+    EXPECT_FALSE(UninstallPaths::applicationToQuit("osascript -e 'quit app \"Finder\"'"));
+    EXPECT_FALSE(UninstallPaths::applicationToQuit(UninstallerConstants::task(0)->value("path")));
+}
+
+TEST(UninstallPaths, ALaunchAgentIsTheUsersUnitOfItsLabel)
+{
+    const auto unit = UninstallPaths::launchAgentUnit(UninstallerConstants::task(5)->value("path"));
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->name, "com.corvane.UserActionWatcher.Monitor.service");
+    EXPECT_EQ(unit->file, Place({user, ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"}));
+    EXPECT_FALSE(UninstallPaths::launchAgentUnit("/Library/LaunchAgents/sub/x.plist"));
+    EXPECT_FALSE(UninstallPaths::launchAgentUnit("/Library/Application Support/Corvane/Script"));
+}

@@ -1,0 +1,183 @@
+#include "Engine/CheckInAndCheckOutManager.h"
+
+#include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
+#include "Foundation/DebugDescription.h"
+#include "Platform/GuardedRemoval.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kTag = QStringLiteral("CICOM:Settle");
+const QString kSavedMeanwhile =
+    QStringLiteral("The file was saved again during the check-in; those changes go in with the next check-in");
+const QString kNotRemoved = QStringLiteral("The changes are on the server; the local copy could not be removed: ");
+
+// The waits between the tries of a store write that must land.
+constexpr std::chrono::milliseconds kStoreRetryWaits[] = {100ms, 200ms, 400ms};
+
+bool writeUntilStored(const std::function<bool()>& write)
+{
+    if (write())
+        return true;
+    // Without a store file no wait helps.
+    if (PersistentStore::state() != PersistentStore::State::Ready)
+        return false;
+    for (const std::chrono::milliseconds wait : kStoreRetryWaits) {
+        std::this_thread::sleep_for(wait);
+        if (write())
+            return true;
+    }
+    CORVANE_LOG(QStringLiteral("The store write failed for good"), LogLevel::Error, kTag);
+    return false;
+}
+
+// The change test compares with these: what the server got.
+QVariantMap sentValues(const FileIdentity& sent)
+{
+    return {{rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()},
+            {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))}};
+}
+
+bool stillSent(const CheckInSettlement& settlement)
+{
+    const std::optional<FileIdentity> now = FileIdentity::of(settlement.workingPath);
+    return now && *now == settlement.sent;
+}
+
+}  // namespace
+
+bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values)
+{
+    return writeUntilStored([&] { return PersistentController::updatePersistent(docid, values); });
+}
+
+Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settlement)
+{
+    CORVANE_LOG(QStringLiteral("Begin settleCheckIn ") + settlement.docid + QLatin1Char(' ') + settlement.workingPath,
+                LogLevel::Info, kTag);
+    using FileEnd = CheckInSettlement::FileEnd;
+    using IfNotReleased = CheckInSettlement::IfNotReleased;
+    using Release = CheckInSettlement::Release;
+    if (!stillSent(settlement))
+        return keepChangedCopy(settlement, settlement.releasedByUpload);
+    const Release release = settlement.release ? settlement.release() : Release::NothingHeld;
+    if (release == Release::Refused && settlement.ifNotReleased == IfNotReleased::Stop) {
+        CORVANE_LOG(QStringLiteral("End settleCheckIn: not released"), LogLevel::Info, kTag);
+        return Settled::NotReleased;
+    }
+    // Whether a check-out of the user's ended here, to be taken again for a later save.
+    const bool released = settlement.releasedByUpload || release == Release::Ended;
+    if (settlement.fileEnd == FileEnd::Keep) {
+        QVariantMap values = sentValues(settlement.sent);
+        // What the server got is what the row now compares with; no earlier mark holds any more.
+        values.insert(rawValue(PersistentAttribute::subStateStatus), QString());
+        recordWhatTheServerHolds(settlement.docid, values);
+        // Saved once more since the look above: the record alone would call that save sent.
+        return stillSent(settlement) ? Settled::Finished : keepChangedCopy(settlement, false);
+    }
+    // Asking for the download directory also refreshes the setting.
+    Global::getDownloadDirectory();
+    const bool permanently = settlement.fileEnd == FileEnd::RemovePermanently || Global::PermanentlyDelete();
+    const GuardedRemoval::Result removed =
+        GuardedRemoval::remove(settlement.workingPath, settlement.sent, permanently);
+    switch (removed.outcome) {
+    case GuardedRemoval::Outcome::Changed:
+        return keepChangedCopy(settlement, released);
+    case GuardedRemoval::Outcome::Failed:
+        CORVANE_LOG(QStringLiteral("Failed to delete file after checkin: ") + removed.error, LogLevel::Error, kTag);
+        if (!settlement.docid.isEmpty()) {
+            // A later look finds the server holding the file and finishes.
+            QVariantMap values = sentValues(settlement.sent);
+            values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
+            values.insert(rawValue(PersistentAttribute::failedmessage), kNotRemoved + removed.error);
+            recordWhatTheServerHolds(settlement.docid, values);
+        }
+        return Settled::NotRemoved;
+    case GuardedRemoval::Outcome::Removed:
+        break;
+    }
+    if (settlement.docid.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("End settleCheckIn: removed"), LogLevel::Info, kTag);
+        return Settled::Finished;
+    }
+    Global::cleanupSideFile(settlement.workingPath);
+    if (release != Release::Refused || settlement.ifNotReleased != IfNotReleased::FinishKeepingRow)
+        writeUntilStored([&] { return PersistentController::deleteRecord(settlement.docid); });
+    CORVANE_LOG(QStringLiteral("End settleCheckIn: finished"), LogLevel::Info, kTag);
+    return Settled::Finished;
+}
+
+Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& settlement, bool released)
+{
+    CORVANE_LOG(QStringLiteral("The local copy changed during the check-in, keeping it: ") + settlement.workingPath,
+                LogLevel::Info, kTag);
+    if (settlement.docid.isEmpty())
+        return Settled::ChangedMeanwhile;
+    QVariantMap values = sentValues(settlement.sent);
+    values.insert(rawValue(PersistentAttribute::subStateStatus), LocalCopyChangedMark);
+    if (settlement.fileEnd != CheckInSettlement::FileEnd::Keep) {
+        // The watcher takes it up again once the file is closed.
+        values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
+        values.insert(rawValue(PersistentAttribute::failedmessage), kSavedMeanwhile);
+    }
+    recordWhatTheServerHolds(settlement.docid, values);
+    if (released) {
+        // The newer content goes in on the check-out the upload ended; without it the next check-in meets a conflict.
+        const StatusResult locked = lockCheckInDocument(settlement.docid);
+        CORVANE_LOG(QStringLiteral("Taking the check-out again: ") + debugDescription(locked.status) + QLatin1Char(' ') +
+                        locked.errorDescription,
+                    LogLevel::Info, kTag);
+    }
+    return Settled::ChangedMeanwhile;
+}
+
+EngineStatus CheckInAndCheckOutManager::checkInResult(Settled settled, const EngineStatus& finished,
+                                                      const EngineStatus& notReleased)
+{
+    switch (settled) {
+    case Settled::Finished:
+    case Settled::NotRemoved:
+        return finished;
+    case Settled::ChangedMeanwhile:
+        return {false, kSavedMeanwhile};
+    case Settled::NotReleased:
+        break;
+    }
+    return notReleased;
+}
+
+QString CheckInAndCheckOutManager::savedMeanwhileMessage()
+{
+    return kSavedMeanwhile;
+}
+
+void CheckInAndCheckOutManager::removeIfUnchanged(const QString& path, const std::optional<FileIdentity>& sent)
+{
+    if (sent)
+        settleCheckIn({.workingPath = path, .sent = *sent});
+}
+
+std::optional<FileSnapshot> CheckInAndCheckOutManager::snapshotForUpload(const QString& docid,
+                                                                         const QString& filePath,
+                                                                         const QString& action)
+{
+    std::optional<FileSnapshot> snapshot = FileSnapshot::take(filePath);
+    if (snapshot) {
+        CORVANE_LOG(QStringLiteral("Uploading ") + (snapshot->isPrivateCopy() ? QStringLiteral("a private copy: ")
+                                                                            : QStringLiteral("the file itself: ")) +
+                        snapshot->path(),
+                    LogLevel::Info, kTag);
+        return snapshot;
+    }
+    ResultProccessor(docid, action, false, QStringLiteral("The file could not be read or kept changing: ") + filePath,
+                     QString(), true, QFileInfo(filePath).fileName());
+    return std::nullopt;
+}

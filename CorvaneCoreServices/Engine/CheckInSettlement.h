@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/FileIdentity.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// How a road that sent a local copy's content to the server ends, the same on
+// every road. Its steps run in this order, each only where the one before
+// lets it: the working file must still be the one whose content was sent; the
+// check-out is released; the file leaves (to the Trash, or for good as the
+// setting says); the row goes. A file that changed before it could leave
+// stays with its row, the row marked as changed, and the check-out is kept, so
+// the next check-in sends the newer content.
+struct CheckInSettlement {
+    enum class Release {
+        Ended,
+        // The server shows no check-out of the user's to end.
+        NothingHeld,
+        Refused,
+    };
+    enum class IfNotReleased {
+        // The file and the row stay for a retry of the release.
+        Stop,
+        // The edits went to the server as something new: the file and the row go all the same.
+        Finish,
+        // The file goes; the row keeps the failure that the release recorded.
+        FinishKeepingRow,
+    };
+    enum class FileEnd {
+        Remove,             // to the Trash or for good, as the setting says
+        RemovePermanently,  // a plain upload's file
+        // The file stays tracked and checked out (save and sync): its row
+        // records what was sent, marked as changed where the file moved on.
+        Keep,
+    };
+
+    QString docid{};  // the row; empty for a file that has none
+    QString workingPath{};
+    FileIdentity sent{};
+    // Ends the check-out; none where there is nothing to release.
+    std::function<Release()> release{};
+    // What a refused release leads to.
+    IfNotReleased ifNotReleased = IfNotReleased::Stop;
+    // The upload itself checked the document in (a replace).
+    bool releasedByUpload = false;
+    FileEnd fileEnd = FileEnd::Remove;
+};
+
+// Where a settlement ended.
+enum class Settled {
+    Finished,
+    // The user saved again before the file could leave: the file and its row stay.
+    ChangedMeanwhile,
+    NotReleased,
+    // The server holds the edits, but the file could not leave; the row waits for a retry.
+    NotRemoved,
+};
+
+// The mark in a row's "substatestatus" of a local copy that moved on from
+// what the server last got: the next check-in counts it as changed whatever
+// its date and size say.
+inline const QString LocalCopyChangedMark = QStringLiteral("changedAfterUpload");
+
+// Writes values of a row that record what the server already holds, trying
+// again a few times before it gives up: a full disk or a busy store must not
+// leave a row that later reads as edits still to send. False when it gave up.
+bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values);

@@ -1,0 +1,128 @@
+#include "AppDelegate.h"
+
+#include "AppViewController.h"
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Foundation/Localization.h"
+#include "OtherSessions.h"
+#include "Platform/ApplicationTerminator.h"
+#include "Platform/InstalledPrograms.h"
+#include "Session/Global.h"
+#include "UninstallerTexts.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace {
+
+const QString kTag;
+
+}  // namespace
+
+AppDelegate::AppDelegate(std::shared_ptr<AdminAuthorizer> authorizer) : m_authorizer(std::move(authorizer)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+ProgramDescription AppDelegate::program()
+{
+    return {QStringLiteral("com.corvane.Uninstaller"), QStringLiteral("Corvane Uninstall"), QStringLiteral("Corvane Uninstall"),
+            QStringLiteral(CORVANE_VERSION), QStringLiteral(CORVANE_BUILD), false};
+}
+
+QStringList AppDelegate::applicationWillFinishLaunching(const QStringList&)
+{
+    m_appVC = std::make_unique<AppViewController>(m_authorizer);
+    m_appVC->setTerminationRequest([this] { terminate(); });
+    // The window goes once the event loop has ended, not from inside one of
+    // its own handlers that asked for the end.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { m_appVC.reset(); });
+
+    const QStringList arguments = QCoreApplication::arguments();
+    CORVANE_LOG("Corvane uninstaller applicationWillFinishLaunching [" + arguments.join(QStringLiteral(", ")) + "]",
+                LogLevel::Info, kTag);
+    m_appVC->runButton->setText(localized(UninstallerTexts::Cancel));
+    if (arguments.contains(QStringLiteral("silent"))) {
+        CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationWillFinishLaunching silent mode"), LogLevel::Info, kTag);
+        // No window and no entry in the task bar: the run goes on unseen.
+        m_appVC->isSilentMode = true;
+        return {};
+    }
+    CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationWillFinishLaunching regular mode"), LogLevel::Info, kTag);
+    m_appVC->show();
+    m_appVC->raise();
+    m_appVC->activateWindow();
+    return {};
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationDidFinishLaunching"), LogLevel::Info, kTag);
+    // Applies the configured logging switch and level.
+    Global::getDownloadDirectory();
+    if (checkMultipleUserSessions()) {
+        refuse(Constants::MultiUserSessionWarning());
+        return;
+    }
+    if (isAcrobatReaderRunning().running) {
+        refuse(Constants::AcrobatRunningWarning());
+        return;
+    }
+    m_appVC->startHelper();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    CORVANE_LOG(QStringLiteral("Begin applicationWillTerminate"), LogLevel::Info, kTag);
+    if (m_appVC)
+        m_appVC->quitXPCandInvalidate();
+    CORVANE_LOG(QStringLiteral("End applicationWillTerminate"), LogLevel::Info, kTag);
+}
+
+ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (!m_appVC || !m_appVC->userIntiatedQuit)
+        return TerminateReply::Now;
+    const bool quit = m_appVC->quitCalled();
+    m_appVC->userIntiatedQuit = false;
+    if (quit)
+        return TerminateReply::Now;
+    m_endPutOff = true;
+    return TerminateReply::Later;
+}
+
+bool AppDelegate::checkMultipleUserSessions()
+{
+    // Both are always asked.
+    const bool agent = OtherSessions::runsElsewhere(InstalledPrograms::executablePath(QStringLiteral("com.corvane.vellagent")));
+    const bool watcher =
+        OtherSessions::runsElsewhere(InstalledPrograms::executablePath(QStringLiteral("com.corvane.useractionwatcher")));
+    CORVANE_LOG("Other sessions run " + Constants::CorvaneAgentAppTitle() + ": " + (agent ? "yes" : "no") + ", " +
+                    Constants::CorvaneWatcherAppTitle() + ": " + (watcher ? "yes" : "no"),
+                LogLevel::Info, kTag);
+    return agent || watcher;
+}
+
+// This system has no Acrobat Reader whose extension the removal would take.
+AppDelegate::ReaderCheck AppDelegate::isAcrobatReaderRunning()
+{
+    return {};
+}
+
+void AppDelegate::terminate()
+{
+    // An end that was put off comes now: the question was asked once already.
+    if (m_endPutOff) {
+        m_endPutOff = false;
+        finishTermination();
+        return;
+    }
+    ApplicationTerminator::requestTermination();
+}
+
+void AppDelegate::refuse(const QString& warning)
+{
+    CorvaneAlert::showAlert(warning, {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneUninstallTitle(),
+                            AlertAction::FirstButton);
+    m_appVC->userIntiatedQuit = false;
+    terminate();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "HelperConnection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AdminAuthorizer;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+// The uninstaller's one window and what it does: it starts the privileged
+// helper, has it run the removal tasks one after another, showing a line per
+// task and the progress, and rolls back what ran when the user cancels or a
+// task did not succeed. The helper does the work that needs root; the window
+// does, as the user, what belongs to the user's session: the programs and
+// units of the suite that run there, and the desktop's records of the install.
+class AppViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppViewController(std::shared_ptr<AdminAuthorizer> authorizer);
+    ~AppViewController() override;
+
+    // How the window asks the application to end: through its termination protocol.
+    void setTerminationRequest(std::function<void()> request) { m_terminationRequest = std::move(request); }
+
+    // The quit question. True when the program may close or quit.
+    bool quitCalled();
+    // Tells the helper to clean up and end; called as the program ends.
+    void quitXPCandInvalidate();
+
+    // The helper's part of the start-up: it is started with the administrator's
+    // authorization and checked; the run follows once it answered.
+    void startHelper();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class AppDelegate;
+
+    // What a task's reply said, with what the window did for it as the user.
+    struct TaskOutcome {
+        qint64 number = 0;
+        bool status = false;
+        QString description;
+        QString message;
+    };
+
+    bool windowShouldClose();
+    void terminateApplication();
+
+    // The helper.
+    HelperConnection* prepareXPC();
+    void installHelperDaemon(const QString& reason);
+    bool checkIfHelperDaemonExists();
+    void checkHelperVersionAndUpdateIfNecessary();
+    void helperVersionAnswered(const QString& bundleVersion, const QString& installed);
+    QString installedHelper() const;
+    void helperFailed(const QString& error);
+    void helperInvalidated();
+    void refuseToStart();
+
+    // The run and the rollback.
+    void callHelperWithoutAuthorization();
+    void getpath();
+    void EndRunTasks();
+    void RunTasks(qint64 taskNumber);
+    void taskDone(const TaskOutcome& outcome);
+    void finishRun();
+    void startRollBack();
+    void rollBack();
+    void RollBackTasks(qint64 taskNumber);
+    void revertDone(const TaskOutcome& outcome);
+    struct Unloaded {
+        bool status = true;
+        QString message;
+    };
+    Unloaded unloadPath(bool rollBack);
+    void runScript();
+    void appendOutput(const QString& text);
+    QString rollbackSummary() const;
+    void showAlert(const QString& informativeText);
+
+    std::shared_ptr<AdminAuthorizer> m_authorizer;
+    std::function<void()> m_terminationRequest;
+
+    QPushButton* runButton = nullptr;
+    QProgressBar* progressIndicator = nullptr;
+    QLabel* UpdateLabel = nullptr;
+    QTextEdit* outputField = nullptr;
+    std::unique_ptr<HelperConnection> connection;
+    qint64 totalNumberOfTasks = 0;
+    qint64 totalNumberOfTasksForRollBack = 0;
+    qint64 currentRunningTaskNumber = 0;
+    bool isRollBackRunning = false;
+    bool holdForWindowCloseAction = false;
+    bool isSilentMode = false;
+    bool userIntiatedQuit = true;
+
+    // The helper answered the version check with this uninstaller's version.
+    bool m_helperConfirmed = false;
+    bool m_authorizationRefused = false;
+    // A request of the run's chain waits for its reply.
+    bool m_runRequestPending = false;
+    bool m_ending = false;
+    // The install's desktop entries, read before the run takes their record.
+    QStringList m_registeredEntries;
+    QList<TaskOutcome> m_failedTasks;
+    QList<TaskOutcome> m_unrestoredTasks;
+};

@@ -1,0 +1,313 @@
+// The run: the removal tasks one after another, with a line and a step of
+// progress for each; and the rollback of what ran, newest first. What the
+// user's session holds (its programs, its units, the desktop's records) is
+// done here, as the user; the rest of each task in the helper, as root.
+
+#include "AppViewController.h"
+
+#include "DesktopRecords.h"
+#include "Foundation/Localization.h"
+#include "Platform/Folders.h"
+#include "Platform/ProcessRunner.h"
+#include "Session/Global.h"
+#include "UninstallPaths.h"
+#include "UninstallerConstants.h"
+#include "UninstallerTexts.h"
+#include "UserPrograms.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace Texts = UninstallerTexts;
+
+namespace {
+
+using Operation = UninstallerConstants::Operation;
+
+const QString kTag = QStringLiteral("UI:TR");
+// The watcher's and the agent's launch agents, in the order they are handled.
+const QStringList kLaunchAgents{QStringLiteral("/Library/LaunchAgents/com.corvane.UserActionWatcher.Monitor.plist"),
+                                QStringLiteral("/Library/LaunchAgents/com.corvane.UserAgent.plist")};
+constexpr std::chrono::seconds kSystemctlDeadline(30);
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString absolute(const UninstallPaths::Place& place)
+{
+    return UninstallPaths::absolute(place, {Folders::systemRoot(), Folders::home()});
+}
+
+// systemctl for the user's own manager. Where none runs it fails; that is
+// logged, and the removal goes on (the programs then run as plain processes,
+// which their tasks end).
+void systemctl(const QStringList& arguments, LogLevel failureLevel, const QString& failureTag)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    const QStringList words = QStringList{QStringLiteral("--user")} + arguments;
+    const ProcessResult result = program.isEmpty() ? ProcessResult{} : ProcessRunner::run(program, words, kSystemctlDeadline);
+    if (!result.succeeded())
+        CORVANE_LOG("systemctl " + words.join(' ') + " failed: " +
+                        (result.started ? QString::fromLocal8Bit(result.standardError).trimmed() : QStringLiteral("not started")),
+                    failureLevel, failureTag);
+}
+
+// The installed program that a quit task names; none for every other task.
+std::optional<QString> programToQuit(qint64 number)
+{
+    const std::optional<UninstallerConstants::TaskRecord> task = UninstallerConstants::task(number);
+    if (!task || fromRawValue<Operation>(task->value(rawValue(UninstallerConstants::Keys::operation))) != Operation::quit)
+        return std::nullopt;
+    const auto program = UninstallPaths::applicationToQuit(task->value(rawValue(UninstallerConstants::Keys::path)));
+    return program ? std::optional(absolute(*program)) : std::nullopt;
+}
+
+// The agent is started again when its quit task is rolled back; the others
+// come back with their units, or when the user starts them.
+std::optional<QString> programToStartAgain(qint64 number)
+{
+    const std::optional<QString> program = programToQuit(number);
+    const QList<UninstallPaths::Place> agent =
+        UninstallPaths::map(QStringLiteral("/Applications/Corvane/Corvane Agent.app"), UninstallPaths::Level::root);
+    return program && agent.size() == 1 && *program == absolute(agent.first()) ? program : std::nullopt;
+}
+
+}  // namespace
+
+void AppViewController::getpath()
+{
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    const QString library = Folders::userLibrary();
+    helper->send<bool>([library](HelperClient& client) { return client.setUserLibraryPath(library); },
+                       [](const bool& set) { CORVANE_LOG("set lib path :" + flag(set), LogLevel::Info, kTag); });
+    helper->send<QString>([](HelperClient& client) { return client.getLogsFilePath(); },
+                          [](const QString& path) { CORVANE_LOG("getLogsFilePath :" + path, LogLevel::Info, kTag); });
+}
+
+void AppViewController::callHelperWithoutAuthorization()
+{
+    CORVANE_LOG(unloadPath(false).message, LogLevel::Info, kTag);
+    m_registeredEntries = DesktopRecords::registeredEntries();
+    runButton->setText(localized(Texts::Cancel));
+    appendOutput(localized(Texts::Uninstalling));
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    m_runRequestPending = true;
+    helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasks(); },
+                         [this](const qint64& count) {
+                             m_runRequestPending = false;
+                             CORVANE_LOG("TotalNumberOfTasks :" + QString::number(count), LogLevel::Info, kTag);
+                             totalNumberOfTasks = count;
+                             progressIndicator->setRange(0, int(std::max<qint64>(count - 1, 0)));
+                             progressIndicator->setValue(0);
+                             RunTasks(0);
+                         });
+}
+
+void AppViewController::RunTasks(qint64 taskNumber)
+{
+    if (isRollBackRunning || holdForWindowCloseAction)
+        return;
+    if (taskNumber >= totalNumberOfTasks) {
+        finishRun();
+        return;
+    }
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    const std::optional<QString> program = programToQuit(taskNumber);
+    m_runRequestPending = true;
+    helper->send<TaskOutcome>(
+        [taskNumber, program](HelperClient& client) -> std::optional<TaskOutcome> {
+            UserPrograms::Outcome own;
+            if (program) {
+                own = UserPrograms::quit(*program);
+                CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
+            }
+            const std::optional<HelperClient::TaskReply> reply = client.runTaskNumber(taskNumber, false);
+            if (!reply)
+                return std::nullopt;
+            return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
+                               own.succeeded ? reply->message : own.message};
+        },
+        [this](const TaskOutcome& outcome) {
+            m_runRequestPending = false;
+            taskDone(outcome);
+        });
+}
+
+void AppViewController::taskDone(const TaskOutcome& outcome)
+{
+    const qint64 number = outcome.number;
+    CORVANE_LOG("Task number " + QString::number(number) + " is :" + outcome.description, LogLevel::Info, kTag);
+    appendOutput('\n' + localized(outcome.description.toUtf8().constData()));
+    if (!outcome.status) {
+        CORVANE_LOG("Task number " + QString::number(number) + " did not succeed: " + outcome.message, LogLevel::Error, kTag);
+        m_failedTasks << outcome;
+    }
+    if (number < totalNumberOfTasks - 1)
+        progressIndicator->setValue(progressIndicator->value() + 1);
+    currentRunningTaskNumber = number + 1;
+    RunTasks(number + 1);
+}
+
+// "Successfully uninstalled" is said only when every task said so; otherwise
+// what ran is put back, and the rollback's alert says what failed.
+void AppViewController::finishRun()
+{
+    if (!m_failedTasks.isEmpty()) {
+        CORVANE_LOG(QString::number(m_failedTasks.size()) + " tasks did not succeed: rolling back", LogLevel::Error, kTag);
+        runButton->setEnabled(false);
+        rollBack();
+        return;
+    }
+    CORVANE_LOG(QStringLiteral("Begin runScript"), LogLevel::Info, kTag);
+    runScript();
+    CORVANE_LOG(QStringLiteral("Done runScript"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("Begin EndRunTasks"), LogLevel::Info, kTag);
+    EndRunTasks();
+    CORVANE_LOG(QStringLiteral("Done EndRunTasks"), LogLevel::Info, kTag);
+}
+
+void AppViewController::EndRunTasks()
+{
+    if (isSilentMode) {
+        userIntiatedQuit = false;
+        terminateApplication();
+        return;
+    }
+    runButton->setText(localized(Texts::Done));
+    showAlert(localized(Texts::Uninstalled));
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    helper->send<bool>([](HelperClient& client) { return client.DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent(); },
+                       [this](const bool& deleted) {
+                           CORVANE_LOG(flag(deleted), LogLevel::Info, kTag);
+                           CORVANE_LOG(QStringLiteral("Terminating now"), LogLevel::Info, kTag);
+                           userIntiatedQuit = false;
+                           terminateApplication();
+                       });
+}
+
+// The Dock of the original has no counterpart here, so there is no clean-up
+// script to hand to the helper. What the desktop made of the install's
+// registrations goes instead, as the user: the suite's entries in the lists
+// of default applications, and the databases built from the removed files.
+void AppViewController::runScript()
+{
+    CORVANE_LOG(QStringLiteral("runScript called"), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("runScript fileResource nil"), LogLevel::Info, kTag);
+    DesktopRecords::forget(m_registeredEntries);
+    // The removed units are forgotten by the user's manager too.
+    systemctl({QStringLiteral("daemon-reload")}, LogLevel::Info, kTag);
+}
+
+void AppViewController::rollBack()
+{
+    isRollBackRunning = true;
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasksFromStack(); },
+                         [this](const qint64& count) {
+                             CORVANE_LOG("TotalNumberOfTasks :" + QString::number(count), LogLevel::Info, kTag);
+                             // The task after the last one that ran, where the table has one.
+                             const qint64 first = std::clamp<qint64>(count, 0, UninstallerConstants::TaskList().size() - 1);
+                             totalNumberOfTasksForRollBack = first;
+                             progressIndicator->setRange(0, int(first));
+                             progressIndicator->setValue(0);
+                             UpdateLabel->setText(localized(Texts::Reverting));
+                             outputField->setPlainText(localized(Texts::Reverting));
+                             RollBackTasks(first);
+                         });
+}
+
+void AppViewController::RollBackTasks(qint64 taskNumber)
+{
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    const std::optional<QString> program = programToStartAgain(taskNumber);
+    helper->send<TaskOutcome>(
+        [taskNumber, program](HelperClient& client) -> std::optional<TaskOutcome> {
+            const std::optional<HelperClient::TaskReply> reply = client.runTaskNumber(taskNumber, true);
+            if (!reply)
+                return std::nullopt;
+            UserPrograms::Outcome own;
+            if (program && reply->status) {
+                own = UserPrograms::start(*program);
+                CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
+            }
+            return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
+                               own.succeeded ? reply->message : own.message};
+        },
+        [this](const TaskOutcome& outcome) { revertDone(outcome); });
+}
+
+void AppViewController::revertDone(const TaskOutcome& outcome)
+{
+    const qint64 number = outcome.number;
+    CORVANE_LOG("Task number " + QString::number(number) + " is :" + outcome.description, LogLevel::Info, kTag);
+    appendOutput('\n' + localized(Texts::Revert) + localized(outcome.description.toUtf8().constData()));
+    if (!outcome.status) {
+        CORVANE_LOG("Task number " + QString::number(number) + " was not put back: " + outcome.message, LogLevel::Error, kTag);
+        m_unrestoredTasks << outcome;
+    }
+    if (number > 0) {
+        progressIndicator->setValue(progressIndicator->value() + 1);
+        currentRunningTaskNumber = number - 1;
+        RollBackTasks(number - 1);
+        return;
+    }
+    // The units are loaded again once their files are back.
+    CORVANE_LOG(unloadPath(true).message, LogLevel::Info, kTag);
+    runButton->setText(localized(Texts::Done));
+    runButton->setEnabled(true);
+    showAlert(rollbackSummary());
+    userIntiatedQuit = false;
+    terminateApplication();
+}
+
+QString AppViewController::rollbackSummary() const
+{
+    if (m_failedTasks.isEmpty() && m_unrestoredTasks.isEmpty())
+        return localized(Texts::RolledBack);
+    const auto listOf = [](const QList<TaskOutcome>& tasks) {
+        QStringList lines;
+        for (const TaskOutcome& task : tasks)
+            lines << "- " + localized(task.description.section('\n', 0, 0).trimmed().toUtf8().constData()) + ": " + task.message;
+        return lines.join('\n');
+    };
+    const QString what = m_failedTasks.isEmpty() ? localized(Texts::NotRolledBack)
+                                                 : localized(Texts::NotUninstalled) + '\n' + listOf(m_failedTasks);
+    const QString restored = m_unrestoredTasks.isEmpty() ? localized(Texts::AllRestored)
+                                                         : localized(Texts::NotRestored) + '\n' + listOf(m_unrestoredTasks);
+    return what + "\n\n" + restored;
+}
+
+AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
+{
+    for (const QString& launchAgent : kLaunchAgents) {
+        CORVANE_LOG(QStringLiteral("Begin launchUserActionWatcherMonitorService"), LogLevel::Info, kTag);
+        const std::optional<UninstallPaths::Unit> unit = UninstallPaths::launchAgentUnit(launchAgent);
+        if (unit && QFileInfo::exists(absolute(unit->file))) {
+            if (!rollBack) {
+                systemctl({QStringLiteral("stop"), unit->name}, LogLevel::Error, QStringLiteral("MENULET:STOP:ERROR"));
+                systemctl({QStringLiteral("disable"), unit->name}, LogLevel::Info, kTag);
+            } else {
+                systemctl({QStringLiteral("enable"), QStringLiteral("--now"), unit->name}, LogLevel::Info, kTag);
+            }
+        }
+        CORVANE_LOG(QStringLiteral("End launchUserActionWatcherMonitorService"), LogLevel::Info, kTag);
+    }
+    return {true, QStringLiteral("Unloading")};
+}

@@ -1,0 +1,145 @@
+#include "UninstallerRun.h"
+
+#include "Support/TestFiles.h"
+#include "Support/TestHome.h"
+#include "UserProcesses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CorvaneTest;
+
+namespace HelperTest {
+
+namespace {
+
+constexpr auto kRunWait = std::chrono::seconds(60);
+const QString kDriverPrefix = QStringLiteral("driver ");
+
+}  // namespace
+
+QString WindowRun::lastOutput() const
+{
+    return windows.isEmpty() ? QString() : windows.last().value("output").toString();
+}
+
+QList<int> WindowRun::progressValues() const
+{
+    QList<int> values;
+    for (const QJsonObject& window : windows) {
+        const int value = window.value("progress").toInt();
+        if (values.isEmpty() || values.last() != value)
+            values << value;
+    }
+    return values;
+}
+
+QStringList WindowRun::alertTexts() const
+{
+    QStringList texts;
+    for (const QJsonObject& alert : alerts)
+        texts << alert.value("alert").toObject().value("informativeText").toString();
+    return texts;
+}
+
+void UninstallerRun::SetUp()
+{
+    SuiteForUser::SetUp();
+    if (HasFatalFailure())
+        return;
+    // The uninstaller's private folder lies there.
+    handTreeTo(currentHome().runtimeDir(), kUser);
+    const QString record = currentHome().root() + "/systemctl.record";
+    writeBytes(record, {});
+    ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
+    const QString systemctl = currentHome().root() + "/bin/systemctl";
+    writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(systemctl).constData(), 0755), 0);
+    // The user has used the suite: its programs made the checkout folder with
+    // its backup folder, the log folder and the user's copy of the configuration.
+    QDir().mkpath(homePath("Documents/Corvane/backup"));
+    QDir().mkpath(homePath("Library/Logs/Corvane"));
+    const QString configuration = "Library/Application Support/Corvane/Configuration/com.corvane.configuration.plist";
+    writeUserFile(configuration, readBytes(systemPath(configuration)), 0644);
+    writeUserFile("Documents/Corvane/report.docx", "the user's own document", 0644);
+    installProgram(builtProgram("corvane-test-stand-in"), agent());
+}
+
+void UninstallerRun::TearDown()
+{
+    for (const uid_t uid : {kUser, kOtherUser}) {
+        for (const qint64 pid : processesOf(agent(), uid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions)
+{
+    QProcessEnvironment environment = usersEnvironment();
+    // As the program runs for a user: not under unit tests, offscreen here.
+    environment.remove("UnitTest");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DISPLAY");
+    environment.insert("PATH", currentHome().root() + "/bin:" + environment.value("PATH"));
+    environment.insert("LD_PRELOAD", CORVANE_WINDOW_DRIVER);
+    environment.insert("CORVANE_TEST_DRIVER_STEPS", QJsonDocument(steps).toJson(QJsonDocument::Compact));
+    environment.insert(additions);
+    const auto process = runAsUser(kUser, installedUninstaller(), arguments, environment);
+    WindowRun run;
+    run.ended = process->waitForExit(kRunWait);
+    run.exitCode = process->exitCode();
+    run.standardError = QString::fromLocal8Bit(process->standardError());
+    for (const QByteArray& line : process->standardOutput().split('\n')) {
+        if (!line.startsWith(kDriverPrefix.toUtf8()))
+            continue;
+        const QJsonObject event = QJsonDocument::fromJson(line.mid(kDriverPrefix.size())).object();
+        if (event.contains("window"))
+            run.windows << event.value("window").toObject();
+        else if (event.contains("alert"))
+            run.alerts << event;
+    }
+    return run;
+}
+
+QStringList UninstallerRun::systemctlCalls() const
+{
+    return QString::fromUtf8(readBytes(currentHome().root() + "/systemctl.record")).split('\n', Qt::SkipEmptyParts);
+}
+
+QString UninstallerRun::pkexecRecord() const { return QString::fromUtf8(readBytes(pkexec() + ".record")); }
+
+std::unique_ptr<TestProcess> UninstallerRun::startStandIn(const QString& executable, uid_t uid)
+{
+    std::unique_ptr<TestProcess> standIn = runAsUser(uid, executable, {});
+    EXPECT_TRUE(waitUntilRunning(*standIn, executable));
+    return standIn;
+}
+
+QList<qint64> UninstallerRun::processesOf(const QString& executable, uid_t uid) const
+{
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        struct stat st;
+        if (number && QFile::symLinkTarget("/proc/" + entry + "/exe") == executable &&
+            ::stat(QFile::encodeName("/proc/" + entry).constData(), &st) == 0 && st.st_uid == uid)
+            found << pid;
+    }
+    return found;
+}
+
+Tree UninstallerRun::treesOfTheInstall() const
+{
+    Tree trees = installedTrees();
+    trees.removeIf([](const auto& entry) { return entry.key().startsWith("home/Library/Logs/Corvane/Corvane Uninstall"); });
+    return trees;
+}
+
+}  // namespace HelperTest

@@ -1,0 +1,261 @@
+#include "UninstallerRun.h"
+
+#include "Support/TestFiles.h"
+#include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+#include "UninstallerConstants.h"
+
+#include <QFileInfo>
+
+
+using namespace HelperTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUninstalling = QStringLiteral("Uninstalling Corvane Vell for Mac...");
+const QString kReverting = QStringLiteral("Reverting back the uninstallation");
+const QString kUninstalled = QStringLiteral("Corvane Vell Desktop for Mac has been successfully uninstalled.");
+const QString kRolledBack = QStringLiteral("Corvane Vell Desktop for Mac has been successfully rolled back.");
+const QString kQuitQuestion = QStringLiteral("Do you want to quit uninstaller");
+const QString kWatcherUnit = QStringLiteral("com.corvane.UserActionWatcher.Monitor.service");
+const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
+
+QString description(qint64 task) { return UninstallerConstants::task(task)->value("description"); }
+
+QStringList descriptions()
+{
+    QStringList all;
+    for (qint64 task = 0; task < 14; ++task)
+        all << description(task);
+    return all;
+}
+
+QJsonObject answer(const char* button) { return {{"alert", button}}; }
+QJsonObject onLine(const QString& text, const char* action) { return {{"line", text}, {"do", action}}; }
+
+QStringList linesOf(const QString& path)
+{
+    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+bool isThere(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+QString defaultHandler(const QString& type)
+{
+    CorvaneTest::TestProcess query("xdg-mime", {"query", "default", type});
+    EXPECT_TRUE(query.waitForExit(30s));
+    return QString::fromUtf8(query.standardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST_F(UninstallerRun, ACompleteRunShowsALinePerTaskRemovesTheSuiteAndLeavesNoHandler)
+{
+    const QStringList installed = linesOf(systemPath(kSupport + "/installed-files.txt"));
+    const QStringList registered = linesOf(homePath(kSupport + "/registered-files.txt"));
+    ASSERT_FALSE(installed.isEmpty());
+    ASSERT_TRUE(defaultHandler("x-scheme-handler/cvl").contains("corvane"));
+
+    const WindowRun run = this->run({}, {answer("OK")});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+    QList<int> progress{-1};
+    for (int step = 0; step <= 13; ++step)
+        progress << step;
+    EXPECT_EQ(run.progressValues(), progress);
+    EXPECT_EQ(run.windows.last().value("maximum"), 13);
+    EXPECT_EQ(run.windows.last().value("button"), "Done");
+    EXPECT_EQ(run.alertTexts(), QStringList{kUninstalled});
+
+    EXPECT_FALSE(defaultHandler("x-scheme-handler/cvl").contains("corvane", Qt::CaseInsensitive));
+    for (const QString& path : installed)
+        EXPECT_FALSE(isThere(systemPath(path))) << path.toStdString();
+    for (const QString& path : registered)
+        EXPECT_FALSE(isThere(path)) << path.toStdString();
+    EXPECT_FALSE(isThere(systemPath("opt/corvane")));
+    EXPECT_TRUE(runFolders().isEmpty());
+    EXPECT_TRUE(isThere(document()));
+    EXPECT_EQ(systemctlCalls(), QStringList({"--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
+                                             "--user daemon-reload"}));
+}
+
+TEST_F(UninstallerRun, SilentModeRemovesWithoutAWindowOrAlertAndKeepsTheFolders)
+{
+    const QStringList registered = linesOf(homePath(kSupport + "/registered-files.txt"));
+
+    // An alert would end the run with status 3: no step answers one.
+    const WindowRun run = this->run({"silent"}, {});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.alerts.isEmpty());
+    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+    for (const QJsonObject& window : run.windows)
+        EXPECT_EQ(window.value("visible"), false);
+    for (const QString& path : registered)
+        EXPECT_FALSE(isThere(path)) << path.toStdString();
+    EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
+    // The folders stay: the applications folder with the uninstaller, and the user's documents.
+    EXPECT_TRUE(isThere(installedUninstaller()));
+    EXPECT_TRUE(isThere(document()));
+}
+
+TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStartsTheAgentAgain)
+{
+    const auto runningAgent = startStandIn(agent(), kUser);
+    const Tree before = treesOfTheInstall();
+
+    const WindowRun run = this->run({}, {onLine(description(5), "click"), answer("OK")});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    const QStringList lines = run.lastOutput().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.first(), kReverting);
+    EXPECT_EQ(run.windows.last().value("label"), kReverting);
+    // The rollback names the task after the last that ran, and walks down to task 0.
+    EXPECT_TRUE(lines.contains("revert " + description(5)));
+    EXPECT_EQ(lines.last(), "revert " + description(0));
+    EXPECT_EQ(run.alertTexts(), QStringList{kRolledBack});
+
+    EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
+    // The agent was quit by the run and started again, as the user, by the rollback.
+    EXPECT_TRUE(runningAgent->waitForExit(5s));
+    EXPECT_EQ(processesOf(agent(), kUser).size(), 1);
+    EXPECT_EQ(systemctlCalls(), QStringList({"--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
+                                             "--user enable --now " + kWatcherUnit}));
+}
+
+TEST_F(UninstallerRun, ATaskThatFailsLeadsToTheRollbackAndAnAlertThatSaysSo)
+{
+    installProgram(CorvaneTest::builtProgram("corvane-test-faulty-helper"), installedHelper());
+    const Tree before = treesOfTheInstall();
+
+    const WindowRun run = this->run({}, {answer("OK")});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.lastOutput().startsWith(kReverting + "\nrevert " + description(13)));
+    ASSERT_EQ(run.alerts.size(), 1);
+    const QString alert = run.alertTexts().first();
+    EXPECT_FALSE(alert.contains("successfully uninstalled"));
+    EXPECT_TRUE(alert.contains("could not be uninstalled")) << alert.toStdString();
+    EXPECT_TRUE(alert.contains(description(7) + ": An injected fault")) << alert.toStdString();
+    EXPECT_TRUE(alert.contains("Everything the uninstaller had removed has been put back.")) << alert.toStdString();
+    EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
+    // The suite is still installed, and so is its helper.
+    EXPECT_TRUE(isThere(installedHelper()));
+}
+
+namespace {
+
+struct QuitCase {
+    // How the user asks to quit: closing the window, or the Quit command.
+    const char* request;
+    const char* answer;
+    QString lastAlert;
+    bool removed;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.request << c.answer; }
+
+class UninstallerQuitQuestion : public UninstallerRun, public testing::WithParamInterface<QuitCase> {};
+
+}  // namespace
+
+// Quitting during the run asks first: "No" goes on with the run, "Yes" undoes it.
+TEST_P(UninstallerQuitQuestion, AQuitDuringTheRunAsksFirst)
+{
+    const Tree before = treesOfTheInstall();
+
+    const WindowRun run =
+        this->run({}, {onLine(description(3), GetParam().request), answer(GetParam().answer), answer("OK")});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.alerts.size(), 2);
+    const QJsonObject question = run.alerts.first().value("alert").toObject();
+    EXPECT_EQ(question.value("text"), "Corvane Uninstall");
+    EXPECT_EQ(question.value("informativeText"), kQuitQuestion);
+    EXPECT_EQ(question.value("buttons"), QJsonArray({"Yes", "No"}));
+    EXPECT_EQ(run.alertTexts().last(), GetParam().lastAlert);
+    if (GetParam().removed) {
+        EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+        EXPECT_FALSE(isThere(systemPath(kSupport)));
+    } else {
+        EXPECT_TRUE(run.lastOutput().startsWith(kReverting));
+        EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UninstallerQuitQuestion,
+                         testing::Values(QuitCase{"close", "No", kUninstalled, true},
+                                         QuitCase{"close", "Yes", kRolledBack, false},
+                                         QuitCase{"quit", "No", kUninstalled, true}));
+
+namespace {
+
+// What stands in the way of a removal before anything is removed.
+enum class Obstacle { AnotherSessionsAgent, RefusedPassword, MissingHelper };
+
+struct RefusalCase {
+    const char* name;
+    Obstacle obstacle;
+    // The alert's text, if one is shown.
+    QString alert;
+    // Whether pkexec was asked to start the helper.
+    bool helperAsked;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class UninstallerRefusal : public UninstallerRun, public testing::WithParamInterface<RefusalCase> {};
+
+}  // namespace
+
+TEST_P(UninstallerRefusal, EndsTheProgramWithNothingChanged)
+{
+    const RefusalCase& c = GetParam();
+    std::unique_ptr<CorvaneTest::TestProcess> othersAgent;
+    QProcessEnvironment additions;
+    if (c.obstacle == Obstacle::AnotherSessionsAgent)
+        othersAgent = startStandIn(agent(), kOtherUser);
+    if (c.obstacle == Obstacle::RefusedPassword)
+        additions.insert("CORVANE_TEST_PKEXEC_REFUSE", "1");
+    if (c.obstacle == Obstacle::MissingHelper)
+        QFile::remove(installedHelper());
+    const Tree before = treesOfTheInstall();
+
+    const WindowRun run = this->run({}, c.alert.isEmpty() ? QJsonArray() : QJsonArray{answer("OK")}, additions);
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.alertTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    for (const QJsonObject& alert : run.alerts) {
+        EXPECT_EQ(alert.value("alert").toObject().value("text"), "Corvane Uninstall");
+        EXPECT_EQ(alert.value("alert").toObject().value("buttons"), QJsonArray({"OK"}));
+    }
+    EXPECT_EQ(pkexecRecord(), c.helperAsked ? installedHelper() + "\n\n" : QString());
+    EXPECT_EQ(run.lastOutput(), QString());
+    EXPECT_TRUE(systemctlCalls().isEmpty());
+    EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
+    if (othersAgent) {
+        EXPECT_TRUE(othersAgent->running());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, UninstallerRefusal,
+    testing::Values(
+        RefusalCase{"AnotherSessionsAgent", Obstacle::AnotherSessionsAgent,
+                    "Uninstallation failed. Uninstalling may cause other users logged into this computer to lose "
+                    "unsaved changes. To avoid losing unsaved changes, log out all users before uninstalling.",
+                    false},
+        RefusalCase{"RefusedPassword", Obstacle::RefusedPassword, {}, true},
+        RefusalCase{"MissingHelper", Obstacle::MissingHelper,
+                    "Unable to uninstall Corvane Vell Desktop for Mac!\n\nThe uninstaller's privileged helper could "
+                    "not be started or does not belong to this uninstaller. Nothing has been removed.",
+                    false}));
