@@ -6,6 +6,7 @@
 #include "Platform/Folders.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/WindowKeys.h"
 #include "Support/WebViewTrust.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 using namespace LinkCommandsFixture;
 using IntegrationProgram::ProgramRun;
@@ -113,36 +113,17 @@ protected:
 
     QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
 
-    // The running program's visible windows whose title matches, once there are `count` of them
-    // (within 30 s). Only the program's own windows count: other tests may have windows on the display.
+    // The running program's visible windows whose title matches, once there are `count` of them (within 30 s).
     QStringList windows(const QString& title, qsizetype count) const
     {
-        QStringList found;
-        const QString tool = QStandardPaths::findExecutable("xdotool");
-        if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            return found;
-        CorvaneTest::waitUntil(
-            [&] {
-                CorvaneTest::TestProcess search(
-                    tool, {"search", "--onlyvisible", "--pid", QString::number(program->pid), "--name", title});
-                search.waitForExit(10s);
-                found = QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
-                return found.size() >= count;
-            },
-            30s);
-        return found;
+        return CorvaneTest::visibleWindows(program->pid, title, count);
     }
 
     // Answers the program's alert or window as the user would, with the key, once `count` windows of
     // that title are up (a splash may have the alert's title too); the key goes to each of them.
     bool pressOn(const QString& title, const QString& key, qsizetype count = 1) const
     {
-        const QStringList found = windows(title, count);
-        for (const QString& window : found) {
-            CorvaneTest::TestProcess press(QStandardPaths::findExecutable("xdotool"), {"key", "--window", window, key});
-            press.waitForExit(10s);
-        }
-        return found.size() >= count;
+        return CorvaneTest::pressOn(program->pid, title, key, count);
     }
 
     std::unique_ptr<ProgramRun> program;
