@@ -33,25 +33,6 @@ QString installedProgram(const QString& executable)
     return InstalledPrograms::programFolder() + '/' + executable;
 }
 
-// The agent as the handler of its schemes, registered in the test's home the
-// way the install registers the integration application for its links.
-void registerTheAgentForItsSchemes()
-{
-    const QString root = CorvaneTest::currentHome().systemRoot();
-    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-    CorvaneTest::writeBytes(applications + "/corvane-agent.desktop",
-                            "[Desktop Entry]\nType=Application\nVersion=1.4\nName=Corvane Agent\n"
-                            "Exec=/usr/bin/env CORVANE_SYSTEM_ROOT=" + root.toUtf8() + ' ' +
-                                installedProgram("corvane-agent").toUtf8() +
-                                " %u\nNoDisplay=true\nTerminal=false\n"
-                                "MimeType=x-scheme-handler/corvapp;x-scheme-handler/vfmapp;x-scheme-handler/cvlmenu;\n");
-    ASSERT_EQ(CorvaneTest::runToEnd("update-desktop-database", {applications}).exitCode, 0);
-    ASSERT_EQ(CorvaneTest::runToEnd("xdg-mime", {"default", "corvane-agent.desktop", "x-scheme-handler/corvapp",
-                                                 "x-scheme-handler/vfmapp", "x-scheme-handler/cvlmenu"})
-                  .exitCode,
-              0);
-}
-
 // Every log file the suite's programs wrote.
 QString allLogs()
 {
@@ -62,8 +43,8 @@ QString allLogs()
     return text;
 }
 
-// The suite installed into the test's system root and registered in its home,
-// the agent registered for its schemes, the test server as the configured
+// The suite installed into the test's system root and registered in its home
+// (the agent as the handler of its schemes), the test server as the configured
 // server with browser sign-in on, no session yet, the stand-in browser as the
 // configured browser, and a stand-in in the watcher's place.
 class AgentBrowserRoad : public CorvaneTest::InstalledSuite {
@@ -74,7 +55,6 @@ protected:
             GTEST_SKIP() << "the desktop's hand-over and the sign-in window need an X display and xdotool";
         ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
         CorvaneTest::InstalledSuite::SetUp();
-        registerTheAgentForItsSchemes();
         ConfigurationFixtures::writeUser({{"ServerURL", server.serverName()},
                                           {"Enable Chrome Browser Authentication", true},
                                           // As a site that signs in through the browser configures it:
