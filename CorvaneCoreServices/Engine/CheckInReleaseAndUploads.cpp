@@ -72,7 +72,8 @@ StatusMessageResult CheckInAndCheckOutManager::replaceOriginalFrom(const QString
                          QString(), false);
     if (replaced.state == ApiReturnState::Success && replaced.status)
         writeState(docid, PersistentState::replacedOriginal);
-    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, workingPath, docid);
+    writeAutomationResult(QStringLiteral("ReplaceOriginal Automation is running"), replaced.status,
+                          replaced.errorDescription, workingPath, docid);
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal : state ") + stateText(replaced.state) +
                     QStringLiteral(" status ") + debugDescription(replaced.status) + QLatin1Char(' ') +
                     replaced.errorDescription,
@@ -125,7 +126,8 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
                 LogLevel::Info, kTag);
     apiResultProccessing(docid, uploaded.state, rawValue(NotificationAction::saveasnewdocument),
                          uploaded.errorDescription, uploaded.errorCode, true, QString(), false);
-    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath, uploaded.checkInDocID);
+    writeAutomationResult(QStringLiteral("uploadAsNewDocument Automation is running"), uploaded.status,
+                          uploaded.errorDescription, filePath, uploaded.checkInDocID);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Info, kTag);
         return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorCode,
@@ -167,8 +169,8 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
         docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
     apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
-    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath,
-                                          uploaded.newVersionDocID);
+    writeAutomationResult(QStringLiteral("uploadDocumentAsNewVersion Automation is running"), uploaded.status,
+                          uploaded.errorDescription, filePath, uploaded.newVersionDocID);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         markUploadedAsNewVersion(docid, sent->source());
         CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
