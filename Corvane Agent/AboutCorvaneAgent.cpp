@@ -63,6 +63,6 @@ void AboutCorvaneAgent::keyPressEvent(QKeyEvent* event)
 
 void AboutCorvaneAgent::closeWindow()
 {
-    if (AppDelegate* delegate = AppDelegate::applicationDelegate(); delegate && delegate->OpenMenuItems() >= 1)
-        delegate->setOpenMenuItems(delegate->OpenMenuItems() - 1);
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        delegate->agentWindowClosed();
 }

@@ -6,6 +6,7 @@
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/DistributedNotifications.h"
 #include "Platform/SessionActivation.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -40,19 +41,25 @@ AppDelegate* AppDelegate::applicationDelegate()
     return g_applicationDelegate;
 }
 
-AppDelegate::AppDelegate(StatusArea* statusArea) : m_statusArea(statusArea)
+AppDelegate::AppDelegate(StatusArea* statusArea, AgentWindows* windows) : m_statusArea(statusArea), m_windows(windows)
 {
     g_applicationDelegate = this;
 }
 
 AppDelegate::~AppDelegate()
 {
+    releaseBadge();
     g_applicationDelegate = nullptr;
 }
 
-void AppDelegate::setUrlRequests(std::unique_ptr<UrlRequests> requests)
+void AppDelegate::setAutomationRequests(std::unique_ptr<AutomationRequests> requests)
 {
-    m_urlRequests = std::move(requests);
+    m_automationRequests = std::move(requests);
+}
+
+void AppDelegate::setReaderMenuActions(std::unique_ptr<ReaderMenuActions> actions)
+{
+    m_readerMenuActions = std::move(actions);
 }
 
 void AppDelegate::applyLoggingSwitches()
@@ -88,6 +95,7 @@ void AppDelegate::applicationDidFinishLaunching()
     CORVANE_LOG(QStringLiteral("**Begin applicationDidFinishLaunching"), LogLevel::Info, kAppTag);
     // The start-up routine has made this process the user's one agent: a
     // second start hands its arguments over and ends in anotherInstanceRuns().
+    watchBadgeNotices();
     Initialize();
     if (!Global::Config().RunConfigurationMode()) {
         CORVANE_LOG(QStringLiteral("Run configuration"), LogLevel::Info, kAppTag);
@@ -96,6 +104,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     Global::syncConfigKeys(Constants::FirmID(), Constants::DefaultMarking, Constants::FiledToCorvaneVell());
     Global::copy_EMM_Manifest();
+    setBadgeCount();
     watchSessionSwitches();
     CORVANE_LOG(QStringLiteral("**Trying to start local server..."), LogLevel::Info, QStringLiteral("MENULET"));
     startLocalServer();
@@ -162,17 +171,18 @@ void AppDelegate::switchIn()
 
 void AppDelegate::open(const QString& urlOrFile)
 {
+    openFrom(urlOrFile, UrlSource::Desktop);
+}
+
+void AppDelegate::openFrom(const QString& urlOrFile, UrlSource source)
+{
     if (urlOrFile == kQuitRequest) {
         CORVANE_LOG(QStringLiteral("Asked to quit"), LogLevel::Info, kAppTag);
         ApplicationTerminator::requestTermination();
     } else if (isFileName(urlOrFile)) {
         applicationOpenFiles({urlOrFile});
-    } else if (m_urlRequests) {
-        m_urlRequests->openUrls({urlOrFile});
     } else {
-        CORVANE_LOG(QStringLiteral("No answer to URLs of the scheme ") + QUrl(urlOrFile).scheme() +
-                        QStringLiteral(" is installed; the URL is dropped"),
-                    LogLevel::Warning, kAppTag);
+        m_urlRequests.openUrls({urlOrFile}, source);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Messaging/NotificationController.h"
 #include "Platform/SessionActivation.h"
+#include "Platform/DistributedNotifications.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -57,6 +58,7 @@ void AppDelegate::applicationWillTerminate()
                     QStringLiteral("MENULET:APP"));
         return;
     }
+    m_distNotificationCenter.reset();
     m_sessionActivation.reset();
     // The browser session outlives the agent only while the integration
     // application still works in it.
@@ -78,5 +80,6 @@ void AppDelegate::applicationWillTerminate()
         ApiHelper().resetBadgeCount(true, {}, {}, {});
         NotificationController::removeloginWindowState();
     }
+    releaseBadge();
     CORVANE_LOG(QStringLiteral("End applicationWillTerminate"), LogLevel::Info, QStringLiteral("MENULET:APP"));
 }

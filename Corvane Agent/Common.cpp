@@ -1,5 +1,8 @@
 #include "Common.h"
 
+#include "AppDelegate.h"
+
+#include "Foundation/XCTestHelper.h"
 #include "Platform/Folders.h"
 #include "Platform/InstalledPrograms.h"
 #include "Platform/ProcessRunner.h"
@@ -216,4 +219,18 @@ bool Common::isUserActionWatcherRunning() const
         CORVANE_LOG(QStringLiteral("****UserActionWatcher not running"), LogLevel::Info, "MENULET:WATCHER");
     CORVANE_LOG(QStringLiteral("End isUserActionWatcherRunning"), LogLevel::Info, "MENULET:WATCHER");
     return state.running;
+}
+
+bool Common::LaunchApplication(const QString& filePath, const QString& command, const QString& documentID,
+                               quint64 fileSize, const QString& operatorName, const QString& authorName,
+                               const QString& modifiedDate, const QString& createDate) const
+{
+    CORVANE_LOG(QStringLiteral("Launch application - ") + filePath, LogLevel::Info, QStringLiteral("MENULET:LAUNCH:APP"));
+    static const bool unitTestRun = XCTestHelper::isRunningTests();
+    if (unitTestRun)
+        return true;
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        return delegate->LaunchApplication(filePath, command, documentID, fileSize, operatorName, authorName,
+                                           modifiedDate, createDate, false);
+    return true;
 }

@@ -33,6 +33,13 @@ public:
     bool stopUserActionWatcherMonitorService() const;
     bool isUserActionWatcherRunning() const;
 
+    // The agent's windows hand a document they placed in the checkout folder
+    // to the running agent (AppDelegate::LaunchApplication). A unit-test run
+    // does nothing. Always true.
+    bool LaunchApplication(const QString& filePath, const QString& command, const QString& documentID,
+                           quint64 fileSize, const QString& operatorName, const QString& authorName,
+                           const QString& modifiedDate, const QString& createDate) const;
+
     static QString localServerApplication();
     static QString nodeExecutable();
     static QString foreverTool();

@@ -70,11 +70,16 @@ bool CheckInAndCheckOutManager::AddRecord(const QString& Docid, const QString& f
 QString CheckInAndCheckOutManager::getFileNameOnly(const QString& fullFilePath)
 {
     CORVANE_LOG(QStringLiteral("Begin getFileNameOnly"), LogLevel::Info, kTag);
-    const QString name = lastPathComponent(fullFilePath);
-    const qsizetype bracket = name.lastIndexOf(QLatin1Char('('));
-    const QString result = bracket < 0 ? name : name.left(bracket).trimmed();
+    const QString result = fileNameOnly(fullFilePath);
     CORVANE_LOG(QStringLiteral("Begin getFileNameOnly ") + result, LogLevel::Info, kTag);
     return result;
+}
+
+QString CheckInAndCheckOutManager::fileNameOnly(const QString& fullFilePath)
+{
+    const QString name = lastPathComponent(fullFilePath);
+    const qsizetype bracket = name.lastIndexOf(QLatin1Char('('));
+    return bracket < 0 ? name : name.left(bracket).trimmed();
 }
 
 QString CheckInAndCheckOutManager::getFormattedDocid(const QString& docid)

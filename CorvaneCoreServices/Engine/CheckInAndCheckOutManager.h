@@ -141,6 +141,9 @@ public:
                            Access_Level accessPermision);
     // The name before the last "(" of the file name, else the whole file name.
     virtual QString getFileNameOnly(const QString& fullFilePath);
+    // The file's name without the document's id: what comes before its last
+    // "(", trimmed; the whole name when it has none.
+    static QString fileNameOnly(const QString& fullFilePath);
 
     // ---- Save and sync, and new versions of a checked-out document ----
     // Puts the saved content over the server's copy while the document stays

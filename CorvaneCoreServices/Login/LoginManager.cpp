@@ -6,6 +6,7 @@
 #include "Login/Pkce.h"
 #include "Platform/SessionProtocol.h"
 #include "Platform/URLSession.h"
+#include "Platform/UrlQuery.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SignInPorts.h"
@@ -223,7 +224,9 @@ bool LoginManager::initialize()
         m_discoveryFailure.clear();
     }
     buildLoginURL(r.oauth);
-    CORVANE_LOG(QStringLiteral("LOGIN_URL ") + LoginURL(), LogLevel::Debug, kTag);
+    // The state proves that a callback belongs to this sign-in: it stays out of the log.
+    CORVANE_LOG(QStringLiteral("LOGIN_URL ") + UrlQuery::loggable(QUrl(LoginURL()), {QStringLiteral("state")}),
+                LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
     return true;
 }

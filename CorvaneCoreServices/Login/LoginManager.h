@@ -159,8 +159,9 @@ public:
     // there. Whether an access token was found.
     bool takeBrowserTokenCallback(const QUrl& callbackURL);
     // What the agent hands every address of the browser callback scheme to:
-    // refuses any other address, then takes a code-flow callback (a "code" in
-    // the query) as takeBrowserSignInCallback() and a token-flow one as
+    // refuses any other address, then takes a code-flow callback (a "code", or
+    // the authorization page's "error", in the query) as
+    // takeBrowserSignInCallback() and a token-flow one as
     // takeBrowserTokenCallback(). Whether the user is signed in by it.
     bool takeBrowserCallback(const QUrl& callbackURL);
 

@@ -168,10 +168,13 @@ bool LoginManager::takeBrowserCallback(const QUrl& callbackURL)
         logIgnored(QStringLiteral("the address is not the configured callback"));
         return false;
     }
-    if (!QUrlQuery(callbackURL).hasQueryItem(QStringLiteral("code")))
+    // The code flow answers in the query, a code or the refusal of the
+    // authorization page; the token flow in the fragment.
+    const QUrlQuery query(callbackURL);
+    if (!query.hasQueryItem(QStringLiteral("code")) && !query.hasQueryItem(QStringLiteral("error")))
         return takeBrowserTokenCallback(callbackURL);
     QMap<QString, QString> parameters;
-    for (const auto& [name, value] : QUrlQuery(callbackURL).queryItems(QUrl::FullyDecoded))
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
         parameters.insert(name, value);
     return !takeBrowserSignInCallback(parameters).isEmpty();
 }

@@ -28,11 +28,14 @@ std::optional<QUrl> endpoint(const QString& text)
     return url;
 }
 
+// The code and the state of a callback are for this one sign-in only: a log keeps neither.
 QString shownParameters(const QMap<QString, QString>& parameters)
 {
     QStringList entries;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        entries << it.key() + QStringLiteral(": ") + (it.key() == kCode ? Global::maskText() : it.value());
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        const bool secret = it.key() == kCode || it.key() == QLatin1String("state");
+        entries << it.key() + QStringLiteral(": ") + (secret ? Global::maskText() : it.value());
+    }
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 

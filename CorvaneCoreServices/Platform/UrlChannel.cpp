@@ -10,6 +10,8 @@
 #include <QLocalSocket>
 #include <QUrl>
 
+#include <utility>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +20,10 @@ namespace {
 // A URL is one line; the receiver answers with the acknowledgement line.
 const QByteArray kAcknowledgement = QByteArrayLiteral("1\n");
 constexpr qsizetype kMaximumUrlBytes = 1024 * 1024;
+constexpr char kMark = '\x01';
+constexpr char kMarkEnd = '\x02';
+const QByteArray kDesktop = QByteArrayLiteral("desktop");
+const QByteArray kClient = QByteArrayLiteral("client");
 
 bool peerIsThisUser(const QLocalSocket& socket)
 {
@@ -28,6 +34,25 @@ bool peerIsThisUser(const QLocalSocket& socket)
     return credentials.uid == ::geteuid();
 }
 
+// The line that carries a URL from its source.
+QByteArray message(const QString& url, UrlSource source)
+{
+    // Marked even when from the desktop: a URL that itself begins with a mark
+    // then stays part of the URL.
+    return kMark + (source == UrlSource::Client ? kClient : kDesktop) + kMarkEnd + url.toUtf8() + '\n';
+}
+
+// The URL a line carries and its source.
+std::pair<QString, UrlSource> readMessage(const QByteArray& line)
+{
+    const QByteArray text = line.endsWith('\n') ? line.chopped(1) : line;
+    const qsizetype end = text.indexOf(kMarkEnd);
+    if (!text.startsWith(kMark) || end < 0)
+        return {QString::fromUtf8(text), UrlSource::Desktop};
+    const QByteArray source = text.mid(1, end - 1);
+    return {QString::fromUtf8(text.mid(end + 1)), source == kClient ? UrlSource::Client : UrlSource::Desktop};
+}
+
 }  // namespace
 
 QString UrlChannel::socketPath(const QString& bundleIdentifier)
@@ -36,7 +61,7 @@ QString UrlChannel::socketPath(const QString& bundleIdentifier)
 }
 
 bool UrlChannel::sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
-                                       std::chrono::milliseconds timeout)
+                                       std::chrono::milliseconds timeout, UrlSource source)
 {
     if (PrivateFolder::ensure().isEmpty())
         return false;
@@ -44,7 +69,7 @@ bool UrlChannel::sendToRunningInstance(const QString& bundleIdentifier, const QS
     socket.connectToServer(socketPath(bundleIdentifier));
     if (!socket.waitForConnected(int(timeout.count())))
         return false;
-    socket.write(url.toUtf8() + '\n');
+    socket.write(message(url, source));
     if (!socket.waitForBytesWritten(int(timeout.count())))
         return false;
     // A receiver whose event loop is busy reads the URL later: once written, it
@@ -122,10 +147,10 @@ void UrlReceiver::acceptConnections()
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(kMaximumUrlBytes).chopped(1);
+            const auto [url, source] = readMessage(socket->readLine(kMaximumUrlBytes));
             socket->write(kAcknowledgement);
             socket->disconnectFromServer();
-            emit urlReceived(QString::fromUtf8(line));
+            emit urlReceived(url, source);
         };
         connect(socket, &QLocalSocket::readyRead, socket, readUrl);
         if (socket->bytesAvailable() > 0)

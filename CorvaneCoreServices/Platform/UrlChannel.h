@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UrlSource.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,6 +15,11 @@ class QLocalServer;
 // URL to the application that registered it. A running program takes them on a
 // local socket in the user's private folder, named after its bundle identifier;
 // only processes of the same user may connect.
+//
+// A message is one line. The line names its source first: the mark byte 0x01,
+// "desktop" or "client", the byte 0x02, then the URL. A line without the mark
+// (the form of earlier senders) counts as from the desktop, so no sender gains
+// more than a link may ask for by leaving the mark out.
 class UrlChannel {
 public:
     UrlChannel() = delete;
@@ -23,7 +30,9 @@ public:
     // Gives the URL to the running instance of the program; false when none took
     // it. A URL written to a receiver that is busy counts as given.
     static bool sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                                      UrlSource source = UrlSource::Desktop);
+
 
     // Gives the URL to the program that registered its scheme: to the running
     // instance, else by starting the program with the URL as its argument.
@@ -48,7 +57,7 @@ public:
     void stopListening();
 
 signals:
-    void urlReceived(const QString& url);
+    void urlReceived(const QString& url, UrlSource source);
 
 private:
     void acceptConnections();

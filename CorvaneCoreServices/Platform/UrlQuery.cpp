@@ -2,14 +2,24 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 // Beyond the unreserved characters, which QUrl::toPercentEncoding keeps anyway.
 const QByteArray kKeptInItems = QByteArrayLiteral("!$'()*,;:@/?");
+const QString kMask = QStringLiteral("********");
 
 QString encoded(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, kKeptInItems));
+}
+
+// The decoded name of an encoded item, and where its "=" is (-1 for none).
+std::pair<QString, qsizetype> itemName(const QString& item)
+{
+    const qsizetype equals = item.indexOf(QLatin1Char('='));
+    return {QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8()), equals};
 }
 
 }  // namespace
@@ -38,14 +48,27 @@ QMap<QString, QString> parameters(const QUrl& url)
     // Read from the encoded query: only there does "name" differ from "name=".
     const QString query = url.query(QUrl::FullyEncoded);
     for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype equals = item.indexOf(QLatin1Char('='));
-        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
+        const auto [name, equals] = itemName(item);
         if (equals < 0)
             result.remove(name);
         else
             result.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
     }
     return result;
+}
+
+QString loggable(const QUrl& url, const QSet<QString>& secretNames)
+{
+    QUrl shown = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    if (!shown.hasQuery())
+        return shown.toString();
+    QStringList items;
+    for (const QString& item : shown.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+        const auto [name, equals] = itemName(item);
+        items << (equals >= 0 && secretNames.contains(name) ? item.left(equals + 1) + kMask : item);
+    }
+    shown.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
+    return shown.toString(QUrl::FullyEncoded);
 }
 
 }  // namespace UrlQuery

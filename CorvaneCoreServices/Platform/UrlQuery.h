@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -30,5 +31,9 @@ QString compose(const QString& address, const Items& items);
 // "name=") removes its name. Values are percent-decoded and a plus sign stays
 // a plus sign. Empty for an invalid address or one without a query.
 QMap<QString, QString> parameters(const QUrl& url);
+
+// The address for a log: without its user information and fragment, and with
+// the values of the named query items masked.
+QString loggable(const QUrl& url, const QSet<QString>& secretNames);
 
 }  // namespace UrlQuery

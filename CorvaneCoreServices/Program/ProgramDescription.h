@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UrlSource.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,10 @@ public:
     // A URL or a file given to the program: one of its own launch arguments
     // (after the launch), or one that another process handed over.
     virtual void open(const QString& urlOrFile) = 0;
+    // The same, knowing where it came from: its own launch arguments and what a
+    // second start hands over come from the desktop. A program that answers
+    // some requests only when a client sent them directly tells them apart here.
+    virtual void openFrom(const QString& urlOrFile, [[maybe_unused]] UrlSource source) { open(urlOrFile); }
     // Asked at a request to end: Later puts the end off until the program calls
     // finishTermination(); requests that come meanwhile change nothing.
     virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }

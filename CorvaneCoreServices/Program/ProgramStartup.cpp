@@ -28,7 +28,7 @@ extern "C" void ignoreSignal(int) {}
 void openLaunchArguments(const QStringList& arguments, ProgramDelegate& delegate)
 {
     for (const QString& argument : arguments)
-        delegate.open(argument);
+        delegate.openFrom(argument, UrlSource::Desktop);
 }
 
 }  // namespace
@@ -118,9 +118,9 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
     // (it may show a modal window, or end).
     QObject::connect(
         &receiver, &UrlReceiver::urlReceived, &application,
-        [&delegate](const QString& handedOver) {
+        [&delegate](const QString& handedOver, UrlSource source) {
             if (!SingleInstance::isPlainStart(handedOver))
-                delegate.open(handedOver);
+                delegate.openFrom(handedOver, source);
         },
         Qt::QueuedConnection);
     delegate.setUrlReceptionStop([&receiver] { receiver.stopListening(); });

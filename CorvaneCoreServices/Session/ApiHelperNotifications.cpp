@@ -57,6 +57,8 @@ void applyBadgeRule(UserNotification& notification, std::int64_t failedCount)
 {
     if (carriesBadge(ProgramIdentity::bundleIdentifier())) {
         notification.presentation.insert(kBadgeCount, qint64(failedCount));
+        if (const auto display = BadgeDisplay::installed())
+            display->showBadgeCount(failedCount);
         return;
     }
     if (const auto notifier = AgentBadgeNotifier::installed())
@@ -74,6 +76,12 @@ void deliverWithBadgeRule(UserNotification notification, bool setsClearable)
 
 void deliverBadge(std::int64_t count)
 {
+    // A notice without title or text would show as an empty notice on the
+    // desktop: where the program shows the badge itself, only the count changes.
+    if (const auto display = BadgeDisplay::installed()) {
+        display->showBadgeCount(count);
+        return;
+    }
     UserNotification notification = presented();
     notification.presentation.insert(kBadgeCount, qint64(count));
     notification.presentation.insert("clearable", false);

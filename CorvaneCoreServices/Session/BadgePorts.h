@@ -30,3 +30,17 @@ public:
     static void install(std::shared_ptr<const AgentBadgeNotifier> notifier);
     static std::shared_ptr<const AgentBadgeNotifier> installed();
 };
+
+// The badge the agent keeps for the failed check-ins. The desktop's notices
+// have no badge of their own, so the agent installs a display that shows the
+// count (its status item), and every count a notice of the agent carries goes
+// there too. While none is installed a count travels on the notices alone.
+class BadgeDisplay {
+public:
+    virtual ~BadgeDisplay() = default;
+
+    virtual void showBadgeCount(std::int64_t count) const = 0;
+
+    static void install(std::shared_ptr<const BadgeDisplay> display);
+    static std::shared_ptr<const BadgeDisplay> installed();
+};

@@ -85,7 +85,11 @@ Global::ModalResponse runBrowserSignIn(const SignInRecords& records, const SignI
             result = Global::ModalResponseCancel;
     }
     records.setloginWindowState(QStringLiteral("0"));
-    records.removeAuthorizationInfo();
+    // The agent takes its own browser's callback after the window has closed:
+    // until then its sign-in stays pending, with the state and verifier it
+    // handed over.
+    if (!(Global::isCorvaneAgent() && result == Global::ModalResponseOK))
+        records.removeAuthorizationInfo();
     return result;
 }
 

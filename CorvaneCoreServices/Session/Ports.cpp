@@ -75,6 +75,16 @@ std::shared_ptr<const AgentBadgeNotifier> AgentBadgeNotifier::installed()
     return portSlot<const AgentBadgeNotifier>().installed();
 }
 
+void BadgeDisplay::install(std::shared_ptr<const BadgeDisplay> display)
+{
+    portSlot<const BadgeDisplay>().install(std::move(display));
+}
+
+std::shared_ptr<const BadgeDisplay> BadgeDisplay::installed()
+{
+    return portSlot<const BadgeDisplay>().installed();
+}
+
 void FileSizeDescriber::install(std::shared_ptr<const FileSizeDescriber> describer)
 {
     portSlot<const FileSizeDescriber>().install(std::move(describer));

@@ -8,6 +8,7 @@
 #include "Platform/BrowserLauncher.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ProgramIdentity.h"
+#include "Platform/UrlQuery.h"
 #include "Session/Global.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,8 @@ bool WebLoginViewController::openBrowser()
     QStringList arguments;
     if (BrowserLauncher::isWebAddress(signInAddress))
         arguments.append(signInAddress.toString(QUrl::FullyEncoded));
-    CORVANE_LOG(QStringLiteral("###URL - ") + arguments.value(0), LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("###URL - ") + UrlQuery::loggable(QUrl(arguments.value(0)), {QStringLiteral("state")}),
+                LogLevel::Info, kTag);
     const QString browser = BrowserLauncher::browserProgram();
     // The window ends once the start is requested; a browser that fails
     // later only shows in the caller's wait running out.

@@ -4,11 +4,11 @@
 #include "Platform/UrlChannel.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/WindowKeys.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -158,26 +158,13 @@ INSTANTIATE_TEST_SUITE_P(AgentProgram, AgentQuit,
 // alert is answered as the user would, with the Return key.
 TEST_F(AgentProgram, ASecondStartByTheUserEndsOnceItsAlertIsAnswered)
 {
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    if (xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!CorvaneTest::canPressKeys())
         GTEST_SKIP() << "answering the alert needs an X display and xdotool";
     standIns.installNode();
     auto first = startLaunched();
 
     auto second = start();
-    const bool answered = CorvaneTest::waitUntil(
-        [&] {
-            TestProcess search(xdotool, {"search", "--onlyvisible", "--pid", QString::number(second->processId()),
-                                         "--name", "corvane-agent"});
-            search.waitForExit(10s);
-            const QString window = QString::fromUtf8(search.standardOutput()).section('\n', 0, 0);
-            if (window.isEmpty())
-                return false;
-            TestProcess(xdotool, {"key", "--window", window, "Return"}).waitForExit(10s);
-            return true;
-        },
-        20s);
-    ASSERT_TRUE(answered) << "no alert came up";
+    ASSERT_TRUE(CorvaneTest::pressOn(second->processId(), "corvane-agent", "Return", 1, 20s)) << "no alert came up";
     ASSERT_TRUE(second->waitForExit(20s));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(log().count(kSecondStart), 1);

@@ -7,6 +7,7 @@
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
+#include "Support/WindowKeys.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -98,36 +99,17 @@ public:
         return files;
     }
 
-    // The running program's visible windows whose title matches, once there are `count` of them
-    // (within 30 s). Only the program's own windows count: other tests may have windows on the display.
+    // The running program's visible windows whose title matches, once there are `count` of them (within 30 s).
     QStringList windows(const QString& title, qsizetype count) const
     {
-        QStringList found;
-        const QString tool = QStandardPaths::findExecutable("xdotool");
-        if (tool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
-            return found;
-        CorvaneTest::waitUntil(
-            [&] {
-                CorvaneTest::TestProcess search(
-                    tool, {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
-                search.waitForExit(10s);
-                found = QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
-                return found.size() >= count;
-            },
-            30s);
-        return found;
+        return CorvaneTest::visibleWindows(pid, title, count);
     }
 
     // Answers the program's alert or window as the user would, with the key, once `count` windows of
     // that title are up (a splash may have the alert's title too); the key goes to each of them.
     bool pressOn(const QString& title, const QString& key, qsizetype count = 1) const
     {
-        const QStringList found = windows(title, count);
-        for (const QString& window : found) {
-            CorvaneTest::TestProcess press(QStandardPaths::findExecutable("xdotool"), {"key", "--window", window, key});
-            press.waitForExit(10s);
-        }
-        return found.size() >= count;
+        return CorvaneTest::pressOn(pid, title, key, count);
     }
 
     // No flag, save-and-sync marker or process-id entry for the watcher, and

@@ -9,6 +9,7 @@
 #include "Session/ConfigurationFixtures.h"
 #include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/WindowKeys.h"
 #include "Support/WebViewTrust.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <unistd.h>

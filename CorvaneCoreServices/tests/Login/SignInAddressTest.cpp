@@ -192,7 +192,7 @@ TEST_F(SignInAddress, TheServerAcceptsTheAddressAndTheVerifier)
     EXPECT_FALSE(QJsonDocument::fromJson(body).object().value("access_token").toString().isEmpty());
 }
 
-TEST_F(SignInAddress, NoLogLineHoldsTheVerifier)
+TEST_F(SignInAddress, NoLogLineHoldsTheVerifierOrTheState)
 {
     Global::setLoggingEnabled(true);
     Global::setLogLevel(LogLevel::Error);
@@ -206,6 +206,8 @@ TEST_F(SignInAddress, NoLogLineHoldsTheVerifier)
     }
     ASSERT_TRUE(logged.contains("LOGIN_URL ")) << "the log was not written";
     EXPECT_FALSE(logged.contains(manager->getCodeVerifier()));
+    ASSERT_FALSE(manager->getSignInState().isEmpty());
+    EXPECT_FALSE(logged.contains(manager->getSignInState()));
 }
 
 }  // namespace

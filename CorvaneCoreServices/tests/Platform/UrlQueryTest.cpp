@@ -44,3 +44,52 @@ TEST(UrlQuery, ComposesItemsInTheirOrder)
 }
 
 }  // namespace
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    QString url;
+    QMap<QString, QString> items;
+};
+
+void PrintTo(const SplitCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UrlQuerySplitting : public testing::TestWithParam<SplitCase> {};
+
+// The agent and the watcher read their requests through this splitter: a later
+// item replaces an earlier one, and a bare name takes its name away.
+TEST_P(UrlQuerySplitting, ReadsTheItemsInTheirOrder)
+{
+    EXPECT_EQ(UrlQuery::parameters(QUrl(GetParam().url)), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UrlQuerySplitting,
+    testing::Values(
+        SplitCase{"NoQuery", "corvApp://com.corvane.vellagent", {}},
+        SplitCase{"EmptyQuery", "corvApp://com.corvane.vellagent?", {}},
+        SplitCase{"Invalid", "corvApp://[bad", {}},
+        SplitCase{"LaterItemWins", "corvApp://a?login=saml&login=other", {{"login", "other"}}},
+        // Qt's own item list gives "login" and "login=" alike as an empty value.
+        SplitCase{"BareNameRemoves", "corvApp://a?login=saml&login", {}},
+        SplitCase{"EmptyValueStays", "corvApp://a?login=saml&login=", {{"login", ""}}},
+        SplitCase{"BareNameBeforeAValue", "corvApp://a?login&login=saml", {{"login", "saml"}}},
+        SplitCase{"NamesAreCaseSensitive", "corvApp://a?Login=saml&login=SAML", {{"Login", "saml"}, {"login", "SAML"}}},
+        SplitCase{"PlusStaysPlus", "vfmApp://cb?code=a+b%2Bc%20d", {{"code", "a+b+c d"}}},
+        SplitCase{"FirstEqualsSplits", "vfmApp://cb?state=a=b&x=%26", {{"state", "a=b"}, {"x", "&"}}},
+        SplitCase{"FragmentIsNoQuery", "vfmApp://cb#access_token=A", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UrlQuery, ALoggableAddressLeavesTheFragmentAndTheSecretValuesOut)
+{
+    EXPECT_EQ(UrlQuery::loggable(QUrl("vfmApp://u:pw@cb?code=C1&state=S1&x=a%20b&code#access_token=A"),
+                                 {"code", "state"}),
+              "vfmapp://cb?code=********&state=********&x=a%20b&code");
+    EXPECT_EQ(UrlQuery::loggable(QUrl("cvlmenu:menuAction=Open#x"), {"code"}), "cvlmenu:menuAction=Open");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,36 @@ TEST(ProgramStartup, AfterItsHandOffAProgramLeavesLaterUrlsToANewInstance)
     EXPECT_TRUE(UrlChannel::sendToRunningInstance(kProbe, "cvl:dms/later"));
     EXPECT_FALSE(second->waitForLine("opened cvl:dms/later", 10s).isEmpty());
     EXPECT_EQ(countLines(*first, "opened cvl:dms/later"), 0);
+}
+
+// Links reach a program from any page through the desktop: only what a client
+// of the channel sends directly, marked so, may count as sent by a client.
+TEST(ProgramStartup, OnlyAUrlAClientSendsDirectlyCountsAsSentByAClient)
+{
+    auto first = startLaunchedProbe({"corvapp://launch?Automation=YES"});
+    ASSERT_FALSE(first->waitForLine("opened corvapp://launch?Automation=YES", 10s).isEmpty());
+
+    // A second start hands over what the desktop gave it, even a text that
+    // looks like a client's mark.
+    const QString forgedMark = QStringLiteral("\x01client\x02corvapp://forged");
+    auto second = startProbe({"corvapp://second?Automation=YES", forgedMark});
+    ASSERT_TRUE(second->waitForExit(10s));
+    ASSERT_FALSE(first->waitForLine("opened " + forgedMark, 10s).isEmpty());
+
+    // An earlier sender's line carries no mark.
+    QLocalSocket earlierSender;
+    earlierSender.connectToServer(UrlChannel::socketPath(kProbe));
+    ASSERT_TRUE(earlierSender.waitForConnected(5000));
+    earlierSender.write("corvapp://unmarked\n");
+    ASSERT_TRUE(earlierSender.waitForReadyRead(5000));
+    ASSERT_FALSE(first->waitForLine("opened corvapp://unmarked", 10s).isEmpty());
+
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kProbe, "corvapp://client", 5s, UrlSource::Client));
+    ASSERT_FALSE(first->waitForLine("opened corvapp://client", 10s).isEmpty());
+    ASSERT_FALSE(first->waitForLine("sent by a client", 10s).isEmpty());
+    const QByteArray output = first->standardOutput();
+    EXPECT_EQ(countLines(*first, "sent by a client"), 1) << output.toStdString();
+    EXPECT_TRUE(output.endsWith("opened corvapp://client\nsent by a client\n")) << output.toStdString();
 }
 
 TEST(ProgramStartup, AnEndAskedForWhileLaunchingEndsTheProgramOnceItsLoopStarts)

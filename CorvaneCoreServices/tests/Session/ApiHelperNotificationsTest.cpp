@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -107,6 +108,31 @@ TEST_F(ApiHelperNotifications, BadgeNoticesCarryTheirCountInEveryProgram)
         EXPECT_FALSE(n.playsDefaultSound);
     }
     EXPECT_EQ(notifier->calls, 0);
+}
+
+class RecordingBadge : public BadgeDisplay {
+public:
+    void showBadgeCount(std::int64_t count) const override { counts.push_back(count); }
+    mutable std::vector<std::int64_t> counts;
+};
+
+// Where the agent shows the badge itself the desktop gets no empty notice, and
+// every count the agent's notices carry reaches the badge.
+TEST_F(ApiHelperNotifications, TheAgentsBadgeShowsEveryCountWithoutEmptyNotices)
+{
+    const auto badge = std::make_shared<RecordingBadge>();
+    BadgeDisplay::install(badge);
+    helper.setBadgeCount();
+    helper.resetBadgeCount(true, "x", "y", "z");
+    EXPECT_TRUE(recorder->delivered().isEmpty());
+    helper.showDetailedNotificationAlertWithoutIcon(true, "", "Pending Check-ins", "Resolve it");
+    EXPECT_EQ(only().presentation.value("badge-count"), 3);
+    EXPECT_EQ(badge->counts, (std::vector<std::int64_t>{3, 0, 3}));
+
+    runAs("com.corvane.useractionwatcher");
+    helper.showDetailedNotificationAlert(true, "Check in", "done");
+    EXPECT_EQ(badge->counts.size(), 3u) << "the watcher has the agent refresh its badge";
+    BadgeDisplay::install(nullptr);
 }
 
 TEST_F(ApiHelperNotifications, TheNoticeWithoutIconShowsTheMessageAsSubtitle)

@@ -56,6 +56,13 @@ void ProbeDelegate::open(const QString& urlOrFile)
         std::thread([] { ApplicationTerminator::requestTermination(); }).detach();
 }
 
+void ProbeDelegate::openFrom(const QString& urlOrFile, UrlSource source)
+{
+    open(urlOrFile);
+    if (source == UrlSource::Client)
+        printLine(QStringLiteral("sent by a client"));
+}
+
 ProgramDelegate::TerminateReply ProbeDelegate::applicationShouldTerminate()
 {
     if (qEnvironmentVariableIsEmpty("CORVANE_PROBE_DEFER_END"))

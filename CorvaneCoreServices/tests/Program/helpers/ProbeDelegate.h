@@ -7,6 +7,7 @@
 //     took <launch argument>          (before the launch ends)
 //     launched <application version> <build number>
 //     opened <URL or file>
+//     sent by a client                (after "opened", for what a client sent directly)
 //     put the end off                 (and, a moment later, finishing)
 //     will-terminate main|worker
 // URLs steer it: "probe:quit" ends its event loop, "probe:terminate-from-worker"
@@ -23,6 +24,7 @@ public:
     QStringList applicationWillFinishLaunching(const QStringList& launchArguments) override;
     void applicationDidFinishLaunching() override;
     void open(const QString& urlOrFile) override;
+    void openFrom(const QString& urlOrFile, UrlSource source) override;
     TerminateReply applicationShouldTerminate() override;
     void applicationWillTerminate() override;
 };

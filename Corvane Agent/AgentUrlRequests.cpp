@@ -1,0 +1,123 @@
+#include "AgentUrlRequests.h"
+
+#include "Platform/UrlQuery.h"
+#include "Session/Global.h"
+
+namespace {
+
+const QString kUrlTag = QStringLiteral("VUD:URL");
+const QString kOpenTag = QStringLiteral("VUD:URL:OPEN");
+const QString kBegin = QStringLiteral("********************************Begin openURL");
+const QString kEnd = QStringLiteral("********************************End openURL");
+
+void logOpen(const QString& message)
+{
+    CORVANE_LOG(message, LogLevel::Info, kOpenTag);
+}
+
+}  // namespace
+
+QMap<QString, QString> AgentUrlRequests::getOutputQueryParameters(const QUrl& url)
+{
+    return UrlQuery::parameters(url);
+}
+
+QString AgentUrlRequests::loggable(const QUrl& url)
+{
+    return UrlQuery::loggable(url, kSecretItems);
+}
+
+QString AgentUrlRequests::loggable(const QMap<QString, QString>& params)
+{
+    QStringList entries;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        entries << it.key() + QStringLiteral(": ") + (kSecretItems.contains(it.key()) ? Global::maskText() : it.value());
+    return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void AgentUrlRequests::openUrls(const QStringList& urls, UrlSource source)
+{
+    CORVANE_LOG(QStringLiteral("**Begin application(app,urls)"), LogLevel::Info, kUrlTag);
+    if (!urls.isEmpty()) {
+        const QUrl url(urls.first());
+        CORVANE_LOG(QStringLiteral("Callback URL - [") + loggable(url) + QStringLiteral("] with URL scheme - [") +
+                        url.scheme() + QLatin1Char(']'),
+                    LogLevel::Debug, kUrlTag);
+        const bool handled = openURL(url, source);
+        CORVANE_LOG(handled ? QStringLiteral("**SUCCESS - openURL Handler") : QStringLiteral("**FAILED - openURL Handler"),
+                    LogLevel::Debug, kUrlTag);
+    }
+    CORVANE_LOG(QStringLiteral("**End application(app,urls)"), LogLevel::Info, kUrlTag);
+}
+
+bool AgentUrlRequests::openURL(const QUrl& url, UrlSource source)
+{
+    logOpen(kBegin);
+    const QMap<QString, QString> params = getOutputQueryParameters(url);
+    CORVANE_LOG(QStringLiteral("####Got paramsDictionary ") + loggable(params), LogLevel::Info, kUrlTag);
+    if (params.isEmpty()) {
+        openWithoutQuery(url);
+        logOpen(kEnd);
+        return true;
+    }
+    if (params.value(QStringLiteral("Automation")) == QLatin1String("YES")) {
+        if (automationAdmitted(source)) {
+            CORVANE_LOG(QStringLiteral("Automation callback - RedirectToAutomation"), LogLevel::Info, kUrlTag);
+            m_roads.RedirectToAutomation(params);
+        }
+        logOpen(kEnd);
+        return true;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("vfmapp") || scheme == QLatin1String("corvapp")) {
+        openAgentRequest(url, params);
+        logOpen(kEnd);
+        return true;
+    }
+    CORVANE_LOG(QStringLiteral("Handed-over document - ") + loggable(url), LogLevel::Debug,
+                QStringLiteral("VUD:APP:OPEN"));
+    const bool handedOver = m_roads.openHandedOverDocument(params);
+    logOpen(kEnd);
+    return handedOver;
+}
+
+bool AgentUrlRequests::automationAdmitted(UrlSource source) const
+{
+    if (source != UrlSource::Client) {
+        CORVANE_LOG(QStringLiteral("Automation request ignored: it came from the desktop"), LogLevel::Warning, kUrlTag);
+        return false;
+    }
+    if (!m_roads.automationRunning()) {
+        CORVANE_LOG(QStringLiteral("Automation request ignored: no automation run is under way"), LogLevel::Warning,
+                    kUrlTag);
+        return false;
+    }
+    return true;
+}
+
+void AgentUrlRequests::openWithoutQuery(const QUrl& url)
+{
+    logOpen(QStringLiteral("Check whether URL Scheme is cvlmenu or not"));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("cvlmenu")) {
+        logOpen(QStringLiteral("Acrobat reader menu action handler..."));
+        m_roads.readerMenuAction(url);
+    } else if (scheme == QLatin1String("vfmapp")) {
+        logOpen(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url));
+        m_roads.completeBrowserSignIn(url, {});
+    }
+}
+
+void AgentUrlRequests::openAgentRequest(const QUrl& url, const QMap<QString, QString>& params)
+{
+    if (url.scheme().toLower() == QLatin1String("vfmapp")) {
+        logOpen(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url));
+        m_roads.completeBrowserSignIn(url, params);
+        return;
+    }
+    logOpen(QStringLiteral("URL schema - corvapp. Dumping url - ") + loggable(url));
+    if (params.value(QStringLiteral("login")) == QLatin1String("saml"))
+        m_roads.requestSignIn(params.value(QStringLiteral("useraction")) == QLatin1String("openvell"));
+    else if (params.value(QStringLiteral("update_badgecount")) == QLatin1String("true"))
+        m_roads.refreshBadge();
+}

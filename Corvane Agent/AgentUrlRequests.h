@@ -1,0 +1,44 @@
+#pragma once
+
+#include "UrlRoads.h"
+
+#include "Platform/UrlSource.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The agent's answer to the URLs it receives: the other programs' sign-in and
+// badge requests, the browser's sign-in callbacks, document hand-overs, reader
+// menu actions and automation requests. It decides, in a fixed order, what a
+// URL means and hands it to the road that does it. Main thread only.
+class AgentUrlRequests {
+public:
+    explicit AgentUrlRequests(UrlRoads& roads) : m_roads(roads) {}
+
+    // One URL event: only its first URL is handled.
+    void openUrls(const QStringList& urls, UrlSource source);
+    // False only when a URL of no scheme of the agent's found nothing handed over.
+    bool openURL(const QUrl& url, UrlSource source);
+    // The query items: a later item replaces an earlier one of its name, a bare
+    // name (no "=") removes it.
+    static QMap<QString, QString> getOutputQueryParameters(const QUrl& url);
+
+    // What the log may show of a URL: no fragment, no password, code or state.
+    static QString loggable(const QUrl& url);
+    static QString loggable(const QMap<QString, QString>& params);
+
+private:
+    // An automation request counts only while an automation run is under way,
+    // and only from a client of the URL channel: a link that a page or a
+    // document carries reaches the agent through the desktop.
+    bool automationAdmitted(UrlSource source) const;
+    void openWithoutQuery(const QUrl& url);
+    void openAgentRequest(const QUrl& url, const QMap<QString, QString>& params);
+
+    static inline const QSet<QString> kSecretItems{QStringLiteral("password"), QStringLiteral("code"),
+                                                   QStringLiteral("state")};
+    UrlRoads& m_roads;
+};

@@ -1,0 +1,79 @@
+// The registry of the agent's windows: the two list windows it opens itself,
+// the count of open windows that keeps the agent in the Dock, and the rows and
+// the upload file the windows hand each other.
+#include "AppDelegate.h"
+
+#include "Foundation/XCTestHelper.h"
+#include "Session/Global.h"
+
+namespace {
+
+const QString kAppTag = QStringLiteral("MENULET:APP");
+const QString kCheckInDocuments = QStringLiteral("NewCheckInDocuments");
+const QString kCheckOutDocuments = QStringLiteral("CheckOutDocumentsCacheWindowController");
+
+}  // namespace
+
+void AppDelegate::showCheckInDocumentsView(StatusMenu* menuController)
+{
+    if (XCTestHelper::isRunningTests()) {
+        CORVANE_LOG(QStringLiteral("Running unit tests. Ignoring CheckinDocumentsDialog"), LogLevel::Info, kAppTag);
+        return;
+    }
+    showListWindow(m_checkInDocumentsWindowController, kCheckInDocuments, menuController);
+}
+
+void AppDelegate::showCheckOutDocumentsCache()
+{
+    if (XCTestHelper::isRunningTests()) {
+        CORVANE_LOG(QStringLiteral("Running unit tests. Ignoring showCheckOutDocumentsCache"), LogLevel::Info,
+                    kAppTag);
+        return;
+    }
+    showListWindow(m_checkOutDocumentsWindowController, kCheckOutDocuments, nullptr);
+}
+
+// A window that is kept is only brought forward: it is made, and counted, once
+// until its close routine lets it go.
+void AppDelegate::showListWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier,
+                                 StatusMenu* menuController)
+{
+    if (!field && m_windows) {
+        field = m_windows->instantiateController(identifier);
+        if (field)
+            ++m_openMenuItems;
+    }
+    if (!field)
+        return;
+    if (menuController)
+        field->setMenuBarController(menuController);
+    field->showWindow();
+    activateIgnoringOtherApps();
+}
+
+void AppDelegate::checkInDocumentsWindowClosed()
+{
+    releaseLater(m_checkInDocumentsWindowController);
+    agentWindowClosed();
+}
+
+void AppDelegate::checkOutDocumentsWindowClosed()
+{
+    releaseLater(m_checkOutDocumentsWindowController);
+    agentWindowClosed();
+}
+
+void AppDelegate::agentWindowClosed()
+{
+    if (m_openMenuItems >= 1)
+        --m_openMenuItems;
+    if (m_openMenuItems == 0)
+        Global::RemoveFromDock();
+}
+
+void AppDelegate::releaseLater(std::unique_ptr<AgentWindow>& field)
+{
+    // The close routine runs inside the window's own code.
+    std::shared_ptr<AgentWindow> closing = std::move(field);
+    QMetaObject::invokeMethod(&m_mainQueue, [closing] {}, Qt::QueuedConnection);
+}

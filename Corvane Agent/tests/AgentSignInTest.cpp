@@ -1,0 +1,304 @@
+#include "AgentTestSupport.h"
+
+#include "AppDelegate.h"
+#include "BrowserSignInSupport.h"
+
+#include "Doubles/RecordingUserNotifications.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/Keychain.h"
+#include "Platform/ProgramIdentity.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Session/CorvaneConfiguration.h"
+#include "Session/Global.h"
+#include "Session/SignInPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+#include <functional>
+#include <optional>
+
+using namespace AgentTest;
+
+namespace {
+
+const QString kSignInRequest = QStringLiteral("corvApp://com.corvane.vellagent?login=saml");
+const QString kUnreachableServer = QStringLiteral("127.0.0.1:9");
+
+// The sign-in window of the agent: it ends with `answer`, and a browser
+// sign-in window that ends with 1 has handed the sign-in to the browser.
+class ScriptedSignInWindow : public SignInWindows {
+public:
+    explicit ScriptedSignInWindow(std::optional<long long> answer) : answer(answer) {}
+
+    std::optional<long long> runCommonLoginWindow() const override
+    {
+        ++runs;
+        return answer;
+    }
+    std::optional<long long> runWebLoginWindow() const override
+    {
+        ++runs;
+        if (answer == Global::ModalResponseOK)
+            LoginManager::shared()->beginBrowserSignIn();
+        return answer;
+    }
+    std::optional<NTLMWindowAnswer> runNTLMLoginWindow(const QString&, const QString&) const override
+    {
+        return std::nullopt;
+    }
+
+    std::optional<long long> answer;
+    mutable int runs = 0;
+};
+
+// The agent as a program asks it to sign in: that program waits for the
+// answer under "UserActionWatcherAuthorization", which it set to 0.
+class AgentSignIn : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent (Mac)");
+        Keychain::setStore(std::make_unique<MemoryKeychainStore>(), true);
+        NotificationController::installPorts();
+        LoginManager::installSessionAccess();
+        NotificationController::setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
+    }
+    void TearDown() override
+    {
+        SignInWindows::install(nullptr);
+        LoginManager::dispose();
+    }
+
+    void configure(const QVariantMap& values)
+    {
+        ConfigurationFixtures::writeUser(values);
+        Global::Config().loadConfig();
+    }
+    std::shared_ptr<ScriptedSignInWindow> windowAnswering(std::optional<long long> answer)
+    {
+        auto window = std::make_shared<ScriptedSignInWindow>(answer);
+        SignInWindows::install(window);
+        return window;
+    }
+    static std::int32_t answerForTheAskingProgram()
+    {
+        return NotificationController::getUserActionWatcherAuthorizationInfo();
+    }
+
+    RecordingUserNotifications::Installation notifications = RecordingUserNotifications::installed();
+    AppDelegate delegate;
+};
+
+struct SignInCase {
+    const char* name;
+    QString server;
+    bool windowAlreadyUp;
+    std::optional<long long> windowAnswer;
+    int windowRuns;
+    std::int32_t answer;
+};
+
+void PrintTo(const SignInCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentSignInRoads : public AgentSignIn, public testing::WithParamInterface<SignInCase> {};
+
+// Every road but a window already up answers the asking program at once, and
+// only a sign-in the window reported answers 1.
+TEST_P(AgentSignInRoads, AnswersTheAskingProgramOnEveryRoadThatEnds)
+{
+    const SignInCase& c = GetParam();
+    configure({});
+    Global::setServerURL(c.server);
+    NotificationController::setloginWindowState(c.windowAlreadyUp ? "1" : "0");
+    const auto window = windowAnswering(c.windowAnswer);
+
+    delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+
+    EXPECT_EQ(answerForTheAskingProgram(), c.answer);
+    EXPECT_EQ(window->runs, c.windowRuns);
+    if (c.server.isEmpty()) {
+        ASSERT_EQ(notifications->delivered().size(), 1);
+        EXPECT_EQ(notifications->delivered().first().subtitle, "Login failed. Sorry, unable to login.");
+        EXPECT_EQ(notifications->delivered().first().informativeText,
+                  "Cannot connect to server. Please check the server URL in Preferences and try again.");
+    } else {
+        EXPECT_TRUE(notifications->delivered().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgentSignIn, AgentSignInRoads,
+    testing::Values(SignInCase{"NoServerConfigured", "", false, Global::ModalResponseOK, 0, -1},
+                    SignInCase{"AWindowIsAlreadyUp", kUnreachableServer, true, Global::ModalResponseOK, 0, 0},
+                    SignInCase{"SignedIn", kUnreachableServer, false, Global::ModalResponseOK, 1, 1},
+                    SignInCase{"WindowClosed", kUnreachableServer, false, Global::ModalResponseStop, 1, -1},
+                    SignInCase{"NoWindowCouldBeMade", kUnreachableServer, false, std::nullopt, 1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The agent with the test server as the configured server and browser sign-in on.
+class AgentBrowserSignIn : public AgentSignIn {
+protected:
+    void SetUp() override
+    {
+        AgentSignIn::SetUp();
+        ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+        qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+        configure({{"Enable Chrome Browser Authentication", true}});
+        Global::setServerURL(server.serverName());
+    }
+
+    // The address the browser returns to once the server's authorization page
+    // has approved the last sign-in address: its code and state.
+    QUrl approvedCallback() const
+    {
+        return BrowserSignInSupport::browserRedirect(LoginManager::shared()->LoginURL(), server.caFile());
+    }
+
+    CorvaneTest::TestServerFixture server;
+};
+
+// The agent's own window only opens the browser: the asking program hears of
+// the sign-in when the browser's callback has been exchanged, not before.
+TEST_F(AgentBrowserSignIn, ABrowserSignInIsAnsweredWhenItsCallbackHasBeenExchanged)
+{
+    windowAnswering(Global::ModalResponseOK);
+
+    delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+    EXPECT_EQ(answerForTheAskingProgram(), 0) << "answered before the browser came back";
+
+    const QUrl callback = approvedCallback();
+    ASSERT_EQ(callback.scheme(), "vfmapp") << callback.toString().toStdString();
+    delegate.openFrom(callback.toString(), UrlSource::Desktop);
+
+    EXPECT_EQ(answerForTheAskingProgram(), 1);
+    EXPECT_FALSE(Global::SAMLToken().isEmpty());
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+}
+
+// Another program's browser sign-in is pending: it handed its verifier and
+// state over, a session of an earlier sign-in is kept, its window is up.
+class AgentBrowserCallback : public AgentBrowserSignIn {
+protected:
+    void SetUp() override
+    {
+        AgentBrowserSignIn::SetUp();
+        Global::setSAMLToken(kEarlierToken);
+        Global::handOverSession();
+        NotificationController::setloginWindowState("1");
+        callback = approvedCallback();
+        state = QUrlQuery(callback).queryItemValue("state");
+        ASSERT_FALSE(state.isEmpty()) << callback.toString().toStdString();
+    }
+
+    void pendSignInOfTheIntegrationApplication()
+    {
+        ProgramIdentity::set("com.corvane.vellmac2", "Corvane Application Integration", {});
+        LoginManager::shared()->beginBrowserSignIn();
+        ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent (Mac)");
+    }
+
+    void expectNothingChanged(std::int32_t authorization) const
+    {
+        EXPECT_TRUE(BrowserSignInSupport::tokenRequests(server).isEmpty());
+        EXPECT_EQ(Global::SAMLToken(), kEarlierToken);
+        EXPECT_EQ(NotificationController::GetUserCredentials2().token, kEarlierToken);
+        EXPECT_EQ(NotificationController::getAuthoriizationInfo(), authorization);
+        EXPECT_TRUE(NotificationController::getloginWindowState());
+    }
+
+    static inline const QString kEarlierToken = QStringLiteral("earlier-token");
+    QUrl callback;
+    QString state;
+};
+
+struct RefusedCase {
+    const char* name;
+    bool pending;
+    // The callback from the approved one's code and state.
+    std::function<QString(const QString& code, const QString& state)> address;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentRefusedCallback : public AgentBrowserCallback, public testing::WithParamInterface<RefusedCase> {};
+
+// Any page or program can open an address of the callback scheme: only the
+// return of the sign-in this user started counts.
+TEST_P(AgentRefusedCallback, ChangesNoCredentialsAndAsksTheServerNothing)
+{
+    if (GetParam().pending)
+        pendSignInOfTheIntegrationApplication();
+    const QString code = QUrlQuery(callback).queryItemValue("code");
+
+    delegate.openFrom(GetParam().address(code, state), UrlSource::Desktop);
+
+    expectNothingChanged(GetParam().pending ? 0 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgentBrowserCallback, AgentRefusedCallback,
+    testing::Values(
+        RefusedCase{"CodeWithAnotherState", true,
+                    [](const QString& code, const QString& state) {
+                        return "vfmApp://oauth2-callback?code=" + code + "&state=" + state + "x";
+                    }},
+        RefusedCase{"CodeWithoutAPendingSignIn", false,
+                    [](const QString& code, const QString& state) {
+                        return "vfmApp://oauth2-callback?code=" + code + "&state=" + state;
+                    }},
+        RefusedCase{"CodeAtAnotherAddress", true,
+                    [](const QString& code, const QString& state) {
+                        return "vfmApp://elsewhere?code=" + code + "&state=" + state;
+                    }},
+        RefusedCase{"TokensWithoutAPendingSignIn", false,
+                    [](const QString&, const QString& state) {
+                        return "vfmApp://oauth2-callback#access_token=F0RGED&refresh_token=F0RGED&state=" + state;
+                    }},
+        RefusedCase{"TokensWithAnotherState", true,
+                    [](const QString&, const QString& state) {
+                        return "vfmApp://oauth2-callback#access_token=F0RGED&refresh_token=F0RGED&state=" + state + "x";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AgentBrowserCallback, TheReturnOfThePendingSignInIsExchangedWithItsVerifierOnce)
+{
+    pendSignInOfTheIntegrationApplication();
+    const QString challenge = QUrlQuery(QUrl(LoginManager::shared()->LoginURL())).queryItemValue("code_challenge");
+
+    delegate.openFrom(callback.toString(), UrlSource::Desktop);
+    delegate.openFrom(callback.toString(), UrlSource::Desktop);
+
+    const QList<QJsonObject> exchanges = BrowserSignInSupport::tokenRequests(server);
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(BrowserSignInSupport::challengeOf(BrowserSignInSupport::formField(exchanges.first(), "code_verifier")),
+              challenge);
+    EXPECT_NE(Global::SAMLToken(), kEarlierToken);
+    EXPECT_EQ(NotificationController::GetUserCredentials2().token, Global::SAMLToken());
+    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 1);
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+}
+
+// The user refused at the authorization page: the waiting program learns it at once.
+TEST_F(AgentBrowserCallback, ARefusalAtTheAuthorizationPageEndsTheWaitAsNotSignedIn)
+{
+    pendSignInOfTheIntegrationApplication();
+
+    delegate.openFrom("vfmApp://oauth2-callback?error=access_denied&error_description=The%20user%20denied%20access"
+                      "&state=" + state,
+                      UrlSource::Desktop);
+
+    EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1);
+    EXPECT_TRUE(BrowserSignInSupport::tokenRequests(server).isEmpty());
+    EXPECT_EQ(Global::SAMLToken(), kEarlierToken);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+// A program's windows on the test's X display, found and answered the way a
+// user would answer them: by their title and a key press (through xdotool).
+namespace CorvaneTest {
+
+// Whether there is a display and the tool to press keys on it.
+bool canPressKeys();
+
+// The visible windows of the process whose title matches the pattern, once
+// there are `count` of them within the deadline; what there is at the end
+// otherwise. Only the process's own windows count: other tests share the display.
+QStringList visibleWindows(qint64 pid, const QString& title, qsizetype count,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// Presses the key on each of those windows; false when fewer than `count` came up.
+bool pressOn(qint64 pid, const QString& title, const QString& key, qsizetype count = 1,
+             std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+}  // namespace CorvaneTest
