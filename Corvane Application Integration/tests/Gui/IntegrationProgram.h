@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
