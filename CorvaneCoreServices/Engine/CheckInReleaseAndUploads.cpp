@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
@@ -23,20 +24,6 @@ DocumentProfile profileForm(const QJsonObject& docProfile)
 void writeState(const QString& docid, PersistentState state)
 {
     PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstate), rawValue(state)}});
-}
-
-// The mark of edits on the server as a new version: the next run finds the file
-// unchanged against the sent one and only releases. Only the check-in writes
-// "substatestatus", so the mark outlasts the release steps and restarts.
-void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
-{
-    const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
-    const QVariantMap values{
-        {rawValue(PersistentAttribute::currentstate), uploaded},
-        {rawValue(PersistentAttribute::subStateStatus), uploaded},
-        {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
-        {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
-    recordWhatTheServerHolds(docid, values);
 }
 
 CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
@@ -163,14 +150,25 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
+    // Without a record of what goes out, a run cut off before the reply could not tell a
+    // stored upload from a lost one, and would send the edits a second time.
+    // A store that takes no write (a full disk) does not hold the edits back: they still go, once here.
+    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(sent->path());
+    if (!sha256 || !CheckInJournal::record(docid, {.step = CheckInJournal::Step::Upload, .sent = sent->source(),
+                                                   .sha256 = *sha256}))
+        CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
+    // The server's own refusal tells that it stored nothing; a reply that never came does not.
+    if (uploaded.state != ApiReturnState::Success && !uploaded.errorCode.isEmpty())
+        CheckInJournal::clear(docid);
     apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath,
                                           uploaded.newVersionDocID);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         markUploadedAsNewVersion(docid, sent->source());
+        CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
         CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
         settlement.release = [&] { return releaseOutcome(releaseAfterUpload(docid)); };
         switch (settleCheckIn(settlement)) {
