@@ -42,11 +42,13 @@ protected:
 
     QProcessEnvironment environment(Runner runner) const
     {
+        const bool replaces = option == CheckInOptions::ReplaceOriginal;
         QProcessEnvironment environment = CorvaneTest::childEnvironment("EngineCheckInResumeProcess");
         environment.insert("CORVANE_TEST_SERVER_NAME", server.serverName());
         environment.insert("CORVANE_TEST_TOKEN", Global::SAMLToken());
         environment.insert("CORVANE_LOCAL_COPY", localCopy());
         environment.insert("CORVANE_TEST_RUNNER", runner == Runner::Retry ? "retry" : "checkin");
+        environment.insert("CORVANE_TEST_OPTION", replaces ? "replace" : "version");
         return environment;
     }
 
@@ -78,10 +80,14 @@ protected:
         return !state.value("checked_out_by").toString().isEmpty() || !state.value("locked_by").toString().isEmpty();
     }
 
-    // One new version with the edit, the document released, the row and the copy gone, no conflict.
-    void expectOneVersionFinished()
+    // The check-in option of the runs the test starts.
+    CheckInOptions option = CheckInOptions::NewVersion;
+
+    // The edit on the server once (a new version, or the replaced content of the last one), the
+    // document released, the row and the copy gone, no conflict.
+    void expectOneVersionFinished(CheckInOptions option = CheckInOptions::NewVersion)
     {
-        ASSERT_EQ(versionsOnServer().size(), 3);
+        ASSERT_EQ(versionsOnServer().size(), option == CheckInOptions::ReplaceOriginal ? 2 : 3);
         EXPECT_EQ(latestOnServer(), kEdit);
         EXPECT_FALSE(heldOnServer());
         expectFinished();
@@ -97,15 +103,20 @@ CORVANE_TEST_CHILD_MODE(EngineCheckInResumeProcess)
     Global::GetUserCredentials();
     RestApiVersion2::install();
     LoginManager::shared();
-    Global::setCheckInOptionsType(CheckInOptions::NewVersion);
+    const bool retry = qEnvironmentVariable("CORVANE_TEST_RUNNER") == QLatin1String("retry");
+    // Selected first: reading the configuration for the retry's limit loads the session's option again.
+    const QList<CacheRecord> selected = retry ? PersistentController::getRetryItems().data : QList<CacheRecord>();
+    Global::setCheckInOptionsType(qEnvironmentVariable("CORVANE_TEST_OPTION") == QLatin1String("replace")
+                                      ? CheckInOptions::ReplaceOriginal
+                                      : CheckInOptions::NewVersion);
     Global::handOverSession();
     CheckInAndCheckOutManager engine;
     const QString localCopy = qEnvironmentVariable("CORVANE_LOCAL_COPY");
-    if (qEnvironmentVariable("CORVANE_TEST_RUNNER") != QLatin1String("retry"))
+    if (!retry)
         return engine.checkInDocument(DocumentID, localCopy).status ? 0 : 1;
     // What the retry runs: every row it selects, checked in from the path the row names.
     int finished = 0;
-    for (const CacheRecord& record : PersistentController::getRetryItems().data) {
+    for (const CacheRecord& record : selected) {
         const QString docid = record.value(QStringLiteral("documentid")).value_or(QVariant()).toString();
         finished += engine.retryCheckin(docid, localCopy) ? 1 : 0;
     }
@@ -154,6 +165,7 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
         QString request;  // the step whose reply never arrives
         QJsonObject fault;
         Runner runner;
+        CheckInOptions option = CheckInOptions::NewVersion;
     };
     const Case cases[] = {
         {"upload stored", NewVersion, heldReply("POST", "/versions$", 0), Runner::CheckIn},
@@ -163,10 +175,16 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
         // The kill came before the server stored anything: the restart uploads, once.
         {"upload never stored", NewVersion, heldReply("POST", "/versions$", 503), Runner::CheckIn},
         {"upload never stored, run by the retry", NewVersion, heldReply("POST", "/versions$", 503), Runner::Retry},
+        // The replace checks the document in itself.
+        {"replace carried out", Replace, heldReply("PUT", "/file$", 0), Runner::CheckIn,
+         CheckInOptions::ReplaceOriginal},
+        {"replace carried out, run by the retry", Replace, heldReply("PUT", "/file$", 0), Runner::Retry,
+         CheckInOptions::ReplaceOriginal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
+        option = c.option;
         checkOutLocalCopy();
         writeEdit();
         if (c.runner == Runner::Retry) {
@@ -182,7 +200,7 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
         // Whatever the killed run wrote last, the retry takes the row up again.
         EXPECT_TRUE(isRetryCandidate());
         EXPECT_TRUE(restart(c.runner));
-        expectOneVersionFinished();
+        expectOneVersionFinished(c.option);
     }
 }
 
