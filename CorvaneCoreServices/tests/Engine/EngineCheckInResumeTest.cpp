@@ -31,14 +31,7 @@ QJsonObject heldReply(const char* method, const char* path, int status)
 
 class EngineCheckInResume : public EngineServerTest {
 protected:
-    void writeEdit()
-    {
-        QFile file(localCopy());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kEdit);
-        file.close();
-        EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 0);
-    }
+    void writeEdit() { saveLocalCopy(kEdit); }
 
     QProcessEnvironment environment(Runner runner) const
     {
@@ -212,12 +205,7 @@ TEST_F(EngineCheckInResume, ASaveAfterACutOffReleaseGoesInAsTheNextVersionAndIsN
     ASSERT_TRUE(server.addFault(heldReply("DELETE", "/lock$", 0)));
     killOnceArrived(Runner::CheckIn, Unlock);
     ASSERT_FALSE(heldOnServer());
-    {
-        QFile file(localCopy());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(saved);
-    }
-    EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 120, 0);
+    saveLocalCopy(saved, EngineFixture::CheckedOutAt + 120);
 
     // The first run back finds its own version the latest, keeps the newer save and takes the check-out again.
     EXPECT_FALSE(restart(Runner::CheckIn));
