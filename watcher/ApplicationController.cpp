@@ -66,6 +66,7 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
         writeRow(docID, {{QStringLiteral("currentstatus"), kTemporaryFailure},
                          {QStringLiteral("failedmessage"), opened.error}});
         log(opened.error, LogLevel::Error);
+        m_openFailure = opened.error;
         return false;
     }
     m_runningApp = opened.process;
@@ -115,7 +116,11 @@ bool ApplicationController::undoAndNotify(const QString& filePath, const QString
         undoCheckOut(filePath, docID);
     }
     log(QStringLiteral("Show failed notification to the user"));
-    m_helper.showDetailedNotificationAlert(false, QStringLiteral("open"), QStringLiteral("Unable to open the document."));
+    // Why the desktop could not open it (no application for its type) is what
+    // the user can act on.
+    const QString unable = QStringLiteral("Unable to open the document.");
+    m_helper.showDetailedNotificationAlert(false, QStringLiteral("open"),
+                                           m_openFailure.isEmpty() ? unable : unable + u' ' + m_openFailure);
     if (automation) {
         log(QStringLiteral("FAILED TO OPEN DOCUMENT"), LogLevel::Debug, kAutomationTag);
         m_automation.writeComponentTestingResultInPlist(false, QUrl::fromLocalFile(filePath).toString(), docID,
@@ -126,11 +131,7 @@ bool ApplicationController::undoAndNotify(const QString& filePath, const QString
 
 void ApplicationController::undoCheckOut(const QString& filePath, const QString& docID)
 {
-    CheckInAndCheckOutManager cicom;
-    const CheckedOutRecord checkedOut = cicom.checkIfDocumentIsAlreadyCheckedOut(docID, kOpenAction);
-    if (checkedOut.state == ApiReturnState::Success && checkedOut.status)
-        cicom.unlockOrReplace(docID, kOpenAction, filePath, QString(),
-                              checkedOut.docProfile, checkedOut.access);
+    CheckInAndCheckOutManager().undoUnopenedCheckOut(docID, filePath, kOpenAction);
 }
 
 void ApplicationController::applicationTerminated()

@@ -43,6 +43,8 @@ private:
     std::optional<Workspace::Process> m_runningApp;
     std::optional<QString> m_openDocumentPath;
     std::optional<QString> m_documentID;
+    // Why the desktop could not open the document, for the user's notice.
+    QString m_openFailure;
     ApiHelper m_helper;
     Automation m_automation;
     ProcessEndWatch m_applicationEnd;

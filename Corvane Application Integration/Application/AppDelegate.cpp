@@ -16,6 +16,8 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/FolderChooser.h"
+#include "Platform/InstalledPrograms.h"
+#include "Platform/ProcessRunner.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -135,11 +137,21 @@ void AppDelegate::open(const QString& urlOrFile)
         m_launchReplays.removeFirst();
         return;
     }
-    if (m_handedOff) {
-        log(QStringLiteral("The action is under way; ignoring ") + urlOrFile, LogLevel::Warning, kLaunchTag);
+    if (m_actionBegun || m_handedOff) {
+        passOn(urlOrFile);
         return;
     }
     openUrls({urlOrFile});
+}
+
+void AppDelegate::passOn(const QString& urlOrFile)
+{
+    const QString bundleIdentifier = program().bundleIdentifier;
+    const bool started = InstalledPrograms::isInstalled(bundleIdentifier) &&
+                         ProcessRunner::startDetached(InstalledPrograms::executablePath(bundleIdentifier), {urlOrFile});
+    log(QStringLiteral("The action is under way; ") + urlOrFile +
+            (started ? QStringLiteral(" goes to a new process") : QStringLiteral(" could not go to a new process")),
+        started ? LogLevel::Info : LogLevel::Error, kLaunchTag);
 }
 
 void AppDelegate::finishLaunching()
@@ -322,6 +334,7 @@ std::optional<Mode> AppDelegate::beginAction()
         markEnding();
         return std::nullopt;
     }
+    m_actionBegun = true;
     log(QStringLiteral("##CommandLine.arguments: ") + joined(m_launchArguments), LogLevel::Debug, kLaunchTag);
     log(QStringLiteral("##Mode: ") + rawValue(mode), LogLevel::Debug, kLaunchTag);
     m_flags.setAppleScriptFlag(mode, rawValue(m_common.getActiveApplication()));

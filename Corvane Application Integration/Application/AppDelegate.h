@@ -87,6 +87,10 @@ private:
     void endStartUp();
     // The action is on its way: the process takes no more URLs.
     void handOff();
+    // A URL or file that came once this process's action had begun goes to a
+    // new process of the program, which waits for this one's sign-in window
+    // when it needs one too.
+    void passOn(const QString& urlOrFile);
     // The action ends here: termination is asked for, by this delegate or an entry.
     void markEnding();
     void terminate();
@@ -109,6 +113,8 @@ private:
     QString m_dlkLink;
 
     std::atomic<bool> m_handedOff = false;
+    // An open event began the action (it may be waiting in its sign-in window).
+    bool m_actionBegun = false;
     // Termination was asked for: the launch delivers no further events.
     std::atomic<bool> m_terminating = false;
     std::atomic<bool> m_startUpDone = false;

@@ -80,6 +80,12 @@ public:
     // backed up by the REST client, never asked about.
     virtual OpenDocumentResult checkOutDocument(const QString& docid);
     virtual OpenDocumentResult getDocument(const QString& docid, bool readOnly);
+    // Gives back the check-out of a document that could not be opened (no
+    // application opens its type): the server's check-out ends, and once it
+    // has, the copy, its side file and its row go. A copy that changed since
+    // its check-out keeps its check-out and its row: its edits are for a
+    // check-in. A document without a row is only given back.
+    virtual EngineStatus undoUnopenedCheckOut(const QString& docid, const QString& filePath, const QString& action);
     // Checks out and hands the file to the watcher; a failed check-out of the
     // signed-in user's own document is released again.
     virtual OpenDocumentResult checkoutAndOpen(const QString& docid);

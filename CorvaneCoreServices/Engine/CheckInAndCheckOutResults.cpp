@@ -35,6 +35,9 @@ long long mappingCodeOf(const QVariantMap& entry)
 }
 
 // The release's action names the failure itself, without "failed".
+const QString kKeptForCheckIn =
+    QStringLiteral("The copy is kept: open the document again and close it to check it in.");
+
 QString notificationText(const QString& action, const QString& message)
 {
     if (action == rawValue(NotificationAction::unlockFail)) {
@@ -123,15 +126,21 @@ void CheckInAndCheckOutManager::ResultProccessor(const QString& docid, const QSt
         CORVANE_LOG(QStringLiteral("ResultProccessor error message:") + failedMessage, LogLevel::Info, kTag);
     }
 
-    const QString text = notificationText(action, failedMessage);
-    if (showNotification) {
-        CORVANE_LOG(QStringLiteral("showNotification is true"), LogLevel::Info, kTag);
-        helper.showDetailedNotificationAlert(false, displayName, text);
-    }
     if (!conflict) {
         CORVANE_LOG(QStringLiteral("apiResultProccessing error code ") + errorCode, LogLevel::Info, kTag);
         mappingCode = getMappingCodeFromErrorMap(errorCode, errorDescription);
         status = checkFailType(mappingCode);
+    }
+    QString text = notificationText(action, failedMessage);
+    // Without retries nothing tries the check-in again by itself: the user must
+    // know that the edits wait in the copy, and how to send them.
+    if (action.compare(rawValue(NotificationAction::checkin), Qt::CaseInsensitive) == 0 &&
+        status == rawValue(Persistentresult::temporaryfailed) &&
+        !Global::Config().EnableRetry())
+        text += QLatin1Char('\n') + kKeptForCheckIn;
+    if (showNotification) {
+        CORVANE_LOG(QStringLiteral("showNotification is true"), LogLevel::Info, kTag);
+        helper.showDetailedNotificationAlert(false, displayName, text);
     }
     PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstatus), status},
                                                    {rawValue(PersistentAttribute::failedmessage), failedMessage},

@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Foundation/DebugDescription.h"
+#include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
 
@@ -88,6 +89,27 @@ void CheckInAndCheckOutManager::releaseOwnCheckOut(const QString& docid)
                             facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) == 0;
     if (heldByUser)
         unlockOrReplace(docid, kOpenDocument, QString(), QString(), QJsonObject(), facts.access);
+}
+
+EngineStatus CheckInAndCheckOutManager::undoUnopenedCheckOut(const QString& docid, const QString& filePath,
+                                                             const QString& action)
+{
+    const bool recorded = PersistentController::isDocumentIDExistsInCache(docid);
+    if (recorded && checkIfLMDorSizeChanged(docid, filePath)) {
+        log(QStringLiteral("The copy changed since its check-out; it stays checked out for a check-in"));
+        return {false, QString()};
+    }
+    const CheckedOutRecord checkedOut = checkIfDocumentIsAlreadyCheckedOut(docid, action);
+    if (checkedOut.state != ApiReturnState::Success || !checkedOut.status)
+        return {false, QString()};
+    const EngineStatus released =
+        unlockOrReplace(docid, action, filePath, QString(), checkedOut.docProfile, checkedOut.access);
+    if (released.status && recorded) {
+        log(QStringLiteral("Check-out given back; removing the copy and its record"));
+        Global::cleanup(filePath, true);
+        PersistentController::deleteRecord(docid);
+    }
+    return released;
 }
 
 OpenDocumentResult CheckInAndCheckOutManager::checkoutAndOpen(const QString& docid)

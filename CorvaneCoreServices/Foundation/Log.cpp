@@ -113,7 +113,7 @@ QString Log::dateFormatter() const
     return LocaleDates::mediumDateAndTime(QDateTime::currentDateTime());
 }
 
-void Log::write(const QString& text)
+void Log::write(const QString& text, bool toConsole)
 {
     // A line break inside the text would start a line that any reader takes for
     // one the program wrote: text from links, files and the server must never forge one.
@@ -123,8 +123,10 @@ void Log::write(const QString& text)
             .toUtf8();
     if (!appendLine(line))
         return;
-    if (printToConsole())
-        writeWhole(STDOUT_FILENO, line);
+    // Standard output carries what the programs answer (automation results,
+    // the scripts' lines); the echo is a diagnostic.
+    if (toConsole && printToConsole())
+        writeWhole(STDERR_FILENO, line);
     cleanup();
 }
 
@@ -203,4 +205,4 @@ QString Log::defaultDirectory()
 
 QString Log::pathOf(std::int64_t index) const { return directory() + QLatin1Char('/') + logName(index); }
 
-void DebugLog(const QString& text) { Log::logger().write(text); }
+void DebugLog(const QString& text, bool toConsole) { Log::logger().write(text, toConsole); }

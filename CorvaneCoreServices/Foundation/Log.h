@@ -44,7 +44,9 @@ public:
     // The local date and time of this moment, in the medium date and time styles.
     virtual QString dateFormatter() const;
 
-    void write(const QString& text);
+    // The line goes to the file, and to standard error as well when
+    // `toConsole` and printToConsole() both say so.
+    void write(const QString& text, bool toConsole = true);
     // Rotates the current file when it has reached the size limit.
     virtual void cleanup();
     // Size in bytes of the file at `path`; 0 when there is none.
@@ -70,5 +72,5 @@ private:
     std::mutex m_writeMutex;
 };
 
-// Hands finished text to the shared writer.
-void DebugLog(const QString& text);
+// Hands finished text to the shared writer; `toConsole` as for Log::write.
+void DebugLog(const QString& text, bool toConsole = true);

@@ -173,6 +173,10 @@ bool LoginManager::initialize()
         CORVANE_LOG(QStringLiteral("***Missing Server name. Cannot connect to server. Please check the server URL "
                                    "in Preferences and try again."),
                     LogLevel::Info, kTag);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_discoveryFailure = QStringLiteral("No server is set: \"ServerURL\" of the configuration is empty.");
+        }
         CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
         return true;
     }
@@ -209,9 +213,15 @@ bool LoginManager::initialize()
         m_baseurl.clear();
         m_latestApiVersion.clear();
         m_oauth = false;
+        m_discoveryFailure = r.errorDescription.isEmpty() ? QStringLiteral("The server gave no usable answer.")
+                                                          : r.errorDescription;
         return false;
     }
 
+    {
+        const std::lock_guard lock(m_mutex);
+        m_discoveryFailure.clear();
+    }
     buildLoginURL(r.oauth);
     CORVANE_LOG(QStringLiteral("LOGIN_URL ") + LoginURL(), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
@@ -388,6 +398,7 @@ QString LoginManager::BASE_URL() const { return locked(m_mutex, m_baseurl); }
 QString LoginManager::API_Version() const { return locked(m_mutex, m_latestApiVersion); }
 bool LoginManager::OAUTH() const { return locked(m_mutex, m_oauth); }
 QString LoginManager::LoginURL() const { return locked(m_mutex, m_loginURL); }
+QString LoginManager::discoveryFailure() const { return locked(m_mutex, m_discoveryFailure); }
 bool LoginManager::usesTokenFlow() const { return locked(m_mutex, m_usesTokenFlow); }
 QString LoginManager::api_versions_REST_url() const { return locked(m_mutex, m_apiVersionsRestUrl); }
 QString LoginManager::access_token_url() const { return locked(m_mutex, m_accessTokenUrl); }

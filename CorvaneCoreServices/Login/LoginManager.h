@@ -171,6 +171,10 @@ public:
     QString API_Version() const;
     bool OAUTH() const;
     QString LoginURL() const;
+    // Why the last discovery found no server to sign in at (no server set, the
+    // server's failure); empty once a discovery succeeded. A sign-in window
+    // without an address to load shows it.
+    QString discoveryFailure() const;
     // Whether LoginURL starts the token flow, whose tokens come back in the
     // address the sign-in page ends on. Decided when the address is built, so
     // the windows that load it follow the same flow.
@@ -216,6 +220,7 @@ private:
     QString m_clientID = QStringLiteral("VellforMac");
     QString m_responseType = QStringLiteral("token");
     QString m_loginURL;
+    QString m_discoveryFailure;
     bool m_usesTokenFlow = false;
 };
 

@@ -12,4 +12,8 @@ struct HTTPURLResponse {
     HTTPHeaders headers;
 
     std::optional<QString> value(const QString& headerName) const { return headers.value(headerName); }
+
+    // "HTTP <code> <reason>", as the status line gives it ("HTTP 503 Service
+    // Unavailable"); the code alone for a status without a common reason.
+    static QString statusLine(int statusCode);
 };

@@ -29,6 +29,8 @@ public:
                              std::optional<std::chrono::milliseconds> deadline = std::nullopt,
                              const QByteArray& standardInput = {});
 
-    // Starts a program that outlives the caller; gives its process id, or none.
+    // Starts a program that outlives the caller, holding none of the caller's
+    // descriptors, with the null device as its standard streams; gives its
+    // process id, or none when it could not be started.
     static std::optional<qint64> startDetached(const QString& program, const QStringList& arguments);
 };

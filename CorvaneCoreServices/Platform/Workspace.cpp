@@ -114,7 +114,7 @@ std::optional<Workspace::Process> launchDefaultApplication(const QString& path, 
     const QString type = contentTypeOf(path);
     const std::unique_ptr<GAppInfo, GUnref> application(g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE));
     if (!application || !G_IS_DESKTOP_APP_INFO(application.get())) {
-        error = QString("No application is set to open \"%1\".").arg(QFileInfo(path).fileName());
+        error = QString("No application is set to open \"%1\" (type %2).").arg(QFileInfo(path).fileName(), type);
         return std::nullopt;
     }
     name = QString::fromUtf8(g_app_info_get_display_name(application.get()));

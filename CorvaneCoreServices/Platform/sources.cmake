@@ -42,6 +42,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Folders.h
   Platform/HTTPHeaders.cpp
   Platform/HTTPHeaders.h
+  Platform/HTTPURLResponse.cpp
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h

@@ -1,6 +1,7 @@
 #include "Program/ProgramStartup.h"
 
 #include "Engine/PersistentController.h"
+#include "Login/ApiHelperAccess.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/MainThreadTerminator.h"
@@ -15,9 +16,13 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 namespace {
 
 const QString kTag = QStringLiteral("APP:START");
+
+extern "C" void ignoreSignal(int) {}
 
 // Gives the launch arguments to the delegate the way later ones arrive.
 void openLaunchArguments(const QStringList& arguments, ProgramDelegate& delegate)
@@ -28,8 +33,22 @@ void openLaunchArguments(const QStringList& arguments, ProgramDelegate& delegate
 
 }  // namespace
 
+void ProgramStartup::prepareProcess()
+{
+    // A write to a closed pipe (the terminal or the reader that started the
+    // program went away) fails with EPIPE instead of ending the program. A
+    // handler that does nothing, unlike SIG_IGN, is not inherited across exec:
+    // the programs this one starts get the default action back.
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 int ProgramStartup::run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate)
 {
+    prepareProcess();
     QCoreApplication application(argc, argv);
     return runIn(application, program, delegate);
 }
@@ -76,6 +95,7 @@ void ProgramStartup::installSessionPorts()
     Global::installPorts();
     NotificationController::installPorts();
     LoginManager::installSessionAccess();
+    ApiHelperAccess::installApiHelper();
     PersistentController::installPorts();
     RestApiVersion2::install();
     RestApiVersion1::install();

@@ -18,6 +18,10 @@ public:
     // The whole life of a program without windows; gives its exit status.
     static int run(int& argc, char** argv, const ProgramDescription& program, ProgramDelegate& delegate);
 
+    // What the process needs before its application object is made; run() and
+    // the windowed start-up call it.
+    static void prepareProcess();
+
     // The same in an application object the caller made. `installWindowPorts`
     // runs after the framework's own ports, also in a start that only hands its
     // arguments to the running instance.

@@ -26,7 +26,22 @@ void RestReply::takeDelivery(StateView result, const std::optional<HTTPURLRespon
     logAt(where, errorLevel, tag, [&] { return error->description; });
 }
 
-std::optional<QJsonValue> RestReply::parseInto(StateView result, const QByteArray& body, const char* tag,
+namespace {
+
+// What a user can read of a reply that is not JSON.
+QString describeUnreadable(const std::optional<HTTPURLResponse>& response, const QJsonParseError& parseError)
+{
+    if (!response)
+        return parseError.errorString();
+    const QString status = HTTPURLResponse::statusLine(response->statusCode);
+    const bool succeeded = response->statusCode >= 200 && response->statusCode < 300;
+    return succeeded ? status + QStringLiteral(", with a reply that is not JSON") : status;
+}
+
+}  // namespace
+
+std::optional<QJsonValue> RestReply::parseInto(StateView result, const QByteArray& body,
+                                               const std::optional<HTTPURLResponse>& response, const char* tag,
                                                std::source_location where)
 {
     QJsonParseError parseError;
@@ -36,6 +51,6 @@ std::optional<QJsonValue> RestReply::parseInto(StateView result, const QByteArra
     logAt(where, LogLevel::Error, tag, [&] { return QStringLiteral("Error - ") + parseError.errorString(); });
     result.state = ApiReturnState::Error;
     result.errorCode = QString::number(int(parseError.error));
-    result.errorDescription = parseError.errorString();
+    result.errorDescription = describeUnreadable(response, parseError);
     return std::nullopt;
 }

@@ -48,8 +48,11 @@ void takeDelivery(StateView result, const std::optional<HTTPURLResponse>& respon
                   std::source_location where = std::source_location::current());
 // The body as JSON (only an object or an array is; an empty body is not).
 // Else none, "Error - <description>" logged at Error and the result Error
-// with the parse error's code (Qt's number) and description.
-std::optional<QJsonValue> parseInto(StateView result, const QByteArray& body, const char* tag,
+// with the parse error's code (Qt's number), described by the reply's HTTP
+// status: a 503 with an empty body is "HTTP 503 Service Unavailable", not
+// the JSON reader's complaint.
+std::optional<QJsonValue> parseInto(StateView result, const QByteArray& body,
+                                    const std::optional<HTTPURLResponse>& response, const char* tag,
                                     std::source_location where = std::source_location::current());
 
 }  // namespace RestReply

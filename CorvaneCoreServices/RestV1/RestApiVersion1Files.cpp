@@ -37,7 +37,7 @@ DLKFileResult RestApiVersion1::downloadDLKFile(const QString& _documentID, const
             return;
         result.state = ApiReturnState::Success;
         result.status = true;
-        const std::optional<QJsonValue> json = RestReply::parseInto(RestReply::stateOf(result), *reply.data, kTag);
+        const std::optional<QJsonValue> json = RestReply::parseInto(RestReply::stateOf(result), *reply.data, reply.response, kTag);
         if (!json) {
             result.status = false;
             return;

@@ -63,7 +63,7 @@ std::optional<QJsonValue> RestApiVersion1::readReplyFirst(StateView result, cons
     if (lines.userQuery)
         logAt(where, LogLevel::Info, [] { return text("Inside data..."); });
 
-    const std::optional<QJsonValue> json = RestReply::parseInto(result, *reply.data, kTag, where);
+    const std::optional<QJsonValue> json = RestReply::parseInto(result, *reply.data, reply.response, kTag, where);
     if (!json)
         return std::nullopt;
     if (!lines.replyLineOnSuccessOnly || reply.status() == lines.successStatus) {
@@ -90,7 +90,7 @@ bool RestApiVersion1::readStatusFirst(StateView result, const Reply& reply, cons
         logAt(where, LogLevel::Debug, [] { return text("Http Response != 200"); });
     result.state = unauthorized ? ApiReturnState::UnAuthorized : ApiReturnState::Failure;
 
-    const std::optional<QJsonValue> json = RestReply::parseInto(result, *reply.data, kTag, where);
+    const std::optional<QJsonValue> json = RestReply::parseInto(result, *reply.data, reply.response, kTag, where);
     if (!json)
         return false;
     logAt(where, LogLevel::Debug, [&] { return *json; });

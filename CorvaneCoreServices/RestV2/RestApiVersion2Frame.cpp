@@ -45,7 +45,7 @@ std::optional<QJsonValue> RestApiVersion2::readBody(StateView result, const std:
     RestReply::takeDelivery(result, response, error, logging.responseLevel, logging.transportErrorLevel, logging.tag);
     if (!data)
         return std::nullopt;
-    const std::optional<QJsonValue> json = RestReply::parseInto(result, *data, kTag);
+    const std::optional<QJsonValue> json = RestReply::parseInto(result, *data, response, kTag);
     if (json)
         CORVANE_LOG(*json, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag);
     return json;

@@ -64,7 +64,9 @@ void Global::writeLogText(LogLevel level, QAnyStringView tag, const char* file, 
     const QString text = QLatin1Char('<') + description(level) + QStringLiteral("> <") + tag.toString()
         + QStringLiteral("> ") + fileBase(file) + QLatin1Char(' ') + functionName(function)
         + QStringLiteral("()[") + QString::number(line) + QStringLiteral("]: ") + maskSecrets(message);
-    DebugLog(text);
+    // A terminal that started a program sees what went wrong, not the
+    // hundreds of lines of each step; the log file keeps them all.
+    DebugLog(text, level == LogLevel::Warning || level == LogLevel::Error);
 }
 
 void Global::writeDump(const std::optional<QString>& label, const QString& dump)

@@ -2,6 +2,8 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
+#include "Platform/FileLock.h"
+#include "Platform/PrivateFolder.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
@@ -99,7 +101,92 @@ Global::ModalResponse runEmbeddedSignIn(const SignInRecords& records, const Sign
     return result;
 }
 
+// ---- One sign-in window of a program at a time ----
+// Two links that both need a sign-in would each bring up a window, and
+// signing in through one would leave the other asking. The process whose
+// window is up holds the program's sign-in lock; another process of the
+// program waits for it and goes on with the session that window brought.
+
+constexpr std::chrono::milliseconds kTurnPollInterval{250};
+
+// Set while this process runs a sign-in window (main thread only).
+bool g_signInWindowUp = false;
+
+QString signInLockPath()
+{
+    const QString folder = PrivateFolder::ensure();
+    return folder.isEmpty() ? QString()
+                            : folder + u'/' + ProgramIdentity::bundleIdentifier().toLower() + QStringLiteral(".signin.lock");
+}
+
+struct SignInTurn {
+    std::unique_ptr<FileLock> lock;
+    // Another window of the program was up, and the session may have changed meanwhile.
+    bool waited = false;
+    bool taken = false;
+};
+
+// The program's turn to show a sign-in window: at once, or once the window of
+// another of its processes has gone, within the login time-out. A program
+// without its private folder shows its window as it always did.
+SignInTurn takeSignInTurn()
+{
+    SignInTurn turn;
+    const QString path = signInLockPath();
+    if (path.isEmpty() || (turn.lock = FileLock::tryToTake(path))) {
+        turn.taken = true;
+        return turn;
+    }
+    CORVANE_LOG(QStringLiteral("Another sign-in window of this program is open; waiting for it to close"),
+                LogLevel::Info, kTag);
+    turn.waited = true;
+    const auto clock = SignInClock::installed();
+    const SignInClock::TimePoint deadline =
+        clock->now() + std::chrono::seconds(wholeSeconds(Global::Config().LoginTimeOutInterval()));
+    while (!(turn.lock = FileLock::tryToTake(path))) {
+        if (clock->now() >= deadline) {
+            CORVANE_LOG(QStringLiteral("The other sign-in window stayed open past the login time-out"),
+                        LogLevel::Warning, kTag);
+            return turn;
+        }
+        clock->sleepUntil(clock->now() + kTurnPollInterval);
+    }
+    turn.taken = true;
+    return turn;
+}
+
 enum class Renewal { First, AlreadyTried };
+
+// The window of this process, once it has the program's turn; what the
+// other window brought when the turn came after it.
+Global::ModalResponse runSignInWindow(Global::ModalResponse result)
+{
+    const auto records = SignInRecords::installed();
+    if (!records)
+        return result;
+    if (g_signInWindowUp) {
+        // Waiting here would wait on the window that this very call sits in.
+        CORVANE_LOG(QStringLiteral("A sign-in window of this process is already open"), LogLevel::Warning, kTag);
+        return Global::ModalResponseCancel;
+    }
+    const QString tokenBefore = Global::SAMLToken();
+    const SignInTurn turn = takeSignInTurn();
+    if (!turn.taken)
+        return Global::ModalResponseCancel;
+    if (turn.waited) {
+        Global::GetUserCredentials();
+        if (!Global::SAMLToken().isEmpty() && Global::SAMLToken() != tokenBefore) {
+            CORVANE_LOG(QStringLiteral("Signed in through the other sign-in window"), LogLevel::Info, kTag);
+            return Global::ModalResponseOK;
+        }
+    }
+    g_signInWindowUp = true;
+    const auto windows = SignInWindows::installed();
+    result = Global::Config().ChromeBrowserAuthentication() ? runBrowserSignIn(*records, windows.get(), result)
+                                                            : runEmbeddedSignIn(*records, windows.get(), result);
+    g_signInWindowUp = false;
+    return result;
+}
 
 Global::ModalResponse samlLogin(Renewal renewal)
 {
@@ -112,11 +199,7 @@ Global::ModalResponse samlLogin(Renewal renewal)
             return Global::ModalResponseOK;
         }
     }
-    if (const auto records = SignInRecords::installed()) {
-        const auto windows = SignInWindows::installed();
-        result = Global::Config().ChromeBrowserAuthentication() ? runBrowserSignIn(*records, windows.get(), result)
-                                                                : runEmbeddedSignIn(*records, windows.get(), result);
-    }
+    result = runSignInWindow(result);
     CORVANE_LOG(QStringLiteral("**End showSAMLLogin"), LogLevel::Info, kTag);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "UI/CommonLoginViewController.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
@@ -10,6 +11,7 @@
 #include "UI/WebEngineEnvironment.h"
 
 #include <QAuthenticator>
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -83,6 +85,7 @@ void CommonLoginViewController::initialize()
                     SignInWebPage::loggable(address),
                 LogLevel::Debug, kTag);
     if (m_loginURL.isEmpty() || !address.isValid() || address.scheme().isEmpty()) {
+        showDiscoveryFailure();
         CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
         return;
     }
@@ -115,6 +118,34 @@ void CommonLoginViewController::initialize()
     }
     m_webView->load(address);
     CORVANE_LOG(QStringLiteral("End initialize"), LogLevel::Info, kTag);
+}
+
+// An empty page would leave the user nothing to go on but to close it.
+void CommonLoginViewController::showDiscoveryFailure()
+{
+    const QString reason = m_loginManager->discoveryFailure();
+    const QString text = m_serverName.isEmpty()
+                             ? reason
+                             : Constants::FailedToNegotiateAPIVersion() + QStringLiteral("\n\n") + m_serverName +
+                                   QStringLiteral(": ") + reason +
+                                   QStringLiteral("\n\nCheck the server's name and that this computer trusts its "
+                                                  "certificate, then try again.");
+    CORVANE_LOG(QStringLiteral("The sign-in page cannot be shown: ") + QString(text).replace(u'\n', u' '),
+                LogLevel::Warning, kTag);
+    m_failure = new QLabel(text, this);
+    m_failure->setObjectName(QStringLiteral("signInFailure"));
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setMargin(24);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout()->addWidget(m_failure);
+    m_webView->hide();
+}
+
+QString CommonLoginViewController::failureText() const
+{
+    return m_failure ? m_failure->text() : QString();
 }
 
 QWebEngineProfile* CommonLoginViewController::makeProfile()

@@ -10,6 +10,7 @@
 
 class LoginManager;
 class QAuthenticator;
+class QLabel;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -17,7 +18,8 @@ class SignInWebPage;
 
 // The sign-in window that shows the server's own sign-in page in an embedded
 // web view. It loads the login manager's sign-in address as soon as it is made
-// and ends once the sign-in is over: 1 after a sign-in and after a failed load
+// (without one, it says why the server could not be asked for it: the login
+// manager's discovery failure) and ends once the sign-in is over: 1 after a sign-in and after a failed load
 // alike (the outcome is in the session state), -1000 when the user closed it
 // or pressed Escape.
 //
@@ -40,6 +42,8 @@ public:
     ~CommonLoginViewController() override;
 
     QWebEngineView* webView() const { return m_webView; }
+    // What the window shows in place of the sign-in page; empty while it shows the page.
+    QString failureText() const;
     QString serverName() const { return m_serverName; }
 
     // Empties the process's cookie jar of server calls; a fresh web profile
@@ -59,6 +63,7 @@ protected:
 
 private:
     void initialize();
+    void showDiscoveryFailure();
     QWebEngineProfile* makeProfile();
     void observeAddress(const QUrl& url);
     void loadingChanged(const QWebEngineLoadingInfo& info);
@@ -73,6 +78,7 @@ private:
     bool m_ended = false;
     QHash<QString, int> m_challenges;  // "host:port" -> challenges so far
     QWebEngineView* m_webView = nullptr;
+    QLabel* m_failure = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     SignInWebPage* m_page = nullptr;
 };

@@ -17,6 +17,7 @@ int WindowedProgramStartup::run(int& argc, char** argv, const ProgramDescription
 
 void WindowedProgramStartup::prepareEnvironment()
 {
+    ProgramStartup::prepareProcess();
     WebEngineEnvironment::prepare();
 }
 

@@ -33,10 +33,13 @@ inline Finished runToEnd(const QString& program, const QStringList& arguments,
     return run;
 }
 
-inline Finished runInstall(const QStringList& arguments)
+inline const QString kInstallScript = QStringLiteral(CORVANE_SOURCE_DIR "/scripts/install");
+
+inline Finished runInstall(const QStringList& arguments, const QProcessEnvironment& additions = QProcessEnvironment())
 {
-    return runToEnd(QStringLiteral(CORVANE_SOURCE_DIR "/scripts/install"),
-                    arguments + QStringList{"--root", currentHome().systemRoot(), "--build", CORVANE_BUILD_DIR});
+    return runToEnd(kInstallScript,
+                    arguments + QStringList{"--root", currentHome().systemRoot(), "--build", CORVANE_BUILD_DIR},
+                    additions);
 }
 
 // The built suite installed into the test's system root and registered in its home.

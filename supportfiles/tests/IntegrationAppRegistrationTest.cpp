@@ -39,7 +39,8 @@ QString writtenLinkFile(const QString& name)
 {
     const QString path = currentHome().home() + '/' + name;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("cvl:dms=127.0.0.1&&lib=LIB&&num=1234&&ver=2\n") < 0)
+    const QByteArray link = "127.0.0.1\n!kztdms:0:!session:127.0.0.1:!database:LIB:!document:1234,2:\n[Version]\nLatest=Y";
+    if (!file.open(QIODevice::WriteOnly) || file.write(link) < 0)
         return {};
     return path;
 }
@@ -73,11 +74,30 @@ TEST_F(IntegrationAppRegistration, TheEntryIsValidAndNamesTheInstalledProgram)
     EXPECT_TRUE(gio({"mime", kLinkType}).contains("corvane-integration.desktop"));
 }
 
-TEST_F(IntegrationAppRegistration, ALinkFileInCapitalsHasTheLinkType)
+// GIO reads the type, and so does xdg-mime where no desktop's tool is known
+// (it asks the MIME database without GIO): by the name, and by the content
+// of a link file saved under another name.
+TEST_F(IntegrationAppRegistration, ALinkFileHasTheLinkTypeByItsNameOrItsContent)
 {
-    const QString linkFile = writtenLinkFile("Report.DLK");
-    ASSERT_FALSE(linkFile.isEmpty());
-    EXPECT_TRUE(gio({"info", "-a", "standard::content-type", linkFile}).contains(kLinkType));
+    const struct {
+        const char* name;
+        const char* reader;
+    } cases[] = {
+        {"Report.DLK", "gio"},       {"Report link", "gio"},
+        {"Report.dlk", "xdg-mime"},  {"Report link", "xdg-mime"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " read by " + c.reader);
+        const QString linkFile = writtenLinkFile(c.name);
+        ASSERT_FALSE(linkFile.isEmpty());
+        QProcessEnvironment generic;
+        generic.insert("XDG_CURRENT_DESKTOP", "X-Generic");
+        const QString type = QString(c.reader) == "gio"
+                                 ? gio({"info", "-a", "standard::content-type", linkFile})
+                                 : QString::fromUtf8(runToEnd("xdg-mime", {"query", "filetype", linkFile}, generic)
+                                                         .standardOutput);
+        EXPECT_TRUE(type.contains(kLinkType)) << type.toStdString();
+    }
 }
 
 TEST_F(IntegrationAppRegistration, GioOpenStartsTheExecPathWithTheOneArgument)

@@ -3,8 +3,11 @@
 
 #include "Engine/EngineOpenFixture.h"
 #include "Engine/PersistentController.h"
+#include "Platform/FileLock.h"
 #include "Platform/Folders.h"
+#include "Platform/PrivateFolder.h"
 #include "Session/ConfigurationFixtures.h"
+#include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
 #include "Support/WebViewTrust.h"
 
@@ -14,6 +17,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace LinkCommandsFixture;
 using IntegrationProgram::ProgramRun;
@@ -250,7 +256,7 @@ TEST_F(IntegrationAppLinkSignIn, TerminatedWhileWaitingInTheSignInItLeavesNothin
 // configuration names the server, the user has no configuration file yet and
 // the defaults hold no server and no session. The embedded sign-in window
 // trusts the server and is approved at once by its authorization page.
-class IntegrationAppFirstStart : public IntegrationAppLinkRun, public testing::WithParamInterface<LaunchCase> {
+class IntegrationAppSignedOut : public IntegrationAppLinkRun {
 protected:
     void SetUp() override
     {
@@ -272,6 +278,8 @@ protected:
         IntegrationAppLinkRun::TearDown();
     }
 };
+
+class IntegrationAppFirstStart : public IntegrationAppSignedOut, public testing::WithParamInterface<LaunchCase> {};
 
 TEST_P(IntegrationAppFirstStart, SignsInAtTheConfiguredServerAndChecksTheDocumentOut)
 {
@@ -322,6 +330,120 @@ TEST_F(IntegrationAppLinkRun, ALinkFileOfAnUnknownLibraryIsReportedAndOpensNothi
     EXPECT_TRUE(notificationsShown().isEmpty());
     EXPECT_FALSE(contentOf(EngineOpenFixture::recordingEditorLog()).has_value());
     program->expectNothingLeft();
+}
+
+// The watcher that the program starts when none runs lives on after it: it
+// must hold neither the program's standard streams nor a descriptor that the
+// program was given by whoever started it.
+TEST_F(IntegrationAppLinkRun, AWatcherItStartsHoldsNoneOfItsDescriptors)
+{
+    program->watcher.stopListening();
+    const CorvaneTest::DescriptorRecorder watcher(program->environment.value("CORVANE_APP_DIR") + "/corvane-watcher");
+    const QString marker = CorvaneTest::currentHome().root() + "/given-to-the-program";
+    // Without close-on-exec: the program inherits it.
+    const int given = ::open(QFile::encodeName(marker).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(given, 0);
+
+    EXPECT_EQ(program->run({link()}), 0);
+    ::close(given);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return watcher.wasStarted(); }, 10s)) << log().toStdString();
+    const std::map<int, std::string> expected{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
+    EXPECT_EQ(watcher.descriptors(), expected);
+}
+
+// A server whose certificate this computer does not trust: the user is told
+// once that no API version could be negotiated, and the sign-in window says
+// why instead of showing an empty page.
+TEST_F(IntegrationAppLinkRun, AnUntrustedServerIsToldOnceAndShownInTheSignInWindow)
+{
+    program->environment.remove("SSL_CERT_FILE");
+    // The agent counts as running, so the window does not wait for one to start.
+    ASSERT_TRUE(RunningPrograms::registerCurrentProcess("com.corvane.vellagent", "Corvane Agent"));
+    auto process = program->start({link()});
+    EXPECT_TRUE(pressOn("^Sign In", "Escape")) << log().toStdString();
+
+    EXPECT_EQ(program->finish(*process), 0);
+    RunningPrograms::unregisterCurrentProcess();
+    QStringList negotiations;
+    for (const QJsonObject& shown : notificationsShown())
+        if ((shown.value("summary").toString() + shown.value("body").toString()).contains("Failed to negotiate"))
+            negotiations << shown.value("body").toString();
+    EXPECT_EQ(negotiations.size(), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains("The sign-in page cannot be shown: Failed to negotiate an api version.  " +
+                               server.serverName() + ": "))
+        << log().toStdString();
+    EXPECT_TRUE(fetches().isEmpty());
+    program->expectNothingLeft();
+}
+
+// Two links that both need a sign-in: while a sign-in window of the program
+// is up (here the test plays that window's process: it holds the program's
+// sign-in lock), the second waits instead of opening a window on top, and once
+// that sign-in has brought a session it goes on without a window of its own.
+TEST_F(IntegrationAppSignedOut, ALinkWaitsForTheOpenSignInWindowAndGoesOnWithItsSession)
+{
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    auto otherWindow = FileLock::tryToTake(PrivateFolder::path() + "/com.corvane.vellmac2.signin.lock");
+    ASSERT_TRUE(otherWindow);
+    auto process = program->start({link()});
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return log().contains("Another sign-in window of this program is open; waiting for it to close"); }, 30s))
+        << log().toStdString();
+
+    signIn();
+    otherWindow.reset();
+    EXPECT_EQ(program->finish(*process), 0);
+    EXPECT_TRUE(log().contains("Signed in through the other sign-in window")) << log().toStdString();
+    EXPECT_FALSE(log().contains("Begin viewDidLoad"));
+    EXPECT_TRUE(requestTargets("GET").filter(QRegularExpression("^/auth/oauth2/authorize")).isEmpty());
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << log().toStdString();
+    program->expectNothingLeft();
+}
+
+// The processes started from the program folder's entry (by the program itself).
+QList<qint64> runsStartedFrom(const QString& entry)
+{
+    QList<qint64> found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        QFile command("/proc/" + pid + "/cmdline");
+        const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const QByteArray argument0 = command.open(QIODevice::ReadOnly) ? command.readAll().split('\0').first() : "";
+        if (argument0 == QFile::encodeName(entry) && state.mid(state.lastIndexOf(')') + 2, 1) != "Z")
+            found << pid.toLongLong();
+    }
+    return found;
+}
+
+// A link that reaches the program while its sign-in window is up is another
+// action: it goes to a new process of the program, which waits for that window
+// instead of opening one on top, and goes on with the session it brought.
+TEST_F(IntegrationAppSignedOut, ALinkArrivingDuringTheSignInWindowGoesOnAfterItInANewProcess)
+{
+    // The sign-in page comes late, so the window is up when the second link arrives.
+    ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "^/auth/oauth2/authorize"}, {"delay_ms", 8000},
+                                 {"times", 1}}));
+    // The program where the programs are looked for, so that it can start itself.
+    const QString entry = program->environment.value("CORVANE_APP_DIR") + "/corvane-integration";
+    ASSERT_TRUE(QFile::link(CorvaneTest::builtProgram("corvane-integration"), entry));
+    auto first = program->start({link()});
+    ASSERT_FALSE(windows("^Sign In", 1).isEmpty()) << log().toStdString();
+
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(
+        "com.corvane.vellmac2",
+        "cvl:dms=" + server.serverName() + "&&lib=LIB&&num=4711&&ver=1&&verb=Corvane.cvCommands.WFileCheckoutCmd"));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return log().contains("Another sign-in window of this program is open; waiting for it to close"); }, 30s))
+        << log().toStdString();
+    EXPECT_EQ(runsStartedFrom(entry).size(), 1);
+
+    EXPECT_EQ(program->finish(*first), 0) << log().toStdString();
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return runsStartedFrom(entry).isEmpty(); }, 30s));
+    EXPECT_EQ(log().count("\"Begin viewDidLoad\""), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains("Signed in through the other sign-in window"));
+    EXPECT_EQ(requestTargets("POST").filter(QRegularExpression("^/auth/oauth2/token")).size(), 1);
+    for (const char* document : {"LIB!1234", "LIB!4711"})
+        EXPECT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE") << document;
 }
 
 // A text that is no link of ours ends the program with one notice, before

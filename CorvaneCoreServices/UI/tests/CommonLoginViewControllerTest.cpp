@@ -600,6 +600,47 @@ TEST_F(AnUntrustedServer, EndsTheWindowAfterOneAlert)
     EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
 }
 
+// A server that is down, or whose certificate this computer does not trust:
+// the discovery fails, the user gets its one notice, and the window says what
+// went wrong instead of showing an empty page.
+struct UnreachableServer {
+    const char* name;
+    std::function<void(const CorvaneTest::TestServerFixture&)> make;
+};
+
+void PrintTo(const UnreachableServer& server, std::ostream* out) { *out << server.name; }
+
+class AServerThatCannotBeAsked : public EmbeddedSignIn, public testing::WithParamInterface<UnreachableServer> {};
+
+TEST_P(AServerThatCannotBeAsked, IsToldOnceAndShownInTheWindow)
+{
+    GetParam().make(server);
+    const QString expectedServer = Global::ServerURL();
+    QString shown;
+    const int response = runWindow([&shown](CommonLoginViewController& window) {
+        shown = window.failureText();
+        CorvaneTest::saveScreenshot(&window, "cannot-be-asked");
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+    });
+
+    EXPECT_EQ(response, -1000);
+    ASSERT_EQ(notices->details().size(), 1);
+    const QString reason = notices->details().first();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(shown.startsWith("Failed to negotiate an api version.\n\n" + expectedServer + ": " + reason + "\n"))
+        << shown.toStdString();
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmbeddedSignIn, AServerThatCannotBeAsked,
+    testing::Values(UnreachableServer{"Down", [](const auto&) { Global::setServerURL("127.0.0.1:1"); }},
+                    // The system's authorities, which never signed the test server's certificate.
+                    UnreachableServer{"Untrusted",
+                                      [](const auto&) { qunsetenv("SSL_CERT_FILE"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RedirectItems {
     const char* query;
     QMap<QString, QString> parameters;

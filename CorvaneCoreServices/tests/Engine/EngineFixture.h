@@ -39,6 +39,13 @@ inline void setModificationTime(const QString& path, std::int64_t seconds, long 
 
 inline QByteArray contentOf(const QString& path) { return CorvaneTest::readBytes(path); }
 
+// A check-in notice of a failure that may pass, as retries off (the default) have it: the
+// user is told how the edits that wait in the copy get to the server.
+inline QString keptForCheckIn(const QString& notice)
+{
+    return notice + QStringLiteral("\nThe copy is kept: open the document again and close it to check it in.");
+}
+
 // The ports of a signed-in program, with a token, a counting sign-in window and
 // a scripted document server that holds the document checked out to the user,
 // for the lifetime of the object.

@@ -131,7 +131,7 @@ TEST_F(EngineResult, FailureNotificationNamesTheDocumentAndTheFailure)
         const char* description;
         const char* filename;
         const char* subtitle;
-        const char* text;
+        QString text;
         const char* status;
         qint64 mappingCode;
         const char* failedMessage;
@@ -140,9 +140,10 @@ TEST_F(EngineResult, FailureNotificationNamesTheDocumentAndTheFailure)
         {"message from the map", true, "Checkin", false, "423", "Locked by server", "", "Report (123.v1).docx",
          "Checkin failed-Document is locked", "Permanent failure", 3010, "Document is locked"},
         {"description when the map has no message", true, "Checkin", false, "999", "Server busy", "",
-         "Report (123.v1).docx", "Checkin failed-Server busy", "Temporary failure", 3000, "Server busy"},
+         "Report (123.v1).docx", keptForCheckIn("Checkin failed-Server busy"), "Temporary failure", 3000,
+         "Server busy"},
         {"unknown error as the last resort", true, "Checkin", false, "", "", "Given name", "Given name",
-         "Checkin failed-Unknown Error", "Temporary failure", 3000, "Unknown Error"},
+         keptForCheckIn("Checkin failed-Unknown Error"), "Temporary failure", 3000, "Unknown Error"},
         {"release failure without \"failed\"", true, "Souce document cannot be unlocked", false, "500", "", "",
          "Report (123.v1).docx", "Souce document cannot be unlocked-Internal error", "Temporary failure", 3002,
          "Internal error"},
@@ -169,6 +170,17 @@ TEST_F(EngineResult, FailureNotificationNamesTheDocumentAndTheFailure)
         EXPECT_EQ(mappingCode(), c.mappingCode);
         EXPECT_EQ(failedMessage(), c.failedMessage);
     }
+}
+
+// With retries on, the retry service takes the kept copy up by itself.
+TEST_F(EngineResult, WithRetriesATemporaryCheckInFailureIsToldAsItIs)
+{
+    ConfigurationFixtures::writeUser({{"Enable Retry", true}});
+    Global::Config().reInitialize();
+    checkOutLocalCopy();
+    engine->ResultProccessor(DocumentID, "Checkin", false, "Server busy", "999", true, "");
+    ASSERT_EQ(notifications->delivered().size(), 1);
+    EXPECT_EQ(notifications->delivered().first().informativeText, "Checkin failed-Server busy");
 }
 
 TEST_F(EngineResult, NoNotificationWhenNoneIsAskedFor)

@@ -144,15 +144,17 @@ TEST(LogFolder, AFolderThatCannotBeCreatedLosesLinesQuietly)
     EXPECT_EQ(readBytes(errors), "Couldn't create directory at " + QFile::encodeName(home) + "/Library/elsewhere\n");
 }
 
-TEST_F(LogFiles, EchoesEachLineOnStandardOutputOnlyWhenAsked)
+TEST_F(LogFiles, EchoesOnStandardErrorOnlyTheLinesAskedFor)
 {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     log.write("quiet");
     log.setPrintToConsole(true);
     log.write("loud");
-    const std::string echoed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(QByteArray::fromStdString(echoed), lineFor("loud"));
-    EXPECT_EQ(readBytes(generation(0)), lineFor("quiet") + lineFor("loud"));
+    log.write("file only", false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(QByteArray::fromStdString(testing::internal::GetCapturedStderr()), lineFor("loud"));
+    EXPECT_EQ(readBytes(generation(0)), lineFor("quiet") + lineFor("loud") + lineFor("file only"));
 }
 
 namespace {

@@ -178,7 +178,7 @@ TEST(WorkspaceOpen, FailuresAnswerAnErrorAndNoProcess)
         QString path;
         QString error;
     } cases[] = {
-        {blob, "No application is set to open \"data.corvaneblob\"."},
+        {blob, "No application is set to open \"data.corvaneblob\" (type application/octet-stream)."},
         {homePath("Documents/absent.txt"), "The file \"absent.txt\" does not exist."},
     };
     for (const auto& row : cases) {

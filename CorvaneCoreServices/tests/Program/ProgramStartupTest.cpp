@@ -7,6 +7,7 @@
 #include "Support/Wait.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@
 #include <csignal>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace std::chrono_literals;
 using CorvaneTest::TestProcess;
@@ -268,4 +276,32 @@ TEST(ProgramStartup, AnEndAskedForWhileLaunchingEndsTheProgramOnceItsLoopStarts)
     EXPECT_EQ(countLines(*probe, "will-terminate main"), 1);
     EXPECT_FALSE(probe->standardOutput().contains("opened")) << "a launch argument opened after the end";
     EXPECT_TRUE(runningProbes().isEmpty());
+}
+
+// Started from a pipe whose reader went away (a closed terminal, "| head"),
+// a program's writes to standard output and error fail; it goes on.
+TEST(ProgramStartup, AProgramWhoseOutputPipeIsClosedGoesOnAndEndsNormally)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    std::vector<char*> environment{const_cast<char*>("CORVANE_PROBE_END_AT_LAUNCH=1")};
+    for (char** variable = environ; *variable; ++variable)
+        environment.push_back(*variable);
+    environment.push_back(nullptr);
+    const QByteArray program = QFile::encodeName(CorvaneTest::builtProgram("corvane-program-probe"));
+    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

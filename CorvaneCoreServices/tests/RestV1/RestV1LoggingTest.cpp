@@ -95,8 +95,10 @@ TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
 
     const QString logged = loggedText();
     ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
-    for (const QString& where : {logged, output.section("TOKEN=", 0, 0)}) {
-        EXPECT_TRUE(where.contains(Global::maskText()));
+    // The log file has every line; the console its dumps (standard output) and its warnings and errors.
+    const QString console = output.section("TOKEN=", 0, 0) + QString::fromUtf8(child.standardError());
+    for (const QString& where : {logged, console}) {
+        EXPECT_TRUE(where.contains(Global::maskText())) << where.toStdString();
         for (const QString& secret : {token, QStringLiteral("jane-secret"), QStringLiteral("wrong-secret"),
                                      QStringLiteral("cookie-secret"), QStringLiteral("header-secret")})
             EXPECT_FALSE(where.contains(secret)) << secret.toStdString() << " in " << where.toStdString();

@@ -75,6 +75,22 @@ TEST_F(Logging, TheConfiguredLevelLetsThroughItselfAndEveryLowerLevel)
         R"(<ERROR> <T> Worker work()[7]: "m")"}));
 }
 
+// A terminal that started a program gets what went wrong; the file all that
+// the configured level lets through.
+TEST_F(Logging, StandardErrorGetsTheWarningsAndErrorsOfWhatIsLogged)
+{
+    Global::setLogLevel(LogLevel::Error);
+    Log::logger().setPrintToConsole(true);
+    testing::internal::CaptureStderr();
+    for (const LogLevel level : {LogLevel::Info, LogLevel::Warning, LogLevel::Debug, LogLevel::Error})
+        print([level] { return description(level); }, level);
+    const QString echoed = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(loggedTexts().size(), 4);
+    EXPECT_EQ(echoed.count('\n'), 2) << echoed.toStdString();
+    EXPECT_TRUE(echoed.contains("<WARNING> <T> Worker work()[7]: \"WARNING\"\n"));
+    EXPECT_TRUE(echoed.contains("<ERROR> <T> Worker work()[7]: \"ERROR\"\n"));
+}
+
 TEST_F(Logging, NothingIsLoggedOrEvaluatedWhileLoggingIsOff)
 {
     Global::setLoggingEnabled(false);
@@ -201,16 +217,20 @@ TEST_F(Logging, NoLineCarriesThePasswordOrATokenOfTheSession)
     Global::setRefreshToken("refresh-0123");
     Log::logger().setPrintToConsole(true);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
 
-    CORVANE_LOG("login with " + Global::Password(), LogLevel::Info, "LM");
+    // Warnings, so that the lines reach the console too.
+    CORVANE_LOG("login with " + Global::Password(), LogLevel::Warning, "LM");
     CORVANE_LOG(QVariantMap({{"access_token", Global::SAMLToken()}, {"refresh_token", Global::RefreshToken()}}),
-                LogLevel::Info, "LM");
+                LogLevel::Warning, "LM");
     CORVANE_DUMP(QVariantMap({{"token", Global::SAMLToken()}}), LogLevel::Info, "LM");
-    CORVANE_LOG("Bearer " + Global::SAMLToken() + " sent", LogLevel::Info, "REST");
+    CORVANE_LOG("Bearer " + Global::SAMLToken() + " sent", LogLevel::Error, "REST");
 
-    const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString dumped = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString echoed = QString::fromStdString(testing::internal::GetCapturedStderr());
     const QString content = logFileContent();
-    for (const QString& written : {content, console}) {
+    EXPECT_TRUE(echoed.contains(R"("Bearer ******** sent")"));
+    for (const QString& written : {content, dumped, echoed}) {
         for (const char* secret : {"pa\"ss word", R"(pa\"ss word)", "eyJ.access.token", "refresh-0123"})
             EXPECT_FALSE(written.contains(QString::fromUtf8(secret))) << secret << " in " << written.toStdString();
     }

@@ -263,7 +263,10 @@ TEST(FileClosed, AKeptMapSearchSeesWhatWasMappedOrUnmappedSince)
 {
     const QString name = "mapped-" + QUuid::createUuid().toString(QUuid::Id128) + ".bin";
     const QByteArray path = QFile::encodeName(CorvaneTest::currentHome().home() + '/' + name);
-    constexpr std::size_t kSize = 1 << 16;
+    // Five pages: a sanitizer's allocator maps and unmaps its chunks in 64 KiB
+    // steps, and a chunk mapped while this mapping goes would leave the mapped
+    // size as it was, which is the one change the kept search cannot see.
+    const std::size_t kSize = 5 * std::size_t(::sysconf(_SC_PAGESIZE));
     {
         QFile file(QString::fromLocal8Bit(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

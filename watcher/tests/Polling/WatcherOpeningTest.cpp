@@ -1,25 +1,18 @@
 #include "WatcherPollingSupport.h"
 
-#include "Support/ChildMode.h"
-#include "Support/FakeNotificationService.h"
-
-#include <QCoreApplication>
-#include <QDBusConnection>
 #include <QThread>
 
 namespace {
 
 using namespace WatcherPolling;
 
-const char* kRecordVariable = "CORVANE_TEST_NOTIFY_RECORD";
-
 class WatcherOpening : public WatcherPollingServerTest {};
 
 }  // namespace
 
-CORVANE_TEST_CHILD_MODE(WatcherOpeningNotifications)
+CORVANE_TEST_CHILD_MODE(WatcherNotifications)
 {
-    return CorvaneTest::serveNotifications(qEnvironmentVariable(kRecordVariable));
+    return CorvaneTest::serveNotifications(qEnvironmentVariable(DesktopNotifications::recordVariable));
 }
 
 namespace {
@@ -115,31 +108,40 @@ TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEdito
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
 }
 
-TEST_F(WatcherOpening, ADocumentWithoutAnApplicationIsGivenBackAndTheUserIsTold)
+// A document of a type that no application opens: an untouched copy is given
+// back and leaves nothing behind; a copy with edits stays checked out with its
+// row, for the check-in of those edits. Either way the user learns the type.
+TEST_F(WatcherOpening, ADocumentWithoutAnApplicationIsGivenBackAndTheUserIsToldItsType)
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    DesktopNotifications notifications;
+    if (!notifications.ready())
         GTEST_SKIP() << "needs a session bus";
-    const QString record = CorvaneTest::currentHome().root() + "/notify.jsonl";
-    QProcessEnvironment environment = CorvaneTest::childEnvironment("WatcherOpeningNotifications");
-    environment.insert(kRecordVariable, record);
-    CorvaneTest::TestProcess notifications(QCoreApplication::applicationFilePath(), {}, environment);
-    ASSERT_FALSE(notifications.waitForLine("ready", 10s).isEmpty());
-    const Document document = checkOut("LIB!2004.1");
-    ASSERT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE");
     startTheWatcher();
 
-    sendOpen(document);
-    ASSERT_TRUE(CorvaneTest::waitUntil(
-        [&] {
-            for (const QJsonObject& call : CorvaneTest::recordedNotifications(record))
-                if (call.value("body").toString().contains("Unable to open the document."))
-                    return true;
-            return false;
-        },
-        20s));
-    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
-    EXPECT_TRUE(row(document, PersistentAttribute::failedmessage).toString().startsWith("No application is set to open"));
-    EXPECT_TRUE(PersistentManager().getDataFiles().isEmpty());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "untouched");
+        notifications.forget();
+        const Document document = checkOut("LIB!2004.1");
+        ASSERT_EQ(serverState(document).value("checked_out_by").toString(), "JDOE");
+        const QString sideFile = Global::profileSideFilePath(Global::getDownloadDirectory(), document.path);
+        ASSERT_TRUE(QFileInfo::exists(sideFile));
+        if (edited) {
+            QFile copy(document.path);
+            ASSERT_TRUE(copy.open(QIODevice::Append) && copy.write("edit") == 4);
+        }
+
+        sendOpen(document);
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notifications.bodies().isEmpty(); }, 20s));
+        const QString told = notifications.bodies().last();
+        EXPECT_TRUE(told.contains("Unable to open the document. No application is set to open \"" +
+                                  QFileInfo(document.path).fileName() + "\" (type "))
+            << told.toStdString();
+        EXPECT_EQ(serverState(document).value("checked_out_by").toString(), edited ? "JDOE" : "");
+        EXPECT_EQ(QFileInfo::exists(document.path), edited);
+        EXPECT_EQ(QFileInfo::exists(sideFile), edited);
+        EXPECT_EQ(PersistentController::isDocumentIDExistsInCache(document.id), edited);
+        EXPECT_TRUE(PersistentManager().getDataFiles().isEmpty());
+    }
     EXPECT_EQ(logCount("%%%%% Added into open documents list"), 0);
 }
 

@@ -12,8 +12,12 @@ const QJsonObject kRefusedUpload{{"path", "/versions$"}, {"method", "POST"}, {"s
 
 class WatcherPollingFailure : public WatcherPollingServerTest {};
 
+// Without retries (the shipped configuration) nothing sends the edits later by
+// itself: the one notice of the failure says where they wait and how they go.
 TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedAgain)
 {
+    DesktopNotifications notifications;
+    ASSERT_TRUE(notifications.ready());
     const Document document = checkOut("LIB!2001.1");
     auto editor = trackedInEditor(document, "hold");
     ASSERT_TRUE(server.addFault(kRefusedUpload));
@@ -28,6 +32,11 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
     EXPECT_TRUE(QFileInfo::exists(document.path));
     EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(document.id));
     EXPECT_NE(row(document, PersistentAttribute::currentstatus).toString(), "Success");
+    const QStringList told = notifications.bodies();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("Checkin failed-HTTP 500 Internal Server Error\n")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().endsWith("\nThe copy is kept: open the document again and close it to check it in."))
+        << told.first().toStdString();
 }
 
 TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirstTick)

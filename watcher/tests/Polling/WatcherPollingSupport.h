@@ -9,8 +9,13 @@
 #include "Login/LoginManager.h"
 #include "Rest/RestApiFactory.h"
 #include "RestV2/RestApiVersion2.h"
+#include "Support/ChildMode.h"
+#include "Support/FakeNotificationService.h"
 #include "Support/TestHome.h"
 #include "TestServerFixture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <QJsonArray>
 
@@ -228,6 +233,38 @@ private:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
+};
+
+// The desktop's notification service, played on the session bus by a child of
+// this test executable (its child mode "WatcherNotifications") that records
+// every notice. Check ready() before the notices count.
+class DesktopNotifications {
+public:
+    static inline const char* recordVariable = "CORVANE_TEST_NOTIFY_RECORD";
+
+    DesktopNotifications() : m_process(QCoreApplication::applicationFilePath(), {}, environment(m_record)) {}
+
+    bool ready() { return QDBusConnection::sessionBus().isConnected() && !m_process.waitForLine("ready", 10s).isEmpty(); }
+
+    QStringList bodies() const
+    {
+        QStringList found;
+        for (const QJsonObject& call : CorvaneTest::recordedNotifications(m_record))
+            found << call.value("body").toString();
+        return found;
+    }
+    void forget() const { QFile::remove(m_record); }
+
+private:
+    static QProcessEnvironment environment(const QString& record)
+    {
+        QProcessEnvironment environment = CorvaneTest::childEnvironment("WatcherNotifications");
+        environment.insert(recordVariable, record);
+        return environment;
+    }
+
+    const QString m_record = CorvaneTest::currentHome().root() + "/notify.jsonl";
+    CorvaneTest::TestProcess m_process;
 };
 
 }  // namespace WatcherPolling
