@@ -59,7 +59,9 @@ AppDelegate::AppDelegate()
          [this](const QString& path, const QString& documentID) {
              return removeApplicationControllerObject(path, documentID);
          },
-         [this](const QString& path) { removeCacheFile(path); }});
+         [this](const QString& path) { removeCacheFile(path); },
+         [this](const QString& path, const FileInfo& record) { updateOpenDocumentsDictionary(path, record); },
+         [this](const QString& path, const FileInfo& record) { rewriteCacheFile(path, record); }});
 }
 
 AppDelegate::~AppDelegate()

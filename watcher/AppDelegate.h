@@ -56,6 +56,7 @@ public:
     // Drops the document's controller; true when it had one or a cache file.
     // The cache file itself goes only with removeCacheFile, once the check-in has ended.
     bool removeApplicationControllerObject(const QString& filePath, const QString& documentID);
+    void rewriteCacheFile(const QString& filePath, const FileInfo& record);
     void removeCacheFile(const QString& filePath);
     const std::vector<std::unique_ptr<ApplicationController>>& applicationHandlers() const
     {

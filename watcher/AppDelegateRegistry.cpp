@@ -90,6 +90,9 @@ void AppDelegate::updateOpenDocumentsDictionary(const QString& keyFilePath, cons
     case UserActionWatcher::Insertion::AlreadyListed:
         log(QStringLiteral("%%%%% Added into open documents list (key already exists)"));
         return;
+    case UserActionWatcher::Insertion::AfterItsCheckIn:
+        log(QStringLiteral("%%%%% ") + keyFilePath + QStringLiteral(" is being checked in; tracked once that ended"));
+        return;
     case UserActionWatcher::Insertion::Added:
         log(QStringLiteral("%%%%% Added into open documents list"));
         break;
@@ -138,6 +141,14 @@ bool AppDelegate::removeApplicationControllerObject(const QString& filePath, con
         result = true;
     }
     return result || m_dictSerializeList.contains(filePath);
+}
+
+void AppDelegate::rewriteCacheFile(const QString& filePath, const FileInfo& record)
+{
+    const std::lock_guard guard(applicationControllerLock);
+    const auto entry = m_dictSerializeList.constFind(filePath);
+    if (entry != m_dictSerializeList.cend() && PersistentManager().rewrite(*entry, record))
+        log(QStringLiteral("The cache file of ") + filePath + QStringLiteral(" now says that the editor shows the document"));
 }
 
 void AppDelegate::removeCacheFile(const QString& filePath)

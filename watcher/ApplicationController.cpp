@@ -73,8 +73,10 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
     log(QStringLiteral("**Valid application - %1  %2").arg(opened.process->pid).arg(opened.applicationName));
     writeRow(docID, {{QStringLiteral("currentstatus"), QStringLiteral("Success")}});
     watchApplication(*opened.process);
-    // Raising windows is the window manager's business on this desktop.
-    log(QStringLiteral("Failed to activate application"));
+    // The desktop's launch has no step that raises the editor's window: that is the window manager's.
+    log(opened.wasAlreadyOpen
+            ? QStringLiteral("**The document is open already in process %1").arg(opened.process->pid)
+            : QStringLiteral("**Launched %1 as process %2").arg(opened.applicationName).arg(opened.process->pid));
     m_openDocumentPath = filePath;
     m_documentID = docID;
     if (HelperFunctions::terminateFlagExists()) {
@@ -84,6 +86,7 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
         return false;
     }
     enterDocument(filePath, docID);
+    finishedLaunching();
     return true;
 }
 
@@ -93,10 +96,29 @@ void ApplicationController::enterDocument(const QString& filePath, const QString
     log(QStringLiteral("openDocument - true"));
     log(QStringLiteral("**") + filePath +
         (Global::isfileReadOnly(filePath) ? QStringLiteral(" is READ-ONLY") : QStringLiteral(" is READWRITE")));
-    const auto pid = std::int32_t(m_runningApp->pid);
-    const FileInfo record(pid, true, docID, false, false, filePath, Global::ServerURL(), false);
-    m_delegate.updateOpenDocumentsDictionary(filePath, record);
-    writeRow(docID, {{QStringLiteral("processid"), qint64(pid)}});
+    m_delegate.updateOpenDocumentsDictionary(filePath, openRecord());
+    writeRow(docID, {{QStringLiteral("processid"), qint64(m_runningApp->pid)}});
+}
+
+// The launch hands back the process it started, so its end of launching is
+// known as soon as the open has returned; the entry it makes finds the
+// document listed already.
+void ApplicationController::finishedLaunching()
+{
+    log(QStringLiteral("keyPath:finishedLaunching"));
+    log(QStringLiteral("@@@@@@@@ Finished Launching application..."));
+    if (!m_runningApp)
+        return;
+    log(QStringLiteral("@@@@@ Adding dictionary item..."));
+    log(QStringLiteral("Added <") + m_openDocumentPath.value_or(QString()) +
+        QStringLiteral("> into open documents list..."));
+    m_delegate.updateOpenDocumentsDictionary(m_openDocumentPath.value_or(QString()), openRecord());
+}
+
+FileInfo ApplicationController::openRecord() const
+{
+    return FileInfo(std::int32_t(m_runningApp->pid), true, m_documentID.value_or(QString()), false, false,
+                    m_openDocumentPath.value_or(QString()), Global::ServerURL(), false);
 }
 
 void ApplicationController::watchApplication(const Workspace::Process& process)
@@ -136,6 +158,7 @@ void ApplicationController::undoCheckOut(const QString& filePath, const QString&
 
 void ApplicationController::applicationTerminated()
 {
+    log(QStringLiteral("keyPath:terminated"));
     if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds) {
         log(QStringLiteral("The launched process %1 handed the document over and ended").arg(m_runningApp->pid));
         return;

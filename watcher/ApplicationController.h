@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileInfo.h"
+
 #include "Automation/Automation.h"
 #include "Platform/ProcessEndWatch.h"
 #include "Platform/Workspace.h"
@@ -34,6 +36,9 @@ public:
 private:
     bool open(const QString& filePath, const QString& docID);
     void enterDocument(const QString& filePath, const QString& docID);
+    // The launch has given the document's application its process.
+    void finishedLaunching();
+    FileInfo openRecord() const;
     bool undoAndNotify(const QString& filePath, const QString& docID);
     void undoCheckOut(const QString& filePath, const QString& docID);
     void watchApplication(const Workspace::Process& process);

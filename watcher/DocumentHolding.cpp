@@ -15,16 +15,40 @@ constexpr qint64 kEditorLifeMilliseconds = 5000;
 
 }  // namespace
 
-void DocumentHolding::recorded(const QString& path, const QDateTime& at)
+void DocumentHolding::recorded(const QString& path, const QDateTime& at, bool signalLearnt)
 {
     const std::lock_guard lock(m_lock);
-    m_documents[path].recordedAt = at;
+    m_released.remove(path);
+    Document& document = m_documents[path];
+    document.recordedAt = at;
+    document.signalLearnt = document.signalLearnt || signalLearnt;
 }
 
 void DocumentHolding::forget(const QString& path)
 {
     const std::lock_guard lock(m_lock);
-    m_documents.remove(path);
+    const auto document = m_documents.constFind(path);
+    if (document == m_documents.cend())
+        return;
+    m_released.insert(path, {document->recordedAt, document->signalLearnt});
+    m_documents.erase(document);
+}
+
+bool DocumentHolding::heldForRetry(qint64 pid, const QString& path)
+{
+    if (hasOwnerFile(path) || holdsDescriptor(pid, path))
+        return true;
+    std::optional<Released> released;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_documents.contains(path))
+            released = Released{m_documents.value(path).recordedAt, m_documents.value(path).signalLearnt};
+        else if (m_released.contains(path))
+            released = m_released.value(path);
+    }
+    if (!released)
+        return ProcessProbe::exists(pid);
+    return !released->signalLearnt && processHolding(pid, released->recordedAt) != Holding::None;
 }
 
 bool DocumentHolding::hasOwnerFile(const QString& path) const
@@ -33,27 +57,57 @@ bool DocumentHolding::hasOwnerFile(const QString& path) const
     return (ownerFile != path && QFileInfo::exists(ownerFile)) || QFileInfo::exists(m_helper.getLibreOfficeLockFile(path));
 }
 
-DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path)
+void DocumentHolding::beginPoll()
 {
-    if (hasOwnerFile(path) || holdsDescriptor(pid, path)) {
-        noteSignal(path);
+    const std::lock_guard lock(m_lock);
+    ++m_poll;
+}
+
+DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path, bool counted)
+{
+    const bool signal = hasOwnerFile(path) || holdsDescriptor(pid, path);
+    const Learnt learnt = count(path, signal, counted);
+    if (learnt.newlyLearnt && m_learnt)
+        m_learnt(path);
+    if (signal)
         return Holding::Held;
-    }
-    std::optional<QDateTime> recorded;
-    {
-        const std::lock_guard lock(m_lock);
-        const auto document = m_documents.constFind(path);
-        if (document == m_documents.cend())
-            return Holding::None;
-        // Once a signal was seen the process no longer counts: its start need not be read.
-        if (document->signalSeen)
-            return Holding::None;
-        recorded = document->recordedAt;
-    }
-    if (!recorded || !UserActionWatcher::isSameProcess(pid, *recorded))
+    if (!learnt.tracked)
         return Holding::None;
-    return recorded->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
-                                                                                       : Holding::Young;
+    if (learnt.signalsDecide)
+        return learnt.released ? Holding::None : Holding::Held;
+    return processHolding(pid, learnt.recordedAt);
+}
+
+DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const
+{
+    if (!recordedAt || !UserActionWatcher::isSameProcess(pid, *recordedAt))
+        return Holding::None;
+    return recordedAt->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
+                                                                                         : Holding::Young;
+}
+
+DocumentHolding::Learnt DocumentHolding::count(const QString& path, bool signal, bool counted)
+{
+    constexpr int kPollsInARow = 2;
+    const std::lock_guard lock(m_lock);
+    const auto found = m_documents.find(path);
+    if (found == m_documents.end())
+        return {};
+    Document& document = *found;
+    bool newlyLearnt = false;
+    // Asked again within one poll (its readiness, then its poll), a finding counts once.
+    if (counted && document.countedPoll != m_poll) {
+        document.countedPoll = m_poll;
+        document.signalPolls = signal ? document.signalPolls + 1 : 0;
+        document.absentPolls = signal || !document.signalLearnt ? 0 : document.absentPolls + 1;
+        if (document.signalPolls >= kPollsInARow && !document.signalLearnt) {
+            document.signalLearnt = true;
+            newlyLearnt = true;
+        }
+    } else if (counted && signal) {
+        document.absentPolls = 0;
+    }
+    return {document.signalLearnt, document.absentPolls >= kPollsInARow, document.recordedAt, true, newlyLearnt};
 }
 
 std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString& path)
@@ -80,12 +134,9 @@ bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path)
     }
     const bool held = UserActionWatcher::holdsDocumentOpen(pid, path, &search);
     const std::lock_guard lock(m_lock);
-    m_documents[path].nameSearch = std::move(search);
+    // Kept for tracked documents only: one asked about otherwise is no record of its own.
+    const auto document = m_documents.find(path);
+    if (document != m_documents.end())
+        document->nameSearch = std::move(search);
     return held;
-}
-
-void DocumentHolding::noteSignal(const QString& path)
-{
-    const std::lock_guard lock(m_lock);
-    m_documents[path].signalSeen = true;
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -16,9 +17,12 @@
 // file, LibreOffice's lock file), a descriptor of the document kept open, or
 // only their running process, often after saving by rename to a new file.
 // So the document counts as held while any of these signals holds, cheapest
-// first. A running process counts only when nothing else was ever seen for the
-// document: an editor that shows a signal shows it for as long as it has the
-// document. Shared by the polling and retry threads and the main thread.
+// first. A signal seen on two polls in a row is the editor's way of showing the
+// document: from then on the running process no longer counts, and the
+// document is let go once no signal was seen on two polls in a row. One poll
+// is not enough either way: an editor's save shows a passing file, and it may
+// drop its descriptor for a moment. Until then the running process decides.
+// Shared by the polling and retry threads and the main thread.
 class DocumentHolding {
 public:
     enum class Holding {
@@ -30,10 +34,21 @@ public:
     };
 
     // The moment the document's record was made, for telling its process from a later one of the same id.
-    void recorded(const QString& path, const QDateTime& at);
+    // `signalLearnt` is what an earlier watcher learnt of the document (its cache file).
+    void recorded(const QString& path, const QDateTime& at, bool signalLearnt = false);
+    // Called, outside any lock, when a document's signal was first seen on two polls in a row.
+    void onLearnt(std::function<void(const QString& path)> learnt) { m_learnt = std::move(learnt); }
     void forget(const QString& path);
 
-    Holding holding(qint64 pid, const QString& path);
+    // Starts a poll of all documents: each document's signals count once per poll.
+    void beginPoll();
+    // Whether the document is held. `counted` false asks between polls (the
+    // retry's question): it answers from what the polls learnt and changes nothing.
+    Holding holding(qint64 pid, const QString& path, bool counted = true);
+    // The same decision for the retry of a document no longer tracked, by what
+    // the polls learnt of it before its check-in; with nothing learnt (a
+    // watcher started since), a running recorded process holds it.
+    bool heldForRetry(qint64 pid, const QString& path);
     // Whether an owner file or LibreOffice's lock file lies beside the document.
     bool hasOwnerFile(const QString& path) const;
     // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
@@ -46,17 +61,38 @@ public:
 private:
     struct Document {
         std::optional<QDateTime> recordedAt;
-        bool signalSeen = false;
+        // A signal seen on two polls in a row: the signals decide, not the process.
+        bool signalLearnt = false;
+        int signalPolls = 0;  // in a row, with a signal
+        int absentPolls = 0;  // in a row, without one, once learnt
+        quint64 countedPoll = 0;
         QSet<qint64> refreshedFor;
         // The last search of its recorded process for the document's name.
         ProcessProbe::NameSearch nameSearch;
     };
 
     bool holdsDescriptor(qint64 pid, const QString& path);
-    void noteSignal(const QString& path);
+    Holding processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const;
+    // Counts this poll's finding; whether the signals decide, and whether they let it go.
+    struct Learnt {
+        bool signalsDecide = false;
+        bool released = false;
+        std::optional<QDateTime> recordedAt;
+        bool tracked = false;
+        bool newlyLearnt = false;
+    };
+    Learnt count(const QString& path, bool signal, bool counted);
 
     // Made once: making one reads the configuration.
     const ApiHelper m_helper;
     std::mutex m_lock;
     QHash<QString, Document> m_documents;
+    // What the polls had learnt of documents whose tracking ended, for their retry.
+    struct Released {
+        std::optional<QDateTime> recordedAt;
+        bool signalLearnt = false;
+    };
+    QHash<QString, Released> m_released;
+    quint64 m_poll = 1;
+    std::function<void(const QString&)> m_learnt;
 };

@@ -19,6 +19,7 @@ const QString kHolding = QStringLiteral("holding");
 const QString kRetryCount = QStringLiteral("retryCount");
 const QString kPersistData = QStringLiteral("persistData");
 const QString kServer = QStringLiteral("server");
+const QString kSignalLearnt = QStringLiteral("signalLearnt");
 
 template <typename Value>
 QJsonValue jsonOf(const std::optional<Value>& value)
@@ -77,7 +78,8 @@ QByteArray FileInfo::toJson() const
                              {kHolding, jsonOf(holding)},
                              {kRetryCount, jsonOf(retryCount)},
                              {kPersistData, jsonOf(persistData)},
-                             {kServer, jsonOf(server)}};
+                             {kServer, jsonOf(server)},
+                             {kSignalLearnt, jsonOf(signalLearnt)}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -102,6 +104,7 @@ FileInfo FileInfo::fromJson(const QByteArray& json)
                                   std::numeric_limits<std::int64_t>::max());
     record.persistData = booleanOf(object.value(kPersistData));
     record.server = textOf(object.value(kServer));
+    record.signalLearnt = booleanOf(object.value(kSignalLearnt));
     const bool whole = record.pid && record.open && record.documentID && record.documentPath &&
                        record.readyForPolling && record.holding && record.retryCount && record.persistData &&
                        record.server;

@@ -18,6 +18,9 @@ struct FileInfo {
     std::optional<std::int64_t> retryCount;
     std::optional<bool> persistData;
     std::optional<QString> server;
+    // Whether a signal of the editor was seen on two polls in a row
+    // (DocumentHolding); absent from the cache files of earlier versions.
+    std::optional<bool> signalLearnt;
 
     FileInfo() = default;
     FileInfo(std::int32_t id, bool isOpen, const QString& docID, bool polling, bool isHolding, const QString& path,
@@ -25,9 +28,9 @@ struct FileInfo {
 
     bool operator==(const FileInfo&) const = default;
 
-    // One compact JSON object with all nine keys; an absent field is null.
+    // One compact JSON object with all keys; an absent field is null.
     QByteArray toJson() const;
-    // The record of a cache file: every key present with a value of its type,
-    // else the record without any field.
+    // The record of a cache file: every key but signalLearnt present with a
+    // value of its type, else the record without any field.
     static FileInfo fromJson(const QByteArray& json);
 };

@@ -54,6 +54,14 @@ PersistentManager::SerializeResult PersistentManager::serialize(const FileInfo& 
     return {true, name};
 }
 
+bool PersistentManager::rewrite(const QString& dataFileName, const FileInfo& fInfo) const
+{
+    const QString error = AtomicFile::write(cacheFolder() + dataFileName, fInfo.toJson(), kCacheFileMode);
+    if (!error.isEmpty())
+        CORVANE_LOG(error, LogLevel::Error, kTag);
+    return error.isEmpty();
+}
+
 FileInfo PersistentManager::deserialize(const QString& dataFileName) const
 {
     CORVANE_LOG(QStringLiteral("Begin deserialize"), LogLevel::Info, kTag);

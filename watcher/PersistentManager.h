@@ -20,6 +20,8 @@ public:
     // the user alone, and names the file in the local store's row of the
     // record's document.
     SerializeResult serialize(const FileInfo& fInfo) const;
+    // Writes the record over the cache file of that name, as a whole or not at all.
+    bool rewrite(const QString& dataFileName, const FileInfo& fInfo) const;
     // The record of the file; the record without fields when it cannot be read.
     FileInfo deserialize(const QString& dataFileName) const;
     // The names of the cache files, in listing order.

@@ -47,6 +47,16 @@ QString describedRow(const CacheRecord& row)
     return QLatin1Char('[') + entries.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// The pair that getPendingJobs() answered: "(true, [[...], [...]])".
+QString describedJobs(const RetryManager::PendingJobs& jobs)
+{
+    QStringList rows;
+    for (const CacheRecord& row : jobs.data)
+        rows << describedRow(row);
+    return QLatin1Char('(') + (jobs.status ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", [")
+        + rows.join(QStringLiteral(", ")) + QStringLiteral("])");
+}
+
 }  // namespace
 
 RetryManager::PendingJobs RetryManager::getPendingJobs()
@@ -65,6 +75,7 @@ bool RetryManager::executePendingJobs()
     ApiHelper::postUpdateBadgeCount();
     if (jobs.status && !jobs.data.isEmpty()) {
         log(QStringLiteral("Found %1 documents to check in").arg(jobs.data.size()));
+        log(QStringLiteral("***Pending documents to checkin - ") + describedJobs(jobs), LogLevel::Debug);
         log(QStringLiteral("Fetching pending documents..."));
         for (const CacheRecord& row : jobs.data) {
             if (!m_watcher.pauseRetry(std::chrono::milliseconds(0)))
@@ -91,7 +102,8 @@ void RetryManager::retry(const CacheRecord& row)
             LogLevel::Warning);
         return;
     }
-    if (isHeldElsewhere(*path) || !m_watcher.beginCheckIn(*path)) {
+    if (isHeldElsewhere(countOf(row, QStringLiteral("processid")).value_or(0), *path) ||
+        !m_watcher.beginCheckIn(*path)) {
         log(QStringLiteral("**") + *path + QStringLiteral(" is still open; it waits for a later pass"));
         return;
     }
@@ -113,9 +125,9 @@ void RetryManager::markFileGone(const QString& documentID)
                      {QStringLiteral("failedmessage"), QStringLiteral("File doesn't exist in checkout folder.")}});
 }
 
-bool RetryManager::isHeldElsewhere(const QString& path)
+bool RetryManager::isHeldElsewhere(qint64 pid, const QString& path)
 {
-    return m_watcher.documentHolding().hasOwnerFile(path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
+    return m_watcher.documentHolding().heldForRetry(pid, path) || !UserActionWatcher::holdersOfFile(path).isEmpty();
 }
 
 bool RetryManager::isGone(const QString& path)

@@ -25,7 +25,8 @@ public:
 
 private:
     void retry(const CacheRecord& row);
-    bool isHeldElsewhere(const QString& path);
+    // By the poll's own decision (DocumentHolding), with the row's editor process.
+    bool isHeldElsewhere(qint64 pid, const QString& path);
     // Missing now and a moment later.
     bool isGone(const QString& path);
 

@@ -37,11 +37,16 @@ long long wholeSeconds(double seconds)
 
 }  // namespace
 
+UserActionWatcher::UserActionWatcher()
+{
+    m_holding.onLearnt([this](const QString& path) { keepLearnt(path); });
+}
+
 UserActionWatcher::~UserActionWatcher() { stopActionWatcher(); }
 
 void UserActionWatcher::setOpenDocument(const QString& path, const FileInfo& record, const QDateTime& recordedAt)
 {
-    m_holding.recorded(path, recordedAt);
+    m_holding.recorded(path, recordedAt, record.signalLearnt.value_or(false));
     const std::lock_guard lock(openDocumentsLock);
     dictOpenDocumentsList.insert(path, record);
 }
@@ -63,11 +68,28 @@ bool UserActionWatcher::beginCheckIn(const QString& path)
 
 void UserActionWatcher::setCheckingIn(const QString& path, bool checkingIn)
 {
-    const std::lock_guard lock(openDocumentsLock);
-    if (checkingIn)
-        m_checkingIn.insert(path);
-    else
+    std::optional<FileInfo> opened;
+    {
+        const std::lock_guard lock(openDocumentsLock);
+        if (checkingIn) {
+            m_checkingIn.insert(path);
+            return;
+        }
         m_checkingIn.remove(path);
+        const auto waiting = m_openedDuringCheckIn.find(path);
+        if (waiting == m_openedDuringCheckIn.end())
+            return;
+        // A check-in that kept the document listed (open again) tracks it already.
+        if (!dictOpenDocumentsList.contains(path))
+            opened = *waiting;
+        m_openedDuringCheckIn.erase(waiting);
+    }
+    if (!opened || !m_registry.mainThread || !m_registry.trackAgain)
+        return;
+    log(QStringLiteral("The check-in of ") + path + QStringLiteral(" ended; the document opened meanwhile is tracked"));
+    QMetaObject::invokeMethod(
+        m_registry.mainThread, [trackAgain = m_registry.trackAgain, path, record = *opened] { trackAgain(path, record); },
+        Qt::QueuedConnection);
 }
 
 qsizetype UserActionWatcher::getOpenDocumentsCount() const
@@ -106,6 +128,21 @@ void UserActionWatcher::updateOpenDocumentsListHOLDING(const QString& filePath)
         entry->holding = true;
 }
 
+void UserActionWatcher::keepLearnt(const QString& path)
+{
+    FileInfo record;
+    {
+        const std::lock_guard lock(openDocumentsLock);
+        const auto entry = dictOpenDocumentsList.find(path);
+        if (entry == dictOpenDocumentsList.end())
+            return;
+        entry->signalLearnt = true;
+        record = *entry;
+    }
+    if (m_registry.rewriteCacheFile)
+        onMainThread([&] { m_registry.rewriteCacheFile(path, record); });
+}
+
 void UserActionWatcher::updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid)
 {
     const std::lock_guard lock(openDocumentsLock);
@@ -123,7 +160,7 @@ QMap<QString, FileInfo> UserActionWatcher::openDocuments() const
 UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& path, const FileInfo& record)
 {
     const Insertion insertion = insertOpenDocument(path, record);
-    if (insertion != Insertion::AlreadyListed)
+    if (insertion == Insertion::Added || insertion == Insertion::Reopened)
         m_holding.recorded(path, QDateTime::currentDateTime());
     return insertion;
 }
@@ -132,6 +169,10 @@ UserActionWatcher::Insertion UserActionWatcher::insertOpenDocument(const QString
 {
     const std::lock_guard lock(openDocumentsLock);
     const auto entry = dictOpenDocumentsList.find(path);
+    if (entry == dictOpenDocumentsList.end() && m_checkingIn.contains(path)) {
+        m_openedDuringCheckIn.insert(path, record);
+        return Insertion::AfterItsCheckIn;
+    }
     if (entry == dictOpenDocumentsList.end()) {
         dictOpenDocumentsList.insert(path, record);
         return Insertion::Added;

@@ -6,6 +6,7 @@
 #include "IntervalThread.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -32,9 +33,13 @@ public:
         // Drops the document's controller; true when it had one or a cache file.
         std::function<bool(const QString& path, const QString& documentID)> removeController;
         std::function<void(const QString& path)> removeCacheFile;
+        // Takes up a document opened during its check-in, once that ended; on the main thread.
+        std::function<void(const QString& path, const FileInfo& record)> trackAgain;
+        // Writes the record over the document's cache file; on the main thread.
+        std::function<void(const QString& path, const FileInfo& record)> rewriteCacheFile;
     };
 
-    UserActionWatcher() = default;
+    UserActionWatcher();
     ~UserActionWatcher();
     UserActionWatcher(const UserActionWatcher&) = delete;
     UserActionWatcher& operator=(const UserActionWatcher&) = delete;
@@ -58,7 +63,8 @@ public:
     // file is tracked or its check-in is under way already.
     bool beginCheckIn(const QString& path);
     qsizetype getOpenDocumentsCount() const;
-    // Marks a check-in under way, so that no other thread starts one of the same file.
+    // Marks a check-in under way, so that no other thread starts one of the
+    // same file. Its end hands a document opened meanwhile to trackAgain.
     void setCheckingIn(const QString& path, bool checkingIn);
     // For a retry pass: waits, false at once when the engine is being stopped.
     bool pauseRetry(std::chrono::milliseconds duration) { return retryTimer.pause(duration); }
@@ -69,9 +75,11 @@ public:
     void updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid);
 
     // What a document's start of tracking did to the list.
-    enum class Insertion { Added, Reopened, AlreadyListed };
+    enum class Insertion { Added, Reopened, AlreadyListed, AfterItsCheckIn };
     // Adds the record unless the path is listed; a listed record whose "open" is
-    // false is replaced by the given one marked open.
+    // false is replaced by the given one marked open. A path whose check-in is
+    // under way is kept back: that check-in's end would forget the new record
+    // and remove its cache file.
     Insertion addOpenDocument(const QString& path, const FileInfo& record);
 
     // ---- The configuration scheduler ----
@@ -99,9 +107,7 @@ public:
     // descriptor of the recorded process and no other sign (DocumentHolding).
     bool isFileClosed(qint64 pid, const QString& filePath);
     DocumentHolding& documentHolding() { return m_holding; }
-    // Whether the process holds the document: its name from the last "(" on
-    // (before any "[") is looked for in the paths the process holds.
-    // `lastSearch` as ProcessProbe::holdsFileNamed takes it.
+    // Whether the process holds the document's own file (ProcessProbe::holdsFile).
     static bool holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch = nullptr);
     static bool isProcessRunning(const QString& pid, const QString& processName);
     struct MenuletState {
@@ -131,6 +137,10 @@ private:
     Insertion insertOpenDocument(const QString& path, const FileInfo& record);
     void fileWatcherService();
     void giveUp(const QString& path, const FileInfo& record);
+    // A ready record that no poll saw held: after the give-up count its row shows a failure.
+    void noteNotHeld(const QString& path, const FileInfo& record);
+    // Keeps in the record and its cache file that the document's signals decide, for the next start.
+    void keepLearnt(const QString& path);
     bool isOpenByOwnerFile(const QString& path, const FileInfo& record);
     // The recorded process, or the one found holding the document in its place.
     qint64 currentHolder(const QString& path, const FileInfo& record, bool atReadiness);
@@ -142,11 +152,10 @@ private:
     bool onMainThread(const std::function<void()>& step);
     void runRetryPass();
 
-    static inline const QString ignoreFileNameCharacter = QStringLiteral("[");
-
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
     QSet<QString> m_checkingIn;
+    QMap<QString, FileInfo> m_openedDuringCheckIn;
     std::mutex backgroundActionLock;
     IntervalThread timer;
     IntervalThread retryTimer;
@@ -155,6 +164,7 @@ private:
     DocumentHolding m_holding;
     Automation automation;
     QSet<QString> m_missingOnce;  // polling thread only
+    QHash<QString, long long> m_unheldPolls;  // polling thread only
     std::optional<bool> m_serviceMenuActionFlag;  // polling thread only, for one tick
     double timerInterval = 0.5;
     double retryTimerInterval = 180.0;

@@ -20,6 +20,8 @@ using EventItem::kindOf;
 
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+const QString kNotToldClosed =
+    QStringLiteral("The document could not be told closed: no editor was seen holding it. Close it and check it in.");
 
 void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
 {
@@ -44,6 +46,7 @@ void UserActionWatcher::processOpenDocumentsList()
     CORVANE_LOG(QStringLiteral("####Dumping Open Documents List - ") + describedList(list), LogLevel::Debug, kTag);
     // Read once for the whole tick: a file read per document would cost more than the rest of its poll.
     m_serviceMenuActionFlag = NotificationController::getExplicitServiceMenuAction();
+    m_holding.beginPoll();
     for (auto entry = list.cbegin(); entry != list.cend() && !timer.isStopping(); ++entry)
         processDocument(entry.key(), *entry);
     m_serviceMenuActionFlag.reset();
@@ -111,6 +114,20 @@ void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
     m_holding.forget(path);
 }
 
+void UserActionWatcher::noteNotHeld(const QString& path, const FileInfo& record)
+{
+    // Counted once past the give-up count: the row tells the user, and the
+    // record stays tracked, so an editor seen later still decides its check-in.
+    if (++m_unheldPolls[path] != maxRetryCount + 1)
+        return;
+    log(QStringLiteral("###No editor was ever seen holding <") + path +
+        QStringLiteral(">; it cannot be told closed and waits for the user"));
+    if (record.documentID)
+        PersistentController::updatePersistent(
+            *record.documentID, {{QStringLiteral("currentstatus"), QStringLiteral("Temporary failure")},
+                                 {QStringLiteral("failedmessage"), kNotToldClosed}});
+}
+
 qint64 UserActionWatcher::currentHolder(const QString& path, const FileInfo& record, bool atReadiness)
 {
     const qint64 pid = record.pid.value_or(0);
@@ -165,7 +182,10 @@ void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& fil
     } else if (fileInfo.holding.value_or(false)) {
         closed = isFileClosed(pid, filePath);
     } else if (m_holding.holding(pid, filePath) == DocumentHolding::Holding::Held) {
+        m_unheldPolls.remove(filePath);
         updateOpenDocumentsListHOLDING(filePath);
+    } else {
+        noteNotHeld(filePath, fileInfo);
     }
     if (!closed) {
         log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
@@ -201,6 +221,7 @@ void UserActionWatcher::finish(const QString& path, const FileInfo& record)
     // Only now: a watcher stopped before takes the document up again at its next start.
     onMainThread([&] { m_registry.removeCacheFile(path); });
     m_holding.forget(path);
+    m_unheldPolls.remove(path);
     setCheckingIn(path, false);
 }
 

@@ -20,16 +20,6 @@ const QString kTag = QStringLiteral("UAW");
 
 void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
 
-// The document number and extension that stay the same whatever the
-// application shows before them: "(4711.2).docx" of "Report(4711.2).docx".
-QString searchTextOf(const QString& fileName, const QString& ignoreFrom)
-{
-    const qsizetype ignored = fileName.indexOf(ignoreFrom);
-    const QString kept = ignored < 0 ? fileName : fileName.left(ignored);
-    const qsizetype bracket = kept.lastIndexOf(QLatin1Char('('));
-    return bracket < 0 ? QString() : kept.mid(bracket);
-}
-
 bool isDigits(const QString& text)
 {
     if (text.isEmpty())
@@ -76,12 +66,7 @@ bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath)
 bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch)
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));
-    const QString searchText = searchTextOf(QFileInfo(filePath).fileName(), ignoreFileNameCharacter);
-    log(QStringLiteral("Filename with docnum and extension: ") + searchText, LogLevel::Debug);
-    // An empty search text is in every path the process holds, and a living
-    // process always holds its working folder.
-    const bool open = searchText.isEmpty() ? ProcessProbe::exists(pid)
-                                           : ProcessProbe::holdsFileNamed(pid, searchText, lastSearch);
+    const bool open = ProcessProbe::holdsFile(pid, filePath, lastSearch);
     if (open)
         log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been opened and process id is %1").arg(pid));
     else
@@ -98,6 +83,8 @@ bool UserActionWatcher::isProcessRunning(const QString& pid, const QString& proc
         LogLevel::Debug);
     const bool running = isDigits(pid) && ProcessProbe::startTime(pid.toLongLong()).has_value();
     CORVANE_LOG(QStringLiteral("Data - ") + (running ? pid : QString()), LogLevel::Info, QString());
+    // Read from /proc, the answer has no error output.
+    CORVANE_LOG(QStringLiteral("Error - "), LogLevel::Info, QString());
     if (running)
         log(QStringLiteral("***** [") + name + QStringLiteral("] with pid:[") + pid +
             QStringLiteral("] has been opened - ") + pid);

@@ -431,6 +431,7 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
     m_splashWindowController->showWindow();
     log(QStringLiteral("Start BlockOperation"), LogLevel::Debug, kSplashTag);
     handOff();
+    log(QStringLiteral("Stop BlockOperation"), LogLevel::Debug, kSplashTag);
     log(QStringLiteral("Add BlockOperation into queue"), LogLevel::Debug, kSplashTag);
     m_startUp = std::thread([this, openFiles] { startUp(openFiles); });
     log(QStringLiteral("End showSplashScreen"), LogLevel::Debug, kSplashTag);
@@ -439,10 +440,10 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
 QString AppDelegate::getActionText(const QStringList& filenames) const
 {
     return SplashTexts::getActionText(m_common.getMode(), m_common.isPDFAction(), filenames,
-                                      [this] { return linkActionText(); });
+                                      [this] { return getactionTextFromSupportedCommands(); });
 }
 
-QString AppDelegate::linkActionText() const
+QString AppDelegate::getactionTextFromSupportedCommands() const
 {
     const QString link = cvlLink();
     const std::optional<QString> verb = link.isEmpty() ? std::nullopt : StartUpActions::installed()->verbOf(link);
@@ -454,12 +455,14 @@ QString AppDelegate::linkActionText() const
 
 QString AppDelegate::getFileName(const QStringList& filenames)
 {
-    return SplashTexts::getFileName(m_common.getMode(), filenames, [this] { return linkFileName(); });
+    return SplashTexts::getFileName(m_common.getMode(), filenames,
+                                    [this] { return getfilenamesFromSupportedCommands(); });
 }
 
-QString AppDelegate::linkFileName()
+QString AppDelegate::getfilenamesFromSupportedCommands()
 {
-    const LinkDocumentLookup found = LinkDocumentName::lookUp(cvlLink(), *StartUpActions::installed());
+    const LinkDocumentLookup found =
+        LinkDocumentName::getfilenamesFromSupportedCommands(cvlLink(), *StartUpActions::installed());
     if (found.terminate)
         terminate();
     return found.fileName;

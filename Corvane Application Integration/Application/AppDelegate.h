@@ -71,8 +71,8 @@ private:
     QString getActionText(const QStringList& filenames) const;
     // May end the application: the name of a link's document is where its sign-in and policy are checked.
     QString getFileName(const QStringList& filenames);
-    QString linkFileName();
-    QString linkActionText() const;
+    QString getfilenamesFromSupportedCommands();
+    QString getactionTextFromSupportedCommands() const;
     void startUp(const QStringList& openFiles);
     void Initialize();
     void loadStartUpObjects(const QStringList& openFiles);

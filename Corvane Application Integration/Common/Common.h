@@ -118,7 +118,7 @@ public:
     ActionResult SendBoth(const QStringList& documentIDs, const QString& servername, bool insertAttachmentAction,
                           const QString& mailClient) const;
 
-    // ---- Filed e-mails: the download's outcome; what the mail client made of it is not part of it ----
+    // ---- Filed e-mails: the download's outcome, and a failure when the mail client was not given the message ----
     ActionResult ReplyTo(const QStringList& documentIDs) const;
     ActionResult ReplyAll(const QStringList& documentIDs) const;
     ActionResult Forward(const QStringList& documentIDs) const;
@@ -160,6 +160,8 @@ public:
     CVLResult processCVLLink(const QString& cvldlkLink, bool dlkFile);
     // The one notice of a link refused before it acted, and its result.
     static CVLResult refuseLink(const QString& message);
+    // The notice of a link's document that could not be opened.
+    static void notifyUnableToOpen();
     // Checks the document out and opens it.
     OpenDecisionResult GetDocument(const QString& documentID);
     void showDetailedNotificationAlert(bool success, const QString& subtitle, const QString& msg = {}) const;
@@ -175,6 +177,7 @@ private:
     QString signIn(CorvaneRestApiServices& corvaneRestApi, Global::ModalResponse* response) const;
     ActionResult respond(const QStringList& documentIDs, const QString& name, const QString& responseAction,
                          const QString& tag) const;
+    static ActionResult notOpenedInMailClient();
 
     static void setOperationMode(const QString& text, Mode& mode);
     static void setActiveApplication(const QString& text, ApplicationType& type);

@@ -75,12 +75,6 @@ const std::array<MailVerb, 7> kMailVerbs = {{
      [](const Common& c, const QStringList& ids, const QString&) { return c.openEML(ids); }},
 }};
 
-void notifyUnableToOpen()
-{
-    ApiHelper().showDetailedNotificationAlert(false, QStringLiteral("Open document"),
-                                              QStringLiteral("Unable to open the document."));
-}
-
 // Requests always go to the configured server, whatever "dms" a link names.
 bool namesAnotherServer(const LinkRequest& request)
 {
@@ -128,7 +122,7 @@ Common::CVLResult runOpenVerb(Common& common, const QStringList& ids, const QStr
 {
     CORVANE_LOG(firstLine, LogLevel::Info, kCommonTag);
     if (ids.isEmpty()) {
-        notifyUnableToOpen();
+        Common::notifyUnableToOpen();
         return {};
     }
     CORVANE_LOG(runLine + debugDescription(ids), LogLevel::Debug, kCommonTag);
@@ -141,7 +135,7 @@ Common::CVLResult runPrintVerb(const Common& common, const QStringList& ids)
 {
     CORVANE_LOG(QStringLiteral("Run PrintDocument...DocumentID"), LogLevel::Debug, kCommonTag);
     if (ids.isEmpty())
-        notifyUnableToOpen();
+        Common::notifyUnableToOpen();
     const Common::PrintResult printed = common.printDocument(ids);
     CORVANE_LOG(QStringLiteral("**End printDocument"), LogLevel::Info, QStringLiteral("cvAI:CMMN:PRINT"));
     Common::CVLResult result;
@@ -158,7 +152,7 @@ Common::CVLResult runMailVerb(const Common& common, const MailVerb& row, const Q
     if (row.idTag) {
         CORVANE_LOG(kGetDocumentID, LogLevel::Info, QString::fromUtf8(row.idTag));
         if (ids.isEmpty()) {
-            notifyUnableToOpen();
+            Common::notifyUnableToOpen();
             return {};
         }
     }
@@ -231,6 +225,12 @@ Common::CVLResult parseAndDispatch(Common& common, const QString& link, QString&
 }
 
 }  // namespace
+
+void Common::notifyUnableToOpen()
+{
+    ApiHelper().showDetailedNotificationAlert(false, QStringLiteral("Open document"),
+                                              rawValue(Constants::MethodOutput::openDocumentFailed));
+}
 
 Common::CVLResult Common::refuseLink(const QString& message)
 {

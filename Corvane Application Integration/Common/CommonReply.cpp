@@ -112,12 +112,22 @@ Common::ActionResult Common::respond(const QStringList& documentIDs, const QStri
 {
     CORVANE_LOG(QStringLiteral("**Begin ") + name, LogLevel::Info, tag);
     const EMLDownload download = downloadEML(documentIDs);
+    ActionResult result{download.status, download.message, download.errorDescription};
     if (download.status && !download.emlFilePath.isEmpty()) {
         CORVANE_LOG(QStringLiteral("EML file downloaded successfully.Opening in mail client..."), LogLevel::Info, tag);
-        openMailClient(download.emlFilePath, responseAction);
+        if (!openMailClient(download.emlFilePath, responseAction))
+            result = notOpenedInMailClient();
     }
     CORVANE_LOG(QStringLiteral("**End ") + name, LogLevel::Info, tag);
-    return {download.status, download.message, download.errorDescription};
+    return result;
+}
+
+// A message that the mail client did not take was not replied to, forwarded
+// or opened, whatever the download reported.
+Common::ActionResult Common::notOpenedInMailClient()
+{
+    notifyUnableToOpen();
+    return {false, QString(), rawValue(Constants::MethodOutput::openDocumentFailed)};
 }
 
 Common::ActionResult Common::ReplyTo(const QStringList& documentIDs) const
@@ -143,13 +153,15 @@ Common::ActionResult Common::openEML(const QStringList& documentIDs) const
     const QString tag = QStringLiteral("cvAI:CMMN:OPENEML");
     CORVANE_LOG(QStringLiteral("**Begin openEML"), LogLevel::Info, tag);
     const EMLDownload download = downloadEML(documentIDs);
+    ActionResult result{download.status, download.message, download.errorDescription};
     if (download.status && !download.emlFilePath.isEmpty()) {
         const QString extension = QFileInfo(download.emlFilePath).suffix().toLower();
         if (extension == QLatin1String("eml")) {
             CORVANE_LOG(QStringLiteral("EML file downloaded successfully.Opening in mail client..."), LogLevel::Info,
                         tag);
             Global::SetFileAsReadOnly(download.emlFilePath);
-            openMailClient(download.emlFilePath, QStringLiteral("OpenEML"));
+            if (!openMailClient(download.emlFilePath, QStringLiteral("OpenEML")))
+                result = notOpenedInMailClient();
         } else if (extension == QLatin1String("msg")) {
             CorvaneAlert::showWarningMessage(Constants::unableToOpenMSG(), QString(), AlertStyle::Informational);
         } else {
@@ -160,5 +172,5 @@ Common::ActionResult Common::openEML(const QStringList& documentIDs) const
         }
     }
     CORVANE_LOG(QStringLiteral("**End openEML"), LogLevel::Info, tag);
-    return {download.status, download.message, download.errorDescription};
+    return result;
 }

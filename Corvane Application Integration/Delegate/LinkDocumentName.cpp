@@ -51,7 +51,8 @@ void showAccessRestricted(const CheckedOutRecord& record)
 
 }  // namespace
 
-LinkDocumentLookup LinkDocumentName::lookUp(const QString& cvlLink, const StartUpActions& actions)
+LinkDocumentLookup LinkDocumentName::getfilenamesFromSupportedCommands(const QString& cvlLink,
+                                                                       const StartUpActions& actions)
 {
     const std::optional<QString> verb = cvlLink.isEmpty() ? std::nullopt : actions.verbOf(cvlLink);
     if (!verb)

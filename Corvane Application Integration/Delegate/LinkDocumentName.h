@@ -22,5 +22,5 @@ class LinkDocumentName {
 public:
     LinkDocumentName() = delete;
 
-    static LinkDocumentLookup lookUp(const QString& cvlLink, const StartUpActions& actions);
+    static LinkDocumentLookup getfilenamesFromSupportedCommands(const QString& cvlLink, const StartUpActions& actions);
 };

@@ -89,7 +89,7 @@ void FilingWindowModel::setInputQuery(const QString& mode, QString& inputURL, co
 QString FilingWindowModel::documentIdOfLaunchFile() const
 {
     QString contents;
-    Global::ReadPRF(Global::profileSideFilePath(DOWNLOAD_PATH, m_arguments.value(2)), contents);
+    Global::ReadPRF(Global::existingProfileSideFilePath(DOWNLOAD_PATH, m_arguments.value(2)), contents);
     return contents.trimmed();
 }
 

@@ -110,7 +110,7 @@ bool Automation::trashDocument(const QString& filePath)
         CORVANE_LOG(QStringLiteral("End trashDocument"), LogLevel::Info, kTrashTag);
         return false;
     }
-    const QString sideFile = Global::profileSideFilePath(Global::getDownloadDirectory(), filePath);
+    const QString sideFile = Global::existingProfileSideFilePath(Global::getDownloadDirectory(), filePath);
     bool result = false;
     if (QFileInfo::exists(filePath)) {
         const QString error = Trash::moveToTrash(filePath);

@@ -117,3 +117,13 @@ void CheckInAndCheckOutManager::ifAutomationThenUpdateAutomationPlist(bool statu
     }
     CORVANE_LOG(QStringLiteral("End ifAutomationThenUpdateAutomationPlist"), LogLevel::Info, tag);
 }
+
+void CheckInAndCheckOutManager::writeAutomationResult(const QString& running, bool status,
+                                                      const QString& errorDescription, const QString& filePath,
+                                                      const QString& docid)
+{
+    if (!m_automation.CheckIfAutomationServiceMenuAction())
+        return;
+    CORVANE_LOG(running, LogLevel::Info, kTag);
+    m_automation.writeCheckinResultInPlist(status, filePath, docid, errorDescription, {CacheRecord()});
+}

@@ -293,6 +293,9 @@ private:
 
     void ifAutomationThenUpdateAutomationPlist(bool status, const QString& errorDescription,
                                                const QString& filePath, const QString& docid);
+    // What an upload step writes for an automation run, after its line `running`.
+    void writeAutomationResult(const QString& running, bool status, const QString& errorDescription,
+                               const QString& filePath, const QString& docid);
 
     bool checkIfLMDChanged(const QString& docid, const QString& filePath);
     bool checkIfSizeChanged(const QString& docid, const QString& filePath);

@@ -117,7 +117,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
     CORVANE_LOG(QStringLiteral("Get state of document : ") + docid, LogLevel::Info, kCheckInTag);
     EngineStatus result;
     if (isReadOnlyCopy(storedText(docid, PersistentAttribute::accesspermission))) {
-        CORVANE_LOG(QStringLiteral("Access: Readonly|NoAccess"), LogLevel::Info, kCheckInTag);
+        CORVANE_LOG(QStringLiteral("Access: Readonly|Unknown|NoAccess"), LogLevel::Info, kCheckInTag);
         result = discardOrKeepReadOnlyCopy(docid, filePath);
     } else if (const std::optional<EngineStatus> resumed = resumeFromJournal(docid, filePath)) {
         result = *resumed;

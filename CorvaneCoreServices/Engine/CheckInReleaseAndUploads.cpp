@@ -77,7 +77,8 @@ StatusMessageResult CheckInAndCheckOutManager::replaceOriginalFrom(const QString
                          QString(), false);
     if (replaced.state == ApiReturnState::Success && replaced.status)
         writeState(docid, PersistentState::replacedOriginal);
-    ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, workingPath, docid);
+    writeAutomationResult(QStringLiteral("ReplaceOriginal Automation is running"), replaced.status,
+                          replaced.errorDescription, workingPath, docid);
     CORVANE_LOG(QStringLiteral("End ReplaceOriginal : state ") + stateText(replaced.state) +
                     QStringLiteral(" status ") + debugDescription(replaced.status) + QLatin1Char(' ') +
                     replaced.errorDescription,
@@ -133,7 +134,8 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
                 LogLevel::Info, kTag);
     apiResultProccessing(docid, uploaded.state, rawValue(NotificationAction::saveasnewdocument),
                          uploaded.errorDescription, uploaded.errorCode, true, QString(), false);
-    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath, uploaded.checkInDocID);
+    writeAutomationResult(QStringLiteral("uploadAsNewDocument Automation is running"), uploaded.status,
+                          uploaded.errorDescription, filePath, uploaded.checkInDocID);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Info, kTag);
         return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorCode,
@@ -177,8 +179,8 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
     forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
     apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
-    ifAutomationThenUpdateAutomationPlist(uploaded.status, uploaded.errorDescription, filePath,
-                                          uploaded.newVersionDocID);
+    writeAutomationResult(QStringLiteral("uploadDocumentAsNewVersion Automation is running"), uploaded.status,
+                          uploaded.errorDescription, filePath, uploaded.newVersionDocID);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         markUploadedAsNewVersion(docid, sent->source());
         // Only after the row records what was sent: a run that finds the release step trusts the row.

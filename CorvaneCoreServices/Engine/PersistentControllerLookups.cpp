@@ -108,14 +108,18 @@ QVariant PersistentController::GetState(const QString& docid, PersistentAttribut
     Filter filter;
     filter.addEqual(PersistentAttribute::documentid, docid);
     QString error;
-    const std::optional<QVariant> stored = PersistentQueries::firstValue(column(forAttribute), filter, error);
-    if (!stored)
+    const auto records = PersistentQueries::selectRecords(filter, QStringLiteral("\"rowid\""), error);
+    if (!records) {
         CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
-    if (!stored || !stored->isValid()) {
         CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
         return QString();
     }
-    const QVariant value = PersistentSchema::readable(forAttribute, *stored).value_or(QVariant(QString()));
+    CORVANE_LOG(QStringLiteral("GetState items: ") + PersistentQueries::describe(*records), LogLevel::Info, "");
+    if (records->isEmpty()) {
+        CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
+        return QString();
+    }
+    const QVariant value = records->first().value(rawValue(forAttribute)).value_or(QVariant(QString()));
     CORVANE_LOG(QStringLiteral("End GetState attr: ") + debugDescription(value), LogLevel::Info, kTag);
     return value;
 }

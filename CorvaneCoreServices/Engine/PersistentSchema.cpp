@@ -45,13 +45,15 @@ QString createIndex(const QString& name, const QString& columns, bool unique)
 }
 
 // Integers of any width; a real counts by its whole part, as a number object's
-// integer value would.
+// integer value would, and a real whose whole part lies beyond the 64-bit
+// integers fits no column.
 std::optional<QVariant> integerValue(const QVariant& value)
 {
     if (const std::optional<qint64> integer = PlistValue::asInteger(value))
         return QVariant(*integer);
+    constexpr double kBound = 9223372036854775808.0;  // 2^63
     const std::optional<double> real = PlistValue::asReal(value);
-    if (!real || !std::isfinite(*real))
+    if (!real || !std::isfinite(*real) || std::trunc(*real) < -kBound || std::trunc(*real) >= kBound)
         return std::nullopt;
     return QVariant(static_cast<qint64>(*real));
 }

@@ -82,6 +82,14 @@ void requestTermination()
                     LogLevel::Info, kTag);
 }
 
+// A set-up that leaves no store: the program is asked to end.
+SetUp absentStore()
+{
+    CORVANE_LOG(QStringLiteral("****Failed to initialize application's saved data"), LogLevel::Info, "CORE:PER");
+    requestTermination();
+    return {PersistentStore::State::Absent, {}};
+}
+
 std::optional<QString> getApplicationSupportDirectory()
 {
     CORVANE_LOG(QStringLiteral("Begin getApplicationSupportDirectory"), LogLevel::Info, kTag);
@@ -379,10 +387,8 @@ SetUp setUpStore()
     if (!applicationSupport)
         return {PersistentStore::State::NoStore, {}};
     const std::optional<QString> path = storeFile(*applicationSupport);
-    if (!path) {
-        requestTermination();
-        return {PersistentStore::State::Absent, {}};
-    }
+    if (!path)
+        return absentStore();
     const AttemptResult result = prepareFile(*path);
     switch (result.attempt) {
     case Attempt::Ready:
@@ -397,8 +403,7 @@ SetUp setUpStore()
         break;
     }
     reportUnopenedStore(*path, result.error);
-    requestTermination();
-    return {PersistentStore::State::Absent, {}};
+    return absentStore();
 }
 
 // The thread's own connection, closed and removed when the thread ends.

@@ -165,7 +165,7 @@ QString CheckInAndCheckOutManager::sourceDocumentOf(const QString& checkedOutPat
     if (QDir(QFileInfo(checkedOutPath).absolutePath()) != QDir(checkout))
         return QString();
     QString docid;
-    Global::ReadPRF(Global::profileSideFilePath(checkout, checkedOutPath), docid);
+    Global::ReadPRF(Global::existingProfileSideFilePath(checkout, checkedOutPath), docid);
     return docid.trimmed();
 }
 

@@ -153,19 +153,6 @@ QList<MappedFile> mappedFiles(const QByteArray& maps)
     return files;
 }
 
-bool mapNames(const QByteArray& maps, const QByteArray& name)
-{
-    // Most processes map no file of that name: one search of the whole map
-    // saves splitting it into lines.
-    if (!maps.contains(name))
-        return false;
-    for (const MappedFile& mapped : mappedFiles(maps)) {
-        if (mapped.path.contains(name))
-            return true;
-    }
-    return false;
-}
-
 std::optional<FileIdentity> identityOf(const QByteArray& path)
 {
     struct stat info {};
@@ -174,7 +161,7 @@ std::optional<FileIdentity> identityOf(const QByteArray& path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-bool holdsFile(qint64 pid, const FileIdentity& wanted)
+bool holdsIdentity(qint64 pid, const FileIdentity& wanted)
 {
     const auto isWanted = [&wanted](int at, const char* link) {
         struct stat info {};
@@ -277,24 +264,79 @@ std::optional<Status> statusOf(const QList<QByteArray>& fields)
     return isNumber && isSize ? std::optional(status) : std::nullopt;
 }
 
-bool linkNames(int at, const char* link, const QByteArray& name)
-{
-    return linkTarget(at, link).contains(name);
-}
+// What a search looks for: any path that contains a name, or one file, by its
+// exact path, the form the kernel gives that path once the file was replaced or
+// removed, or its device and inode (the file reached by another path).
+class Wanted {
+public:
+    static Wanted named(const QByteArray& name) { return Wanted(name, {}, {}); }
+    static Wanted file(const QByteArray& path, const QByteArray& realPath, std::optional<FileIdentity> identity)
+    {
+        return Wanted(path, realPath, identity);
+    }
+
+    bool isFile() const { return !m_realPath.isEmpty(); }
+    const QByteArray& text() const { return m_text; }
+    std::optional<FileIdentity> identity() const { return m_identity; }
+
+    bool matchesPath(const QByteArray& path) const
+    {
+        if (!isFile())
+            return path.contains(m_text);
+        return path == m_text || path == m_realPath || path == m_text + kDeleted || path == m_realPath + kDeleted;
+    }
+    bool matchesLink(int at, const char* link) const
+    {
+        const QByteArray target = linkTarget(at, link);
+        if (target.isEmpty())
+            return false;
+        if (matchesPath(target))
+            return true;
+        // Sockets, pipes and the like name no file; only files are worth a stat.
+        if (!m_identity || !target.startsWith('/'))
+            return false;
+        struct stat info {};
+        return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == *m_identity;
+    }
+    bool matchesMap(const QByteArray& maps) const
+    {
+        // Most processes map no file of that name: one search of the whole map
+        // saves splitting it into lines.
+        if (!isFile() && !maps.contains(m_text))
+            return false;
+        for (const MappedFile& mapped : mappedFiles(maps)) {
+            if (matchesPath(mapped.path) || (m_identity && mapped.identity == *m_identity))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kDeleted = " (deleted)";
+
+    Wanted(const QByteArray& text, const QByteArray& realPath, std::optional<FileIdentity> identity)
+        : m_text(text), m_realPath(realPath), m_identity(identity)
+    {
+    }
+
+    QByteArray m_text;
+    QByteArray m_realPath;
+    std::optional<FileIdentity> m_identity;
+};
 
 // Whether a descriptor of the process names the file: first the one that
 // named it at the last search, at the cost of one link, then all, listed in
 // `descriptors`.
-bool descriptorNames(const OpenProcessFolder& process, const QByteArray& name, ProcessProbe::NameSearch* last,
+bool descriptorNames(const OpenProcessFolder& process, const Wanted& wanted, ProcessProbe::NameSearch* last,
                      QList<int>& descriptors)
 {
     if (last && last->namingDescriptor >= 0 &&
-        linkNames(process.descriptor(), ("fd/" + QByteArray::number(last->namingDescriptor)).constData(), name))
+        wanted.matchesLink(process.descriptor(), ("fd/" + QByteArray::number(last->namingDescriptor)).constData()))
         return true;
     int naming = -1;
     const auto names = [&](int at, const char* entry) {
         naming = std::atoi(entry);
-        return linkNames(at, entry, name);
+        return wanted.matchesLink(at, entry);
     };
     const bool held = anyDescriptor(process, names, &descriptors);
     if (last)
@@ -303,7 +345,7 @@ bool descriptorNames(const OpenProcessFolder& process, const QByteArray& name, P
 }
 
 // The map searched again only when what shows a change in it changed.
-bool searchMap(const OpenProcessFolder& process, const QByteArray& name, const QList<int>& descriptors,
+bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QList<int>& descriptors,
                ProcessProbe::NameSearch& last)
 {
     // Read before the map, so that a change made between the two shows at the next search.
@@ -317,34 +359,55 @@ bool searchMap(const OpenProcessFolder& process, const QByteArray& name, const Q
     last.startTicks = status->startTicks;
     last.virtualSize = status->virtualSize;
     last.descriptors = descriptors;
-    last.mapNamesFile = mapNames(readAll("maps", process.descriptor()), name);
+    last.mapNamesFile = wanted.matchesMap(readAll("maps", process.descriptor()));
     return last.mapNamesFile;
+}
+
+bool holds(qint64 pid, const Wanted& wanted, ProcessProbe::NameSearch* lastSearch)
+{
+    if (pid <= 0 || wanted.text().isEmpty())
+        return false;
+    const OpenProcessFolder process(pid);
+    if (process.descriptor() < 0)
+        return false;
+    const std::optional<FileIdentity> identity = wanted.identity();
+    const quint64 device = identity ? quint64(identity->device) : 0;
+    const quint64 inode = identity ? quint64(identity->inode) : 0;
+    // What was kept of another file, or of the one replaced since, answers nothing about this one.
+    if (lastSearch &&
+        (lastSearch->fileName != wanted.text() || lastSearch->pid != pid || lastSearch->device != device ||
+         lastSearch->inode != inode)) {
+        *lastSearch = {};
+        lastSearch->fileName = wanted.text();
+        lastSearch->pid = pid;
+        lastSearch->device = device;
+        lastSearch->inode = inode;
+    }
+    QList<int> descriptors;
+    if (descriptorNames(process, wanted, lastSearch, descriptors))
+        return true;
+    for (const char* link : kProcessLinks) {
+        if (wanted.matchesLink(process.descriptor(), link))
+            return true;
+    }
+    return lastSearch ? searchMap(process, wanted, descriptors, *lastSearch)
+                      : wanted.matchesMap(readAll("maps", process.descriptor()));
 }
 
 }  // namespace
 
 bool ProcessProbe::holdsFileNamed(qint64 pid, const QString& fileName, NameSearch* lastSearch)
 {
-    const QByteArray name = QFile::encodeName(fileName);
-    if (pid <= 0 || name.isEmpty())
-        return false;
-    const OpenProcessFolder process(pid);
-    if (process.descriptor() < 0)
-        return false;
-    if (lastSearch && (lastSearch->fileName != name || lastSearch->pid != pid)) {
-        *lastSearch = {};
-        lastSearch->fileName = name;
-        lastSearch->pid = pid;
-    }
-    QList<int> descriptors;
-    if (descriptorNames(process, name, lastSearch, descriptors))
-        return true;
-    for (const char* link : kProcessLinks) {
-        if (linkNames(process.descriptor(), link, name))
-            return true;
-    }
-    return lastSearch ? searchMap(process, name, descriptors, *lastSearch)
-                      : mapNames(readAll("maps", process.descriptor()), name);
+    return holds(pid, Wanted::named(QFile::encodeName(fileName)), lastSearch);
+}
+
+bool ProcessProbe::holdsFile(qint64 pid, const QString& path, NameSearch* lastSearch)
+{
+    const QFileInfo file(path);
+    const QByteArray absolute = QFile::encodeName(file.absoluteFilePath());
+    const QString real = file.canonicalFilePath();
+    return holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : QFile::encodeName(real), identityOf(absolute)),
+                 lastSearch);
 }
 
 QList<qint64> ProcessProbe::processesHoldingFile(const QString& path)
@@ -354,7 +417,7 @@ QList<qint64> ProcessProbe::processesHoldingFile(const QString& path)
         return {};
     QList<qint64> holders;
     for (qint64 pid : allProcesses()) {
-        if (holdsFile(pid, *wanted))
+        if (holdsIdentity(pid, *wanted))
             holders.append(pid);
     }
     return holders;

@@ -23,6 +23,9 @@ public:
     struct NameSearch {
         QByteArray fileName;
         qint64 pid = 0;
+        // The file's device and inode when a file, not a name, was looked for.
+        quint64 device = 0;
+        quint64 inode = 0;
         int namingDescriptor = -1;
         bool mapSearched = false;
         quint64 startTicks = 0;
@@ -39,6 +42,12 @@ public:
     // and its descriptor closed, between two searches goes unseen only if the
     // mapped size stays the same). `lastSearch` then describes this search.
     static bool holdsFileNamed(qint64 pid, const QString& fileName, NameSearch* lastSearch = nullptr);
+    // Whether the process has the file at `path` open, mapped or runs in it:
+    // by that very path, by the form the kernel gives the path once the file
+    // was replaced or removed ("<path> (deleted)"), or as the same device and
+    // inode. A file whose name merely contains the document's, such as an
+    // editor's "<name>.saving", is another file. `lastSearch` as above.
+    static bool holdsFile(qint64 pid, const QString& path, NameSearch* lastSearch = nullptr);
     // The processes that hold the file at `path` open (the same file, whatever
     // name they opened it by); none when nothing exists at the path.
     static QList<qint64> processesHoldingFile(const QString& path);

@@ -3,6 +3,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
+#include "Rest/StoredDocumentName.h"
 #include "Session/Global.h"
 
 namespace {
@@ -46,8 +47,14 @@ QString ExportedDownload::collisionName(const Request& request, int attempt)
     QString version;
     Global::getDocumentInfo(request.documentID, database, number, version);
     const QString count = attempt < 2 ? QString() : QStringLiteral(" (%1)").arg(attempt);
-    return SafeFileName::fitted(strippedName(request.unicodeFileName),
-                                strippedName(" (" + number + 'v' + version + ')' + count + '.' + request.unicodeFileExt));
+    // Without a name from the caller the reply's name was taken, and the
+    // collision name is made of that one.
+    const bool callersName = !request.unicodeFileName.isEmpty();
+    const QString base = callersName ? request.unicodeFileName : StoredDocumentName::baseOf(request.headerName.fileName);
+    const QString extension = callersName ? request.unicodeFileExt : request.headerName.fileExtension;
+    const QString dottedExtension = extension.isEmpty() ? QString() : '.' + extension;
+    return SafeFileName::fitted(strippedName(base),
+                                strippedName(" (" + number + 'v' + version + ')' + count + dottedExtension));
 }
 
 ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const Request& request)

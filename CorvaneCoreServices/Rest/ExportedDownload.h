@@ -32,8 +32,9 @@ public:
         QString unicodeFileName;
         QString unicodeFileExt;
         // A file already at the path stays: the body takes
-        // "<name> (<number>v<version>).<extension>", then " (2)", " (3)" ... before the dot.
-        // Without it the body replaces that file.
+        // "<name> (<number>v<version>).<extension>", then " (2)", " (3)" ... before the dot,
+        // of the caller's name or, without one, of the reply's. Without it the
+        // body replaces that file.
         bool keepExisting = false;
         QString tag;
         QString pathLogLead;  // "Download file: " or the like

@@ -7,13 +7,14 @@
 
 namespace {
 
-// A whole number within the 64-bit integers; a number beyond them has no
-// integer value and is of another shape.
+// A document number or version: a whole number from 0 within the 64-bit
+// integers. A negative one names no document, and one beyond them has no
+// integer value: both are of another shape.
 std::optional<qint64> integerOf(const QJsonValue& value)
 {
     constexpr double kBound = 9223372036854775808.0;  // 2^63
     const double number = value.toDouble();
-    if (!value.isDouble() || std::trunc(number) != number || number < -kBound || number >= kBound)
+    if (!value.isDouble() || std::trunc(number) != number || number < 0 || number >= kBound)
         return std::nullopt;
     return qint64(number);
 }

@@ -42,6 +42,7 @@ bool StoredDocument::placeWithSideFile(ResponseBodyFile& body, const QString& pa
 {
     // The side file goes first: a document must never lie in the folder without the id that checks it in.
     const QString sideFile = Global::profileSideFilePath(body.folder(), path);
+    const QString formerSideFile = Global::existingProfileSideFilePath(body.folder(), path);
     const std::optional<QByteArray> earlierSideFile = contentOf(sideFile);
     if (!Global::WritePRF(sideFile, documentID)) {
         stored.errorDescription = "The side file " + sideFile + " could not be written; " + path + " was left as it was";
@@ -52,6 +53,9 @@ bool StoredDocument::placeWithSideFile(ResponseBodyFile& body, const QString& pa
         stored.errorDescription = body.error();
         return false;
     }
+    // A side file of the earlier name would outlive the document, which now has this one.
+    if (formerSideFile != sideFile)
+        QFile::remove(formerSideFile);
     return true;
 }
 

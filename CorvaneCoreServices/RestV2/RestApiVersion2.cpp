@@ -9,7 +9,7 @@ constexpr const char* kTag = "REST:V2";
 
 }  // namespace
 
-RestApiVersion2::RestApiVersion2(SessionProtocol& session)
+RestApiVersion2::RestApiVersion2(SessionProtocol& urlSession)
     : USERID(Global::UserID())
     , PASSWORD(Global::Password())
     , DOWNLOAD_PATH(Global::getDownloadDirectory())
@@ -17,12 +17,11 @@ RestApiVersion2::RestApiVersion2(SessionProtocol& session)
     , OPERATOR(Global::UserID())
     , UserFullName(Global::UserID())
     , SERVER_NAME(Global::ServerURL())
-    , session(&URLSession::shared())
+    , session(&urlSession)
     , loginManager(LoginManager::shared())
     , helper(std::make_unique<ApiHelper>())
     , xauthToken(Global::SAMLToken())
 {
-    validCustomerID_LibraryID = initialize(session);
 }
 
 RestApiVersion2::~RestApiVersion2() = default;
@@ -30,7 +29,7 @@ RestApiVersion2::~RestApiVersion2() = default;
 void RestApiVersion2::install()
 {
     RestApiFactory::installClientMaker(LoginManager::ApiVersion::V2, [](SessionProtocol& session) {
-        return std::make_unique<RestApiVersion2>(session);
+        return make(session);
     });
 }
 

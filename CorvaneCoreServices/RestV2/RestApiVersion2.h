@@ -61,11 +61,24 @@ public:
         QString errorDescription;
     };
 
-    // Reads the session state, then runs initialize(session).
+    // Reads the session state. The client serves calls only once make() has
+    // run its initialize(session).
     explicit RestApiVersion2(SessionProtocol& session = URLSession::shared());
     ~RestApiVersion2() override;
     RestApiVersion2(const RestApiVersion2&) = delete;
     RestApiVersion2& operator=(const RestApiVersion2&) = delete;
+
+    // A client of `Client` (this class or one that stands in for some of its
+    // operations) with its initialize(session) run once it is whole, so that
+    // a stand-in's own initialize() is the one that runs.
+    template <typename Client = RestApiVersion2>
+    static std::unique_ptr<Client> make(SessionProtocol& session = URLSession::shared())
+    {
+        auto client = std::make_unique<Client>(session);
+        RestApiVersion2& made = *client;
+        made.validCustomerID_LibraryID = made.initialize(session);
+        return client;
+    }
 
     // Makes this the client that the REST factory hands out for version 2.
     static void install();
@@ -321,8 +334,9 @@ protected:
         // The path below the library.
         QStringList resource;
         QByteArray method;
-        // How the URL is introduced in the log.
+        // How the URL is introduced in the log, and under which tag.
         QString urlLogText;
+        const char* urlLogTag = "REST:V2";
     };
 
     // The request: the target, "Content-Type: multipart/form-data; boundary=...",
@@ -495,9 +509,10 @@ private:
                              const QByteArray& body) const;
     // <library of the id>/documents/<id>/<suffix>.
     std::optional<QUrl> documentUrl(const QString& documentID, const QString& suffix) const;
-    // Lock and unlock: one request on the document's lock, "{}" as its body.
+    // Lock and unlock: one request on the document's lock, "{}" as its body;
+    // `endText` is written only once the request has run.
     StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
-                            const std::function<QString(const QByteArray& body)>& successText);
+                            const QString& endText, const std::function<QString(const QByteArray& body)>& successText);
 
     bool signInAndDiscover();
     bool discoverWithToken();

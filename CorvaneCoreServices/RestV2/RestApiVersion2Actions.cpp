@@ -52,7 +52,7 @@ StatusResult RestApiVersion2::exchangeStatusFirst(const URLRequest& request, con
 }
 
 StatusResult RestApiVersion2::changeLock(const QString& documentID, const QByteArray& method,
-                                         const QString& urlLogPrefix,
+                                         const QString& urlLogPrefix, const QString& endText,
                                          const std::function<QString(const QByteArray& body)>& successText)
 {
     if (!validateParams())
@@ -62,33 +62,32 @@ StatusResult RestApiVersion2::changeLock(const QString& documentID, const QByteA
         return invalidUrl<StatusResult>();
     CORVANE_LOG(urlLogPrefix + url->toString(), LogLevel::Debug, kTag);
     const URLRequest request = actionRequest(*url, method, {{kContentType, kJson}, {kAccept, kJson}}, "{}");
-    return exchangeStatusFirst(request, [&](StatusResult& result, const QByteArray& body, const HTTPURLResponse&) {
-        CORVANE_LOG(successText(body), LogLevel::Debug, kTag);
-        result.state = ApiReturnState::Success;
-        result.status = true;
-    });
+    const StatusResult result =
+        exchangeStatusFirst(request, [&](StatusResult& changed, const QByteArray& body, const HTTPURLResponse&) {
+            CORVANE_LOG(successText(body), LogLevel::Debug, kTag);
+            changed.state = ApiReturnState::Success;
+            changed.status = true;
+        });
+    CORVANE_LOG(endText, LogLevel::Info, kTag);
+    return result;
 }
 
 StatusResult RestApiVersion2::lockDocument(const QString& _documentID)
 {
     CORVANE_LOG(QStringLiteral("Begin LockDocument"), LogLevel::Info, kTag);
-    const StatusResult result =
-        changeLock(_documentID, "POST", QStringLiteral(" REST API URL - "),
-                   [&](const QByteArray&) { return QStringLiteral("**Locked document ") + _documentID; });
-    CORVANE_LOG(QStringLiteral("REST:V2: End LockDocument"), LogLevel::Info, kTag);
-    return result;
+    return changeLock(_documentID, "POST", QStringLiteral(" REST API URL - "),
+                      QStringLiteral("REST:V2: End LockDocument"),
+                      [&](const QByteArray&) { return QStringLiteral("**Locked document ") + _documentID; });
 }
 
 // `unlock` and `_filePath` belong to the protocol; the server's lock is released either way.
 StatusResult RestApiVersion2::unlockDocument(const QString& _documentID, bool, const QString&)
 {
     CORVANE_LOG(QStringLiteral("Begin UnlockDocument "), LogLevel::Info, kTag);
-    const StatusResult result =
-        changeLock(_documentID, "DELETE", QStringLiteral("REST API URL - "), [&](const QByteArray& body) {
-            return QStringLiteral("**Unlock document - %1 - %2 bytes").arg(_documentID).arg(body.size());
-        });
-    CORVANE_LOG(QStringLiteral(" End UnlockDocument"), LogLevel::Info, kTag);
-    return result;
+    return changeLock(_documentID, "DELETE", QStringLiteral("REST API URL - "),
+                      QStringLiteral(" End UnlockDocument"), [&](const QByteArray& body) {
+                          return QStringLiteral("**Unlock document - %1 - %2 bytes").arg(_documentID).arg(body.size());
+                      });
 }
 
 StatusResult RestApiVersion2::addPrintHistory(const QString& _documentID)

@@ -50,7 +50,7 @@ GetDocumentResult RestApiVersion2::getDocument(const QString& _documentID, bool 
     if (!url)
         return opened(invalidUrl<GetDocumentResult>(), _documentID);
 
-    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, UrlLogging{"REST:V2: REST API URL - ", ""});
     CORVANE_LOG(" Downloading document " + _documentID + " from server - " + SERVER_NAME + "...", LogLevel::Debug,
                 kTag);
     GetDocumentResult result = opened(GetDocumentResult{}, _documentID);

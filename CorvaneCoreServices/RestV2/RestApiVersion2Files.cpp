@@ -62,7 +62,7 @@ StatusResult RestApiVersion2::downloadConfig()
     const std::optional<QUrl> url = customerScopedUrl(downloadConfigURL.split(u'/'));
     if (!url)
         return invalidUrl<StatusResult>();
-    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, UrlLogging{"REST:V2: REST API URL - "});
     CORVANE_LOG(QStringLiteral(" Downloading config file  from server - %1...").arg(SERVER_NAME), LogLevel::Debug,
                 kTag);
     const StatusResult result =

@@ -16,7 +16,7 @@ std::optional<URLRequest> RestApiVersion2::uploadRequest(const UploadTarget& tar
     const std::optional<QUrl> url = libraryScopedUrl(target.library, target.resource);
     if (!url)
         return std::nullopt;
-    CORVANE_LOG(target.urlLogText + url->toString(), LogLevel::Debug, kTag);
+    CORVANE_LOG(target.urlLogText + url->toString(), LogLevel::Debug, target.urlLogTag);
     return UploadRequest::multipart(*url, target.method, REST_X_AUTH_TOKEN, xauthToken, body, file, fileName, *helper);
 }
 

@@ -78,7 +78,7 @@ NewVersionResult RestApiVersion2::createNewVersion(const QString& _documentID, c
     CORVANE_LOG(QJsonValue(body), LogLevel::Debug, kTag);
     const std::optional<URLRequest> request = uploadRequest(
         {databaseName, {QStringLiteral("documents"), _documentID, QStringLiteral("versions")}, "POST",
-         QStringLiteral("REST:V2: REST API URL - ")},
+         QStringLiteral("REST:V2: REST API URL - "), ""},
         body, fileStream, fileName);
     if (!request)
         return invalidUrl<NewVersionResult>();

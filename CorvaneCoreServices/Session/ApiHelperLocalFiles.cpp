@@ -132,7 +132,7 @@ bool ApiHelper::takeBackupCopy(const QString& filePath) const
     if (isLockedAgainstWriting(filePath))
         Global::SetFileAsNormal(filePath);
 
-    const QString sideFile = Global::profileSideFilePath(DOWNLOAD_PATH, filePath);
+    const QString sideFile = Global::existingProfileSideFilePath(DOWNLOAD_PATH, filePath);
     if (!QFileInfo(sideFile).isFile())
         return true;
     return copyToFreeName(sideFile, *documentAttempt, [&](int attempt) {

@@ -425,8 +425,14 @@ public:
     static bool WritePRF(const QString& filePath, const QString& fileContentsToWrite);
     static void ReadPRF(const QString& filePath, QString& fileContents);
     // "<download directory>.<name without extension>.prf" of a document; the
-    // directory ends with "/". Documents that differ only in their extension share it.
+    // directory ends with "/". Documents that differ only in their extension
+    // share it. A name without extension ends in a dot ("Memo (1234.v2)."),
+    // which the side file's name leaves out: ".Memo (1234.v2).prf".
     static QString profileSideFilePath(const QString& downloadDirectory, const QString& documentPath);
+    // The side file to read, copy or remove: the one profileSideFilePath()
+    // names, or, where only that one is there, the ".Memo (1234.v2)..prf" that
+    // earlier versions wrote for a name ending in a dot.
+    static QString existingProfileSideFilePath(const QString& downloadDirectory, const QString& documentPath);
     // Removes a checked-in document (and its side file when `deletePRF`), for
     // good or into the Trash as the setting "Permanently Delete" says. The
     // caller calls it only once the document's changes are on the server.

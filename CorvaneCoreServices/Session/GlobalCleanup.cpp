@@ -45,7 +45,7 @@ void Global::cleanup(const QString& filePath, bool deletePRF)
 {
     CORVANE_LOG("***Begin cleanup " + filePath, LogLevel::Info, kTag);
     // Asking for the download directory also refreshes PermanentlyDelete.
-    const QString sideFile = profileSideFilePath(getDownloadDirectory(), filePath);
+    const QString sideFile = existingProfileSideFilePath(getDownloadDirectory(), filePath);
     const bool fileRemoved = isFileExists(filePath) &&
                              removeItem(filePath, QStringLiteral("cleanup"),
                                         QStringLiteral("Failed to delete file after checkin: "));

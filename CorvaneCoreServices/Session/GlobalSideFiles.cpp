@@ -257,6 +257,11 @@ bool setPermissions(const QString& filePath, mode_t mode)
     return false;
 }
 
+QString sideFileOfBase(const QString& downloadDirectory, const QString& base)
+{
+    return downloadDirectory + '.' + base + QStringLiteral(".prf");
+}
+
 }  // namespace
 
 bool Global::SetFileAsNormal(const QString& filePath)
@@ -300,5 +305,15 @@ void Global::ReadPRF(const QString& filePath, QString& fileContents)
 
 QString Global::profileSideFilePath(const QString& downloadDirectory, const QString& documentPath)
 {
-    return downloadDirectory + '.' + ExtendString::fileName(documentPath) + QStringLiteral(".prf");
+    QString base = ExtendString::fileName(documentPath);
+    if (base.size() > 1 && base.endsWith('.'))
+        base.chop(1);
+    return sideFileOfBase(downloadDirectory, base);
+}
+
+QString Global::existingProfileSideFilePath(const QString& downloadDirectory, const QString& documentPath)
+{
+    const QString current = profileSideFilePath(downloadDirectory, documentPath);
+    const QString earlier = sideFileOfBase(downloadDirectory, ExtendString::fileName(documentPath));
+    return !isFileExists(current) && isFileExists(earlier) ? earlier : current;
 }

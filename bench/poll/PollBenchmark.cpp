@@ -1,4 +1,4 @@
-// One poll of the watcher over a hundred documents that editors of the three
+// One tick of the watcher over a hundred documents that editors of the three
 // kinds hold (a descriptor, a running process that saves by rename, a lock
 // file), against the open-file listing the probes replace: one `lsof -p` per
 // document. Both are measured in processor time, the poll's own median over
@@ -70,13 +70,15 @@ bool startEditors(int count, Editors& editors)
     return true;
 }
 
-// The median processor time of one poll, in milliseconds; none when a document was taken for closed.
+// The median processor time of one poll, in milliseconds; none when a
+// document was taken for closed. The whole tick counts: the agent check and
+// the network test run at every one, beside the documents' probes.
 std::optional<double> pollMilliseconds(UserActionWatcher& watcher, int polls, qsizetype documents)
 {
     std::vector<double> times;
     for (int i = 0; i < polls; ++i) {
         const double start = threadCpuMilliseconds();
-        watcher.processOpenDocumentsList();
+        watcher.backgroundAction();
         times.push_back(threadCpuMilliseconds() - start);
         if (watcher.getOpenDocumentsCount() != documents)
             return std::nullopt;
@@ -113,7 +115,7 @@ int main(int argc, char** argv)
         return 2;
     }
     UserActionWatcher watcher;
-    watcher.setRegistry({nullptr, [](const QString&) { return QString(); }, {}, {}});
+    watcher.setRegistry({nullptr, [](const QString&) { return QString(); }, {}, {}, {}, {}});
     for (std::size_t i = 0; i < editors.paths.size(); ++i) {
         const FileInfo record(std::int32_t(editors.processes[i]->processId()), true,
                               QStringLiteral("LIB!%1.1").arg(1000 + i), true, true, editors.paths[i],

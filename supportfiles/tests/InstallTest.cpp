@@ -125,6 +125,9 @@ TEST_F(InstalledSuite, TheUsersDesktopNamesTheInstalledPrograms)
     EXPECT_TRUE(unitText.contains("\nKillMode=process\n"));
     EXPECT_TRUE(unitText.contains("\nPartOf=graphical-session.target\n"));
     EXPECT_TRUE(unitText.contains("\nAfter=graphical-session.target\n"));
+    // A watcher that crashed or was killed is started again, a bounded number of times.
+    EXPECT_TRUE(unitText.contains("\nRestart=on-failure\n"));
+    EXPECT_TRUE(unitText.contains("\nStartLimitBurst=5\n"));
     EXPECT_TRUE(unitText.contains("\n[Install]\nWantedBy=graphical-session.target\n"));
     for (const auto& [entry, program] : {std::pair{kWatcherAutostart, "corvane-watcher"},
                                          std::pair{kAgentAutostart, "corvane-agent"}}) {

@@ -30,9 +30,9 @@ protected:
         Global::handOverSession();
     }
 
-    static RecordingProgram script(const QString& fileName)
+    static RecordingProgram script(const QString& fileName, int exitStatus = 0, const QByteArray& answer = {})
     {
-        return RecordingProgram(Folders::scriptFolder() + '/' + fileName);
+        return RecordingProgram(Folders::scriptFolder() + '/' + fileName, exitStatus, answer);
     }
 
     QString linkOf(const QString& documentID) const

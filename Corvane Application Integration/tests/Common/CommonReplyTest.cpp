@@ -8,16 +8,18 @@ using namespace CommonActionsFixture;
 
 namespace {
 
+using Action = Common::ActionResult (Common::*)(const QStringList&) const;
+
+// The mail client's script answers "true" once it has the message.
 class CommonReply : public CommonActionsTest {
 protected:
-    RecordingProgram response = script("AppleMailResponseOptions.scpt");
+    RecordingProgram response = script("AppleMailResponseOptions.scpt", 0, "true");
 };
 
 }  // namespace
 
 TEST_F(CommonReply, TheResponseScriptGetsTheMessageAndTheAction)
 {
-    using Action = Common::ActionResult (Common::*)(const QStringList&) const;
     const struct {
         const char* id;
         Action action;
@@ -81,16 +83,30 @@ TEST_F(CommonReply, AnMSGMessageIsNotOpenedButExplained)
 TEST_F(CommonReply, AScriptThatDoesNotAnswerTrueIsAFailure)
 {
     const QString message = CorvaneTest::currentHome().root() + "/a.eml";
-    EXPECT_FALSE(common.openMailClient(message, "Reply To"));  // the stand-in prints nothing
-    EXPECT_TRUE(response.wasStarted());
-
-    QFile::remove(response.path());
-    EXPECT_FALSE(common.openMailClient(message, "Reply To"));  // not installed
-
-    QFile answering(response.path());
-    ASSERT_TRUE(answering.open(QIODevice::WriteOnly));
-    answering.write("#!/bin/sh\necho true\n");
-    answering.close();
-    answering.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(common.openMailClient(message, "Reply To"));
+
+    const RecordingProgram silent = script("AppleMailResponseOptions.scpt");
+    EXPECT_FALSE(common.openMailClient(message, "Reply To"));
+    EXPECT_TRUE(silent.wasStarted());
+
+    QFile::remove(silent.path());
+    EXPECT_FALSE(common.openMailClient(message, "Reply To"));  // not installed
+}
+
+// As the installed scripts answer where Linux has no way to respond to a message.
+TEST_F(CommonReply, AResponseTheMailClientDoesNotTakeFailsAndTellsTheUser)
+{
+    const RecordingProgram refusing = script("AppleMailResponseOptions.scpt", 2);
+    for (const Action action : {&Common::ReplyTo, &Common::ReplyAll, &Common::Forward, &Common::openEML}) {
+        const qsizetype before = notifications->delivered().size();
+
+        const Common::ActionResult result = (common.*action)({"LIB!5001.1"});
+
+        EXPECT_FALSE(result.status);
+        EXPECT_EQ(result.errorDescription, "Unable to open the document.");
+        const QList<UserNotification> delivered = notifications->delivered();
+        ASSERT_EQ(delivered.size(), before + 1);
+        EXPECT_EQ(delivered.last().subtitle, "Open document");
+        EXPECT_EQ(delivered.last().informativeText, "Unable to open the document.");
+    }
 }

@@ -152,7 +152,7 @@ TEST_F(IntegrationAppAutomationEntries, TheMailResponsesHandTheMessageToTheMailC
     } cases[] = {{"reply", "Reply To"}, {"replyAll", "Reply All"}, {"forward", "Forward"}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.word);
-        const RecordingProgram response = script("AppleMailResponseOptions.scpt");
+        const RecordingProgram response = script("AppleMailResponseOptions.scpt", 0, "true");
         QFile::remove(AutomationFiles::resultPath());
         terminator->requests = 0;
 

@@ -24,7 +24,8 @@ protected:
     {
         const QString link = "cvl:dms=" + server.serverName() + "&&" + ids + "&&verb=Corvane.cvCommands." + verb;
         // Off the main thread, which stays free to show the alerts.
-        return CorvaneTest::completesWhileServingEvents(60s, [&] { return LinkDocumentName::lookUp(link, actions); });
+        return CorvaneTest::completesWhileServingEvents(
+            60s, [&] { return LinkDocumentName::getfilenamesFromSupportedCommands(link, actions); });
     }
 
     // Requests that would fetch a document's content.

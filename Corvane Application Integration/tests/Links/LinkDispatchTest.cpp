@@ -377,8 +377,8 @@ protected:
         Global::setDefaultMailClient(MailClient::AppleMail);
         Global::handOverSession();
         mail = std::make_unique<CorvaneTest::RecordingProgram>(Folders::scriptFolder() + "/.Mail.scpt");
-        response =
-            std::make_unique<CorvaneTest::RecordingProgram>(Folders::scriptFolder() + "/AppleMailResponseOptions.scpt");
+        response = std::make_unique<CorvaneTest::RecordingProgram>(
+            Folders::scriptFolder() + "/AppleMailResponseOptions.scpt", 0, "true");
         QFile::remove(mail->path() + ".record");
         QFile::remove(response->path() + ".record");
         QDir toolFolder(toolsPath());

@@ -1,5 +1,8 @@
 #include "EngineServerFixture.h"
 
+#include "Automation/AutomationFiles.h"
+#include "Support/LogCapture.h"
+
 using namespace EngineServerFixture;
 
 namespace {
@@ -171,6 +174,8 @@ TEST_F(EngineCheckInServer, TheRecordedAccessAndTheHolderDecideWhatIsSent)
          {Query, Latest, LatestSize},
          {false, "Unable to check in due to conflicts."}, false, {kConflict}},
     };
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
@@ -199,6 +204,37 @@ TEST_F(EngineCheckInServer, TheRecordedAccessAndTheHolderDecideWhatIsSent)
     }
     // The other user's check-out is left as it was.
     EXPECT_EQ(serverState().value("checked_out_by").toString(), "RROE");
+    // Once for each copy that the recorded access settles on the desktop.
+    EXPECT_EQ(CorvaneTest::loggedContent(logs).count(R"(: "Access: Readonly|Unknown|NoAccess")"), 3);
+}
+
+// Under an automation run each upload of a check-in writes its own result.
+TEST_F(EngineCheckInServer, UnderAnAutomationRunEachUploadWritesItsResult)
+{
+    const struct {
+        CheckInOptions option;
+        const char* line;
+    } cases[] = {
+        {CheckInOptions::ReplaceOriginal, "ReplaceOriginal Automation is running"},
+        {CheckInOptions::NewVersion, "uploadDocumentAsNewVersion Automation is running"},
+        {CheckInOptions::NewDocument, "uploadAsNewDocument Automation is running"},
+    };
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        startOver();
+        AutomationFiles::writeXml(AutomationFiles::inputPath(), QVariantMap{{"isAutomation", "YES"}});
+        QFile::remove(AutomationFiles::resultPath());
+        QDir(logs).removeRecursively();
+        CorvaneTest::logEverythingTo(logs);
+        checkOutLocalCopy();
+
+        ASSERT_TRUE(checkInCopy(true, c.option).status);
+
+        const QByteArray logged = CorvaneTest::loggedContent(logs);
+        EXPECT_EQ(logged.count(QByteArray(": \"") + c.line + '"'), 1) << logged.toStdString();
+        EXPECT_EQ(AutomationFiles::resultDictionary().value("Status"), "YES");
+    }
 }
 
 TEST_F(EngineCheckInServer, ARetryAfterAFailedReleaseSendsOnlyTheRelease)

@@ -3,7 +3,10 @@
 #include "Engine/StoreFixture.h"
 #include "Session/BadgePorts.h"
 #include "Session/ConfigurationFixtures.h"
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -188,11 +191,18 @@ TEST_F(PersistentControllerQueries, GetStateGivesEachAttributeWithItsType)
         {"LIB!8.1", PersistentAttribute::documentname, QString()},
         {"LIB!8.1", PersistentAttribute::retrycount, QString()},
     };
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
     for (const Case& c : cases) {
         const QVariant value = PersistentController::GetState(c.docid, c.attribute);
         EXPECT_EQ(value.metaType(), c.expected.metaType()) << c.docid << " " << rawValue(c.attribute).toStdString();
         EXPECT_EQ(value, c.expected) << c.docid << " " << rawValue(c.attribute).toStdString();
     }
+    // The records found are printed, with an empty tag; none for an id that names none.
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
+    EXPECT_TRUE(logged.contains(QRegularExpression(R"(<INFO> <> [^\n]*: "GetState items: \[\{[^\n]*LIB!7\.2)")))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QRegularExpression(R"(<INFO> <> [^\n]*: "GetState items: \[\]")")));
 }
 
 TEST_F(PersistentControllerQueries, RecordAndListingDictionariesHaveTheirKeys)

@@ -2,10 +2,13 @@
 
 #include "Engine/PersistentStore.h"
 #include "Engine/StoreFixture.h"
+#include "Platform/PropertyList.h"
 #include "Session/ConfigurationFixtures.h"
+#include "Support/LogCapture.h"
 #include "Support/TestFiles.h"
 #include "Support/Unprivileged.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -101,6 +104,14 @@ TEST_P(PersistentControllerUnopenedStore, IsLeftAloneAndEndsTheProgram)
 {
     const QString untouched = GetParam().prepare();
     const QByteArray before = bytesOf(untouched);
+    // Looking for another place reads the logging switches again: the user's
+    // configuration keeps them on.
+    const QString configuration = Global::getConfigurationFilePath();
+    QDir().mkpath(QFileInfo(configuration).absolutePath());
+    ASSERT_EQ(PropertyList::writeXmlFile(configuration, QVariantMap{{"Enable Logging", true}, {"Log Level", "3"}}),
+              QString());
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
 
     EXPECT_FALSE(PersistentController::Save(checkedOut("LIB!1.1")));
     const PersistentRecords listing = PersistentController::retrieve();
@@ -119,6 +130,11 @@ TEST_P(PersistentControllerUnopenedStore, IsLeftAloneAndEndsTheProgram)
     EXPECT_EQ(terminator->requests, 1);
     EXPECT_EQ(bytesOf(untouched), before);
     EXPECT_FALSE(QFileInfo::exists(primaryStoreFile() + "-wal"));
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
+    EXPECT_EQ(logged.count(QRegularExpression(
+                  R"(<INFO> <CORE:PER> [^\n]*: "\*\*\*\*Failed to initialize application\\'s saved data")")),
+              1)
+        << logged.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace StoreFixture;
 
 namespace {
@@ -81,6 +83,10 @@ TEST_F(PersistentControllerValues, AValueOfTheWrongKindIsNotWritten)
         {"failedmessage", 5, QString("kept")},
         {"failedmessage", QVariant(), QString("kept")},
         {"filesize", QString("12"), 1234.0},
+        // Beyond the 64-bit integers a number has no integer value.
+        {"retrycount", 1e19, qint64(2)},
+        {"retrycount", -1e19, qint64(2)},
+        {"retrycount", std::numeric_limits<quint64>::max(), qint64(2)},
     };
     for (const Case& c : cases) {
         const PersistentAttribute attribute = *fromRawValue<PersistentAttribute>(QString(c.attribute));

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <chrono>
 
@@ -54,13 +56,21 @@ QList<Line> clientLines()
     return lines;
 }
 
-// Runs a login, a logout and a failed login as a program would, logging as the configuration says.
-CORVANE_TEST_CHILD_MODE(restV1SessionRound)
+// A password whose encoded forms all differ from it and from one another.
+const QString kHeldPassword = QStringLiteral("held s&cr\"et/+\u00e9");
+
+void signInAs(const QString& password)
 {
     Global::setServerURL(qEnvironmentVariable("CORVANE_TEST_SERVER"));
     RestApiVersion1::install();
     Global::setUserID(QStringLiteral("JDOE"));
-    Global::setPassword(QStringLiteral("jane-secret"));
+    Global::setPassword(password);
+}
+
+// Runs a login, a logout and a failed login as a program would, logging as the configuration says.
+CORVANE_TEST_CHILD_MODE(restV1SessionRound)
+{
+    signInAs(QStringLiteral("jane-secret"));
     const LoginResult login = RestApiFactory::getRestApi()->login();
     Global::setSAMLToken(login.token);
     const StatusResult logout = RestApiFactory::getRestApi()->logOut();
@@ -75,9 +85,51 @@ CORVANE_TEST_CHILD_MODE(restV1SessionRound)
     return expected ? 0 : 1;
 }
 
-using RestV1Logging = RestV1ServerTest;
+// The client keeps the password and the token it was made with while the
+// session forgets both, so the logging layer cannot mask what the client
+// writes from then on: a network login with the held password and a logout
+// with the held token.
+CORVANE_TEST_CHILD_MODE(restV1HeldSecretsRound)
+{
+    signInAs(QStringLiteral("jane-secret"));
+    const LoginResult login = RestApiFactory::getRestApi()->login();
+    Global::setSAMLToken(login.token);
+    Global::setPassword(kHeldPassword);
+    const std::unique_ptr<RestApiProtocol> client = RestApiFactory::getRestApi();
+    Global::setSAMLToken(QString());
+    Global::clearPassword();
+    const LoginResult refused = client->networkLogin();
+    const StatusResult logout = client->logOut();
+    std::printf("TOKEN=%s\n", qPrintable(login.token));
+    const bool expected = login.state == ApiReturnState::Success && refused.state == ApiReturnState::UnAuthorized &&
+                          logout.state == ApiReturnState::Success;
+    return expected ? 0 : 1;
+}
 
-TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
+// A secret as it stands and in each form a request or a log line may carry it.
+QStringList encodedForms(const QString& secret)
+{
+    const QByteArray utf8 = secret.toUtf8();
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact));
+    json = json.mid(2, json.size() - 4);
+    return {secret,
+            QString::fromLatin1(QUrl::toPercentEncoding(secret)),
+            QString::fromLatin1(QUrl::toPercentEncoding(secret, " ")).replace(' ', '+'),
+            QString::fromLatin1(utf8.toBase64()),
+            QString::fromLatin1(utf8.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
+            json,
+            escapedText(json)};
+}
+
+struct SecretsRound {
+    const char* name;
+    const char* childMode;
+    QStringList passwords;
+};
+
+class RestV1SecretsInTheLog : public RestV1ServerTest, public testing::WithParamInterface<SecretsRound> {};
+
+TEST_P(RestV1SecretsInTheLog, NeverReachTheLogOrStandardOutput)
 {
     ASSERT_TRUE(server.addFault({{"method", "PUT"},
                                  {"path", "^/api/v1/session/"},
@@ -86,7 +138,7 @@ TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
     logEverything();
     qputenv("CORVANE_TEST_SERVER", server.serverName().toUtf8());
     CorvaneTest::TestProcess child(QCoreApplication::applicationFilePath(), {},
-                                   CorvaneTest::childEnvironment("restV1SessionRound"));
+                                   CorvaneTest::childEnvironment(GetParam().childMode));
     ASSERT_TRUE(child.waitForExit(60s));
     const QString output = QString::fromUtf8(child.standardOutput());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -95,15 +147,26 @@ TEST_F(RestV1Logging, SecretsNeverReachTheLogOrStandardOutput)
 
     const QString logged = loggedText();
     ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
+    QStringList secrets = GetParam().passwords;
+    secrets << token << QStringLiteral("cookie-secret") << QStringLiteral("header-secret");
     // The log file has every line; the console its dumps (standard output) and its warnings and errors.
     const QString console = output.section("TOKEN=", 0, 0) + QString::fromUtf8(child.standardError());
     for (const QString& where : {logged, console}) {
         EXPECT_TRUE(where.contains(Global::maskText())) << where.toStdString();
-        for (const QString& secret : {token, QStringLiteral("jane-secret"), QStringLiteral("wrong-secret"),
-                                     QStringLiteral("cookie-secret"), QStringLiteral("header-secret")})
-            EXPECT_FALSE(where.contains(secret)) << secret.toStdString() << " in " << where.toStdString();
+        for (const QString& secret : secrets)
+            for (const QString& form : encodedForms(secret))
+                EXPECT_FALSE(where.contains(form)) << form.toStdString() << " in " << where.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, RestV1SecretsInTheLog,
+    testing::Values(SecretsRound{"SecretsInTheSession", "restV1SessionRound", {"jane-secret", "wrong-secret"}},
+                    SecretsRound{"SecretsHeldByTheClientAlone", "restV1HeldSecretsRound",
+                                 {"jane-secret", kHeldPassword}}),
+    [](const testing::TestParamInfo<SecretsRound>& info) { return std::string(info.param.name); });
+
+using RestV1Logging = RestV1ServerTest;
 
 TEST_F(RestV1Logging, InitializeWithoutDiscoveredAddressSaysHowItFormedIt)
 {

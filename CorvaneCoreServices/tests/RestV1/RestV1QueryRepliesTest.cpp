@@ -83,6 +83,12 @@ const ReplyCase kReplyCases[] = {
     {"DocumentNumberPastTheIntegers", Query::CheckOutList, 200,
      R"({"data":[{"name":"Report","extension":"docx","document_number":4.7e40,"version":2}]})",
      {ApiReturnState::Failure, "", "{any}", ""}},
+    {"DocumentNumberAtTheLowestInteger", Query::CheckOutList, 200,
+     R"({"data":[{"name":"Report","extension":"docx","document_number":-9223372036854775808,"version":2}]})",
+     {ApiReturnState::Failure, "", "{any}", ""}},
+    {"NegativeVersion", Query::CheckOutList, 200,
+     R"({"data":[{"name":"Report","extension":"docx","document_number":1234,"version":-3}]})",
+     {ApiReturnState::Failure, "", "{any}", ""}},
     {"IsInUseAlone", Query::CheckedOut, 200,
      R"({"data":{"is_checked_out":true,"name":"Report","is_in_use":true,"extension":"docx","access":"read",)"
      R"("operator":"JDOE","author":"JDOE"}})",

@@ -188,4 +188,27 @@ TEST_F(RestV2Binding, TheEntryPointsCallTheObjectsOwnOperations)
               (QStringList{"isNewVersionAllowed", "limitstringLength", "formProfileData", "updateFileDates"}));
 }
 
+// A stand-in's own initialize() runs when the client is made, in place of the
+// discovery of the class.
+class OwnInitialize : public RestApiVersion2 {
+public:
+    using RestApiVersion2::RestApiVersion2;
+    int initialized = 0;
+
+    bool initialize(SessionProtocol&) override
+    {
+        ++initialized;
+        return false;
+    }
+};
+
+TEST_F(RestV2Binding, MakingAClientRunsTheInitializeOfItsOwnClass)
+{
+    const auto client = RestApiVersion2::make<OwnInitialize>(session);
+
+    EXPECT_EQ(client->initialized, 1);
+    EXPECT_TRUE(session.requests().empty());
+    EXPECT_FALSE(client->validateParams());
+}
+
 }  // namespace

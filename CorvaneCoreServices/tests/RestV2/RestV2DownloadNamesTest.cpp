@@ -125,19 +125,53 @@ TEST_F(RestV2DownloadNames, HostileNamesStayInsideTheirFolderAndFitIt)
     }
 }
 
+// The collision name follows the name the download took: the caller's, or
+// without one the reply's.
 TEST_F(RestV2DownloadNames, ACollisionKeepsBothEarlierFiles)
 {
     const Operation& toFolder = operations()[1];
-    ASSERT_TRUE(writeFile(chosenFolder() + "Report.docx", "first"));
-    ASSERT_TRUE(writeFile(chosenFolder() + "Report (1234v2).docx", "second"));
+    for (const char* callersName : {"Report", ""}) {
+        SCOPED_TRACE(callersName);
+        resetFolders();
+        ASSERT_TRUE(writeFile(chosenFolder() + "Report.docx", "first"));
+        ASSERT_TRUE(writeFile(chosenFolder() + "Report (1234v2).docx", "second"));
 
-    const Outcome outcome = run(toFolder, "Report", "docx");
+        const Outcome outcome = run(toFolder, callersName, *callersName ? "docx" : "");
 
-    ASSERT_EQ(outcome.state, ApiReturnState::Success) << outcome.errorDescription.toStdString();
-    EXPECT_EQ(outcome.path, chosenFolder() + "Report (1234v2) (2).docx");
-    EXPECT_EQ(contentOf(outcome.path), "Report version 2\n");
-    EXPECT_EQ(contentOf(chosenFolder() + "Report.docx"), "first");
-    EXPECT_EQ(contentOf(chosenFolder() + "Report (1234v2).docx"), "second");
+        ASSERT_EQ(outcome.state, ApiReturnState::Success) << outcome.errorDescription.toStdString();
+        EXPECT_EQ(outcome.path, chosenFolder() + "Report (1234v2) (2).docx");
+        EXPECT_EQ(contentOf(outcome.path), "Report version 2\n");
+        EXPECT_EQ(contentOf(chosenFolder() + "Report.docx"), "first");
+        EXPECT_EQ(contentOf(chosenFolder() + "Report (1234v2).docx"), "second");
+    }
+}
+
+// A name without extension ends in the dot before the empty extension; its
+// side file's name does not, and a side file of the form that earlier
+// versions wrote goes once the document is stored again.
+TEST_F(RestV2DownloadNames, ADocumentWithoutExtensionHasTheSideFileOfItsBase)
+{
+    for (const Operation& operation : operations()) {
+        if (!operation.storesDocument)
+            continue;
+        SCOPED_TRACE(operation.name);
+        resetFolders();
+        clearFaults();
+        ASSERT_TRUE(answerWithDisposition(R"(attachment; filename="noext")"));
+        const QString earlier = operation.folder() + ".noext (1234.v2)..prf";
+        ASSERT_TRUE(Global::WritePRF(earlier, "LIB!1234.2"));
+
+        const Outcome outcome = run(operation);
+
+        ASSERT_EQ(outcome.state, ApiReturnState::Success) << outcome.errorDescription.toStdString();
+        EXPECT_EQ(outcome.path, operation.folder() + "noext (1234.v2).");
+        EXPECT_EQ(Global::profileSideFilePath(operation.folder(), outcome.path),
+                  operation.folder() + ".noext (1234.v2).prf");
+        QString documentID;
+        Global::ReadPRF(operation.folder() + ".noext (1234.v2).prf", documentID);
+        EXPECT_EQ(documentID, "LIB!1234.2");
+        EXPECT_FALSE(QFileInfo::exists(earlier));
+    }
 }
 
 }  // namespace

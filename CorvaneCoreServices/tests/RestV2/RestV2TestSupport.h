@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<Client> makeClient(ScriptedURLSession::Reply discovery = ScriptedURLSession::Reply::json(200, discoveryBody()))
     {
         session.enqueue(std::move(discovery));
-        return completesWithin(30s, [this] { return std::make_unique<Client>(session); });
+        return completesWithin(30s, [this] { return RestApiVersion2::make<Client>(session); });
     }
 
     ScriptedURLSession session;

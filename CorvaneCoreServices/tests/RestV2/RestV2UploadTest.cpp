@@ -279,7 +279,7 @@ public:
 TEST_F(RestV2Upload, ASubclassesNewVersionBuilderAnswersThroughTheProtocolAndTheFacade)
 {
     RestApiFactory::installClientMaker(LoginManager::ApiVersion::V2, [](SessionProtocol& session) {
-        return std::make_unique<OwnNewVersion>(session);
+        return RestApiVersion2::make<OwnNewVersion>(session);
     });
     const QString path = writeFile(homePath("Report (1234.v2).docx"), "12345");
 

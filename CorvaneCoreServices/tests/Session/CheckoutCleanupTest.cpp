@@ -174,3 +174,35 @@ TEST_F(CheckoutCleanup, SideFileStaysUnlessAskedForAndItsDocumentWent)
     Global::cleanup(document, true);
     EXPECT_TRUE(QFileInfo::exists(sideFile));
 }
+
+TEST(CheckoutSideFiles, ASideFileIsNamedAfterItsDocumentWithoutTheExtension)
+{
+    const struct {
+        const char* document;
+        const char* sideFile;
+    } rows[] = {
+        {"Report (1234.v2).docx", ".Report (1234.v2).prf"},
+        {"noext (1234.v2).", ".noext (1234.v2).prf"},
+        {"archive (7.v1).tar.gz", ".archive (7.v1).tar.prf"},
+        {"plain", ".plain.prf"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Global::profileSideFilePath(checkoutFolder(), checkoutFolder() + row.document),
+                  checkoutFolder() + row.sideFile)
+            << row.document;
+}
+
+// Documents checked out by an earlier version keep the side file it named.
+TEST_F(CheckoutCleanup, ASideFileOfTheEarlierNameIsReadAndRemovedWithItsDocument)
+{
+    checkOut("noext (1234.v2).");
+    ASSERT_TRUE(QFile::rename(sideFile, checkoutFolder() + ".noext (1234.v2)..prf"));
+    sideFile = checkoutFolder() + ".noext (1234.v2)..prf";
+    EXPECT_EQ(Global::existingProfileSideFilePath(checkoutFolder(), document), sideFile);
+    writeUser({{"Permanently Delete", true}});
+
+    Global::cleanup(document, true);
+
+    EXPECT_FALSE(QFileInfo::exists(document));
+    EXPECT_FALSE(QFileInfo::exists(sideFile));
+}

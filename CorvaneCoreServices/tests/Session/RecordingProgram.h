@@ -9,17 +9,19 @@
 namespace CorvaneTest {
 
 // An executable stand-in that records the arguments it was started with (the
-// last start's, NUL-separated), counts its starts and exits with a chosen status.
+// last start's, NUL-separated), counts its starts, writes a chosen line to its
+// standard output and exits with a chosen status.
 class RecordingProgram {
 public:
-    RecordingProgram(const QString& path, int exitStatus = 0)
+    RecordingProgram(const QString& path, int exitStatus = 0, const QByteArray& answer = {})
         : m_path(path), m_record(path + ".record")
     {
         QFile script(path);
         script.open(QIODevice::WriteOnly);
         script.write("#!/bin/sh\necho >> '" + QFile::encodeName(m_record) + ".starts'\nprintf '%s\\0' \"$@\" > '" +
-                     QFile::encodeName(m_record) + ".part'\nmv '" +
-                     QFile::encodeName(m_record) + ".part' '" + QFile::encodeName(m_record) + "'\nexit " +
+                     QFile::encodeName(m_record) + ".part'\nmv '" + QFile::encodeName(m_record) + ".part' '" +
+                     QFile::encodeName(m_record) + "'\n" +
+                     (answer.isEmpty() ? QByteArray() : "echo '" + answer + "'\n") + "exit " +
                      QByteArray::number(exitStatus) + "\n");
         script.close();
         ::chmod(QFile::encodeName(path).constData(), 0755);

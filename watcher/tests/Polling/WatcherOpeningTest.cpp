@@ -6,7 +6,24 @@ namespace {
 
 using namespace WatcherPolling;
 
-class WatcherOpening : public WatcherPollingServerTest {};
+class WatcherOpening : public WatcherPollingServerTest {
+protected:
+    // An editor of that mode running already, on another file, that the
+    // desktop's launcher hands documents to (as "instance").
+    static std::unique_ptr<CorvaneTest::TestProcess> runningInstance(const QString& mode)
+    {
+        QFile other(home() + "/other.txt");
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("CORVANE_TEST_EDITOR_CONTROL", DesktopEditors::folder());
+        environment.insert("CORVANE_TEST_EDITOR_NAME", "instance");
+        auto instance = std::make_unique<CorvaneTest::TestProcess>(
+            CorvaneTest::builtProgram("corvane-test-editor"), QStringList{mode, other.fileName()}, environment);
+        EXPECT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+        return instance;
+    }
+};
 
 }  // namespace
 
@@ -28,13 +45,20 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     const QString editor = DesktopEditors::starts().first().section(' ', 0, 0);
     EXPECT_EQ(DesktopEditors::starts().first().section(' ', 2), document.path);
     ASSERT_TRUE(waitForLog("%%%%% Added into open documents list"));
+    // The launch gave the editor's process at once: its end of launching enters the document again.
+    ASSERT_TRUE(waitForLog("\"@@@@@@@@ Finished Launching application...\""));
+    EXPECT_EQ(logCount("\"Added <" + document.path + "> into open documents list...\""), 1);
+    EXPECT_EQ(logCount("%%%%% Added into open documents list (key already exists)"), 1);
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Success");
     EXPECT_EQ(row(document, PersistentAttribute::processid).toString(), editor);
     EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
+    EXPECT_EQ(logCount("**Launched Test Editor as process " + editor), 1);
 
     // A second open of the same document starts nothing.
     sendOpen(document);
     ASSERT_TRUE(waitForLog("**Trying to open document " + document.path, 2));
+    EXPECT_TRUE(waitForLog("**The document is open already in process " + editor));
+    EXPECT_EQ(logCount("Failed to activate application"), 0);
     QThread::msleep(1500);
     EXPECT_EQ(DesktopEditors::starts().size(), 1);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
@@ -47,6 +71,45 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(latestAtServer(document), saved);
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
+}
+
+// The user opens the document again while its check-in uploads: that check-in's
+// end must neither forget the new editor's document nor remove its cache file.
+TEST_F(WatcherOpening, ADocumentOpenedDuringItsCheckInIsTrackedOnceThatCheckInEnded)
+{
+    const DesktopEditors editors("hold");
+    const Document document = checkOut("LIB!2001.1");
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"delay_ms", 3000}, {"times", 1}}));
+    startTheWatcher();
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+    const QString first = DesktopEditors::starts().first().section(' ', 0, 0);
+    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(DesktopEditors::command(first, "save", "saved"));
+    ASSERT_TRUE(DesktopEditors::command(first, "close", "closed"));
+    ASSERT_TRUE(waitForLog("***Begin pushDocument", 1, 20s));
+
+    // The editor runs on and takes the document again.
+    sendOpen(document);
+    ASSERT_TRUE(waitForLog("**Trying to open document " + document.path, 2));
+    ASSERT_TRUE(DesktopEditors::command(first, "open " + document.path, "opened"));
+    ASSERT_EQ(logCount("$$$Push document result"), 0) << "the check-in ended before the reopening";
+    ASSERT_TRUE(waitForLog("$$$Push document result : (true", 1, 20s));
+    ASSERT_TRUE(waitForLog("%%%%% Added into open documents list", 2, 10s));
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().size() == 1; }, 5s));
+    // Held by the second editor, the document stays through polls after that check-in.
+    ASSERT_TRUE(waitForLog("$$$STILL OPEN <" + document.path + ">", logCount("$$$STILL OPEN <" + document.path + ">") + 3));
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+    EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
+
+    ASSERT_TRUE(DesktopEditors::command(first, "save", "saved", 2));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(DesktopEditors::command(first, "close", "closed", 2));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
     EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 5s));
 }
 
@@ -77,22 +140,14 @@ TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEd
 TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEditor)
 {
     const DesktopEditors editors("launcher");
-    QFile other(home() + "/other.txt");
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CORVANE_TEST_EDITOR_CONTROL", DesktopEditors::folder());
-    environment.insert("CORVANE_TEST_EDITOR_NAME", "instance");
-    CorvaneTest::TestProcess instance(CorvaneTest::builtProgram("corvane-test-editor"), {"hold", other.fileName()},
-                                      environment);
-    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
+    const auto instance = runningInstance("hold");
     const Document document = checkOut("LIB!2001.1");
     startTheWatcher();
 
     sendOpen(document);
     ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
     ASSERT_TRUE(CorvaneTest::waitUntil(
-        [&] { return row(document, PersistentAttribute::processid).toString() == QString::number(instance.processId()); },
+        [&] { return row(document, PersistentAttribute::processid).toString() == QString::number(instance->processId()); },
         10s));
     QThread::msleep(6000);
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Success");
@@ -106,6 +161,31 @@ TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEdito
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(latestAtServer(document), saved);
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+}
+
+class WatcherOpeningGiveUp : public WatcherOpening {
+protected:
+    QVariantMap configuration() const override { return {{"Maximum Retry Count", 6}}; }
+};
+
+// A launcher hands the document to a running editor that shows nothing of it:
+// past the give-up count the row says so, and the document stays where it is.
+TEST_F(WatcherOpeningGiveUp, ADocumentNoEditorIsSeenHoldingShowsAFailureAndStaysTracked)
+{
+    const DesktopEditors editors("launcher");
+    const auto instance = runningInstance("rename");
+    const Document document = checkOut("LIB!2001.1");
+    startTheWatcher();
+
+    sendOpen(document);
+    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Temporary failure"; }, 20s));
+    EXPECT_TRUE(row(document, PersistentAttribute::failedmessage).toString().contains("could not be told closed"));
+    EXPECT_EQ(logCount("###No editor was ever seen holding <" + document.path), 1);
+    EXPECT_TRUE(QFileInfo::exists(document.path));
+    EXPECT_TRUE(checkInRequests("2001").isEmpty());
+    EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
 }
 
 // A document of a type that no application opens: an untouched copy is given

@@ -2,6 +2,7 @@
 
 #include "Platform/DistributedNotifications.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -97,6 +98,8 @@ TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
     ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
     // The failed attempts of the retry count; the server then takes the upload.
     ASSERT_TRUE(waitForLog("$$$Push document result : (false", 2, 30s));
+    EXPECT_TRUE(logText().contains(
+        QRegularExpression(R"(<DEBUG> <UAW:RETRY> [^\n]*: "\*\*\*Pending documents to checkin - \(true, \[\[[^\n]*LIB!2001\.1)")));
     server.control("DELETE", "/_test/faults");
 
     ASSERT_TRUE(waitForCheckIn(document));
@@ -104,6 +107,25 @@ TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
     QThread::msleep(2500);
     EXPECT_EQ(logCount("$$$Push document result : (true"), 1);
     EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+}
+
+// A failed check-in's file open in an editor that keeps nothing open: the
+// retry decides as the poll does, so the running editor holds it.
+TEST_F(WatcherRetry, AFailedRowWhoseFileIsOpenInAnEditorThatKeepsNothingOpenWaitsForThatEditor)
+{
+    const Document document = checkOut("LIB!2002.1");
+    Editor editor("slow", document.path);
+    ASSERT_TRUE(PersistentController::updatePersistent(
+        document.id, {{"currentstatus", "Temporary failure"}, {"processid", editor.pid()}}));
+    startTheWatcher();
+    ASSERT_TRUE(editor.command("save", "saved 1"));
+    ASSERT_TRUE(waitForLog("**" + document.path + " is still open; it waits for a later pass", 3, 20s));
+    EXPECT_TRUE(checkInRequests("2002").isEmpty()) << checkInRequests("2002").join(", ").toStdString();
+
+    editor.process().writeInput("close\n");
+    ASSERT_TRUE(editor.process().waitForExit(10s));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), "saved by the test editor\n1\n");
 }
 
 // The retry's passes as the log shows them: "B" for each begin, "E" for each end.

@@ -103,10 +103,11 @@ protected:
         ASSERT_TRUE(waitForLog("Starting watcher in background..."));
     }
 
-    // Once a poll has seen the document held: an editor shows what it holds while the watcher looks.
+    // Once two polls have seen the document held: an editor shows what it holds
+    // while the watcher looks, and what two polls in a row saw is what decides.
     static bool waitForPoll(const Document& document)
     {
-        return waitForLog("$$$STILL OPEN <" + document.path + ">", 1, 20s);
+        return waitForLog("$$$STILL OPEN <" + document.path + ">", 2, 20s);
     }
 
     // The test's own settings of the user's configuration file.
@@ -214,15 +215,16 @@ public:
     {
         return QString::fromUtf8(fileBytes(folder() + "/starts.log").value_or(QByteArray())).split('\n', Qt::SkipEmptyParts);
     }
-    // Sends a command to the editor of that name (its pid, or "instance") and waits for the answer.
-    static bool command(const QString& name, const QString& line, const QString& answer)
+    // Sends a command to the editor of that name (its pid, or "instance") and
+    // waits for the answer, given for the `times`-th time.
+    static bool command(const QString& name, const QString& line, const QString& answer, qsizetype times = 1)
     {
         QFile channel(folder() + '/' + name + ".in");
         if (!channel.open(QIODevice::WriteOnly) || channel.write(line.toUtf8() + '\n') <= 0)
             return false;
         channel.close();
         return CorvaneTest::waitUntil(
-            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).contains(answer.toUtf8()); },
+            [&] { return fileBytes(folder() + '/' + name + ".out").value_or(QByteArray()).count(answer.toUtf8()) >= times; },
             10s);
     }
 

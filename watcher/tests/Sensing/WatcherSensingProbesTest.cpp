@@ -1,6 +1,7 @@
 #include "UserActionWatcher.h"
 
 #include "Platform/Folders.h"
+#include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +26,6 @@ using CorvaneTest::TestProcess;
 struct Document {
     const char* label;
     QString name;
-    // Whether the name has a "(" before any "[", so the probe looks for a part of it.
-    bool searchable;
 };
 
 void PrintTo(const Document& document, std::ostream* out) { *out << document.label; }
@@ -94,8 +94,9 @@ TEST_P(WatcherSensingProbes, HeldDocumentIsOpenUntilReleased)
     // The old descriptor now names a deleted file; it still holds the document.
     command(*editor, "save-rename", "saved");
     EXPECT_FALSE(watcher.isFileClosed(pid, path));
+    // The editor runs on, but it holds the document no more.
     command(*editor, "close", "closed");
-    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
     editor->terminate();
     ASSERT_TRUE(editor->waitForExit(5s));
     EXPECT_TRUE(watcher.isFileClosed(pid, path));
@@ -106,7 +107,8 @@ TEST_P(WatcherSensingProbes, DocumentSavedByRenameIsNotHeld)
     const auto editor = startEditor(QStringLiteral("rename"));
     const qint64 pid = editor->processId();
     command(*editor, "save", "saved");
-    EXPECT_EQ(watcher.isFileClosed(pid, path), GetParam().searchable);
+    // Untracked, the document has no process of its own to count.
+    EXPECT_TRUE(watcher.isFileClosed(pid, path));
     EXPECT_TRUE(watcher.isProcessRunning(QString::number(pid), QStringLiteral("editor")));
     ASSERT_TRUE(editor->writeInput("close\n"));
     ASSERT_TRUE(editor->waitForExit(5s));
@@ -116,19 +118,27 @@ TEST_P(WatcherSensingProbes, DocumentSavedByRenameIsNotHeld)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WatcherSensingProbes,
-    testing::Values(Document{"DocumentNumber", QStringLiteral("Report (4711.v2).docx"), true},
-                    Document{"BracketBeforeTheNumber", QStringLiteral("Plan [old](12.1).docx"), false},
-                    Document{"ShellCharacters", QStringLiteral("Q'u\"o$t`e; d (7.1).docx"), true}),
+    testing::Values(Document{"DocumentNumber", QStringLiteral("Report (4711.v2).docx")},
+                    Document{"BracketBeforeTheNumber", QStringLiteral("Plan [old](12.1).docx")},
+                    Document{"ShellCharacters", QStringLiteral("Q'u\"o$t`e; d (7.1).docx")}),
     [](const testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
 
 TEST(WatcherSensingProcessIds, OnlyDigitsNameAProcess)
 {
     const UserActionWatcher watcher;
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
     const QString own = QString::number(QCoreApplication::applicationPid());
     EXPECT_TRUE(watcher.isProcessRunning(own, QStringLiteral("self")));
-    for (const QString& text : {QString(), QStringLiteral(" ") + own, own + QStringLiteral(";true"),
-                                QStringLiteral("-1"), QStringLiteral("self")})
+    const QStringList others{QString(), QStringLiteral(" ") + own, own + QStringLiteral(";true"), QStringLiteral("-1"),
+                             QStringLiteral("self")};
+    for (const QString& text : others)
         EXPECT_FALSE(watcher.isProcessRunning(text, QStringLiteral("self"))) << text.toStdString();
+    // Each probe gives its answer and its (empty) error output under the empty tag.
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Data - )" + own + R"(")")), 1) << logged.toStdString();
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Data - ")")), others.size());
+    EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Error - ")")), others.size() + 1);
 }
 
 TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)

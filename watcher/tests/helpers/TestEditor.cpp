@@ -4,9 +4,14 @@
 //   hold:     keeps a descriptor of the document; "save" writes through it,
 //             "save-rename" writes beside it and renames over it (the old
 //             descriptor kept); "open <path>" holds another document as well;
+//             "blink" lets the document go for 0.2 s and takes it again;
 //             "close" releases them all and keeps running.
 //   rename:   keeps nothing open; "save" writes beside the document and renames
-//             over it; "close" ends the program.
+//             over it; "open <path>" answers and holds nothing of it either;
+//             "close" ends the program.
+//   slow:     as "rename", but a save keeps "<name>.saving" open for 1.5 s
+//             while it writes, as a large document's save does; the n-th
+//             save writes n after the content and answers "saved <n>".
 //   lockfile: as LibreOffice, writes ".~lock.<name>#" beside the document and
 //             keeps nothing open; "save" renames over it; "close" removes the
 //             lock and keeps running.
@@ -48,13 +53,15 @@ bool writeAll(int descriptor, const std::string& bytes)
     return ::write(descriptor, bytes.data(), bytes.size()) == ssize_t(bytes.size());
 }
 
-bool saveByRename(const std::string& path, const std::string& content = kContent)
+bool saveByRename(const std::string& path, const std::string& content = kContent,
+                  std::chrono::milliseconds writing = std::chrono::milliseconds(0))
 {
     const std::string beside = path + ".saving";
     const int descriptor = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
     const bool written = writeAll(descriptor, content);
+    std::this_thread::sleep_for(writing);
     ::close(descriptor);
     return written && std::rename(beside.c_str(), path.c_str()) == 0;
 }
@@ -169,7 +176,7 @@ int main(int argc, char** argv)
     } else if (mode == "lockfile" || mode == "edit") {
         if (!writeLockFile(path))
             return 1;
-    } else if (mode != "rename") {
+    } else if (mode != "rename" && mode != "slow") {
         return 2;
     }
     Channel channel;
@@ -179,18 +186,30 @@ int main(int argc, char** argv)
     answer("ready");
     if (mode == "edit")
         return editAndQuit(path, answer);
+    int saves = 0;
     for (std::string command; std::getline(*channel.input, command);) {
         if (command.rfind("open ", 0) == 0 && mode == "hold") {
             held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));
             answer(held.back() >= 0 ? "opened" : "failed");
+        } else if (command.rfind("open ", 0) == 0 && mode == "rename") {
+            answer("opened");
+        } else if (command == "blink" && mode == "hold" && !held.empty()) {
+            ::close(held.front());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            held.front() = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            answer(held.front() >= 0 ? "blinked" : "failed");
         } else if (command == "save" && !held.empty()) {
             bool written = true;
             for (const int descriptor : held)
                 written = descriptor >= 0 && writeAll(descriptor, kContent) && written;
             answer(written ? "saved" : "failed");
+        } else if (command == "save" && mode == "slow") {
+            const std::string save = std::to_string(++saves);
+            answer(saveByRename(path, kContent + save + "\n", std::chrono::milliseconds(1500)) ? "saved " + save
+                                                                                             : "failed");
         } else if (command == "save" || command == "save-rename") {
             answer(saveByRename(path) ? "saved" : "failed");
-        } else if (command == "close" && mode == "rename") {
+        } else if (command == "close" && (mode == "rename" || mode == "slow")) {
             return 0;
         } else if (command == "close") {
             for (const int descriptor : held)
