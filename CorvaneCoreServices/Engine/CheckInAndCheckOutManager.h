@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Automation/Automation.h"
+#include "Engine/CheckInJournal.h"
 #include "Engine/CheckInSettlement.h"
 #include "Engine/EngineResults.h"
 #include "Foundation/Enumerations.h"
@@ -272,9 +273,26 @@ private:
         QString error;                         // why it is not known
     };
     ServerComparison compareWithServer(const QString& docid, const QString& filePath);
+    // Whether the server's latest version holds the bytes a check-in's journal says it sent.
+    ServerComparison compareSentWithServer(const QString& docid, const CheckInJournal::Entry& sent,
+                                           const QString& extension);
+    // The server's latest version downloaded into `folder` (Holds); Differs without a download where its size is not `size`.
+    struct LatestDownload {
+        ServerCopy answer = ServerCopy::Unknown;
+        QString path;
+        QString error;
+    };
+    LatestDownload downloadLatest(const QString& docid, std::int64_t size, const QString& extension,
+                                  const QString& folder);
+    // Where an earlier run's check-in was cut off between two server calls, asks the server what
+    // it already holds, so nothing is sent twice. An answer only where that ends this check-in;
+    // otherwise the check-in goes on from what the row now records.
+    std::optional<EngineStatus> resumeFromJournal(const QString& docid, const QString& filePath);
     // Where the server shows no check-out of the user's: a check-in that only
     // missed its own end finishes now, other edits are a conflict.
-    EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath);
+    EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath, bool heldByAnother);
+    // A temporary failure: whether the server holds the edits is not known yet.
+    EngineStatus notKnownYet(const QString& docid, const QString& error);
 
     void ifAutomationThenUpdateAutomationPlist(bool status, const QString& errorDescription,
                                                const QString& filePath, const QString& docid);

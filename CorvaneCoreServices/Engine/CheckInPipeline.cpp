@@ -16,6 +16,7 @@ const QString kTag = QStringLiteral("CICOM");
 const QString kCheckInTag = QStringLiteral("CICOM:CheckIn");
 const QString kConflictDescription = QStringLiteral("Unable to checkin the file due to conflict");
 const QString kConflictCode = QStringLiteral("DocumentNotCheckedOut");
+const QString kRunElsewhere = QStringLiteral("Another check-in of the document is under way");
 const QString kChangedReadOnlyCopy = QStringLiteral("The read-only copy was changed and was not checked in");
 
 QString storedText(const QString& docid, PersistentAttribute attribute)
@@ -106,11 +107,20 @@ bool CheckInAndCheckOutManager::retryCheckin(const QString& docid, const QString
 EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QString& docid, const QString& filePath)
 {
     CORVANE_LOG(QStringLiteral("Begin checkIndocumnetAfterValidation"), LogLevel::Info, kCheckInTag);
+    // The poll, the retry and the other programs may all come to the same row; one runs it at a time.
+    const CheckInJournal::Claim claim(docid);
+    if (!claim.held()) {
+        CORVANE_LOG(QStringLiteral("End checkIndocumnetAfterValidation: ") + kRunElsewhere, LogLevel::Info,
+                    kCheckInTag);
+        return {false, kRunElsewhere};
+    }
     CORVANE_LOG(QStringLiteral("Get state of document : ") + docid, LogLevel::Info, kCheckInTag);
     EngineStatus result;
     if (isReadOnlyCopy(storedText(docid, PersistentAttribute::accesspermission))) {
         CORVANE_LOG(QStringLiteral("Access: Readonly|Unknown|NoAccess"), LogLevel::Info, kCheckInTag);
         result = discardOrKeepReadOnlyCopy(docid, filePath);
+    } else if (const std::optional<EngineStatus> resumed = resumeFromJournal(docid, filePath)) {
+        result = *resumed;
     } else {
         CORVANE_LOG(QStringLiteral("Checking whether document is already checked out or not..."), LogLevel::Info,
                     kCheckInTag);
@@ -120,7 +130,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
             CORVANE_LOG(QStringLiteral("checkInData.state == FAILED"), LogLevel::Info, kCheckInTag);
             result = {false, checkedOut.errorDescription};
         } else if (!checkedOut.status || isHeldByAnotherUser(checkedOut)) {
-            result = finishOrDeclareConflict(docid, filePath);
+            result = finishOrDeclareConflict(docid, filePath, isHeldByAnotherUser(checkedOut));
         } else {
             CORVANE_LOG(QStringLiteral("Document is already checked out"), LogLevel::Info, kCheckInTag);
             result = checkInIfDocumentIsCheckedOut(docid, filePath, checkedOut.docProfile, checkedOut.access);

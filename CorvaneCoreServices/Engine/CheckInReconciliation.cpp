@@ -1,15 +1,29 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
+#include "Engine/PersistentController.h"
 #include "Platform/PrivateFolder.h"
 #include "Session/Global.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 const QString kTag = QStringLiteral("CICOM:Reconcile");
+const QString kNoScratch = QStringLiteral("No private folder for the server's copy");
 constexpr qint64 kChunk = 1 << 20;
+
+std::unique_ptr<QTemporaryDir> scratchFolder()
+{
+    const QString base = PrivateFolder::ensure();
+    if (base.isEmpty())
+        return nullptr;
+    auto scratch = std::make_unique<QTemporaryDir>(base + QStringLiteral("/compare-XXXXXX"));
+    return scratch->isValid() ? std::move(scratch) : nullptr;
+}
 
 // Whether the two files hold the same bytes; none when either cannot be read through.
 std::optional<bool> sameContent(const QString& first, const QString& second)
@@ -33,6 +47,28 @@ std::optional<bool> sameContent(const QString& first, const QString& second)
 
 }  // namespace
 
+CheckInAndCheckOutManager::LatestDownload CheckInAndCheckOutManager::downloadLatest(const QString& docid,
+                                                                                 std::int64_t size,
+                                                                                 const QString& extension,
+                                                                                 const QString& folder)
+{
+    const LatestVersionResult latest = m_corvaneRestAPI.getLatestVersion(docid);
+    if (latest.state != ApiReturnState::Success || latest.latestVersion.isEmpty())
+        return {ServerCopy::Unknown, QString(), latest.errorDescription};
+    // Sizes that differ tell without a download.
+    const EditDateAndSizeResult described =
+        m_corvaneRestAPI.GetDocumentEditDateAndSize(latest.latestVersion, QString());
+    if (described.state == ApiReturnState::Success && described.originalDocSize != quint64(size)) {
+        CORVANE_LOG(QStringLiteral("The sizes differ from the server's latest version"), LogLevel::Info, kTag);
+        return {ServerCopy::Differs, QString(), QString()};
+    }
+    const DownloadResult downloaded = m_corvaneRestAPI.downloadDocumentToSpecificPath(
+        latest.latestVersion, folder + QLatin1Char('/'), QStringLiteral("latest"), extension);
+    if (downloaded.state != ApiReturnState::Success || !downloaded.status)
+        return {ServerCopy::Unknown, QString(), downloaded.errorDescription};
+    return {ServerCopy::Holds, downloaded.fileFullPath, QString()};
+}
+
 CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareWithServer(const QString& docid,
                                                                                        const QString& filePath)
 {
@@ -40,26 +76,13 @@ CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareWi
     const std::optional<FileIdentity> before = FileIdentity::of(filePath);
     if (!before)
         return {ServerCopy::Unknown, std::nullopt, QStringLiteral("The local copy cannot be read")};
-    const LatestVersionResult latest = m_corvaneRestAPI.getLatestVersion(docid);
-    if (latest.state != ApiReturnState::Success || latest.latestVersion.isEmpty())
-        return {ServerCopy::Unknown, std::nullopt, latest.errorDescription};
-    // Sizes that differ tell without a download.
-    const EditDateAndSizeResult described =
-        m_corvaneRestAPI.GetDocumentEditDateAndSize(latest.latestVersion, QString());
-    if (described.state == ApiReturnState::Success && described.originalDocSize != quint64(before->size)) {
-        CORVANE_LOG(QStringLiteral("End compareWithServer: the sizes differ"), LogLevel::Info, kTag);
-        return {ServerCopy::Differs, std::nullopt, QString()};
-    }
-    const QString base = PrivateFolder::ensure();
-    QTemporaryDir scratch(base + QStringLiteral("/compare-XXXXXX"));
-    if (base.isEmpty() || !scratch.isValid())
-        return {ServerCopy::Unknown, std::nullopt, QStringLiteral("No private folder for the server's copy")};
-    const DownloadResult downloaded = m_corvaneRestAPI.downloadDocumentToSpecificPath(
-        latest.latestVersion, scratch.path() + QLatin1Char('/'), QStringLiteral("latest"),
-        Global::getExtension(filePath));
-    if (downloaded.state != ApiReturnState::Success || !downloaded.status)
-        return {ServerCopy::Unknown, std::nullopt, downloaded.errorDescription};
-    const std::optional<bool> same = sameContent(downloaded.fileFullPath, filePath);
+    const std::unique_ptr<QTemporaryDir> scratch = scratchFolder();
+    if (!scratch)
+        return {ServerCopy::Unknown, std::nullopt, kNoScratch};
+    const LatestDownload latest = downloadLatest(docid, before->size, Global::getExtension(filePath), scratch->path());
+    if (latest.answer != ServerCopy::Holds)
+        return {latest.answer, std::nullopt, latest.error};
+    const std::optional<bool> same = sameContent(latest.path, filePath);
     const std::optional<FileIdentity> after = FileIdentity::of(filePath);
     // A save during the comparison leaves the answer to the next look.
     if (!same || !after || *after != *before)
@@ -70,8 +93,73 @@ CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareWi
     return {*same ? ServerCopy::Holds : ServerCopy::Differs, before, QString()};
 }
 
-EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath)
+CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareSentWithServer(
+    const QString& docid, const CheckInJournal::Entry& sent, const QString& extension)
 {
+    const std::unique_ptr<QTemporaryDir> scratch = scratchFolder();
+    if (!scratch)
+        return {ServerCopy::Unknown, std::nullopt, kNoScratch};
+    const LatestDownload latest = downloadLatest(docid, sent.sent.size, extension, scratch->path());
+    if (latest.answer != ServerCopy::Holds)
+        return {latest.answer, std::nullopt, latest.error};
+    const std::optional<QByteArray> held = CheckInJournal::sha256Of(latest.path);
+    if (!held)
+        return {ServerCopy::Unknown, std::nullopt, QStringLiteral("The server's copy could not be read")};
+    return {*held == sent.sha256 ? ServerCopy::Holds : ServerCopy::Differs, sent.sent, QString()};
+}
+
+std::optional<EngineStatus> CheckInAndCheckOutManager::resumeFromJournal(const QString& docid,
+                                                                         const QString& filePath)
+{
+    // After an answered upload the row itself records what the server holds.
+    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
+    if (!entry || entry->step != CheckInJournal::Step::Upload)
+        return std::nullopt;
+    CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid +
+                    QStringLiteral(" got no answer; asking the server what it holds"),
+                LogLevel::Info, kTag);
+    const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
+    switch (server.answer) {
+    case ServerCopy::Unknown:
+        // Sending again without knowing could put the same edits in twice.
+        return notKnownYet(docid, server.error);
+    case ServerCopy::Differs:
+        // The upload never landed, or another's version came after it: the check-in starts over from the row.
+        CORVANE_LOG(QStringLiteral("The server does not hold what the earlier check-in sent"), LogLevel::Info, kTag);
+        CheckInJournal::clear(docid);
+        return std::nullopt;
+    case ServerCopy::Holds:
+        break;
+    }
+    CORVANE_LOG(QStringLiteral("The server holds what the earlier check-in sent; only its end is left"),
+                LogLevel::Info, kTag);
+    // A save after that upload keeps its mark, so the change test still sees it.
+    const QVariant mark = PersistentController::GetState(docid, PersistentAttribute::subStateStatus);
+    if (mark.toString() != LocalCopyChangedMark)
+        markUploadedAsNewVersion(docid, entry->sent);
+    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
+    return std::nullopt;
+}
+
+EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath,
+                                                                 bool heldByAnother)
+{
+    // Left by a run whose upload the server holds as its latest version: the release that
+    // ended the check-out was that run's own.
+    if (const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
+        entry && entry->step == CheckInJournal::Step::Release) {
+        const ServerComparison sent = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
+        if (sent.answer == ServerCopy::Unknown)
+            return notKnownYet(docid, sent.error);
+        if (sent.answer == ServerCopy::Holds) {
+            CORVANE_LOG(QStringLiteral("The earlier check-in's release went through"), LogLevel::Info, kTag);
+            const CheckInSettlement settlement{
+                .docid = docid, .workingPath = filePath, .sent = entry->sent, .releasedByUpload = !heldByAnother};
+            return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
+        }
+        // Another's version came after it: what the local copy holds decides below.
+        CheckInJournal::clear(docid);
+    }
     const ServerComparison server = compareWithServer(docid, filePath);
     switch (server.answer) {
     case ServerCopy::Holds: {
@@ -84,9 +172,13 @@ EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& d
     case ServerCopy::Unknown:
         break;
     }
+    return notKnownYet(docid, server.error);
+}
+
+EngineStatus CheckInAndCheckOutManager::notKnownYet(const QString& docid, const QString& error)
+{
     // Not knowing yet whether the edits are on the server, the next look asks again.
-    const QString reason = server.error.isEmpty() ? QStringLiteral("The server's copy could not be compared")
-                                                  : server.error;
+    const QString reason = error.isEmpty() ? QStringLiteral("The server's copy could not be compared") : error;
     ResultProccessor(docid, rawValue(NotificationAction::checkin), false, reason, QString(), true, QString());
     return {false, reason};
 }

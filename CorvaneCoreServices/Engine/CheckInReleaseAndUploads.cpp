@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
@@ -25,18 +26,22 @@ void writeState(const QString& docid, PersistentState state)
     PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstate), rawValue(state)}});
 }
 
-// The mark of edits on the server as a new version: the next run finds the file
-// unchanged against the sent one and only releases. Only the check-in writes
-// "substatestatus", so the mark outlasts the release steps and restarts.
-void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
+// Without a record of what goes out, a run cut off before the reply could not tell a
+// stored upload from a lost one, and would send the edits a second time. A store that
+// takes no write (a full disk) does not hold the edits back: they still go, once here.
+void journalUpload(const QString& docid, const FileSnapshot& sent)
 {
-    const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
-    const QVariantMap values{
-        {rawValue(PersistentAttribute::currentstate), uploaded},
-        {rawValue(PersistentAttribute::subStateStatus), uploaded},
-        {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
-        {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
-    recordWhatTheServerHolds(docid, values);
+    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(sent.path());
+    if (!sha256 ||
+        !CheckInJournal::record(docid, {.step = CheckInJournal::Step::Upload, .sent = sent.source(), .sha256 = *sha256}))
+        CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
+}
+
+// The server's own refusal tells that it stored nothing; a reply that never came does not.
+void forgetRefusedUpload(const QString& docid, ApiReturnState state, const QString& errorCode)
+{
+    if (state != ApiReturnState::Success && !errorCode.isEmpty())
+        CheckInJournal::clear(docid);
 }
 
 CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
@@ -88,11 +93,14 @@ EngineStatus CheckInAndCheckOutManager::checkInByReplacing(const QString& docid,
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkin);
     if (!sent)
         return {false, kUnreadable};
+    journalUpload(docid, *sent);
     const StatusMessageResult replaced =
         replaceOriginalFrom(docid, sent->path(), filePath, QString(), docProfile, checkin);
+    forgetRefusedUpload(docid, replaced.state, replaced.errorCode);
     ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
     if (!replaced.status)
         return {false, replaced.errorDescription};
+    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
     // The replace checked the document in.
     const CheckInSettlement settlement{
         .docid = docid, .workingPath = filePath, .sent = sent->source(), .releasedByUpload = true};
@@ -165,14 +173,18 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
+    journalUpload(docid, *sent);
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
+    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
     apiResultProccessing(docid, uploaded.state, action, uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     writeAutomationResult(QStringLiteral("uploadDocumentAsNewVersion Automation is running"), uploaded.status,
                           uploaded.errorDescription, filePath, uploaded.newVersionDocID);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         markUploadedAsNewVersion(docid, sent->source());
+        // Only after the row records what was sent: a run that finds the release step trusts the row.
+        CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
         CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
         settlement.release = [&] { return releaseOutcome(releaseAfterUpload(docid)); };
         switch (settleCheckIn(settlement)) {

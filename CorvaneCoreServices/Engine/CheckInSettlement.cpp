@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
 #include "Foundation/DebugDescription.h"
@@ -59,6 +60,17 @@ bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values)
     return writeUntilStored([&] { return PersistentController::updatePersistent(docid, values); });
 }
 
+void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
+{
+    const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
+    const QVariantMap values{
+        {rawValue(PersistentAttribute::currentstate), uploaded},
+        {rawValue(PersistentAttribute::subStateStatus), uploaded},
+        {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
+        {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
+    recordWhatTheServerHolds(docid, values);
+}
+
 Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settlement)
 {
     CORVANE_LOG(QStringLiteral("Begin settleCheckIn ") + settlement.docid + QLatin1Char(' ') + settlement.workingPath,
@@ -79,7 +91,8 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         QVariantMap values = sentValues(settlement.sent);
         // What the server got is what the row now compares with; no earlier mark holds any more.
         values.insert(rawValue(PersistentAttribute::subStateStatus), QString());
-        recordWhatTheServerHolds(settlement.docid, values);
+        if (recordWhatTheServerHolds(settlement.docid, values))
+            CheckInJournal::clear(settlement.docid);
         // Saved once more since the look above: the record alone would call that save sent.
         return stillSent(settlement) ? Settled::Finished : keepChangedCopy(settlement, false);
     }
@@ -135,7 +148,11 @@ Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& sett
         CORVANE_LOG(QStringLiteral("Taking the check-out again: ") + debugDescription(locked.status) + QLatin1Char(' ') +
                         locked.errorDescription,
                     LogLevel::Info, kTag);
+        // Until the check-out is back, a run cut off here must still tell its own release from another's edits.
+        if (!locked.status)
+            return Settled::ChangedMeanwhile;
     }
+    CheckInJournal::clear(settlement.docid);
     return Settled::ChangedMeanwhile;
 }
 

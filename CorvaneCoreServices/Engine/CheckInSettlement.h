@@ -68,3 +68,8 @@ inline const QString LocalCopyChangedMark = QStringLiteral("changedAfterUpload")
 // again a few times before it gives up: a full disk or a busy store must not
 // leave a row that later reads as edits still to send. False when it gave up.
 bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values);
+
+// The mark of edits on the server as a new version: the next run finds the file
+// unchanged against the sent one and only releases. Only the check-in writes
+// "substatestatus", so the mark outlasts the release steps and restarts.
+void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent);

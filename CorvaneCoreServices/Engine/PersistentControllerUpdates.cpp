@@ -1,5 +1,6 @@
 #include "Engine/PersistentController.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentQueries.h"
 #include "Engine/PersistentSchema.h"
 #include "Engine/PersistentStore.h"
@@ -113,7 +114,13 @@ bool PersistentController::deleteRecord(const QString& docid)
                 .arg(PersistentSchema::quoted(PersistentSchema::TableName), column(PersistentAttribute::documentid)),
             {docid});
         removed = deleted.ok && query.numRowsAffected() > 0;
-        return deleted;
+        if (!deleted.ok)
+            return deleted;
+        // A check-in's record of what it sent goes with the row it belongs to.
+        return PersistentStore::run(query,
+                                    QStringLiteral("DELETE FROM %1 WHERE documentid = ?")
+                                        .arg(PersistentSchema::quoted(CheckInJournal::TableName)),
+                                    {docid});
     });
     if (!outcome.ok) {
         CORVANE_LOG(QStringLiteral("Error - ") + outcome.error, LogLevel::Error, kTag);
@@ -132,8 +139,13 @@ PersistentRecords PersistentController::getRetryItems()
     PersistentRecords result{true, {}};
     if (!storeAbsent()) {
         Filter filter = PersistentQueries::currentOwner();
-        filter.addIn(PersistentAttribute::currentstatus,
-                     {rawValue(Persistentresult::Queued), rawValue(Persistentresult::temporaryfailed)});
+        // A check-in cut off between two server calls left its journal whatever status its last call
+        // wrote; only a permanent failure, told to the user, ends it.
+        filter.add(QStringLiteral("(%1 IN (?, ?) OR (%2 IN (SELECT documentid FROM %3) AND %1 IS NOT ?))")
+                       .arg(column(PersistentAttribute::currentstatus), column(PersistentAttribute::documentid),
+                            PersistentSchema::quoted(CheckInJournal::TableName)),
+                   {rawValue(Persistentresult::Queued), rawValue(Persistentresult::temporaryfailed),
+                    rawValue(Persistentresult::permanentfailed)});
         filter.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"),
                    {Global::Config().MaximumRetryAttempts()});
         QString error;

@@ -1,5 +1,6 @@
 #include "Engine/PersistentSchema.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Platform/PlistValue.h"
 
 #include <QDateTime>
@@ -111,6 +112,8 @@ QStringList migrationSteps(int fromVersion)
               << createIndex(QStringLiteral("CheckOutFilesOwnerStatus"),
                              QStringList{column(server), column(userid), column(currentstatus)}.join(", "), false);
     }
+    if (fromVersion < 2)
+        steps << CheckInJournal::createTable();
     return steps;
 }
 

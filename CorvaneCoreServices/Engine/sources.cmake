@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/CheckInAndCheckOutResults.cpp
   Engine/CheckOutAndDownload.cpp
   Engine/CheckInPipeline.cpp
+  Engine/CheckInJournal.cpp
+  Engine/CheckInJournal.h
   Engine/CheckInReconciliation.cpp
   Engine/CheckInReleaseAndUploads.cpp
   Engine/CheckInSettlement.cpp

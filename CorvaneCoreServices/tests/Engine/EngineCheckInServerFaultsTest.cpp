@@ -26,14 +26,7 @@ QJsonObject uploadFault(const QJsonObject& reply)
 
 class EngineCheckInServerFaults : public EngineServerTest {
 protected:
-    void writeLargeEdit()
-    {
-        QFile file(localCopy());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(kLargeEdit);
-        file.close();
-        EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 0);
-    }
+    void writeLargeEdit() { saveLocalCopy(kLargeEdit); }
 
     // The session talks to the server through `port` (the server's own, or a relay's in front of it).
     void routeThrough(quint16 port)

@@ -157,6 +157,15 @@ protected:
     bool isRetryCandidate() const { return EngineFixture::isRetryCandidate(DocumentID); }
     bool inTrash() const { return QFileInfo::exists(Folders::trashFiles() + '/' + StoredName); }
     QByteArray localContent() const { return EngineFixture::contentOf(localCopy()); }
+    // The user's save of the local copy, dated after the check-out.
+    void saveLocalCopy(const QByteArray& content, std::int64_t seconds = EngineFixture::CheckedOutAt + 60) const
+    {
+        QFile file(localCopy());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+        file.close();
+        EngineFixture::setModificationTime(localCopy(), seconds, 0);
+    }
     QStringList notificationTexts() const { return EngineFixture::notificationTexts(*notifications.recorder); }
     std::string notificationsSince(qsizetype before) const { return sequence(notificationTexts().mid(before)); }
 

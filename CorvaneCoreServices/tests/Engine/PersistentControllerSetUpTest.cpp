@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_F(PersistentControllerSetUp, FirstUseCreatesAPrivateWalStoreOfTheCurrentLay
     EXPECT_EQ(PersistentStore::path(), primaryStoreFile());
     DirectReader reader;
     EXPECT_EQ(reader.scalar("PRAGMA journal_mode").toString(), "wal");
-    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
     EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'CheckOutFiles%'")
                   .toInt(),
               3);
@@ -158,10 +159,34 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         UnopenedStore{"NewerLayout",
                       [] {
-                          writeStoreOfVersion(primaryStoreFile(), 2);
+                          writeStoreOfVersion(primaryStoreFile(), PersistentSchema::SchemaVersion + 1);
                           return primaryStoreFile();
                       }}),
     [](const testing::TestParamInfo<UnopenedStore>& info) { return std::string(info.param.name); });
+
+TEST_F(PersistentControllerSetUp, AStoreOfTheFirstLayoutKeepsItsRowsAndGainsTheCheckInJournal)
+{
+    {
+        // The first layout, as a program of that layout wrote it.
+        QDir().mkpath(QFileInfo(primaryStoreFile()).absolutePath());
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "first");
+        database.setDatabaseName(primaryStoreFile());
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        for (const QString& step : PersistentSchema::migrationSteps(0).mid(0, 4))
+            ASSERT_TRUE(query.exec(step)) << step.toStdString();
+        ASSERT_TRUE(query.exec("INSERT INTO \"CheckOutFiles\" (\"documentid\", \"currentstatus\") "
+                               "VALUES ('LIB!9.1', 'Temporary failure')"));
+        ASSERT_TRUE(query.exec("PRAGMA user_version = 1"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase("first");
+
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
+    DirectReader reader;
+    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
+    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM \"CheckInJournal\"").toInt(), 0);
+}
 
 TEST_F(PersistentControllerSetUp, WithoutATerminatorTheProgramGoesOnWithoutTheStore)
 {

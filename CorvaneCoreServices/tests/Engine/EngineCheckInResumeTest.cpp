@@ -1,0 +1,224 @@
+#include "EngineServerFixture.h"
+
+#include "Engine/CheckInJournal.h"
+#include "Support/ChildMode.h"
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace EngineServerFixture;
+
+namespace {
+
+const QByteArray kEdit = QByteArray(256 * 1024, 'r') + "\nend of the resumed edit\n";
+
+// The process the test kills, and the one after it: a check-in of the local
+// copy, or a round of the retry over what the store offers it.
+enum class Runner { CheckIn, Retry };
+
+QJsonObject heldReply(const char* method, const char* path, int status)
+{
+    // Status 0 lets the server carry the request out; only its reply waits.
+    QJsonObject fault{{"method", method}, {"path", path}, {"delay_ms", 50000}};
+    if (status != 0)
+        fault.insert("status", status);
+    return fault;
+}
+
+class EngineCheckInResume : public EngineServerTest {
+protected:
+    void writeEdit() { saveLocalCopy(kEdit); }
+
+    QProcessEnvironment environment(Runner runner) const
+    {
+        const bool replaces = option == CheckInOptions::ReplaceOriginal;
+        QProcessEnvironment environment = CorvaneTest::childEnvironment("EngineCheckInResumeProcess");
+        environment.insert("CORVANE_TEST_SERVER_NAME", server.serverName());
+        environment.insert("CORVANE_TEST_TOKEN", Global::SAMLToken());
+        environment.insert("CORVANE_LOCAL_COPY", localCopy());
+        environment.insert("CORVANE_TEST_RUNNER", runner == Runner::Retry ? "retry" : "checkin");
+        environment.insert("CORVANE_TEST_OPTION", replaces ? "replace" : "version");
+        return environment;
+    }
+
+    // Starts a run, and kills it once `request` is in the server's log.
+    void killOnceArrived(Runner runner, const QString& request)
+    {
+        clearRequests();
+        CorvaneTest::TestProcess killed(QCoreApplication::applicationFilePath(), {}, environment(runner));
+        const auto arrived = [&] { return documentRequests().find(request.toStdString()) != std::string::npos; };
+        ASSERT_TRUE(CorvaneTest::waitUntil(arrived, 30s)) << documentRequests();
+        ASSERT_EQ(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        killed.waitForExit(10s);
+        ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    }
+
+    // A fresh run, after the fault is gone; whether its check-in finished.
+    bool restart(Runner runner)
+    {
+        server.control("DELETE", "/_test/faults");
+        CorvaneTest::TestProcess fresh(QCoreApplication::applicationFilePath(), {}, environment(runner));
+        EXPECT_TRUE(fresh.waitForExit(60s));
+        return fresh.exitStatus() == QProcess::NormalExit && fresh.exitCode() == 0;
+    }
+
+    // Checked out or locked: a lock is a check-out to its holder.
+    bool heldOnServer() const
+    {
+        const QJsonObject state = serverState();
+        return !state.value("checked_out_by").toString().isEmpty() || !state.value("locked_by").toString().isEmpty();
+    }
+
+    // The check-in option of the runs the test starts.
+    CheckInOptions option = CheckInOptions::NewVersion;
+
+    // The edit on the server once (a new version, or the replaced content of the last one), the
+    // document released, the row and the copy gone, no conflict.
+    void expectOneVersionFinished(CheckInOptions option = CheckInOptions::NewVersion)
+    {
+        ASSERT_EQ(versionsOnServer().size(), option == CheckInOptions::ReplaceOriginal ? 2 : 3);
+        EXPECT_EQ(latestOnServer(), kEdit);
+        EXPECT_FALSE(heldOnServer());
+        expectFinished();
+    }
+};
+
+}  // namespace
+
+CORVANE_TEST_CHILD_MODE(EngineCheckInResumeProcess)
+{
+    qunsetenv("UnitTest");
+    ServerSession session(qEnvironmentVariable("CORVANE_TEST_SERVER_NAME"), qEnvironmentVariable("CORVANE_TEST_TOKEN"));
+    Global::GetUserCredentials();
+    RestApiVersion2::install();
+    LoginManager::shared();
+    const bool retry = qEnvironmentVariable("CORVANE_TEST_RUNNER") == QLatin1String("retry");
+    // Selected first: reading the configuration for the retry's limit loads the session's option again.
+    const QList<CacheRecord> selected = retry ? PersistentController::getRetryItems().data : QList<CacheRecord>();
+    Global::setCheckInOptionsType(qEnvironmentVariable("CORVANE_TEST_OPTION") == QLatin1String("replace")
+                                      ? CheckInOptions::ReplaceOriginal
+                                      : CheckInOptions::NewVersion);
+    Global::handOverSession();
+    CheckInAndCheckOutManager engine;
+    const QString localCopy = qEnvironmentVariable("CORVANE_LOCAL_COPY");
+    if (!retry)
+        return engine.checkInDocument(DocumentID, localCopy).status ? 0 : 1;
+    // What the retry runs: every row it selects, checked in from the path the row names.
+    int finished = 0;
+    for (const CacheRecord& record : selected) {
+        const QString docid = record.value(QStringLiteral("documentid")).value_or(QVariant()).toString();
+        finished += engine.retryCheckin(docid, localCopy) ? 1 : 0;
+    }
+    return finished == 1 ? 0 : 1;
+}
+
+// Holds the document's check-in, as a run busy with its upload would, until it is killed.
+CORVANE_TEST_CHILD_MODE(EngineCheckInClaimHolder)
+{
+    qunsetenv("UnitTest");
+    const CheckInJournal::Claim claim(DocumentID);
+    std::printf(claim.held() ? "claimed\n" : "refused\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
+TEST_F(EngineCheckInResume, ARunSkipsACheckInAnotherLiveProcessHoldsAndTakesItOverOnceThatOneIsGone)
+{
+    checkOutLocalCopy();
+    writeEdit();
+    {
+        CorvaneTest::TestProcess holder(QCoreApplication::applicationFilePath(), {},
+                                        CorvaneTest::childEnvironment("EngineCheckInClaimHolder"));
+        ASSERT_EQ(holder.waitForLine("claimed", 30s), "claimed");
+        {
+            // Another thread of the holder's kind, here: the same document is not run twice at once.
+            const CheckInJournal::Claim here(DocumentID);
+            EXPECT_FALSE(here.held());
+        }
+        clearRequests();
+        EXPECT_FALSE(checkIn(CheckInOptions::NewVersion).status);
+        EXPECT_EQ(documentRequests(), "") << "nothing is sent while another run holds the check-in";
+        EXPECT_EQ(localContent(), kEdit);
+        ASSERT_EQ(::kill(pid_t(holder.processId()), SIGKILL), 0);
+        holder.waitForExit(10s);
+    }
+    EXPECT_TRUE(checkIn(CheckInOptions::NewVersion).status);
+    expectOneVersionFinished();
+}
+
+TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVersionAtTheRestart)
+{
+    struct Case {
+        const char* name;
+        QString request;  // the step whose reply never arrives
+        QJsonObject fault;
+        Runner runner;
+        CheckInOptions option = CheckInOptions::NewVersion;
+    };
+    const Case cases[] = {
+        {"upload stored", NewVersion, heldReply("POST", "/versions$", 0), Runner::CheckIn},
+        {"release carried out", Unlock, heldReply("DELETE", "/lock$", 0), Runner::CheckIn},
+        {"upload stored, run by the retry", NewVersion, heldReply("POST", "/versions$", 0), Runner::Retry},
+        {"release carried out, run by the retry", Unlock, heldReply("DELETE", "/lock$", 0), Runner::Retry},
+        // The kill came before the server stored anything: the restart uploads, once.
+        {"upload never stored", NewVersion, heldReply("POST", "/versions$", 503), Runner::CheckIn},
+        {"upload never stored, run by the retry", NewVersion, heldReply("POST", "/versions$", 503), Runner::Retry},
+        // The replace checks the document in itself.
+        {"replace carried out", Replace, heldReply("PUT", "/file$", 0), Runner::CheckIn,
+         CheckInOptions::ReplaceOriginal},
+        {"replace carried out, run by the retry", Replace, heldReply("PUT", "/file$", 0), Runner::Retry,
+         CheckInOptions::ReplaceOriginal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        option = c.option;
+        checkOutLocalCopy();
+        writeEdit();
+        if (c.runner == Runner::Retry) {
+            // A retried document: the first try failed for a moment and left its row to the retry.
+            PersistentController::updatePersistent(
+                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
+        }
+        ASSERT_TRUE(server.addFault(c.fault));
+
+        killOnceArrived(c.runner, c.request);
+
+        EXPECT_EQ(localContent(), kEdit);
+        // Whatever the killed run wrote last, the retry takes the row up again.
+        EXPECT_TRUE(isRetryCandidate());
+        EXPECT_TRUE(restart(c.runner));
+        expectOneVersionFinished(c.option);
+    }
+}
+
+TEST_F(EngineCheckInResume, ASaveAfterACutOffReleaseGoesInAsTheNextVersionAndIsNoConflict)
+{
+    const QByteArray saved = kEdit + "saved again after the release went through\n";
+    checkOutLocalCopy();
+    writeEdit();
+    ASSERT_TRUE(server.addFault(heldReply("DELETE", "/lock$", 0)));
+    killOnceArrived(Runner::CheckIn, Unlock);
+    ASSERT_FALSE(heldOnServer());
+    saveLocalCopy(saved, EngineFixture::CheckedOutAt + 120);
+
+    // The first run back finds its own version the latest, keeps the newer save and takes the check-out again.
+    EXPECT_FALSE(restart(Runner::CheckIn));
+    EXPECT_NE(rowText(PersistentAttribute::failedmessage), "Unable to checkin the file due to conflict");
+    EXPECT_TRUE(heldOnServer());
+    EXPECT_EQ(localContent(), saved);
+    EXPECT_TRUE(isRetryCandidate());
+
+    EXPECT_TRUE(restart(Runner::CheckIn));
+    ASSERT_EQ(versionsOnServer().size(), 4);
+    EXPECT_EQ(contentOf(versionsOnServer()[2]), kEdit);
+    EXPECT_EQ(latestOnServer(), saved);
+    EXPECT_FALSE(heldOnServer());
+    expectFinished();
+}
+
