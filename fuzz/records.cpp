@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
     CheckedOutResult checkedOut;
-    const std::optional<QJsonValue> json = RestReply::parseInto(RestReply::stateOf(checkedOut), body, "FUZZ");
+    const std::optional<QJsonValue> json =
+        RestReply::parseInto(RestReply::stateOf(checkedOut), body, std::nullopt, "FUZZ");
     if (!json)
         return 0;
     RestCheckOutState::read(checkedOut, *json, kReading);

@@ -1,6 +1,7 @@
 target_sources(CorvaneCoreServices PRIVATE
   Session/ApiHelper.cpp
   Session/ApiHelper.h
+  Session/ApiHelperAccessInstall.cpp
   Session/ApiHelperLocalFiles.cpp
   Session/ApiHelperMultipart.cpp
   Session/ApiHelperNotifications.cpp
