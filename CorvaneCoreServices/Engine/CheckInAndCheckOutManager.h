@@ -256,6 +256,8 @@ private:
     Settled settleCheckIn(const CheckInSettlement& settlement);
     // Keeps a copy that was saved again, its row marked as changed and the check-out taken again where it ended.
     Settled keepChangedCopy(const CheckInSettlement& settlement, bool released);
+    // Whether the check-out a check-in ended is the user's again.
+    bool takeCheckOutAgain(const QString& docid);
     // The check-in's answer for where its settlement ended.
     static EngineStatus checkInResult(Settled settled, const EngineStatus& finished,
                                       const EngineStatus& notReleased = {});

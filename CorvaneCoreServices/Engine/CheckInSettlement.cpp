@@ -111,7 +111,11 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
             QVariantMap values = sentValues(settlement.sent);
             values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
             values.insert(rawValue(PersistentAttribute::failedmessage), kNotRemoved + removed.error);
-            recordWhatTheServerHolds(settlement.docid, values);
+            // The program that holds it may save again: that save goes in on the check-out, once the
+            // row says what the server got (else the next look would send the same edit again).
+            if (recordWhatTheServerHolds(settlement.docid, values) &&
+                (!released || takeCheckOutAgain(settlement.docid)))
+                CheckInJournal::clear(settlement.docid);
         }
         return Settled::NotRemoved;
     case GuardedRemoval::Outcome::Removed:
@@ -142,18 +146,20 @@ Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& sett
         values.insert(rawValue(PersistentAttribute::failedmessage), kSavedMeanwhile);
     }
     recordWhatTheServerHolds(settlement.docid, values);
-    if (released) {
-        // The newer content goes in on the check-out the upload ended; without it the next check-in meets a conflict.
-        const StatusResult locked = lockCheckInDocument(settlement.docid);
-        CORVANE_LOG(QStringLiteral("Taking the check-out again: ") + debugDescription(locked.status) + QLatin1Char(' ') +
-                        locked.errorDescription,
-                    LogLevel::Info, kTag);
-        // Until the check-out is back, a run cut off here must still tell its own release from another's edits.
-        if (!locked.status)
-            return Settled::ChangedMeanwhile;
-    }
-    CheckInJournal::clear(settlement.docid);
+    // Until the check-out is back, a run cut off here must still tell its own release from another's edits.
+    if (!released || takeCheckOutAgain(settlement.docid))
+        CheckInJournal::clear(settlement.docid);
     return Settled::ChangedMeanwhile;
+}
+
+bool CheckInAndCheckOutManager::takeCheckOutAgain(const QString& docid)
+{
+    // The newer content goes in on the check-out the upload ended; without it the next check-in meets a conflict.
+    const StatusResult locked = lockCheckInDocument(docid);
+    CORVANE_LOG(QStringLiteral("Taking the check-out again: ") + debugDescription(locked.status) + QLatin1Char(' ') +
+                    locked.errorDescription,
+                LogLevel::Info, kTag);
+    return locked.status;
 }
 
 EngineStatus CheckInAndCheckOutManager::checkInResult(Settled settled, const EngineStatus& finished,
