@@ -21,6 +21,7 @@
 #include <optional>
 
 class DistributedNotifications;
+class Updater;
 class SessionActivation;
 
 // The agent's life: its start-up, the session it loads, the requests it
@@ -90,6 +91,11 @@ public:
     // The count the badge shows; -1 until the first count.
     std::int64_t badgeCount() const;
 
+    // ---- Automatic updates (AppDelegateUpdates.cpp) ----
+    // Hands the configuration's feed and interval to the updater and checks in
+    // the background, unless the feed is missing or the user switched updates off.
+    void configureForAutoupdate();
+
     // ---- Window registry and shared list data (AppDelegateRegistry.cpp) ----
     void showCheckInDocumentsView(StatusMenu* menuController);
     void showCheckOutDocumentsCache();
@@ -126,6 +132,8 @@ private:
     // The framework's notices no longer reach this agent's badge.
     void releaseBadge();
     void startLocalServer();
+    // The updater's outcomes reach the log.
+    void becomeUpdaterDelegate(Updater& updater);
 
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
@@ -157,6 +165,7 @@ private:
     bool m_configMode = false;
     // A program waits for the outcome of the browser sign-in doLogin() started.
     bool m_signInRequestAwaitsBrowser = false;
+    bool m_updaterDelegate = false;
     Common m_common;
     // Taken only by LaunchApplication().
     std::mutex m_lock;

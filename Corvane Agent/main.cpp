@@ -1,3 +1,4 @@
+#include "AgentAutomationRequests.h"
 #include "AgentStatusItem.h"
 #include "AppDelegate.h"
 #include "CorvaneAgentApplication.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
 {
     AgentStatusItem statusItem;
     AppDelegate delegate(&statusItem);
+    delegate.setAutomationRequests(std::make_unique<AgentAutomationRequests>());
     return WindowedProgramStartup::runWith<CorvaneAgentApplication>(argc, argv, AppDelegate::program(), delegate);
 }
