@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -76,8 +77,10 @@ void Updater::setUpdateCheckInterval(double seconds)
 void Updater::reschedule()
 {
     m_schedule.stop();
+    // The timer counts its milliseconds in an int: a longer interval waits as long as it can.
+    constexpr double kLongestWait = double(std::numeric_limits<int>::max());
     if (m_automaticChecks && m_checkInterval >= 1.0)
-        m_schedule.start(std::chrono::milliseconds(qint64(m_checkInterval * 1000.0)));
+        m_schedule.start(std::chrono::milliseconds(qint64(qMin(m_checkInterval * 1000.0, kLongestWait))));
 }
 
 void Updater::storeSettings() const
