@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kIconFolder = QStringLiteral("/usr/share/icons/hicolor/32x32/");
+const QString kIconFolder = QStringLiteral("/opt/corvane/share/icons/hicolor/32x32/");
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include <QString>
 
 // The agent's images, from the icon theme folder that the install fills
-// (hicolor, under the system root). A missing image is a null icon: the item
-// that shows it goes without one.
+// (hicolor, in the suite's own folder under the system root). A missing
+// image is a null icon: the item that shows it goes without one.
 class AgentImages {
 public:
     AgentImages() = delete;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,8 @@ void PreferencesViewController::createControls()
     buttons->addButton(m_buttonCancel, QDialogButtonBox::RejectRole);
     buttons->addButton(m_buttonOK, QDialogButtonBox::AcceptRole);
     m_buttonOK->setDefault(true);
+    m_okOpacity = new QGraphicsOpacityEffect(m_buttonOK);
+    m_buttonOK->setGraphicsEffect(m_okOpacity);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(server);
@@ -127,7 +130,7 @@ void PreferencesViewController::viewDidLoad()
     Global::GetUserCredentials();
     PreferencesSettings::reloadConfig(*m_config);
     m_serverURLField->setText(PreferencesSettings::serverFieldText());
-    m_buttonOK->setEnabled(PreferencesSettings::isAcceptableServer(m_serverURLField->text()));
+    enableOK(PreferencesSettings::isAcceptableServer(m_serverURLField->text()));
     m_autoupdateCheckBox->setChecked(PreferencesSettings::autoupdateCheckBoxState());
     m_textFieldAutoupdateURL->setText(Global::getDefaultAutoupdateConfiguration().defaultFeedUrl);
     m_textFieldAutoupdateURL->setEnabled(m_autoupdateCheckBox->isChecked());
@@ -180,7 +183,14 @@ void PreferencesViewController::offerMailClient(QRadioButton* radio, const QStri
 
 void PreferencesViewController::controlTextDidChange()
 {
-    m_buttonOK->setEnabled(PreferencesSettings::isAcceptableServer(m_serverURLField->text()));
+    enableOK(PreferencesSettings::isAcceptableServer(m_serverURLField->text()));
+}
+
+// A disabled OK is dimmed as well.
+void PreferencesViewController::enableOK(bool enabled)
+{
+    m_buttonOK->setEnabled(enabled);
+    m_okOpacity->setOpacity(enabled ? 1.0 : 0.3);
 }
 
 void PreferencesViewController::OKButtonClicked()

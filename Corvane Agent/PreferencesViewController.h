@@ -8,6 +8,7 @@
 
 class CorvaneConfiguration;
 class QCheckBox;
+class QGraphicsOpacityEffect;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -53,6 +54,7 @@ private:
     void populateDefaultMailClient();
     void offerMailClient(QRadioButton* radio, const QString& application);
     void controlTextDidChange();
+    void enableOK(bool enabled);
     void OKButtonClicked();
     // False when the feed address is missing while automatic updates are on: the window stays open then.
     bool saveAutoupdateUrl();
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<CorvaneConfiguration> m_config;
     QLineEdit* m_serverURLField;
     QPushButton* m_buttonOK;
+    QGraphicsOpacityEffect* m_okOpacity = nullptr;
     QPushButton* m_buttonCancel;
     QPushButton* m_buttonClear;
     QRadioButton* m_radioReplaceOriginal;

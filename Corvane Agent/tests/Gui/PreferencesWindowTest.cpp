@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -161,6 +162,9 @@ TEST_P(AgentPreferencesServerField, EnablesOKOnlyForAServerThatOKCanStore)
     PreferencesViewController* window = openFromTheMenu();
     type(window->serverURLField(), QString::fromUtf8(GetParam().text));
     EXPECT_EQ(window->buttonOK()->isEnabled(), GetParam().accepted);
+    const auto* opacity = qobject_cast<const QGraphicsOpacityEffect*>(window->buttonOK()->graphicsEffect());
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_DOUBLE_EQ(opacity->opacity(), GetParam().accepted ? 1.0 : 0.3);
 
     QTest::mouseClick(window->buttonOK(), Qt::LeftButton);
     if (!GetParam().accepted) {
