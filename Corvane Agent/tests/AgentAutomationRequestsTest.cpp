@@ -10,6 +10,7 @@
 #include "Platform/ProgramIdentity.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 #include "TestServerFixture.h"
 
 #include <QFile>
@@ -71,6 +72,18 @@ TEST_F(AgentAutomationRequest, ThePreferenceReportGoesToTheResultFile)
     EXPECT_EQ(report.value("serverUrl"), "old.example");
     EXPECT_EQ(report.value("checkinOption"), "2");
     EXPECT_EQ(report.value("defaultMailClient"), "1");
+}
+
+TEST_F(AgentAutomationRequest, OnlyTheFirstActionNamedRuns)
+{
+    const QString logFolder = CorvaneTest::currentHome().root() + "/log";
+    CorvaneTest::logEverythingTo(logFolder);
+    send("ResolveConflict=YES&Retry=YES&PrefrenceSetting=YES&docid=LIB!1.1&filePath=/nowhere/report.docx");
+
+    const QByteArray log = CorvaneTest::loggedContent(logFolder);
+    EXPECT_TRUE(log.contains("RedirectToAutomation retry"));
+    EXPECT_FALSE(log.contains("RedirectToAutomation resolve conflict"));
+    EXPECT_FALSE(AutomationFiles::resultDictionary().contains("PrefrenceSettings"));
 }
 
 TEST_F(AgentAutomationRequest, NothingHappensWithoutAnAutomationRunOrFromTheDesktop)
