@@ -68,12 +68,12 @@ QString PreferencesSettings::serverFieldText()
     return server.isEmpty() ? QString() : Constants::HTTPS() + server;
 }
 
-bool PreferencesSettings::storeServer(const QString& typedServer)
+void PreferencesSettings::storeServer(const QString& typedServer)
 {
     const QString server = removeUrlPrefix(typedServer).trimmed();
     // The field lets OK through only with a server; a blank one is never stored.
     if (server.isEmpty())
-        return false;
+        return;
     const bool changed = server != Global::ServerURL();
     Global::setTypeOfLogin(LoginType::SAML);
     Global::setServerURL(server);
@@ -93,7 +93,6 @@ bool PreferencesSettings::storeServer(const QString& typedServer)
         Global::SAMLToken(), Global::getCheckInOptions(rawValue(Global::CheckInOptionsType())),
         Global::SaveAndSync() ? QStringLiteral("true") : QStringLiteral("false"),
         Global::getMailClient(rawValue(Global::DefaultMailClient())), Global::RefreshToken(), false);
-    return changed;
 }
 
 void PreferencesSettings::storeConfiguration()

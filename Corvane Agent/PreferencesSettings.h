@@ -30,8 +30,8 @@ public:
     // session and the credentials record. A change of server ends the sign-in:
     // the tokens and the password go, "ServerURLChanged" is posted, the
     // watcher restarts and the web shells quit. Every store empties the user
-    // id, the password and the full name. True when the server changed.
-    static bool storeServer(const QString& typedServer);
+    // id, the password and the full name.
+    static void storeServer(const QString& typedServer);
     // The session's server and options into the user configuration file.
     static void storeConfiguration();
     // Automation: the session's options into the credentials record and the configuration file.

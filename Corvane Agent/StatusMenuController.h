@@ -56,7 +56,6 @@ public:
     // Runs the installed configuration application, when there is one.
     void configureNodeJs() const;
     QString helpfilePath() const { return m_helpfilePath; }
-    const Common& common() const { return m_common; }
 
     MacMenuItem userAction() const override { return m_userAction; }
     void setUserAction(MacMenuItem action) override { m_userAction = action; }

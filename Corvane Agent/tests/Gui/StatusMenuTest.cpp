@@ -92,6 +92,18 @@ TEST_F(AgentStatusMenu, CarriesTheFifteenTagsInOrderAndRegistersWithTheDelegate)
     EXPECT_TRUE(menu.helpfilePath().startsWith("https://"));
 }
 
+TEST_F(AgentStatusMenu, WakingUpStartsTheInstalledConfigurationApplication)
+{
+    StatusMenuController& menu = controller();
+    menu.awakeFromNib();
+    EXPECT_TRUE(standIns.commands.argumentsOf("Configure Corvane Vell for Mac.app").isEmpty());
+
+    standIns.commands.add(StatusMenuController::configurationApplication());
+    menu.awakeFromNib();
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] { return standIns.commands.argumentsOf("Configure Corvane Vell for Mac.app").size() == 1; }, 10s));
+}
+
 TEST_F(AgentStatusMenu, OfflineOnlyTheLocalItemsStayEnabledAndTheNetworkLinesExplainWhy)
 {
     configure({{"Developer Mode", true}});
