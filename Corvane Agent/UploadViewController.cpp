@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "PickerAddress.h"
+#include "TemporaryCopy.h"
 
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Foundation/Constants.h"
@@ -11,6 +12,7 @@
 #include "Session/Global.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +21,6 @@
 namespace {
 
 const QString kTag = QStringLiteral("MENULET:UPLOAD");
-const QString kFileAccessError = QStringLiteral("fileAccessError");
 
 void log(const QString& line)
 {
@@ -147,10 +148,11 @@ QString UploadViewController::uploadTitle()
 
 QString UploadViewController::createTemporaryCopy_macOS_1015()
 {
-    // No copy is made here yet: uploadfilePath stays the user's own file,
-    // which the upload then refuses to hand to the engine.
-    m_copyMade = false;
-    return QStringLiteral("success");
+    const QString source = uploadfilePath;
+    const QString result = TemporaryCopy::createTemporaryCopy_macOS_1015(uploadfilePath);
+    // Only a path the copy replaced names a copy; else it is the user's own file.
+    m_copyMade = result == TemporaryCopy::kSuccess && uploadfilePath != source;
+    return result;
 }
 
 void UploadViewController::viewWillAppear()
@@ -173,7 +175,7 @@ void UploadViewController::viewDidAppear()
     const AppDelegate* delegate = AppDelegate::applicationDelegate();
     if (delegate && delegate->uploadfilePath())
         uploadfilePath = *delegate->uploadfilePath();
-    if (!uploadfilePath.isEmpty() && createTemporaryCopy_macOS_1015() == kFileAccessError)
+    if (!uploadfilePath.isEmpty() && createTemporaryCopy_macOS_1015() == TemporaryCopy::kFileAccessError)
         terminateAgent();
 }
 
@@ -209,8 +211,17 @@ void UploadViewController::showOpenDialog()
     // A file chosen again replaces the copy of the one before.
     removeTemporaryCopy();
     uploadfilePath = path;
-    if (createTemporaryCopy_macOS_1015() == kFileAccessError)
+    const QString copied = createTemporaryCopy_macOS_1015();
+    if (copied == TemporaryCopy::kFileAccessError)
         terminateAgent();
+    if (copied == TemporaryCopy::kNoCopy) {
+        // The engine removes what it uploaded: the user's own file never goes to it.
+        notifyUpload(path, false, QStringLiteral("The file could not be copied for the upload."));
+        uploadfilePath.clear();
+        if (delegate)
+            delegate->setUploadfilePath(QString());
+        return;
+    }
     setWindowTitle(uploadTitle());
 }
 
@@ -251,11 +262,9 @@ void UploadViewController::uploadAction(const QString& action, const QMap<QStrin
         }
         log(QStringLiteral("uploadAction resolveConflict is false"));
         executeAction = true;
-        if (!std::exchange(m_copyMade, false)) {
-            // The engine removes what it uploaded: never the user's own file.
-            notifyUpload(uploadfilePath, false, QStringLiteral("The file could not be copied for the upload."));
+        // The engine removes what it uploaded: only a copy goes to it.
+        if (!std::exchange(m_copyMade, false))
             return;
-        }
         // The copy is the engine's now; the upload runs once this reply's
         // handling, and with it the window, is over.
         QTimer::singleShot(0, qApp, [copy = uploadfilePath, folder = FOLDERID] { uploadCopy(copy, folder); });
@@ -271,8 +280,11 @@ void UploadViewController::uploadAction(const QString& action, const QMap<QStrin
 
 void UploadViewController::removeTemporaryCopy()
 {
-    if (std::exchange(m_copyMade, false))
-        QFile::remove(uploadfilePath);
+    if (!std::exchange(m_copyMade, false))
+        return;
+    // The copy's folder was made for it alone.
+    QFile::remove(uploadfilePath);
+    QDir().rmdir(QFileInfo(uploadfilePath).path());
 }
 
 void UploadViewController::closeWindow()

@@ -48,9 +48,10 @@ public:
     // The name the notifications show for an uploaded file: its own name,
     // without the prefix that names temporary copies.
     static QString displayName(const QString& path);
-    // Copies the file at uploadfilePath to a temporary place and, when the
-    // copy was made, points uploadfilePath at it; "fileAccessError" when the
-    // file could not be read or the copy was refused for lack of access.
+    // Copies the file at uploadfilePath into a private folder of its own and,
+    // when the copy was made, points uploadfilePath at it; "fileAccessError"
+    // when access was refused and the user has been told, "noCopy" when no
+    // copy could be made for another reason.
     QString createTemporaryCopy_macOS_1015();
     // Whether uploadfilePath names a copy this window made.
     bool holdsTemporaryCopy() const { return m_copyMade; }

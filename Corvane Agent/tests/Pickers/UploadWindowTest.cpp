@@ -1,6 +1,10 @@
 #include "PickerFixture.h"
 
+#include "Multipart.h"
+#include "TemporaryCopy.h"
+
 #include <QApplication>
+#include <QDirIterator>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -36,6 +40,32 @@ protected:
                   QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // The uploaded file parts of the uploads into the folder, oldest first.
+    QList<QByteArray> uploadsTo(const QString& folder) const
+    {
+        QList<QByteArray> contents;
+        for (const QJsonObject& entry : requests()) {
+            const QString target = QUrl::fromPercentEncoding(entry.value("target").toString().toUtf8());
+            if (entry.value("method").toString() != "POST" || !target.endsWith("folders/" + folder + "/documents"))
+                continue;
+            for (const TestServer::MultipartPart& part : TestServer::parseMultipart(
+                     header(entry, "Content-Type").value_or(QString()).toUtf8(),
+                     QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1())))
+                if (!part.fileName.isEmpty())
+                    contents << part.fileName.toUtf8() + ": " + part.content;
+        }
+        return contents;
+    }
+
+    static QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
     QString original;
 };
 
@@ -64,15 +94,47 @@ TEST_F(UploadWindow, LoadsThePickerWithItsQueryAndTheCookieThatNoFrameOfAnotherO
     expectOriginalUntouched();
 }
 
-TEST_F(UploadWindow, ASelectionWithoutACopyUploadsNothingAndSaysSo)
+TEST_F(UploadWindow, TheChosenFolderGetsACopyOfTheFileAndTheOriginalStays)
 {
     reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});
     open();
 
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed() && !notices().isEmpty(); }, 30s));
-    EXPECT_EQ(notices(), QStringList{"My Report.docx | Upload failed-The file could not be copied for the upload."});
-    EXPECT_TRUE(libraryCalls().filter("folders/LIB!77/documents").isEmpty()) << libraryCalls().join('\n').toStdString();
+    const QString windowsNotice = "My Report.docx | Successfully uploaded document";
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed() && notices().contains(windowsNotice); }, 60s))
+        << notices().join('\n').toStdString();
+    const QList<QByteArray> uploads = uploadsTo("LIB!77");
+    ASSERT_EQ(uploads.size(), 1) << libraryCalls().join('\n').toStdString();
+    EXPECT_EQ(uploads.first(), QByteArray("My Report.docx: the user's own words"));
     expectOriginalUntouched();
+    EXPECT_EQ(filesUnder(TemporaryCopy::copiesFolder()), QStringList());
+}
+
+TEST_F(UploadWindow, CancellingInThePickerRemovesTheCopyAndNotTheOriginal)
+{
+    reply({{"via", "navigate"}, {"query", "action=Cancel"}});
+    open();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return window() && window()->holdsTemporaryCopy(); }, 10s));
+    const QString copy = window()->uploadfilePath;
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(contentOf(copy), QByteArray("the user's own words"));
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed(); }, 30s));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(filesUnder(TemporaryCopy::copiesFolder()), QStringList());
+    EXPECT_TRUE(uploadsTo("LIB!77").isEmpty());
+    expectOriginalUntouched();
+}
+
+TEST_F(UploadWindow, AFileThatCannotBeCopiedIsNeverUploadedAndTheUserIsTold)
+{
+    chooseInOpenPanel(home() + "/Projects/Gone.docx");
+    reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed(); }, 30s));
+    EXPECT_EQ(notices(), QStringList{"Gone.docx | Upload failed-The file could not be copied for the upload."});
+    EXPECT_TRUE(uploadsTo("LIB!77").isEmpty());
+    EXPECT_EQ(delegate->uploadfilePath(), QString());
 }
 
 TEST_F(UploadWindow, ASelectionWithoutAFolderLeavesThePickerOpen)
