@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
+#include "Platform/URLSession.h"
 #include "Session/Global.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,8 @@
 #include <QWebEngineView>
 
 PickerWindow::PickerWindow(QString logTag, QString failureAdvice)
-    : m_logTag(std::move(logTag))
+    : corvaneRestApi(URLSession::shared())
+    , m_logTag(std::move(logTag))
     , m_failureAdvice(std::move(failureAdvice))
 {
     auto* layout = new QVBoxLayout(this);
@@ -49,15 +51,27 @@ int PickerWindow::runModal()
     return response;
 }
 
-bool PickerWindow::takeSession(const QString& facadeServerName)
+bool PickerWindow::initialize()
 {
     SERVER_NAME = Global::getServerName();
     BASE_URL = QStringLiteral("https://") + SERVER_NAME + QStringLiteral("/dialogs/file-picker/");
     m_token = Global::SAMLToken();
     if (m_token.isEmpty())
         return false;
-    m_serverName = facadeServerName;
+    m_serverName = corvaneRestApi.ServerName();
+    if (const std::optional<QUrl> request = getURL())
+        startPicker(*request);
+    activate();
     return true;
+}
+
+std::optional<QUrl> PickerWindow::getURL() const
+{
+    const QUrl url(getInputQueryParameters(BASE_URL + QStringLiteral("index.html")), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    CORVANE_LOG(QStringLiteral("URL - ") + WebDialogBridge::loggable(url), LogLevel::Debug, m_logTag);
+    return url;
 }
 
 void PickerWindow::startPicker(const QUrl& address)

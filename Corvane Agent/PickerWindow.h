@@ -2,11 +2,14 @@
 
 #include "AgentWindows.h"
 
+#include "Rest/CorvaneRestApiServices.h"
 #include "UI/WebDialogBridge.h"
 
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 class QEventLoop;
 class QWebEngineView;
@@ -39,6 +42,14 @@ public:
     // gives the response the dismissal ended the run with.
     int runModal();
 
+    // Takes the session and starts loading the picker; false without a
+    // sign-in token, when nothing is loaded.
+    bool initialize();
+    // The picker's address with its query, or none when no URL can be made of it.
+    std::optional<QUrl> getURL() const;
+    // The address with the picker's query items.
+    virtual QString getInputQueryParameters(const QString& url) const = 0;
+
     QWebEngineView* webView() const { return m_webView; }
     bool isObserving() const { return m_isObserving; }
     const QString& token() const { return m_token; }
@@ -48,12 +59,6 @@ protected:
     // `failureAdvice` follows the description of a page that cannot be loaded.
     PickerWindow(QString logTag, QString failureAdvice);
 
-    // Takes the session: the server name, the token and the facade's server
-    // name. False without a token: nothing is loaded then.
-    bool takeSession(const QString& facadeServerName);
-    // Loads the picker at the address once the session cookie is in the
-    // profile's store, and follows the page's result addresses.
-    void startPicker(const QUrl& address);
     // The page is no longer followed, and its loading stops.
     void stopWatchingPage();
     void dismiss(bool cancel);
@@ -69,12 +74,16 @@ protected:
     // "https://<server name>/dialogs/file-picker/"
     QString BASE_URL;
     QString SERVER_NAME;
+    CorvaneRestApiServices corvaneRestApi;
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Loads the picker at the address once the session cookie is in the
+    // profile's store, and follows the page's result addresses.
+    void startPicker(const QUrl& address);
     void didFailProvisionalNavigation(const WebDialogBridge::LoadFailure& failure);
 
     QString m_logTag;

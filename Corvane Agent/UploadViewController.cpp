@@ -7,7 +7,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Foundation/Constants.h"
 #include "Platform/ApplicationTerminator.h"
-#include "Platform/URLSession.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -90,7 +89,6 @@ std::optional<QString> UploadViewController::chooseFolder(const QString& documen
 
 UploadViewController::UploadViewController()
     : PickerWindow(kTag, QStringLiteral(" Please check your server settings and try again"))
-    , corvaneRestApi(URLSession::shared())
 {
     Global::KeepInDock();
     initialize();
@@ -101,24 +99,6 @@ UploadViewController::~UploadViewController()
     const AppDelegate* delegate = AppDelegate::applicationDelegate();
     if (!delegate || delegate->OpenMenuItems() == 0)
         Global::RemoveFromDock();
-}
-
-bool UploadViewController::initialize()
-{
-    if (!takeSession(corvaneRestApi.ServerName()))
-        return false;
-    if (const std::optional<QUrl> request = getURL())
-        startPicker(*request);
-    activate();
-    return true;
-}
-
-std::optional<QUrl> UploadViewController::getURL() const
-{
-    const QUrl url(getInputQueryParameters(BASE_URL + QStringLiteral("index.html")), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
 }
 
 QString UploadViewController::getInputQueryParameters(const QString& url) const

@@ -2,8 +2,6 @@
 
 #include "PickerWindow.h"
 
-#include "Rest/CorvaneRestApiServices.h"
-
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -40,11 +38,7 @@ public:
     UploadViewController();
     ~UploadViewController() override;
 
-    // False without a sign-in token: nothing is loaded then.
-    bool initialize();
-    // The picker's address with its query, or none when no URL can be made of it.
-    std::optional<QUrl> getURL() const;
-    QString getInputQueryParameters(const QString& url) const;
+    QString getInputQueryParameters(const QString& url) const override;
     // The name the notifications show for an uploaded file: its own name,
     // without the prefix that names temporary copies.
     static QString displayName(const QString& path);
@@ -81,7 +75,6 @@ private:
     void closeUnlessReady();
     void removeTemporaryCopy();
 
-    CorvaneRestApiServices corvaneRestApi;
     std::optional<QString> m_uploadTitle;
     bool m_copyMade = false;
 };

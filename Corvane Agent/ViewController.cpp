@@ -5,7 +5,6 @@
 #include "PickerAddress.h"
 
 #include "Foundation/DebugDescription.h"
-#include "Platform/URLSession.h"
 #include "Session/Global.h"
 
 namespace {
@@ -30,7 +29,6 @@ const QString ViewController::TypeFilters = QStringLiteral(
 
 ViewController::ViewController()
     : PickerWindow(kTag, QStringLiteral(" Please check your server settings and try again."))
-    , corvaneRestApi(URLSession::shared())
 {
     log(QStringLiteral("Begin viewDidLoad"), LogLevel::Info);
     Global::KeepInDock();
@@ -48,26 +46,7 @@ ViewController::~ViewController()
     log(QStringLiteral("End deinit"), LogLevel::Info);
 }
 
-bool ViewController::initialize()
-{
-    if (!takeSession(corvaneRestApi.ServerName()))
-        return false;
-    if (const std::optional<QUrl> request = getURL())
-        startPicker(*request);
-    activate();
-    return true;
-}
-
-std::optional<QUrl> ViewController::getURL() const
-{
-    const QUrl url(getInputQueryParameters(BASE_URL + QStringLiteral("index.html")), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    log(QStringLiteral("URL - ") + WebDialogBridge::loggable(url));
-    return url;
-}
-
-QString ViewController::getInputQueryParameters(const QString& url)
+QString ViewController::getInputQueryParameters(const QString& url) const
 {
     return PickerAddress::withQuery(url, {{QStringLiteral("protocol"), QStringLiteral("external")},
                                           {QStringLiteral("multiselect"), QStringLiteral("false")},

@@ -2,8 +2,6 @@
 
 #include "PickerWindow.h"
 
-#include "Rest/CorvaneRestApiServices.h"
-
 #include <QMap>
 #include <QString>
 
@@ -23,11 +21,7 @@ public:
     ViewController();
     ~ViewController() override;
 
-    // False without a sign-in token: nothing is loaded then.
-    bool initialize();
-    // The picker's address with its query, or none when no URL can be made of it.
-    std::optional<QUrl> getURL() const;
-    static QString getInputQueryParameters(const QString& url);
+    QString getInputQueryParameters(const QString& url) const override;
     void openDocumentAction(const std::optional<QString>& action, const QMap<QString, QString>& reply);
     // Opens DOCUMENTID; see OpenDocumentProcedure.
     bool executeAction();
@@ -41,7 +35,4 @@ protected:
     void observeValue(const QUrl& url) override;
     void closeWindow() override;
     void viewDidAppear() override;
-
-private:
-    CorvaneRestApiServices corvaneRestApi;
 };
