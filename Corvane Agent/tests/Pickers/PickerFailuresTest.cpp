@@ -1,5 +1,7 @@
 #include "PickerFixture.h"
 
+#include "Support/PressKey.h"
+
 #include <QWebEngineView>
 
 #include <cstring>
@@ -74,6 +76,26 @@ TEST_P(PickerFailures, WithoutASessionNothingLoadsAndTheWindowClosesOnceShown)
     EXPECT_TRUE(pickerRequests().isEmpty());
     EXPECT_TRUE(alerts->shown().isEmpty());
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
+}
+
+TEST_P(PickerFailures, EscapeClosesTheWindowAndNoOtherKeyDoes)
+{
+    reply({{"via", "navigate"}, {"query", "action=none"}});
+    open();
+    auto* window = dynamic_cast<PickerWindow*>(controller());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return resultLoaded("action=none"); }, 30s));
+
+    CorvaneTest::pressKey(window, Qt::Key_Return);
+    CorvaneTest::pressKey(window, Qt::Key_A, "a");
+    CorvaneTest::waitUntil([] { return false; }, 300ms);
+    ASSERT_EQ(controller(), window);
+    EXPECT_EQ(delegate->OpenMenuItems(), 1);
+
+    CorvaneTest::pressKey(window, Qt::Key_Escape);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return controller() == nullptr; }, 10s));
+    EXPECT_EQ(delegate->OpenMenuItems(), 0);
+    EXPECT_TRUE(libraryCalls().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PickerFailures,
