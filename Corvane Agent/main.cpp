@@ -1,4 +1,5 @@
 #include "AgentStatusItem.h"
+#include "AgentWindowFactory.h"
 #include "AppDelegate.h"
 #include "CorvaneAgentApplication.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     AgentStatusItem statusItem;
-    AppDelegate delegate(&statusItem);
+    AgentWindowFactory windows;
+    AppDelegate delegate(&statusItem, &windows);
     return WindowedProgramStartup::runWith<CorvaneAgentApplication>(argc, argv, AppDelegate::program(), delegate);
 }
