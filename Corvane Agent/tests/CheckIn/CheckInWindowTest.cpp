@@ -145,6 +145,38 @@ TEST_F(CheckInWindowRetry, ARetryTheServerRefusesKeepsTheRowTheRecordAndTheFile)
         << window->cellAt(0)->detailsTextField()->text().toStdString();
 }
 
+TEST_F(CheckInWindowRetry, AnEntryWhoseFileIsGoneGoesOnlyWhenTheUserSaysYes)
+{
+    struct Case {
+        const char* name;
+        long long answer;
+        bool dropped;
+    };
+    for (const Case& c : {Case{"No", AlertPresenter::SecondButtonResponse, false},
+                          Case{"Yes", AlertPresenter::FirstButtonResponse, true}}) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        failedCheckIn(Persistentresult::temporaryfailed);
+        QFile::remove(localCopy());
+        clearRequests();
+        CheckInDocumentsViewController* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        window->refreshData();
+        alerts->answerWith({c.answer, std::nullopt});
+
+        press(*window, 0);
+
+        ASSERT_FALSE(alerts->shown().isEmpty());
+        EXPECT_EQ(alerts->shown().last().informativeText,
+                  "'" + StoredName +
+                      "' doesn't exists in checkout location. Do you want to delete the entry from Check In "
+                      "Documents list?");
+        EXPECT_EQ(rowExists(), !c.dropped);
+        EXPECT_EQ(window->tableView()->rowCount(), c.dropped ? 0 : 1);
+        EXPECT_EQ(documentRequests(), "") << "nothing is sent for a missing file";
+    }
+}
+
 class CheckInWindowResolve : public CheckInWindowTest {
 protected:
     void SetUp() override
