@@ -90,6 +90,6 @@ private:
     QList<QVariantMap> m_tableViewData{QVariantMap()};
     bool m_modalWindow = false;
     StatusMenu* m_statusMenuController = nullptr;
-    CheckInRowDialogs m_dialogs;
+    std::shared_ptr<CheckInRowDialogs> m_dialogs = std::make_shared<CheckInRowDialogs>();
     std::unique_ptr<CheckInRowActionSeam> m_rowActionSeam;
 };

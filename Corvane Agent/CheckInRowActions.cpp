@@ -23,9 +23,9 @@ QString fileName(const QString& path)
 
 }  // namespace
 
-CheckInRowActions::CheckInRowActions(std::function<CheckInRowWindow*()> window, CheckInRowQuestions& questions,
-                                     int row, CheckInRowTexts texts)
-    : m_window(std::move(window)), m_questions(questions), m_row(row), m_texts(std::move(texts))
+CheckInRowActions::CheckInRowActions(std::function<CheckInRowWindow*()> window,
+                                     std::shared_ptr<CheckInRowQuestions> questions, int row, CheckInRowTexts texts)
+    : m_window(std::move(window)), m_questions(std::move(questions)), m_row(row), m_texts(std::move(texts))
 {
 }
 
@@ -116,7 +116,7 @@ ConflictChoice CheckInRowActions::showConflictOptionsView(const QString& docID)
     const std::optional<qint64> stored =
         PlistValue::asInteger(PersistentController::GetState(docID, PersistentAttribute::mappingcode));
     const long long mappingCode = stored.value_or(Constants::DefaultErrorCode);
-    const ConflictChoice choice = m_questions.askConflictOption(m_texts, getResolutionOption(mappingCode));
+    const ConflictChoice choice = m_questions->askConflictOption(m_texts, getResolutionOption(mappingCode));
     return choice.executeAction ? choice : ConflictChoice{false, CheckInOptions::NewDocument};
 }
 
@@ -189,7 +189,7 @@ bool CheckInRowActions::checkInAsNewDocument(const QString& docID, const QString
     CheckInAndCheckOutManager engine;
     const FolderIDResult folder = engine.getFolderID(docID);
     const auto chosenFolder = [&]() -> QString {
-        const QString chosen = m_questions.ShowPanelToChooseParentFolder(filePath);
+        const QString chosen = m_questions->ShowPanelToChooseParentFolder(filePath);
         CORVANE_LOG(chosen.isEmpty() ? QStringLiteral("folder id empty") : "folder id fetched " + chosen,
                     LogLevel::Info, kTag);
         return chosen;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // What a row of the check-in list acts through: the window that lists it. A
 // row finds its record by selecting its own index there and reading the
@@ -52,9 +53,10 @@ public:
 // drops edits on purpose: it asks first and moves the file to the Trash.
 class CheckInRowActions {
 public:
-    // `window` gives the row's window while it is there, else null.
-    CheckInRowActions(std::function<CheckInRowWindow*()> window, CheckInRowQuestions& questions, int row,
-                      CheckInRowTexts texts);
+    // `window` gives the row's window while it is there, else null; the
+    // questions stay with the action even when the window goes meanwhile.
+    CheckInRowActions(std::function<CheckInRowWindow*()> window, std::shared_ptr<CheckInRowQuestions> questions,
+                      int row, CheckInRowTexts texts);
 
     // The button's caption picks the action; the badge is refreshed after any.
     void onActionHandler(const QString& title);
@@ -87,7 +89,7 @@ private:
                               const QString& description);
 
     std::function<CheckInRowWindow*()> m_window;
-    CheckInRowQuestions& m_questions;
+    std::shared_ptr<CheckInRowQuestions> m_questions;
     int m_row;
     CheckInRowTexts m_texts;
 };
