@@ -1,6 +1,8 @@
 #include "AgentWindowFactory.h"
 
 #include "CheckInDocumentsViewController.h"
+#include "UploadViewController.h"
+#include "ViewController.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -17,7 +19,7 @@ public:
         // Widgets may not outlive the application object.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [view = m_view] { delete view.data(); });
     }
-    ~CheckInDocumentsWindowController() override { delete m_view; }
+    ~CheckInDocumentsWindowController() override { delete m_view.data(); }
     CheckInDocumentsWindowController(const CheckInDocumentsWindowController&) = delete;
     CheckInDocumentsWindowController& operator=(const CheckInDocumentsWindowController&) = delete;
 
@@ -45,11 +47,17 @@ std::unique_ptr<AgentWindow> AgentWindowFactory::instantiateController(const QSt
 {
     if (identifier == kCheckInDocuments)
         return std::make_unique<CheckInDocumentsWindowController>();
+    if (identifier == UploadViewController::Identifier)
+        return std::make_unique<UploadViewController>();
+    if (identifier == ViewController::Identifier)
+        return std::make_unique<ViewController>();
     return nullptr;
 }
 
 void AgentWindowFactory::activateIgnoringOtherApps()
 {
-    if (QWidget* window = QApplication::activeWindow())
+    if (QWidget* window = QApplication::activeWindow()) {
         window->raise();
+        window->activateWindow();
+    }
 }

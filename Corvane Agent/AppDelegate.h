@@ -96,6 +96,15 @@ public:
     // The close routines of the two list windows: the window is no longer kept.
     void checkInDocumentsWindowClosed();
     void checkOutDocumentsWindowClosed();
+    // The picker windows: the upload window ("UploadDocumentWindowController")
+    // and the open-document window ("OpenDocumentWindowController"), made,
+    // counted and kept as the list windows are, until their close routines.
+    void showUploadDocumentWindow(StatusMenu* menuController);
+    void showOpenDocumentWindow(StatusMenu* menuController);
+    void uploadDocumentWindowClosed();
+    void openDocumentWindowClosed();
+    AgentWindow* uploadDocumentWindowController() const { return m_uploadDocumentWindowController.get(); }
+    AgentWindow* openDocumentWindowController() const { return m_openDocumentWindowController.get(); }
     // Every agent window's close: one open window less (never below 0), and the
     // agent leaves the Dock with the last.
     void agentWindowClosed();
@@ -143,7 +152,7 @@ private:
     // The outcome of doLogin() for the program that asked.
     static void answerSignInRequest(bool signedIn);
     void activateIgnoringOtherApps() const;
-    void showListWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier, StatusMenu* menuController);
+    void showKeptWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier, StatusMenu* menuController);
     // Lets go of a window controller once its own close routine has returned.
     void releaseLater(std::unique_ptr<AgentWindow>& field);
 
@@ -166,6 +175,8 @@ private:
 
     std::unique_ptr<AgentWindow> m_checkInDocumentsWindowController;
     std::unique_ptr<AgentWindow> m_checkOutDocumentsWindowController;
+    std::unique_ptr<AgentWindow> m_uploadDocumentWindowController;
+    std::unique_ptr<AgentWindow> m_openDocumentWindowController;
     QList<QVariantMap> m_checkOutfilesTableData;
     std::optional<QString> m_uploadfilePath;
     int m_openMenuItems = 0;

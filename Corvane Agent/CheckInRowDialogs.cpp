@@ -1,8 +1,8 @@
 #include "CheckInRowDialogs.h"
 
+#include "AppDelegate.h"
 #include "ConflictOptionsViewController.h"
-
-#include "Session/Global.h"
+#include "UploadViewController.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -30,12 +30,16 @@ ConflictChoice CheckInRowDialogs::askConflictOption(const CheckInRowTexts& row,
 
 QString CheckInRowDialogs::ShowPanelToChooseParentFolder(const QString& filePath)
 {
-    if (!parentFolderChoice()) {
-        CORVANE_LOG(QStringLiteral("no folder chooser to choose the new document's folder"), LogLevel::Info,
-                    "MENULET:CR");
-        return QString();
-    }
-    return parentFolderChoice()(filePath);
+    if (parentFolderChoice())
+        return parentFolderChoice()(filePath);
+    // The upload window counts among the open windows while it runs.
+    AppDelegate* delegate = AppDelegate::applicationDelegate();
+    if (delegate)
+        delegate->setOpenMenuItems(delegate->OpenMenuItems() + 1);
+    const std::optional<QString> folder = UploadViewController::chooseFolder(filePath);
+    if (delegate && delegate->OpenMenuItems() >= 1)
+        delegate->setOpenMenuItems(delegate->OpenMenuItems() - 1);
+    return folder.value_or(QString());
 }
 
 void CheckInRowDialogs::setParentFolderChoice(ParentFolderChoice choice)

@@ -1,6 +1,7 @@
 #include "CheckInWindowFixture.h"
 
 #include "Support/TestFiles.h"
+#include "Support/WebViewTrust.h"
 
 #include <QKeyEvent>
 
@@ -225,9 +226,29 @@ TEST_F(CheckInWindowResolve, ANewDocumentGoesIntoTheFolderTheUserChoseWhereTheLo
     EXPECT_FALSE(rowExists());
 }
 
+TEST_F(CheckInWindowResolve, ANewDocumentGoesIntoTheFolderPickedInTheUploadWindow)
+{
+    ASSERT_EQ(CorvaneTest::trustInWebViews(server.caFile()), QString());
+    ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "/path$"}, {"status", 500}}));
+    ASSERT_TRUE(server.control("POST", "/_test/dialog-reply", {{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}})
+                    .contains("data"));
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    answerConflictDialog([](ConflictOptionsViewController& dialog) { return dialog.radioButtonNewDocument(); });
+
+    press(*window, 0);
+
+    EXPECT_THAT(documentRequests(), testing::HasSubstr(NewDocument.toStdString()));
+    EXPECT_EQ(window->tableView()->rowCount(), 0);
+    EXPECT_FALSE(rowExists());
+    expectFinished();
+    EXPECT_EQ(delegate.OpenMenuItems(), 1) << "the upload window no longer counts";
+}
+
 TEST_F(CheckInWindowResolve, WithoutAChosenFolderNothingIsSent)
 {
     ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "/path$"}, {"status", 500}}));
+    CheckInRowDialogs::setParentFolderChoice([](const QString&) { return QString(); });
     CheckInDocumentsViewController* window = openWindow();
     ASSERT_NE(window, nullptr);
     answerConflictDialog([](ConflictOptionsViewController& dialog) { return dialog.radioButtonNewDocument(); });
