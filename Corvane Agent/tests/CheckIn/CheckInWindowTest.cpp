@@ -102,10 +102,31 @@ TEST_F(CheckInWindowRows, AnEmptyListSelectsNothingAndEscapeClosesTheWindow)
 
 TEST_F(CheckInWindowRows, RunModallyItsCloseButtonEndsTheRunWithStop)
 {
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->setModalWindow(true);
+    QTimer::singleShot(50, window, [window] {
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == "Close")
+                button->click();
+        }
+    });
+    EXPECT_EQ(window->exec(), CheckInDocumentsViewController::StopResponse);
+    EXPECT_EQ(delegate.OpenMenuItems(), 1) << "a modal run's end is no close of the window";
+    EXPECT_NE(delegate.checkInDocumentsWindowController(), nullptr);
+}
+
+TEST_F(CheckInWindowRows, AWindowNotOpenedFromTheMenuLeavesTheRegistryAlone)
+{
+    delegate.setOpenMenuItems(2);
     CheckInDocumentsViewController window;
-    window.setModalWindow(true);
-    QTimer::singleShot(50, &window, [&window] { QTest::keyClick(&window, Qt::Key_Escape); });
-    EXPECT_EQ(window.exec(), CheckInDocumentsViewController::StopResponse);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    window.close();
+
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(delegate.OpenMenuItems(), 2);
 }
 
 class CheckInWindowRetry : public CheckInWindowTest {};
