@@ -1,6 +1,9 @@
 #include "ViewController.h"
 
 #include "NotificationScriptMessageHandler.h"
+#include "ServerExport.h"
+#include "WebDownloads.h"
+#include "WebShellPage.h"
 
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
@@ -9,6 +12,7 @@
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -99,10 +103,15 @@ void ViewController::initWKWebView(const QString& token, bool status)
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // A PDF is a file to save, as every other file the client hands out.
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    m_export = std::make_unique<ServerExport>(server(), this);
+    const auto exportHandler = [this](const QUrl& url) { return takeExport(url); };
+    new WebDownloads(profile, this, [this](const QString& path) { fileDownloadedAtURL(path); }, exportHandler);
     // Loaded once the store holds the session, made now so that the store opens.
     auto* view = new QWebEngineView(this);
     view->hide();
-    auto* webPage = new QWebEnginePage(profile, view);
+    auto* webPage = new WebShellPage(profile, view, exportHandler);
     view->setPage(webPage);
     // The view's last child, so that it goes after the page.
     profile->setParent(view);
@@ -117,6 +126,17 @@ void ViewController::initWKWebView(const QString& token, bool status)
     // with the view, so it runs only while the view is there.
     bridge->setSessionCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
     CORVANE_LOG(QStringLiteral("End initWebView"), LogLevel::Info, kTag);
+}
+
+bool ViewController::takeExport(const QUrl& url)
+{
+    if (!m_export || !m_export->isExport(url))
+        return false;
+    QTimer::singleShot(0, this, [this, url] {
+        if (m_export)
+            m_export->download(url);
+    });
+    return true;
 }
 
 void ViewController::completeSetUp(QWebEngineView* view, WebDialogBridge* bridge, const QUrl& page, bool status)

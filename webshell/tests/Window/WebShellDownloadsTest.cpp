@@ -1,0 +1,204 @@
+#include "WebShellFixture.h"
+
+#include "RecordingFilePanels.h"
+
+#include "Platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+using namespace WebShellFixture;
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class WebShellDownloads : public WebShellTest {
+protected:
+    void SetUp() override
+    {
+        WebShellTest::SetUp();
+        panels->folder = CorvaneTest::currentHome().home() + "/Saved";
+        ASSERT_TRUE(QDir().mkpath(panels->folder));
+        FilePanels::install(panels);
+    }
+
+    void TearDown() override
+    {
+        FilePanels::install(nullptr);
+        WebShellTest::TearDown();
+    }
+
+    // The user follows a link of the web client to `target`.
+    void follow(const QString& target) const
+    {
+        const QString script = "{ const a = document.createElement('a'); a.href = " +
+                               QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
+                               "; document.body.appendChild(a); a.click(); }";
+        view()->webView()->page()->runJavaScript(script);
+    }
+
+    static QString fileLink(int status, const QString& disposition, const QString& body,
+                            const QString& type = "application/pdf")
+    {
+        QUrlQuery query;
+        query.addQueryItem("status", QString::number(status));
+        query.addQueryItem("type", type);
+        query.addQueryItem("disposition", QString(QUrl::toPercentEncoding(disposition)));
+        query.addQueryItem("body", body);
+        return "/web-client/file?" + query.toString(QUrl::FullyEncoded);
+    }
+
+    QList<QJsonObject> fileRequests() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject& entry : requests())
+            if (entry.value("path").toString() == "/web-client/file")
+                found << entry;
+        return found;
+    }
+
+    std::shared_ptr<RecordingFilePanels> panels = std::make_shared<RecordingFilePanels>();
+};
+
+const QString kResume = QString::fromUtf8("Résumé.pdf");
+const QString kDisposition = "attachment; filename*=utf-8''R%C3%A9sum%C3%A9.pdf";
+
+TEST_F(WebShellDownloads, AFileIsOfferedUnderItsOwnNameAndReplacesTheChosenOneWithTheServersBytes)
+{
+    const QString chosen = panels->folder + "/" + kResume;
+    ASSERT_EQ(AtomicFile::write(chosen, "the older file", 0644), QString());
+    panels->saveAs = kResume;
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+
+    follow(fileLink(200, kDisposition, "%PDF-1.4 the server's bytes"));
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !alerts->shown().isEmpty(); }, 20s)) << log().toStdString();
+    EXPECT_EQ(panels->offered, QStringList{kResume});
+    EXPECT_EQ(contentOf(chosen), "%PDF-1.4 the server's bytes");
+    EXPECT_EQ(QDir(panels->folder).entryList(QDir::Files | QDir::Hidden), QStringList{kResume})
+        << "nothing but the file is left in the folder";
+    EXPECT_EQ(alerts->shown().first().messageText, "Corvane Vell");
+    EXPECT_EQ(alerts->shown().first().informativeText, kResume + " downloaded successfully !!!");
+    // The second fetch carried the web client's session.
+    const QList<QJsonObject> fetched = fileRequests();
+    ASSERT_FALSE(fetched.isEmpty());
+    EXPECT_TRUE(header(fetched.last(), "Cookie").contains("cvToken=" + token));
+}
+
+TEST_F(WebShellDownloads, AFailedFetchOrACancelledPanelLeavesTheChosenFileAsItWas)
+{
+    // The engine's request finds the file; the shell's own, which is what would be saved, fails.
+    struct Case {
+        const char* name;
+        QString statuses;
+        QString saveAs;
+        bool failureShown;
+    };
+    const Case cases[] = {
+        {"a second reply of status 404", "200,404", kResume, true},
+        {"a second reply of status 500", "200,500", kResume, true},
+        {"a cancelled save panel", "200", QString(), false},
+    };
+    const QString chosen = panels->folder + "/" + kResume;
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(AtomicFile::write(chosen, "the older file", 0644), QString());
+        panels->saveAs = c.saveAs;
+        panels->offered.clear();
+        const qsizetype shownBefore = alerts->shown().size();
+        const qsizetype fetchedBefore = fileRequests().size();
+
+        QUrlQuery query;
+        query.addQueryItem("status", c.statuses);
+        query.addQueryItem("disposition", QString(QUrl::toPercentEncoding(kDisposition)));
+        query.addQueryItem("body", "body " + QString::number(++round));
+        follow("/web-client/file?" + query.toString(QUrl::FullyEncoded));
+
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return fileRequests().size() >= fetchedBefore + 2; }, 20s));
+        if (c.failureShown) {
+            ASSERT_TRUE(CorvaneTest::waitUntil([&] { return alerts->shown().size() > shownBefore; }, 20s));
+            const AlertDescription failure = alerts->shown().last();
+            EXPECT_EQ(failure.messageText, "Corvane Vell - Download failed");
+            EXPECT_TRUE(failure.informativeText.contains(c.statuses.section(',', 1)))
+                << failure.informativeText.toStdString();
+            EXPECT_FALSE(failure.informativeText.contains("successfully"));
+            EXPECT_TRUE(panels->offered.isEmpty()) << "a failed reply is never offered";
+        } else {
+            ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !panels->offered.isEmpty(); }, 20s));
+            QTest::qWait(300);
+            EXPECT_EQ(alerts->shown().size(), shownBefore);
+        }
+        EXPECT_EQ(contentOf(chosen), "the older file");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+QStringList decodedPaths(const QList<QJsonObject>& entries)
+{
+    QStringList paths;
+    for (const QJsonObject& entry : entries)
+        paths << QUrl::fromPercentEncoding(entry.value("path").toString().toUtf8());
+    return paths;
+}
+
+TEST_F(WebShellDownloads, AnExportOfTheServerIsDownloadedThroughItsRestInterfaceToTheChosenPath)
+{
+    panels->saveAs = "report.docx";
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    const QString exportPath = "/api/v1/documents/LIB!1234.1/download/report.docx?a=export";
+
+    // A frame of another origin that goes to the same address asks for nothing.
+    const QString frame = "const f = document.createElement('iframe'); f.src = " +
+                          QJsonDocument(QJsonArray{server.frameOrigin() + exportPath})
+                              .toJson(QJsonDocument::Compact)
+                              .mid(1)
+                              .chopped(1) +
+                          "; document.body.appendChild(f);";
+    view()->webView()->page()->runJavaScript(frame);
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] {
+            for (const QJsonObject& entry : requests())
+                if (entry.value("path").toString().contains("report.docx"))
+                    return true;
+            return false;
+        },
+        20s));
+    QTest::qWait(500);
+    EXPECT_TRUE(panels->offered.isEmpty());
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    server.control("DELETE", "/_test/requests");
+
+    follow(server.baseUrl() + exportPath);
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !alerts->shown().isEmpty(); }, 20s)) << log().toStdString();
+    EXPECT_EQ(panels->offered, QStringList{"report.docx"});
+    const AlertDescription told = alerts->shown().first();
+    EXPECT_EQ(told.informativeText, "report.docx downloaded successfully !!!");
+    EXPECT_EQ(told.style, AlertStyle::Informational);
+    EXPECT_EQ(contentOf(panels->folder + "/report.docx"), "Report version 1\n");
+    const QStringList paths = decodedPaths(requests());
+    const auto asked = [&](const QString& ending) {
+        return std::any_of(paths.begin(), paths.end(), [&](const QString& path) { return path.endsWith(ending); });
+    };
+    // The profile, then the file, through the server's REST interface.
+    EXPECT_TRUE(asked("/documents/LIB!1234.1")) << paths.join(' ').toStdString();
+    EXPECT_TRUE(asked("/documents/LIB!1234.1/download")) << paths.join(' ').toStdString();
+    EXPECT_FALSE(paths.contains("/api/v1/documents/LIB!1234.1/download/report.docx"))
+        << "the export itself is never loaded by the page";
+}
+
+}  // namespace
