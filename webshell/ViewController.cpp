@@ -130,6 +130,11 @@ void ViewController::showPopup(QWebEnginePage* page)
     m_popupWebView->setPage(page);
     m_popupWebView->setGeometry(0, band, width(), height() - band);
     m_popupWebView->show();
+    // The page closing its own window (window.close()) ends the pop-up.
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this, page] {
+        if (m_popupWebView && m_popupWebView->page() == page)
+            closeCurrentView();
+    });
     setPopupShown(true);
 }
 

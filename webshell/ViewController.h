@@ -103,8 +103,12 @@ private:
     // The window's "View" menu entry with `tag` as its data, if there is one.
     QAction* viewMenuEntry(int tag) const;
     void setPopupShown(bool shown);
-    // Takes an export of the web client, run once the navigation that asked for it has been refused.
-    bool takeExport(const QUrl& url);
+    // Takes the suite's links and the web client's exports, which run once
+    // the navigation that asked for them has been refused.
+    bool takeNavigation(const QUrl& url);
+    // A page the web client opened as a new window: shown as the pop-up once
+    // its first address is known, unless that address went outside.
+    void openPopupWhenInside(QWebEnginePage* page);
 
     std::unique_ptr<ReachabilityMonitor> m_reachability;
     QPointer<QWebEngineView> m_webView;

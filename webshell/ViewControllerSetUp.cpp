@@ -1,6 +1,7 @@
 #include "ViewController.h"
 
 #include "NotificationScriptMessageHandler.h"
+#include "ExternalLinks.h"
 #include "ServerExport.h"
 #include "WebDownloads.h"
 #include "WebShellPage.h"
@@ -106,12 +107,12 @@ void ViewController::initWKWebView(const QString& token, bool status)
     // A PDF is a file to save, as every other file the client hands out.
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     m_export = std::make_unique<ServerExport>(server(), this);
-    const auto exportHandler = [this](const QUrl& url) { return takeExport(url); };
-    new WebDownloads(profile, this, [this](const QString& path) { fileDownloadedAtURL(path); }, exportHandler);
+    const auto takenElsewhere = [this](const QUrl& url) { return takeNavigation(url); };
+    new WebDownloads(profile, this, [this](const QString& path) { fileDownloadedAtURL(path); }, takenElsewhere);
     // Loaded once the store holds the session, made now so that the store opens.
     auto* view = new QWebEngineView(this);
     view->hide();
-    auto* webPage = new WebShellPage(profile, view, exportHandler);
+    auto* webPage = new WebShellPage(profile, view, takenElsewhere);
     view->setPage(webPage);
     // The view's last child, so that it goes after the page.
     profile->setParent(view);
@@ -120,7 +121,11 @@ void ViewController::initWKWebView(const QString& token, bool status)
     m_handler->setView(this);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::messageName);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::downloadBlobName);
-    bridge->setPopupHandler([this](QWebEnginePage* popup) { showPopup(popup); });
+    // A pop-up's page has no handlers: only the main frame of the main web view reaches the shell.
+    bridge->setPopupHandler([this](QWebEnginePage* popup) { openPopupWhenInside(popup); },
+                            [takenElsewhere](QWebEngineProfile* popupProfile, QObject* parent) {
+                                return new WebShellPage(popupProfile, parent, takenElsewhere);
+                            });
     // The session goes to the server's host alone, as Secure cookies: none for
     // any other host or a parent domain, none over plain http. The step goes
     // with the view, so it runs only while the view is there.
@@ -128,8 +133,10 @@ void ViewController::initWKWebView(const QString& token, bool status)
     CORVANE_LOG(QStringLiteral("End initWebView"), LogLevel::Info, kTag);
 }
 
-bool ViewController::takeExport(const QUrl& url)
+bool ViewController::takeNavigation(const QUrl& url)
 {
+    if (url.scheme().compare(QLatin1String("cvl"), Qt::CaseInsensitive) == 0)
+        return ExternalLinks::isCVLlink(url);
     if (!m_export || !m_export->isExport(url))
         return false;
     QTimer::singleShot(0, this, [this, url] {
@@ -137,6 +144,27 @@ bool ViewController::takeExport(const QUrl& url)
             m_export->download(url);
     });
     return true;
+}
+
+void ViewController::openPopupWhenInside(QWebEnginePage* page)
+{
+    auto* shellPage = qobject_cast<WebShellPage*>(page);
+    if (!shellPage) {
+        showPopup(page);
+        return;
+    }
+    shellPage->setFirstNavigationHandler([this, guard = QPointer<QWebEnginePage>(page)](const QUrl& url) {
+        if (ExternalLinks::openOutside(url)) {
+            // Nothing of it is shown; it goes once its navigation has been refused.
+            guard->deleteLater();
+            return true;
+        }
+        QTimer::singleShot(0, this, [this, guard] {
+            if (guard)
+                showPopup(guard);
+        });
+        return false;
+    });
 }
 
 void ViewController::completeSetUp(QWebEngineView* view, WebDialogBridge* bridge, const QUrl& page, bool status)

@@ -4,15 +4,17 @@
 
 #include <QWebEngineView>
 
-WebShellPage::WebShellPage(QWebEngineProfile* profile, QObject* parent, std::function<bool(const QUrl&)> exportHandler)
+WebShellPage::WebShellPage(QWebEngineProfile* profile, QObject* parent, std::function<bool(const QUrl&)> takenElsewhere)
     : QWebEnginePage(profile, parent)
-    , m_exportHandler(std::move(exportHandler))
+    , m_takenElsewhere(std::move(takenElsewhere))
 {
 }
 
 bool WebShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (m_exportHandler && m_exportHandler(url))
+    if (const auto first = std::exchange(m_firstNavigation, nullptr); first && first(url))
+        return false;
+    if (m_takenElsewhere && m_takenElsewhere(url))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

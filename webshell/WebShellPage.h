@@ -4,13 +4,18 @@
 
 #include <functional>
 
-// A page of the web shell: the web client's exports go to the export handler
-// instead of being loaded, and its file inputs ask through the shell's file panels.
+// A page of the web shell: the addresses the shell takes itself (the web
+// client's exports, the suite's links) go to its handler instead of being
+// loaded, and its file inputs ask through the shell's file panels.
 class WebShellPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    // `exportHandler` is asked about each address the page goes to; true when it took it.
-    WebShellPage(QWebEngineProfile* profile, QObject* parent, std::function<bool(const QUrl&)> exportHandler);
+    // `takenElsewhere` is asked about each address the page goes to; true when it took it.
+    WebShellPage(QWebEngineProfile* profile, QObject* parent, std::function<bool(const QUrl&)> takenElsewhere);
+
+    // Asked once, about the first address the page goes to, before the other
+    // handler; true refuses it. A new window learns there where it goes.
+    void setFirstNavigationHandler(std::function<bool(const QUrl&)> handler) { m_firstNavigation = std::move(handler); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -18,5 +23,6 @@ protected:
                             const QStringList& acceptedMimeTypes) override;
 
 private:
-    std::function<bool(const QUrl&)> m_exportHandler;
+    std::function<bool(const QUrl&)> m_takenElsewhere;
+    std::function<bool(const QUrl&)> m_firstNavigation;
 };
