@@ -12,8 +12,13 @@
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +73,21 @@ struct ItemFile {
     QString name;
     QString extension;
 };
+
+// The file the server delivered goes to the path the user confirmed, taking
+// the place of the file there as a whole: the download names a file by its
+// own rules, which keep an existing file and may follow the server's name.
+QString placeAtChosenPath(const QString& written, const QString& chosen)
+{
+    if (written == chosen || QFileInfo(written).absolutePath() != QFileInfo(chosen).absolutePath())
+        return written;
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(chosen).constData()) != 0) {
+        log(QStringLiteral("The download stays at ") + written + QStringLiteral(": ") +
+            QString::fromLocal8Bit(std::strerror(errno)));
+        return written;
+    }
+    return chosen;
+}
 
 ItemFile fileOf(const QJsonObject& profile, const QString& userspecifiedFileName)
 {
@@ -165,15 +185,23 @@ ServerExport::Outcome ServerExport::downloadFile(const QString& documentPath, co
             log(QStringLiteral("Downloading document ID: ") + target.documentID);
             outcome = downloadDocument({target.documentID}, chosen.absolutePath(), chosen.fileName());
             log(QStringLiteral("Downloading document status: [") + outcomeText(outcome) + QLatin1Char(']'));
+            placeFirstItem(outcome, path);
         } else if (!target.attachmentID.isEmpty()) {
             log(QStringLiteral("Downloading Attachment with ID: ") + target.attachmentID);
             outcome = downloadAttachment({target.emailID}, target.attachmentID, chosen.absolutePath(),
                                          chosen.fileName());
             log(QStringLiteral("Downloading attachment status: [") + outcomeText(outcome) + QLatin1Char(']'));
+            placeFirstItem(outcome, path);
         }
     }
     log(QStringLiteral("**End downloadFile"));
     return outcome;
+}
+
+void ServerExport::placeFirstItem(Outcome& outcome, const QString& chosenPath)
+{
+    if (!outcome.downloadDocumentsPath.isEmpty())
+        outcome.downloadDocumentsPath.first() = placeAtChosenPath(outcome.downloadDocumentsPath.first(), chosenPath);
 }
 
 ServerExport::Outcome ServerExport::downloadDocument(const QStringList& documentIDs, const QString& selectedDirectory,

@@ -51,6 +51,8 @@ private:
     Outcome downloadAttachment(const QStringList& documentIDs, const QString& attachmentID,
                                const QString& selectedDirectory, const QString& userspecifiedFileName);
     static QString getAttachmentName(const QString& apiUrl);
+    // The one item the shell asks for lies at the path the user confirmed, which the outcome then names.
+    static void placeFirstItem(Outcome& outcome, const QString& chosenPath);
 
     QUrl m_server;
     QWidget* m_window;

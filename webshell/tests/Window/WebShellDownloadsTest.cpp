@@ -157,6 +157,8 @@ QStringList decodedPaths(const QList<QJsonObject>& entries)
 TEST_F(WebShellDownloads, AnExportOfTheServerIsDownloadedThroughItsRestInterfaceToTheChosenPath)
 {
     panels->saveAs = "report.docx";
+    // The user confirmed replacing the file there.
+    ASSERT_EQ(AtomicFile::write(panels->folder + "/report.docx", "the older file", 0644), QString());
     open();
     ASSERT_TRUE(waitForClientLoads(1));
     const QString exportPath = "/api/v1/documents/LIB!1234.1/download/report.docx?a=export";
@@ -190,6 +192,7 @@ TEST_F(WebShellDownloads, AnExportOfTheServerIsDownloadedThroughItsRestInterface
     EXPECT_EQ(told.informativeText, "report.docx downloaded successfully !!!");
     EXPECT_EQ(told.style, AlertStyle::Informational);
     EXPECT_EQ(contentOf(panels->folder + "/report.docx"), "Report version 1\n");
+    EXPECT_EQ(QDir(panels->folder).entryList(QDir::Files | QDir::Hidden), QStringList{"report.docx"});
     const QStringList paths = decodedPaths(requests());
     const auto asked = [&](const QString& ending) {
         return std::any_of(paths.begin(), paths.end(), [&](const QString& path) { return path.endsWith(ending); });
@@ -199,6 +202,63 @@ TEST_F(WebShellDownloads, AnExportOfTheServerIsDownloadedThroughItsRestInterface
     EXPECT_TRUE(asked("/documents/LIB!1234.1/download")) << paths.join(' ').toStdString();
     EXPECT_FALSE(paths.contains("/api/v1/documents/LIB!1234.1/download/report.docx"))
         << "the export itself is never loaded by the page";
+}
+
+struct ExportCase {
+    const char* name;
+    QString path;
+    QString saveAs;
+    // What the panel offers, the alert's title and text, and the file saved (none for none).
+    QString offered;
+    QString title;
+    QString told;
+    std::optional<QByteArray> saved;
+};
+
+TEST_F(WebShellDownloads, AnExportSaysWhatBecameOfIt)
+{
+    const QString attachment = "/api/v2/customers/42/libraries/LIB/email/LIB!5001.1/attachments/1/download?a=export";
+    const ExportCase cases[] = {
+        {"an attachment under the name the server lists", attachment, "letter.pdf", "scan.pdf", "Corvane Vell",
+         "scan.pdf downloaded successfully !!!", "%PDF-1.4 scanned letter\n"},
+        {"a document the server does not know", "/api/v2/customers/42/libraries/LIB/documents/LIB!9999.1/download/x.docx?a=export",
+         "x.docx", "x.docx", "Corvane Vell - Download failed", QString(), std::nullopt},
+        {"an address that names no document", "/api/v2/customers/42/libraries/LIB/folders/LIB!77/download/y.docx?a=export",
+         "y.docx", "y.docx", "Corvane Vell - Download failed",
+         "The download was unable to complete. Please try again.", std::nullopt},
+        {"a cancelled save panel", attachment, QString(), "scan.pdf", QString(), QString(), std::nullopt},
+    };
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    for (const ExportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        panels->saveAs = c.saveAs;
+        panels->offered.clear();
+        const qsizetype shownBefore = alerts->shown().size();
+
+        follow(server.baseUrl() + c.path);
+
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !panels->offered.isEmpty(); }, 20s)) << log().toStdString();
+        EXPECT_EQ(panels->offered, QStringList{c.offered});
+        if (c.title.isEmpty()) {
+            QTest::qWait(300);
+            EXPECT_EQ(alerts->shown().size(), shownBefore);
+            continue;
+        }
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return alerts->shown().size() > shownBefore; }, 20s));
+        const AlertDescription told = alerts->shown().last();
+        EXPECT_EQ(told.messageText, c.title);
+        if (!c.told.isEmpty())
+            EXPECT_EQ(told.informativeText, c.told);
+        else
+            EXPECT_FALSE(told.informativeText.isEmpty());
+        const QString path = panels->folder + "/" + c.saveAs;
+        if (c.saved)
+            EXPECT_EQ(contentOf(path), *c.saved);
+        else
+            EXPECT_FALSE(QFile::exists(path));
+    }
+    EXPECT_EQ(terminator->requests, 0) << "a failed export never ends the program";
 }
 
 }  // namespace
