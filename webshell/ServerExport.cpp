@@ -213,24 +213,14 @@ ServerExport::Outcome ServerExport::downloadDocument(const QStringList& document
                                    "action.")))
         return {};
     log(QStringLiteral("downloading documents.."));
-    Outcome outcome;
-    for (const QString& documentID : documentIDs) {
-        const DocumentProfileResult profile = services.GetDocumentProfile(documentID);
-        if (profile.state != ApiReturnState::Success) {
-            outcome.status << false;
-            outcome.errorDescription << profile.errorDescription;
-            continue;
-        }
-        const ItemFile file = fileOf(profile.docProfile, userspecifiedFileName);
-        const DownloadResult download =
-            services.downloadDocumentToSpecificPath(documentID, selectedDirectory, file.name, file.extension);
-        outcome.status << download.status;
-        outcome.message << download.message;
-        outcome.errorDescription << download.errorCode + QStringLiteral(" - ") + download.errorDescription;
-        // The path the file was written at, which is what the user is shown.
-        if (download.status)
-            outcome.downloadDocumentsPath << download.fileFullPath;
-    }
+    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName,
+                                          [&](const QString& documentID, const QString& name, const QString& extension) {
+                                              DownloadResult download = services.downloadDocumentToSpecificPath(
+                                                  documentID, selectedDirectory, name, extension);
+                                              download.errorDescription =
+                                                  download.errorCode + QStringLiteral(" - ") + download.errorDescription;
+                                              return download;
+                                          });
     log(QStringLiteral("Completed downloading documents. Result: [") + outcomeText(outcome) + QLatin1Char(']'));
     return outcome;
 }
@@ -245,7 +235,21 @@ ServerExport::Outcome ServerExport::downloadAttachment(const QStringList& docume
                                    "Attachemnt action.")))
         return {};
     log(QStringLiteral("downloading attachment.."));
+    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName,
+                                          [&](const QString& documentID, const QString& name, const QString& extension) {
+                                              return services.downloadAttachment(attachmentID, documentID,
+                                                                                 selectedDirectory, name, extension);
+                                          });
+    log(QStringLiteral("Completed downloading attachments. Result: [") + outcomeText(outcome) + QLatin1Char(']'));
+    log(QStringLiteral("**End downloadAttachment"));
+    return outcome;
+}
+
+ServerExport::Outcome ServerExport::downloadItems(CorvaneRestApiServices& services, const QStringList& documentIDs,
+                                                  const QString& userspecifiedFileName, const ItemDownload& download)
+{
     Outcome outcome;
+    // Each item on its own: one that fails does not stop the next.
     for (const QString& documentID : documentIDs) {
         const DocumentProfileResult profile = services.GetDocumentProfile(documentID);
         if (profile.state != ApiReturnState::Success) {
@@ -254,16 +258,14 @@ ServerExport::Outcome ServerExport::downloadAttachment(const QStringList& docume
             continue;
         }
         const ItemFile file = fileOf(profile.docProfile, userspecifiedFileName);
-        const DownloadResult download = services.downloadAttachment(attachmentID, documentID, selectedDirectory,
-                                                                    file.name, file.extension);
-        outcome.status << download.status;
-        outcome.message << download.message;
-        outcome.errorDescription << download.errorDescription;
-        if (download.status)
-            outcome.downloadDocumentsPath << download.fileFullPath;
+        const DownloadResult result = download(documentID, file.name, file.extension);
+        outcome.status << result.status;
+        outcome.message << result.message;
+        outcome.errorDescription << result.errorDescription;
+        // The path the file was written at, which is what the user is shown.
+        if (result.status)
+            outcome.downloadDocumentsPath << result.fileFullPath;
     }
-    log(QStringLiteral("Completed downloading attachments. Result: [") + outcomeText(outcome) + QLatin1Char(']'));
-    log(QStringLiteral("**End downloadAttachment"));
     return outcome;
 }
 

@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class CorvaneRestApiServices;
+struct DownloadResult;
 class QWidget;
 
 // The web client's exports: an address of the server whose query is the one
@@ -50,6 +53,11 @@ private:
                              const QString& userspecifiedFileName);
     Outcome downloadAttachment(const QStringList& documentIDs, const QString& attachmentID,
                                const QString& selectedDirectory, const QString& userspecifiedFileName);
+    // Reads each document's profile, then downloads the item under the name and extension it gives.
+    using ItemDownload =
+        std::function<DownloadResult(const QString& documentID, const QString& name, const QString& extension)>;
+    static Outcome downloadItems(CorvaneRestApiServices& services, const QStringList& documentIDs,
+                                 const QString& userspecifiedFileName, const ItemDownload& download);
     static QString getAttachmentName(const QString& apiUrl);
     // The one item the shell asks for lies at the path the user confirmed, which the outcome then names.
     static void placeFirstItem(Outcome& outcome, const QString& chosenPath);
