@@ -261,4 +261,22 @@ TEST_F(WebShellDownloads, AnExportSaysWhatBecameOfIt)
     EXPECT_EQ(terminator->requests, 0) << "a failed export never ends the program";
 }
 
+TEST_F(WebShellDownloads, AnExportWithoutASessionLeftEndsTheProgram)
+{
+    panels->saveAs = "report.docx";
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", token}}).contains("data"));
+    server.control("DELETE", "/_test/requests");
+
+    follow(server.baseUrl() + "/api/v1/documents/LIB!1234.1/download/report.docx?a=export");
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 20s)) << log().toStdString();
+    EXPECT_TRUE(log().contains("Token expired. Please check server settings in preferences"));
+    EXPECT_TRUE(log().contains("Please login from Corvane Agent and try again downloadDocument action."));
+    EXPECT_FALSE(QFile::exists(panels->folder + "/report.docx"));
+    for (const QString& path : decodedPaths(requests()))
+        EXPECT_FALSE(path.endsWith("/download")) << path.toStdString();
+}
+
 }  // namespace
