@@ -3,6 +3,7 @@
 #include "RecordingFilePanels.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,26 @@ TEST_F(WebShellDownloads, AFileIsOfferedUnderItsOwnNameAndReplacesTheChosenOneWi
     const QList<QJsonObject> fetched = fileRequests();
     ASSERT_FALSE(fetched.isEmpty());
     EXPECT_TRUE(header(fetched.last(), "Cookie").contains("cvToken=" + token));
+}
+
+TEST_F(WebShellDownloads, AFileOfAnotherTypeGoesToTheDownloadsFolderUnderAFreeName)
+{
+    const QString downloads = Folders::downloads();
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    ASSERT_EQ(AtomicFile::write(downloads + "/figures.csv", "kept", 0644), QString());
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+
+    follow(fileLink(200, "attachment; filename=figures.csv", "a,b\n1,2\n", "text/csv"));
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !alerts->shown().isEmpty(); }, 20s)) << log().toStdString();
+    EXPECT_TRUE(panels->offered.isEmpty()) << "the save panel is for the file types alone";
+    EXPECT_EQ(contentOf(downloads + "/figures.csv"), "kept");
+    const QStringList files = QDir(downloads).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QString saved = files.first() == "figures.csv" ? files.last() : files.first();
+    EXPECT_EQ(contentOf(downloads + "/" + saved), "a,b\n1,2\n");
+    EXPECT_EQ(alerts->shown().first().informativeText, saved + " downloaded successfully !!!");
 }
 
 TEST_F(WebShellDownloads, AFailedFetchOrACancelledPanelLeavesTheChosenFileAsItWas)
