@@ -106,6 +106,8 @@ private:
     // Takes the suite's links and the web client's exports, which run once
     // the navigation that asked for them has been refused.
     bool takeNavigation(const QUrl& url);
+    // A load of the main web view that failed shows the inline error page.
+    void loadFailed(const WebDialogBridge::LoadFailure& failure);
     // A page the web client opened as a new window: shown as the pop-up once
     // its first address is known, unless that address went outside.
     void openPopupWhenInside(QWebEnginePage* page);

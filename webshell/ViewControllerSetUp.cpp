@@ -121,6 +121,7 @@ void ViewController::initWKWebView(const QString& token, bool status)
     m_handler->setView(this);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::messageName);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::downloadBlobName);
+    bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) { loadFailed(failure); });
     // A pop-up's page has no handlers: only the main frame of the main web view reaches the shell.
     bridge->setPopupHandler([this](QWebEnginePage* popup) { openPopupWhenInside(popup); },
                             [takenElsewhere](QWebEngineProfile* popupProfile, QObject* parent) {
@@ -144,6 +145,16 @@ bool ViewController::takeNavigation(const QUrl& url)
             m_export->download(url);
     });
     return true;
+}
+
+void ViewController::loadFailed(const WebDialogBridge::LoadFailure& failure)
+{
+    CORVANE_LOG(failure.description, LogLevel::Info, "");
+    // A navigation the shell or the page stopped, an export taken among them, is no failure to show.
+    if (failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped)
+        return;
+    showErrorInWebView(failure.code == 0 ? QString() : QString::number(failure.code), failure.description,
+                       failure.url.toString());
 }
 
 void ViewController::openPopupWhenInside(QWebEnginePage* page)

@@ -218,14 +218,14 @@ void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
         m_loadTimer.stop();
         if (std::exchange(m_stoppedForTimeout, false))
             return;
-        report({LoadFailure::Kind::Stopped, info.errorString(), info.url()});
+        report({LoadFailure::Kind::Stopped, info.errorString(), info.url(), info.errorCode()});
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_loadTimer.stop();
         m_stoppedForTimeout = false;
         report({isUrlLoadingError(info.errorDomain()) ? LoadFailure::Kind::UrlLoadingError
                                                       : LoadFailure::Kind::OtherError,
-                info.errorString(), info.url()});
+                info.errorString(), info.url(), info.errorCode()});
         return;
     }
 }

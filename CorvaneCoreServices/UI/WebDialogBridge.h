@@ -60,6 +60,8 @@ public:
         Kind kind = Kind::OtherError;
         QString description;
         QUrl url;
+        // The engine's code of the failure; 0 for a time-out of the bridge's own.
+        int code = 0;
     };
 
     static inline const QString sessionCookieName = QStringLiteral("X-Auth-Token");

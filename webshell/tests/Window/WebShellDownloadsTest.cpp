@@ -2,6 +2,9 @@
 
 #include "RecordingFilePanels.h"
 
+#include "AppDelegate.h"
+#include "Platform/NotificationCenter.h"
+
 #include "Platform/AtomicFile.h"
 #include "Platform/Folders.h"
 
@@ -111,6 +114,27 @@ TEST_F(WebShellDownloads, AFileOfAnotherTypeGoesToTheDownloadsFolderUnderAFreeNa
     const QString saved = files.first() == "figures.csv" ? files.last() : files.first();
     EXPECT_EQ(contentOf(downloads + "/" + saved), "a,b\n1,2\n");
     EXPECT_EQ(alerts->shown().first().informativeText, saved + " downloaded successfully !!!");
+}
+
+TEST_F(WebShellDownloads, AFileLinkTheServerRefusesSavesNothingAndShowsTheFailureUntilRefreshed)
+{
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    QWebEnginePage* page = view()->webView()->page();
+
+    follow(fileLink(404, kDisposition, "not here"));
+
+    ASSERT_TRUE(CorvaneTest::holds(page, "document.title === 'Corvane Vell currently unavailable'", 20s))
+        << log().toStdString();
+    EXPECT_TRUE(textOf(page).contains("/web-client/file")) << textOf(page).toStdString();
+    EXPECT_TRUE(panels->offered.isEmpty());
+    EXPECT_EQ(QDir(panels->folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    for (const AlertDescription& alert : alerts->shown())
+        EXPECT_FALSE(alert.informativeText.contains("successfully"));
+
+    // As the "View" menu's refresh entry asks: the web client, not the failed file, comes back.
+    NotificationCenter::defaultCenter().post(AppDelegate::refreshPageNotification, {{"Action", 950}});
+    ASSERT_TRUE(waitForClientLoads(2)) << log().toStdString();
 }
 
 TEST_F(WebShellDownloads, AFailedFetchOrACancelledPanelLeavesTheChosenFileAsItWas)
