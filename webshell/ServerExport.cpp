@@ -94,7 +94,8 @@ ItemFile fileOf(const QJsonObject& profile, const QString& userspecifiedFileName
     if (profile.isEmpty())
         return {};
     if (userspecifiedFileName.isEmpty())
-        return {profile.value(QStringLiteral("name")).toString(), profile.value(QStringLiteral("extension")).toString()};
+        return {profile.value(QStringLiteral("name")).toString(),
+                profile.value(QStringLiteral("extension")).toString()};
     const QFileInfo given(userspecifiedFileName);
     return {given.completeBaseName(), given.suffix().trimmed()};
 }
@@ -213,14 +214,13 @@ ServerExport::Outcome ServerExport::downloadDocument(const QStringList& document
                                    "action.")))
         return {};
     log(QStringLiteral("downloading documents.."));
-    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName,
-                                          [&](const QString& documentID, const QString& name, const QString& extension) {
-                                              DownloadResult download = services.downloadDocumentToSpecificPath(
-                                                  documentID, selectedDirectory, name, extension);
-                                              download.errorDescription =
-                                                  download.errorCode + QStringLiteral(" - ") + download.errorDescription;
-                                              return download;
-                                          });
+    const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
+        DownloadResult download =
+            services.downloadDocumentToSpecificPath(documentID, selectedDirectory, name, extension);
+        download.errorDescription = download.errorCode + QStringLiteral(" - ") + download.errorDescription;
+        return download;
+    };
+    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName, item);
     log(QStringLiteral("Completed downloading documents. Result: [") + outcomeText(outcome) + QLatin1Char(']'));
     return outcome;
 }
@@ -235,11 +235,10 @@ ServerExport::Outcome ServerExport::downloadAttachment(const QStringList& docume
                                    "Attachemnt action.")))
         return {};
     log(QStringLiteral("downloading attachment.."));
-    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName,
-                                          [&](const QString& documentID, const QString& name, const QString& extension) {
-                                              return services.downloadAttachment(attachmentID, documentID,
-                                                                                 selectedDirectory, name, extension);
-                                          });
+    const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
+        return services.downloadAttachment(attachmentID, documentID, selectedDirectory, name, extension);
+    };
+    const Outcome outcome = downloadItems(services, documentIDs, userspecifiedFileName, item);
     log(QStringLiteral("Completed downloading attachments. Result: [") + outcomeText(outcome) + QLatin1Char(']'));
     log(QStringLiteral("**End downloadAttachment"));
     return outcome;

@@ -13,7 +13,8 @@ TEST(DownloadFileName, ReadsTheExtendedNameBeforeThePlainOneQuotedOrNot)
 {
     const NameCase cases[] = {
         {"attachment; filename*=utf-8''R%C3%A9sum%C3%A9.pdf", QString::fromUtf8("Résumé.pdf")},
-        {"attachment; filename=\"plain.pdf\"; filename*=UTF-8''R%C3%A9sum%C3%A9.pdf", QString::fromUtf8("Résumé.pdf")},
+        {"attachment; filename=\"plain.pdf\"; filename*=UTF-8''R%C3%A9sum%C3%A9.pdf",
+         QString::fromUtf8("Résumé.pdf")},
         {"attachment; filename*=iso-8859-1'en'%E9t%E9.pdf", QString::fromUtf8("été.pdf")},
         {"attachment; size=10; filename=\"a \\\"b\\\"; c.pdf\"", QString::fromUtf8("a \"b\"; c.pdf")},
         {"attachment;filename=report.xls", QString("report.xls")},

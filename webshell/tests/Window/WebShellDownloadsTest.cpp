@@ -266,9 +266,11 @@ TEST_F(WebShellDownloads, AnExportSaysWhatBecameOfIt)
     const ExportCase cases[] = {
         {"an attachment under the name the server lists", attachment, "letter.pdf", "scan.pdf", "Corvane Vell",
          "scan.pdf downloaded successfully !!!", "%PDF-1.4 scanned letter\n"},
-        {"a document the server does not know", "/api/v2/customers/42/libraries/LIB/documents/LIB!9999.1/download/x.docx?a=export",
+        {"a document the server does not know",
+         "/api/v2/customers/42/libraries/LIB/documents/LIB!9999.1/download/x.docx?a=export",
          "x.docx", "x.docx", "Corvane Vell - Download failed", QString(), std::nullopt},
-        {"an address that names no document", "/api/v2/customers/42/libraries/LIB/folders/LIB!77/download/y.docx?a=export",
+        {"an address that names no document",
+         "/api/v2/customers/42/libraries/LIB/folders/LIB!77/download/y.docx?a=export",
          "y.docx", "y.docx", "Corvane Vell - Download failed",
          "The download was unable to complete. Please try again.", std::nullopt},
         {"a cancelled save panel", attachment, QString(), "scan.pdf", QString(), QString(), std::nullopt},

@@ -71,7 +71,8 @@ protected:
 
     static void setBrowserType(int type)
     {
-        ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}, {"Open Gmail In Browser", type}});
+        ConfigurationFixtures::writeUser(
+            {{"Enable Logging", true}, {"Log Level", "3"}, {"Open Gmail In Browser", type}});
     }
 
     RecordingCommands commands{CorvaneTest::currentHome().root() + "/commands.record"};
@@ -192,7 +193,8 @@ TEST_F(WebShellLinks, AFileInputOffersFoldersOnlyWhereItAllowsFolders)
                     " const input = document.createElement('input'); input.type = 'file'; %1"
                     " input.style = 'position:fixed;left:0;top:0;width:100%;height:100%;opacity:0.5';"
                     " document.body.appendChild(input); }")
-                .arg(QString(c.attributes).isEmpty() ? QString() : QString("input.setAttribute('%1', '');").arg(c.attributes)));
+                .arg(QString(c.attributes).isEmpty() ? QString()
+                                                     : QString("input.setAttribute('%1', '');").arg(c.attributes)));
         ASSERT_TRUE(CorvaneTest::holds(view()->webView()->page(), "document.querySelector('input') !== null"));
         QWidget* target = view()->webView()->focusProxy();
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
