@@ -14,6 +14,7 @@
 #include "UI/WebDialogBridge.h"
 
 #include <QTimer>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -164,6 +165,17 @@ void ViewController::openPopupWhenInside(QWebEnginePage* page)
         showPopup(page);
         return;
     }
+    // A window the pop-up opens in turn is decided as the first was, and takes its place when shown.
+    connect(shellPage, &QWebEnginePage::newWindowRequested, this,
+            [this, shellPage](QWebEngineNewWindowRequest& request) {
+                if (!m_webView)
+                    return;
+                const auto takenElsewhere = [this](const QUrl& url) { return takeNavigation(url); };
+                // The main web view's until shown, as the first: its pages go before the profile.
+                auto* next = new WebShellPage(shellPage->profile(), m_webView, takenElsewhere);
+                request.openIn(next);
+                openPopupWhenInside(next);
+            });
     shellPage->setFirstNavigationHandler([this, guard = QPointer<QWebEnginePage>(page)](const QUrl& url) {
         if (ExternalLinks::openOutside(url)) {
             // Nothing of it is shown; it goes once its navigation has been refused.

@@ -141,6 +141,30 @@ TEST_F(WebShellLinks, APopUpThatClosesItselfGivesTheViewBackToTheClient)
     EXPECT_FALSE(view()->closeButton()->isVisible());
 }
 
+TEST_F(WebShellLinks, AWindowThePopUpOpensIsDecidedAsItsOwnAndTakesItsPlace)
+{
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    setBrowserType(2);
+    run("window.open(location.pathname + '/popup?seq=0');");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return view()->popupWebView() != nullptr; }, 10s));
+    const QPointer<QWebEngineView> first = view()->popupWebView();
+
+    // Web mail from the pop-up goes outside, and the pop-up stays.
+    first->page()->runJavaScript("window.open('https://mail.google.com/mail/u/0');");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !commands.argumentsOf("chromium").isEmpty(); }, 10s));
+    QTest::qWait(200);
+    EXPECT_EQ(view()->popupWebView(), first);
+
+    // A page of the server from the pop-up becomes the pop-up.
+    first->page()->runJavaScript("window.open('/vell/web/popup?seq=0');");
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return view()->popupWebView() != nullptr && view()->popupWebView() != first; }, 10s));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return view()->popupWebView()->url().path() == "/vell/web/popup"; }, 10s));
+    view()->closeCurrentView();
+    EXPECT_TRUE(view()->webView()->isVisible());
+}
+
 TEST_F(WebShellLinks, ACvlLinkOfThePageGoesToTheDesktopsHandler)
 {
     struct Case {
