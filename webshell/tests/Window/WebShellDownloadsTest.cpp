@@ -41,8 +41,7 @@ protected:
     // The user follows a link of the web client to `target`.
     void follow(const QString& target) const
     {
-        const QString script = "{ const a = document.createElement('a'); a.href = " +
-                               QJsonDocument(QJsonArray{target}).toJson(QJsonDocument::Compact).mid(1).chopped(1) +
+        const QString script = "{ const a = document.createElement('a'); a.href = " + scriptText(target) +
                                "; document.body.appendChild(a); a.click(); }";
         view()->webView()->page()->runJavaScript(script);
     }
@@ -210,11 +209,7 @@ TEST_F(WebShellDownloads, AnExportOfTheServerIsDownloadedThroughItsRestInterface
 
     // A frame of another origin that goes to the same address asks for nothing.
     const QString frame = "const f = document.createElement('iframe'); f.src = " +
-                          QJsonDocument(QJsonArray{server.frameOrigin() + exportPath})
-                              .toJson(QJsonDocument::Compact)
-                              .mid(1)
-                              .chopped(1) +
-                          "; document.body.appendChild(f);";
+                          scriptText(server.frameOrigin() + exportPath) + "; document.body.appendChild(f);";
     view()->webView()->page()->runJavaScript(frame);
     ASSERT_TRUE(CorvaneTest::waitUntil(
         [&] {

@@ -14,11 +14,6 @@ namespace {
 using namespace WebShellFixture;
 using CorvaneTest::RecordingCommands;
 
-QString jsText(const QString& text)
-{
-    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-}
-
 // The window with stand-ins for the programs that take addresses outside:
 // the default browser, a Chromium browser on the search path and the
 // desktop's handler of "cvl:" links, each recording what it was given.
@@ -106,7 +101,7 @@ TEST_F(WebShellLinks, ANewWindowOfAnOutsideServiceOpensInTheConfiguredBrowserAnd
         setBrowserType(c.browserType);
         const qsizetype callsBefore = commands.calls().size();
 
-        run("window.open(" + jsText(c.address) + ");");
+        run("window.open(" + scriptText(c.address) + ");");
 
         if (c.opener.isEmpty()) {
             ASSERT_TRUE(CorvaneTest::waitUntil([&] { return view()->popupWebView() != nullptr; }, 10s));
