@@ -2,10 +2,14 @@
 
 #include "AppDelegate.h"
 #include "NotificationScriptMessageHandler.h"
+#include "ServerExport.h"
 
 #include "Foundation/Constants.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/ComputerName.h"
+#include "Platform/FileViewer.h"
+#include "Platform/ProcessRunner.h"
+#include "Foundation/CustomAlert.h"
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
 
@@ -13,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWebEnginePage>
@@ -125,6 +130,11 @@ void ViewController::showPopup(QWebEnginePage* page)
     m_popupWebView->setPage(page);
     m_popupWebView->setGeometry(0, band, width(), height() - band);
     m_popupWebView->show();
+    // The page closing its own window (window.close()) ends the pop-up.
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this, page] {
+        if (m_popupWebView && m_popupWebView->page() == page)
+            closeCurrentView();
+    });
     setPopupShown(true);
 }
 
@@ -181,6 +191,29 @@ void ViewController::windowShouldClose()
     if (m_refreshObserver)
         NotificationCenter::defaultCenter().removeObserver(std::exchange(m_refreshObserver, 0));
     ApplicationTerminator::requestTermination();
+}
+
+void ViewController::fileDownloadedAtURL(const QString& path)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [path] {
+            CorvaneAlert::showAlert(QFileInfo(path).fileName() + QStringLiteral(" downloaded successfully !!!"),
+                                    {QStringLiteral("OK")}, AlertStyle::Warning, Constants::CorvaneTitle(),
+                                    AlertAction::FirstButton);
+            revealInFileManager(path);
+        },
+        Qt::QueuedConnection);
+}
+
+void ViewController::revealInFileManager(const QString& path)
+{
+    QString problem;
+    if (FileViewer::activateFileViewerSelecting({QUrl::fromLocalFile(path)}, &problem))
+        return;
+    CORVANE_LOG(QStringLiteral("No file manager showed ") + path + QStringLiteral(" - ") + problem, LogLevel::Info,
+                kTag);
+    ProcessRunner::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absolutePath()});
 }
 
 void ViewController::appendMachineNamewithProcessorArch()

@@ -13,6 +13,7 @@
 #include <optional>
 
 class NotificationScriptMessageHandler;
+class ServerExport;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -70,6 +71,12 @@ public:
     // shown in the pop-up web view, the main web view hidden.
     void showPopup(QWebEnginePage* page);
 
+    // A file of the web client was saved at `path`: the user is told, then
+    // the file is shown in the file manager.
+    void fileDownloadedAtURL(const QString& path);
+    // Shows the file selected in the desktop's file manager, else its folder.
+    static void revealInFileManager(const QString& path);
+
     // Brings the window to the front.
     void activate();
 
@@ -96,6 +103,14 @@ private:
     // The window's "View" menu entry with `tag` as its data, if there is one.
     QAction* viewMenuEntry(int tag) const;
     void setPopupShown(bool shown);
+    // Takes the suite's links and the web client's exports, which run once
+    // the navigation that asked for them has been refused.
+    bool takeNavigation(const QUrl& url);
+    // A load of the main web view that failed shows the inline error page.
+    void loadFailed(const WebDialogBridge::LoadFailure& failure);
+    // A page the web client opened as a new window: shown as the pop-up once
+    // its first address is known, unless that address went outside.
+    void openPopupWhenInside(QWebEnginePage* page);
 
     std::unique_ptr<ReachabilityMonitor> m_reachability;
     QPointer<QWebEngineView> m_webView;
@@ -107,6 +122,7 @@ private:
     QPushButton* m_closeButton = nullptr;
     std::optional<QUrl> m_currentURL;
     std::shared_ptr<NotificationScriptMessageHandler> m_handler;
+    std::unique_ptr<ServerExport> m_export;
     bool m_runOnce = false;
     // Whether the main web view shows the inline error page, whose address is no page to come back to.
     bool m_showsErrorPage = false;

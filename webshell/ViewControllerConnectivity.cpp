@@ -54,7 +54,12 @@ void ViewController::refreshView(const QVariantMap& userInfo)
         closeCurrentView();
         return;
     case refreshPageTag:
-        if (ReachabilityMonitor::isOnline(m_reachability->connection()) && m_webView)
+        if (!ReachabilityMonitor::isOnline(m_reachability->connection()) || !m_webView)
+            return;
+        // The error page is no page to load again: the page it stands for is.
+        if (m_showsErrorPage)
+            reloadWebView();
+        else
             m_webView->reload();
         return;
     default:

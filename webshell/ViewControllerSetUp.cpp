@@ -1,6 +1,10 @@
 #include "ViewController.h"
 
 #include "NotificationScriptMessageHandler.h"
+#include "ExternalLinks.h"
+#include "ServerExport.h"
+#include "WebDownloads.h"
+#include "WebShellPage.h"
 
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
@@ -9,6 +13,8 @@
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
 
+#include <QTimer>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -99,10 +105,15 @@ void ViewController::initWKWebView(const QString& token, bool status)
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // A PDF is a file to save, as every other file the client hands out.
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    m_export = std::make_unique<ServerExport>(server(), this);
+    const auto takenElsewhere = [this](const QUrl& url) { return takeNavigation(url); };
+    new WebDownloads(profile, this, [this](const QString& path) { fileDownloadedAtURL(path); }, takenElsewhere);
     // Loaded once the store holds the session, made now so that the store opens.
     auto* view = new QWebEngineView(this);
     view->hide();
-    auto* webPage = new QWebEnginePage(profile, view);
+    auto* webPage = new WebShellPage(profile, view, takenElsewhere);
     view->setPage(webPage);
     // The view's last child, so that it goes after the page.
     profile->setParent(view);
@@ -111,12 +122,72 @@ void ViewController::initWKWebView(const QString& token, bool status)
     m_handler->setView(this);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::messageName);
     bridge->userContentController().add(m_handler, NotificationScriptMessageHandler::downloadBlobName);
-    bridge->setPopupHandler([this](QWebEnginePage* popup) { showPopup(popup); });
+    bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) { loadFailed(failure); });
+    // A pop-up's page has no handlers: only the main frame of the main web view reaches the shell.
+    bridge->setPopupHandler([this](QWebEnginePage* popup) { openPopupWhenInside(popup); },
+                            [takenElsewhere](QWebEngineProfile* popupProfile, QObject* parent) {
+                                return new WebShellPage(popupProfile, parent, takenElsewhere);
+                            });
     // The session goes to the server's host alone, as Secure cookies: none for
     // any other host or a parent domain, none over plain http. The step goes
     // with the view, so it runs only while the view is there.
     bridge->setSessionCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
     CORVANE_LOG(QStringLiteral("End initWebView"), LogLevel::Info, kTag);
+}
+
+bool ViewController::takeNavigation(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("cvl"), Qt::CaseInsensitive) == 0)
+        return ExternalLinks::isCVLlink(url);
+    if (!m_export || !m_export->isExport(url))
+        return false;
+    QTimer::singleShot(0, this, [this, url] {
+        if (m_export)
+            m_export->download(url);
+    });
+    return true;
+}
+
+void ViewController::loadFailed(const WebDialogBridge::LoadFailure& failure)
+{
+    CORVANE_LOG(failure.description, LogLevel::Info, "");
+    // A navigation the shell or the page stopped, an export taken among them, is no failure to show.
+    if (failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped)
+        return;
+    showErrorInWebView(failure.code == 0 ? QString() : QString::number(failure.code), failure.description,
+                       failure.url.toString());
+}
+
+void ViewController::openPopupWhenInside(QWebEnginePage* page)
+{
+    auto* shellPage = qobject_cast<WebShellPage*>(page);
+    if (!shellPage) {
+        showPopup(page);
+        return;
+    }
+    // A window the pop-up opens in turn is decided as the first was, and takes its place when shown.
+    connect(shellPage, &QWebEnginePage::newWindowRequested, this,
+            [this, shellPage](QWebEngineNewWindowRequest& request) {
+                if (!m_webView)
+                    return;
+                const auto takenElsewhere = [this](const QUrl& url) { return takeNavigation(url); };
+                // The main web view's until shown, as the first: its pages go before the profile.
+                auto* next = new WebShellPage(shellPage->profile(), m_webView, takenElsewhere);
+                request.openIn(next);
+                openPopupWhenInside(next);
+            });
+    shellPage->setFirstNavigationHandler([this, guard = QPointer<QWebEnginePage>(page)](const QUrl& url) {
+        if (ExternalLinks::openOutside(url)) {
+            // Nothing of it is shown; it goes once its navigation has been refused.
+            guard->deleteLater();
+            return true;
+        }
+        QTimer::singleShot(0, this, [this, guard] {
+            if (guard)
+                showPopup(guard);
+        });
+        return false;
+    });
 }
 
 void ViewController::completeSetUp(QWebEngineView* view, WebDialogBridge* bridge, const QUrl& page, bool status)

@@ -178,9 +178,10 @@ void WebDialogBridge::setLoadFailureHandler(std::function<void(const LoadFailure
     m_loadFailureHandler = std::move(handler);
 }
 
-void WebDialogBridge::setPopupHandler(std::function<void(QWebEnginePage*)> handler)
+void WebDialogBridge::setPopupHandler(std::function<void(QWebEnginePage*)> handler, PageFactory makePage)
 {
     m_popupHandler = std::move(handler);
+    m_makePopupPage = std::move(makePage);
 }
 
 void WebDialogBridge::load(const QUrl& url, std::chrono::milliseconds timeout)
@@ -217,14 +218,14 @@ void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
         m_loadTimer.stop();
         if (std::exchange(m_stoppedForTimeout, false))
             return;
-        report({LoadFailure::Kind::Stopped, info.errorString(), info.url()});
+        report({LoadFailure::Kind::Stopped, info.errorString(), info.url(), info.errorCode()});
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_loadTimer.stop();
         m_stoppedForTimeout = false;
         report({isUrlLoadingError(info.errorDomain()) ? LoadFailure::Kind::UrlLoadingError
                                                       : LoadFailure::Kind::OtherError,
-                info.errorString(), info.url()});
+                info.errorString(), info.url(), info.errorCode()});
         return;
     }
 }
@@ -251,7 +252,8 @@ void WebDialogBridge::openPopup(QWebEngineNewWindowRequest& request)
         CORVANE_LOG(QStringLiteral("Pop-up not opened: ") + loggable(request.requestedUrl()), LogLevel::Info, kTag);
         return;
     }
-    auto* popup = new QWebEnginePage(m_page->profile(), m_page->parent());
+    QWebEnginePage* popup = m_makePopupPage ? m_makePopupPage(m_page->profile(), m_page->parent())
+                                            : new QWebEnginePage(m_page->profile(), m_page->parent());
     request.openIn(popup);
     m_popupHandler(popup);
 }

@@ -60,6 +60,8 @@ public:
         Kind kind = Kind::OtherError;
         QString description;
         QUrl url;
+        // The engine's code of the failure; 0 for a time-out of the bridge's own.
+        int code = 0;
     };
 
     static inline const QString sessionCookieName = QStringLiteral("X-Auth-Token");
@@ -109,8 +111,11 @@ public:
 
     void setResultAddressHandler(std::function<void(const QUrl&)> handler);
     void setLoadFailureHandler(std::function<void(const LoadFailure&)> handler);
+    using PageFactory = std::function<QWebEnginePage*(QWebEngineProfile* profile, QObject* parent)>;
     // The handler takes the pop-up page; it is the page's parent's until then.
-    void setPopupHandler(std::function<void(QWebEnginePage*)> handler);
+    // `makePage`, when given, makes that page, of the profile and with the
+    // parent given, in the place of a plain page; it gets no handlers either way.
+    void setPopupHandler(std::function<void(QWebEnginePage*)> handler, PageFactory makePage = {});
 
     void load(const QUrl& url, std::chrono::milliseconds timeout = defaultLoadTimeout);
 
@@ -130,4 +135,5 @@ private:
     std::function<void(const QUrl&)> m_resultAddressHandler;
     std::function<void(const LoadFailure&)> m_loadFailureHandler;
     std::function<void(QWebEnginePage*)> m_popupHandler;
+    PageFactory m_makePopupPage;
 };

@@ -8,6 +8,7 @@
 #include "Routes.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 
 #include <memory>
@@ -157,6 +158,22 @@ void addWebClientRoutes(Router& router, ServerContext& context)
             return dataReply(posts->commands[seq - 1]);
         }
         return dataReply(posts->after(request.query.value("after").toInt()));
+    });
+    // A file the web client hands out: {status, type, disposition, body} from the query, as the link asks.
+    // "status" may list one status per request of that body ("200,404"), the last one repeated.
+    const auto fetches = std::make_shared<QHash<QString, int>>();
+    router.add("GET", "/web-client/file", [fetches](const Request& request) {
+        const auto given = [&](const QString& name, const QString& otherwise) {
+            return request.query.has(name) ? request.query.value(name) : otherwise;
+        };
+        const QStringList statuses = given("status", "200").split(',');
+        const int seen = (*fetches)[request.query.value("body")]++;
+        Reply reply{statuses.value(qMin<qsizetype>(seen, statuses.size() - 1)).toInt(),
+                    request.query.value("body").toUtf8(), {}};
+        reply.setHeader("Content-Type", given("type", "application/pdf").toUtf8());
+        if (request.query.has("disposition"))
+            reply.setHeader("Content-Disposition", request.query.value("disposition").toUtf8());
+        return reply;
     });
     router.add("GET", "/web-client/report", [](const Request&) { return Reply{204, {}, {}}; });
     router.add("POST", "/_test/web-client-posts", [posts](const Request& request) {

@@ -40,6 +40,12 @@ using namespace std::chrono_literals;
 using CorvaneTest::holds;
 using CorvaneTest::textOf;
 
+// `text` as a script's string literal.
+inline QString scriptText(const QString& text)
+{
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
 // A network that goes and comes when the test says.
 class FakeReachability : public ReachabilityMonitor {
 public:
