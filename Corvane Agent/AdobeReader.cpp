@@ -5,14 +5,12 @@
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/Enumerations.h"
+#include "Foundation/ExtendString.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
-
-#include <optional>
 
 namespace {
 
@@ -36,41 +34,6 @@ QString withoutOuterSlashes(const QString& text)
     return text.mid(start, end - start);
 }
 
-int hexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
-}
-
-// Every "%XX" decoded; none when a "%" starts no such pair or the bytes are no UTF-8.
-std::optional<QString> percentDecoded(const QByteArray& encoded)
-{
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (encoded.at(i) != '%') {
-            bytes.append(encoded.at(i));
-            continue;
-        }
-        const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
-        const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
-        if (low < 0)
-            return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 QString mode(Mode value)
 {
     return rawValue(value);
@@ -82,7 +45,7 @@ QString AdobeReader::geturlString(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return {};
-    return percentDecoded(urls.first().toEncoded()).value_or(QString());
+    return ExtendString::removingPercentEncoding(QString::fromLatin1(urls.first().toEncoded())).value_or(QString());
 }
 
 bool AdobeReader::Parse(const QString& input)

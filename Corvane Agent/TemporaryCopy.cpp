@@ -13,9 +13,9 @@
 #include <QTextBoundaryFinder>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -79,12 +79,7 @@ namespace TemporaryCopy {
 
 QString copiesFolder()
 {
-    const QString base = PrivateFolder::ensure();
-    if (base.isEmpty())
-        return {};
-    const QString folder = base + QStringLiteral("/Corvane");
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return PrivateFolder::isTrusted(folder) ? folder : QString();
+    return PrivateFolder::ensureSubfolder(QStringLiteral("Corvane"));
 }
 
 Attempt intoPrivateFolder(const QString& source)
