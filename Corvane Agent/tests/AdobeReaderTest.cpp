@@ -328,6 +328,55 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"no_link_of_the_scheme", [] { return QString("corvapp:menuAction=Open"); }, ""}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
+// During an automation run no alert waits for a user who is not there: the
+// harness reads the ending from the result file.
+struct AutomationEndingCase {
+    const char* name;
+    QString action;
+    // The path goes into the result only once the link has been read.
+    bool anotherActionUnderWay;
+    QString message;
+};
+
+void PrintTo(const AutomationEndingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReaderAutomationEndings : public ReaderRequests, public testing::WithParamInterface<AutomationEndingCase> {};
+
+TEST_P(ReaderAutomationEndings, AreFailedResultsAndNoAlert)
+{
+    const AutomationEndingCase& c = GetParam();
+    ConfigurationFixtures::writePlist(Automation::automationDataFolder() + Automation::InputPlistName,
+                                      QVariantMap{{"isAutomation", "YES"}});
+    if (c.anotherActionUnderWay)
+        UserDefaults(NotificationController::appIntegrationSuiteName).setValue("currentAdobeReaderAction", "Save");
+    const QString document = notCheckedOut();
+
+    run("cvlmenu:menuAction=" + c.action + "&&dPath=" + document);
+
+    const PropertyList::ReadResult read =
+        PropertyList::readFile(Automation::automationDataFolder() + Automation::ResultPlistName);
+    ASSERT_TRUE(read.value);
+    const QVariantMap results = read.value->toMap();
+    EXPECT_EQ(results.value("Status"), "NO");
+    EXPECT_EQ(results.value("Message"), c.message);
+    EXPECT_EQ(results.value("FilePath").toString(), c.anotherActionUnderWay ? QString() : document);
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderAutomationEndings,
+    testing::Values(AutomationEndingCase{"another_action_under_way", "SaveAndSync", true,
+                                         "Save" + Constants::AnotherInstanceWarning()},
+                    AutomationEndingCase{"save_and_sync_of_a_document_of_no_server", "SaveAndSync", false,
+                                         Constants::SaveAndSyncWarning()},
+                    AutomationEndingCase{"new_version_of_a_document_of_no_server", "SaveNewVersion", false,
+                                         Constants::SaveAsNewVersionWarning()}),
+    [](const testing::TestParamInfo<AutomationEndingCase>& info) { return std::string(info.param.name); });
+
 // Save As New Version of a document the server does not know offers a Save As New.
 TEST_F(ReaderRequests, ANewVersionOfADocumentOfNoServerGoesOnAsANewDocumentOnlyWhenTheUserSaysYes)
 {
