@@ -52,7 +52,7 @@ bool AdobeReader::Parse(const QString& input)
 {
     if (!input.trimmed().startsWith(kPrefix))
         return false;
-    // Blanks at the end belong to the last value.
+    // Blanks before the prefix are no part of the body; those at the end belong to the last value.
     const QString text = input.sliced(input.indexOf(kPrefix));
     const QString body = withoutOuterSlashes(text.mid(kPrefix.size()));
     for (const QString& token : body.split(QStringLiteral("&&"))) {
