@@ -1,5 +1,7 @@
 #include "AdobeReader.h"
+#include "AgentAutomationRequests.h"
 #include "AgentStatusItem.h"
+#include "AgentWindowFactory.h"
 #include "AppDelegate.h"
 #include "CorvaneAgentApplication.h"
 
@@ -10,7 +12,9 @@
 int main(int argc, char** argv)
 {
     AgentStatusItem statusItem;
-    AppDelegate delegate(&statusItem);
+    AgentWindowFactory windows;
+    AppDelegate delegate(&statusItem, &windows);
+    delegate.setAutomationRequests(std::make_unique<AgentAutomationRequests>());
     delegate.setReaderMenuActions(std::make_unique<AdobeReaderActions>());
     return WindowedProgramStartup::runWith<CorvaneAgentApplication>(argc, argv, AppDelegate::program(), delegate);
 }
