@@ -13,15 +13,16 @@
 #include <QTextBoundaryFinder>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
 
 namespace {
 
 const QString kReaderTag = QStringLiteral("cvA:ADOBEREADER:TEMP");
 const QString kUploadTag = QStringLiteral("cvAI:UPLOADVIEW:TEMP");
 const QString kEnd = QStringLiteral("**End createTemporaryCopy_macOS_1015");
+const QString kCopyFolderPrefix = QStringLiteral("copy-");
 
 // The number the log lines give a refused write, as the suite's other programs log it.
 constexpr int kWriteRefusedCode = 513;
@@ -79,12 +80,7 @@ namespace TemporaryCopy {
 
 QString copiesFolder()
 {
-    const QString base = PrivateFolder::ensure();
-    if (base.isEmpty())
-        return {};
-    const QString folder = base + QStringLiteral("/Corvane");
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return PrivateFolder::isTrusted(folder) ? folder : QString();
+    return PrivateFolder::ensureSubfolder(QStringLiteral("Corvane"));
 }
 
 Attempt intoPrivateFolder(const QString& source)
@@ -93,7 +89,7 @@ Attempt intoPrivateFolder(const QString& source)
     if (folder.isEmpty())
         return {QString(), false, QStringLiteral("The private folder ") + PrivateFolder::path() +
                                       QStringLiteral(" cannot be used for copies")};
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/copy-XXXXXX"));
+    QByteArray pattern = QFile::encodeName(folder + '/' + kCopyFolderPrefix + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data()))
         return {QString(), false, QString::fromLocal8Bit(std::strerror(errno))};
     const QString own = QFile::decodeName(pattern);
@@ -101,6 +97,19 @@ Attempt intoPrivateFolder(const QString& source)
     if (attempt.copyPath.isEmpty())
         QDir(own).removeRecursively();
     return attempt;
+}
+
+bool removeCopy(const QString& copyPath)
+{
+    const QFileInfo copy(copyPath);
+    const QFileInfo own(copy.path());
+    const QString folder = copiesFolder();
+    if (folder.isEmpty() || copy.fileName().isEmpty() || own.path() != folder ||
+        !own.fileName().startsWith(kCopyFolderPrefix) || !PrivateFolder::isTrusted(own.filePath()))
+        return false;
+    // A link in the copy's place is removed itself, never what it points at.
+    QFile::remove(copy.filePath());
+    return QDir().rmdir(own.filePath());
 }
 
 QStringList byWords(const QString& text)

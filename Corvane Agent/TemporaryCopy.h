@@ -40,6 +40,10 @@ struct Attempt {
 };
 Attempt intoPrivateFolder(const QString& source);
 
+// Removes a copy that intoPrivateFolder made, with its folder; true when it
+// is gone. Any other path (the user's own file above all) is left alone: false.
+bool removeCopy(const QString& copyPath);
+
 // The words of a text in order, as word boundaries find them; blanks and
 // punctuation belong to no word.
 QStringList byWords(const QString& text);

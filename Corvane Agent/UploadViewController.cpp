@@ -11,8 +11,6 @@
 #include "Session/Global.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -260,11 +258,8 @@ void UploadViewController::uploadAction(const QString& action, const QMap<QStrin
 
 void UploadViewController::removeTemporaryCopy()
 {
-    if (!std::exchange(m_copyMade, false))
-        return;
-    // The copy's folder was made for it alone.
-    QFile::remove(uploadfilePath);
-    QDir().rmdir(QFileInfo(uploadfilePath).path());
+    if (std::exchange(m_copyMade, false))
+        TemporaryCopy::removeCopy(uploadfilePath);
 }
 
 void UploadViewController::closeWindow()

@@ -1,3 +1,4 @@
+#include "AdobeReader.h"
 #include "AgentAutomationRequests.h"
 #include "AgentStatusItem.h"
 #include "AgentWindowFactory.h"
@@ -6,11 +7,14 @@
 
 #include "UI/WindowedProgramStartup.h"
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     AgentStatusItem statusItem;
     AgentWindowFactory windows;
     AppDelegate delegate(&statusItem, &windows);
     delegate.setAutomationRequests(std::make_unique<AgentAutomationRequests>());
+    delegate.setReaderMenuActions(std::make_unique<AdobeReaderActions>());
     return WindowedProgramStartup::runWith<CorvaneAgentApplication>(argc, argv, AppDelegate::program(), delegate);
 }

@@ -150,6 +150,27 @@ TEST_F(TemporaryCopies, TwoCopiesOfFilesThatShareANameNeverReplaceEachOther)
     EXPECT_EQ(readBytes(second), "second");
 }
 
+// The upload window removes its copy when the user cancels: only a copy of
+// the private folder goes, with its folder, never the file the user chose.
+TEST_F(TemporaryCopies, OnlyAPrivateCopyIsRemoved)
+{
+    const QString source = userFile("Plan.pdf");
+    QString copy = source;
+    ASSERT_EQ(TemporaryCopy::createTemporaryCopy_macOS_1015(copy), "success");
+    QString besideSource = source;
+    ASSERT_EQ(TemporaryCopy::createTemporaryCopy(besideSource), "success");
+
+    EXPECT_FALSE(TemporaryCopy::removeCopy(source));
+    EXPECT_FALSE(TemporaryCopy::removeCopy(besideSource));
+    EXPECT_FALSE(TemporaryCopy::removeCopy(TemporaryCopy::copiesFolder() + "/Plan.pdf"));
+    EXPECT_TRUE(TemporaryCopy::removeCopy(copy));
+
+    EXPECT_EQ(readBytes(source), kContent);
+    EXPECT_EQ(readBytes(besideSource), kContent);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QDir(TemporaryCopy::copiesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
 // Tests run as root, whom permission bits do not stop: the unreadable file is
 // tried by an ordinary user.
 TEST_F(TemporaryCopies, AnUnreadableFileBringsTheFolderPromptAndNoCopy)

@@ -1,47 +1,12 @@
 #include "Delegate/LaunchUrls.h"
 
+#include "Foundation/ExtendString.h"
+
 #include <QFileInfo>
-#include <QStringDecoder>
-
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<QString> LaunchUrls::removingPercentEncoding(const QString& text)
 {
-    const QByteArray encoded = text.toUtf8();
-    QByteArray decoded;
-    decoded.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (encoded.at(i) != '%') {
-            decoded.append(encoded.at(i));
-            continue;
-        }
-        if (i + 2 >= encoded.size())
-            return std::nullopt;
-        const int high = hexValue(encoded.at(i + 1));
-        const int low = hexValue(encoded.at(i + 2));
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        decoded.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString result = utf8.decode(decoded);
-    if (utf8.hasError())
-        return std::nullopt;
-    return result;
+    return ExtendString::removingPercentEncoding(text);
 }
 
 LaunchUrls::Kind LaunchUrls::kindOf(const QString& decoded)

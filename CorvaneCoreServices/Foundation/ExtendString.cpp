@@ -13,6 +13,17 @@ QString lastPathComponent(const QString& path)
     return trimmed.mid(trimmed.lastIndexOf('/') + 1);
 }
 
+int hexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return -1;
+}
+
 // Where the extension's dot stands in the component, or -1.
 qsizetype extensionDot(const QString& component)
 {
@@ -62,6 +73,26 @@ std::optional<QString> ExtendString::fromUtf8(const QByteArray& bytes)
     if (utf8.hasError())
         return std::nullopt;
     return result;
+}
+
+std::optional<QString> ExtendString::removingPercentEncoding(const QString& text)
+{
+    const QByteArray encoded = text.toUtf8();
+    QByteArray decoded;
+    decoded.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded.at(i) != '%') {
+            decoded.append(encoded.at(i));
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? hexValue(encoded.at(i + 1)) : -1;
+        const int low = high >= 0 ? hexValue(encoded.at(i + 2)) : -1;
+        if (low < 0)
+            return std::nullopt;
+        decoded.append(char(high * 16 + low));
+        i += 2;
+    }
+    return fromUtf8(decoded);
 }
 
 QString ExtendString::trimmingFullStops(const QString& text)

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// Text helpers: a path's base name and extension, trimming, and Base64 of UTF-8 text.
+// Text helpers: a path's base name and extension, trimming, Base64 of UTF-8
+// text and percent-decoding.
 class ExtendString {
 public:
     ExtendString() = delete;
@@ -28,4 +29,7 @@ public:
     static std::optional<QString> fromBase64(const QString& text);
     // The text of exactly these bytes; nothing when they are not valid UTF-8.
     static std::optional<QString> fromUtf8(const QByteArray& bytes);
+    // Every "%XX" escape decoded; nothing when a "%" begins no such escape or
+    // the bytes it gives are not UTF-8.
+    static std::optional<QString> removingPercentEncoding(const QString& text);
 };

@@ -44,16 +44,6 @@ private:
     int m_descriptor;
 };
 
-QString snapshotsFolder()
-{
-    const QString base = PrivateFolder::ensure();
-    if (base.isEmpty())
-        return {};
-    const QString folder = base + QStringLiteral("/snapshots");
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return PrivateFolder::isTrusted(folder) ? folder : QString();
-}
-
 // Folders are named "<pid>-<random>"; those of a process that is gone were left by a kill.
 void removeLeftovers(const QString& folder)
 {
@@ -138,7 +128,7 @@ Copy copyInto(const QString& source, const FileIdentity& before, const QString& 
 
 std::optional<FileSnapshot> FileSnapshot::take(const QString& path)
 {
-    const QString folder = snapshotsFolder();
+    const QString folder = PrivateFolder::ensureSubfolder(QStringLiteral("snapshots"));
     if (!folder.isEmpty())
         removeLeftovers(folder);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

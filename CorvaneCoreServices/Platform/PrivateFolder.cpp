@@ -36,3 +36,13 @@ QString PrivateFolder::ensure()
         return {};
     return isTrusted(folder) ? folder : QString();
 }
+
+QString PrivateFolder::ensureSubfolder(const QString& name)
+{
+    const QString base = ensure();
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + '/' + name;
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isTrusted(folder) ? folder : QString();
+}

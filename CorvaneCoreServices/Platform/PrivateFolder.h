@@ -13,6 +13,9 @@ public:
     static QString path();
     // Creates the folder when missing and checks it; empty when it cannot be trusted.
     static QString ensure();
+    // A folder of that name in it, made with mode 0700 when missing and checked
+    // the same way; empty when either cannot be trusted.
+    static QString ensureSubfolder(const QString& name);
     // Whether `path` is a real folder (no symbolic link), owned by this user, with
     // no access for others; `isFolder` false checks a real file the same way.
     static bool isTrusted(const QString& path, bool isFolder = true);

@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStringDecoder>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -134,28 +132,6 @@ QString contentType(const QString& path)
     return FileMagic::mimeType(path).value_or(kOctetStream);
 }
 
-// The value with percent escapes decoded; none when an escape is malformed or
-// the bytes it gives are not UTF-8.
-std::optional<QString> percentDecoded(const QString& value)
-{
-    const QByteArray bytes = value.toUtf8();
-    QByteArray decoded;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            decoded.append(bytes[i]);
-            continue;
-        }
-        const QByteArray digits = bytes.mid(i + 1, 2);
-        if (digits.size() != 2 || !std::isxdigit(uchar(digits[0])) || !std::isxdigit(uchar(digits[1])))
-            return std::nullopt;
-        decoded.append(char(digits.toInt(nullptr, 16)));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(decoded);
-    return decoder.hasError() ? std::nullopt : std::optional(text);
-}
-
 // The extended form names its charset first, then an optional language between
 // apostrophes: utf-8'en'name. Only that prefix goes, so a name that holds
 // "utf-8" itself is kept whole.
@@ -273,7 +249,7 @@ Global::FileNameAndExtension Global::getFileNameAndFileExtension(const QStringLi
         const std::optional<QString> value = announcedValue(part->trimmed());
         if (!value)
             continue;
-        const QString decoded = percentDecoded(*value).value_or(*value);
+        const QString decoded = ExtendString::removingPercentEncoding(*value).value_or(*value);
         const QString fileName = SafeFileName::of(ExtendString::trimming(decoded.trimmed(), u"\"' "));
         return {fileName, ExtendString::fileExtension(fileName)};
     }

@@ -1,0 +1,209 @@
+#include "AdobeReader.h"
+
+#include "TemporaryCopy.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Foundation/Enumerations.h"
+#include "Foundation/ExtendString.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/UserDefaults.h"
+#include "Session/Global.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kTag = QStringLiteral("cvA:ADOBEREADER");
+const QString kPrefix = QStringLiteral("cvlmenu:");
+
+void logInfo(const QString& message)
+{
+    CORVANE_LOG(message, LogLevel::Info, kTag);
+}
+
+// The text with every "/" gone from both ends.
+QString withoutOuterSlashes(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char('/'))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString mode(Mode value)
+{
+    return rawValue(value);
+}
+
+}  // namespace
+
+QString AdobeReader::geturlString(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return {};
+    return ExtendString::removingPercentEncoding(QString::fromLatin1(urls.first().toEncoded())).value_or(QString());
+}
+
+bool AdobeReader::Parse(const QString& input)
+{
+    if (!input.trimmed().startsWith(kPrefix))
+        return false;
+    // Blanks before the prefix are no part of the body; those at the end belong to the last value.
+    const QString text = input.sliced(input.indexOf(kPrefix));
+    const QString body = withoutOuterSlashes(text.mid(kPrefix.size()));
+    for (const QString& token : body.split(QStringLiteral("&&"))) {
+        const QStringList pieces = token.split(QLatin1Char('='));
+        if (pieces.size() <= 3)
+            parseTokens(pieces);
+    }
+    return true;
+}
+
+void AdobeReader::parseTokens(const QStringList& pieces)
+{
+    const QString& key = pieces.first();
+    const QString value = pieces.value(1);
+    if (key == QLatin1String("menuAction"))
+        m_menuAction = value;
+    else if (key == QLatin1String("dPath"))
+        m_dPath = QString(value).remove(QStringLiteral("file://")).trimmed();
+    else if (key == QLatin1String("docType"))
+        m_docType = value;
+    else if (key == QLatin1String("oPath"))
+        m_oPath = value;
+}
+
+QString AdobeReader::getCurrentActionFlag(const QString& actionFlag, const QString& /*flagValue*/)
+{
+    return UserDefaults(NotificationController::appIntegrationSuiteName).string(actionFlag).value_or(QString());
+}
+
+QString AdobeReader::CheckIfAlreadyInstanceisRunning()
+{
+    return getCurrentActionFlag(QStringLiteral("currentAdobeReaderAction"), QString());
+}
+
+bool AdobeReader::CheckIffileisCheckedout(const QString& filePath)
+{
+    const bool inCheckoutFolder = filePath.toLower().contains(Global::getDownloadDirectory().toLower());
+    return inCheckoutFolder && QFileInfo(filePath).fileName().split(QStringLiteral(".v")).size() == 2;
+}
+
+QString AdobeReader::createTemporaryCopy_macOS_1015(const QString& filePath)
+{
+    return TemporaryCopy::forReaderAction(filePath, m_dPath, m_automation, m_tempfilePath);
+}
+
+void AdobeReader::report(const QString& text)
+{
+    TemporaryCopy::reportReaderFailure(m_automation, m_dPath, text);
+}
+
+void AdobeReader::execute()
+{
+    const QString link = geturlString(m_urls);
+    if (link.isEmpty() || !link.contains(kPrefix))
+        return;
+    logInfo(QStringLiteral("Check if another action is running "));
+    if (const QString running = CheckIfAlreadyInstanceisRunning(); !running.isEmpty()) {
+        const QString text = running + Constants::AnotherInstanceWarning();
+        if (!m_automation.CheckIfAutomationServiceMenuAction())
+            logInfo(text);
+        report(text);
+        return;
+    }
+    if (!Parse(link))
+        return;
+    if (m_dPath.isEmpty()) {
+        if (m_menuAction == mode(Mode::Open))
+            launch(QString(), QString());
+        return;
+    }
+    const QString folder = QFileInfo(m_dPath).path();
+    if (!Global::checkPermission(Constants::CorvaneAgentAppTitle(), folder)) {
+        logInfo(QStringLiteral("Corvane Agent has no permission to access the folder containing file,Hence not "
+                               "launching CVAI"));
+        return;
+    }
+    const QString action = m_menuAction.toLower();
+    if (action == QLatin1String("saveandsync") && Global::isfileReadOnly(m_dPath)) {
+        report(Constants::SaveandSyncReadOnlyWarning());
+        return;
+    }
+    if (action == QLatin1String("savenewversion") && Global::isfileReadOnly(m_dPath)) {
+        report(Constants::SaveAsNewVersionReadOnlyWarning());
+        return;
+    }
+    if (createTemporaryCopy_macOS_1015(m_dPath) == TemporaryCopy::kFileAccessError) {
+        logInfo(QStringLiteral("Error while creating copy,Hence not launching CVAI"));
+        return;
+    }
+    if (m_tempfilePath.isEmpty())
+        return;
+    dispatch();
+}
+
+void AdobeReader::dispatch()
+{
+    const bool checkedOut = CheckIffileisCheckedout(m_dPath);
+    if (m_menuAction == mode(Mode::SaveAndSync)) {
+        if (!checkedOut) {
+            logInfo(m_dPath + QStringLiteral(" is not Corvane Vell document, showing alert to user"));
+            report(Constants::SaveAndSyncWarning());
+            return;
+        }
+        handOver(QStringLiteral("SaveAndSyncDocument"), true);
+        return;
+    }
+    if (m_menuAction == mode(Mode::SaveNewVersion)) {
+        if (checkedOut) {
+            handOver(QStringLiteral("SaveAsNewVersionDocument"), false);
+            return;
+        }
+        if (!offerSaveAsNew())
+            return;
+        m_menuAction = mode(Mode::Save);
+    }
+    if (m_menuAction == mode(Mode::Save)) {
+        logInfo(QStringLiteral("Launch cvAI with parameters ") +
+                QStringList{m_menuAction, m_tempfilePath, m_docType, m_dPath}.join(QLatin1Char(',')) + ' ');
+        handOver(QStringLiteral("SaveAsNewDocument"), false);
+    }
+}
+
+bool AdobeReader::offerSaveAsNew()
+{
+    if (m_automation.CheckIfAutomationServiceMenuAction()) {
+        report(Constants::SaveAsNewVersionWarning());
+        return false;
+    }
+    const AlertAction answer = CorvaneAlert::showAlert(
+        Constants::SaveAsNewVersionWarning(), {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
+        AlertStyle::Informational, Constants::CorvaneTitle(), AlertAction::SecondButton);
+    if (answer != AlertAction::FirstButton) {
+        logInfo(QStringLiteral("User opted to cancel operation"));
+        return false;
+    }
+    logInfo(QStringLiteral("User opted to Perform Save As New on ") + m_dPath);
+    return true;
+}
+
+void AdobeReader::handOver(const QString& documentAction, bool saveAndSync)
+{
+    setExplicitServiceMenuAction(QStringLiteral("1"));
+    set_cvAI_ProcessID(QFileInfo(m_dPath).fileName(), documentAction, m_docType, saveAndSync, !saveAndSync);
+    launch(m_tempfilePath, m_dPath);
+}
+
+void AdobeReader::launch(const QString& tempFile, const QString& dPath)
+{
+    if (launchCVAI(m_menuAction, tempFile, m_docType, dPath))
+        logInfo(QStringLiteral("Succesfully launched cvAI with parameters ") +
+                launchArguments(m_menuAction, tempFile, m_docType, dPath).join(QLatin1Char(',')));
+    else
+        logInfo(QStringLiteral("Failed to launch cvAI"));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "UrlAnswers.h"
+
+#include "Automation/Automation.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// One reader menu action: a `cvlmenu:` link sent by a PDF reader's menu
+// command. It checks the link, the folder and the document, makes a temporary
+// copy of the document, leaves the marks the integration application and the
+// watcher read, and starts the integration application with the action's
+// arguments. Every outcome ends in a warning, a line of the automation result,
+// a log line or the start. Made per link; main thread only.
+class AdobeReader {
+public:
+    explicit AdobeReader(QList<QUrl> urls) : m_urls(std::move(urls)) {}
+
+    void execute();
+
+    // The first URL's text, percent-decoded; empty when it cannot be decoded.
+    static QString geturlString(const QList<QUrl>& urls);
+    // Reads the link's tokens into the fields; false only when the text does
+    // not begin with "cvlmenu:".
+    bool Parse(const QString& input);
+    // One token's pieces (key, value, and a dropped third piece).
+    void parseTokens(const QStringList& pieces);
+
+    // A text flag of the integration application's suite; empty unless it is text.
+    static QString getCurrentActionFlag(const QString& actionFlag, const QString& flagValue);
+    // The reader action the integration application is carrying out, or empty.
+    static QString CheckIfAlreadyInstanceisRunning();
+    // Whether the path lies in the checkout folder and its file name carries one ".v".
+    static bool CheckIffileisCheckedout(const QString& filePath);
+    QString createTemporaryCopy_macOS_1015(const QString& filePath);
+
+    // ---- The hand-over to the integration application (AdobeReaderHandOver.cpp) ----
+    static bool setExplicitServiceMenuAction(const QString& serviceMenuAction);
+    static bool setExplicitSaveSync(const QString& action);
+    // Merges the six entries of a document's action record into the record
+    // kept under its file name; the record's other entries stay.
+    static bool set_cvAI_ProcessID(const QString& documentName, const QString& menuAction, const QString& docType,
+                                   bool SaveAndSync, bool ExplicitserviceMenuAction);
+    // Starts a new integration application, detached, with the action's
+    // arguments one by one; true when it started.
+    static bool launchCVAI(const QString& menuAction, const QString& tempFile, const QString& docType,
+                           const QString& dPath);
+    // The integration application's arguments for an action.
+    static QStringList launchArguments(const QString& menuAction, const QString& tempFile, const QString& docType,
+                                       const QString& dPath);
+
+    const QString& menuAction() const { return m_menuAction; }
+    const QString& dPath() const { return m_dPath; }
+    const QString& docType() const { return m_docType; }
+    const QString& oPath() const { return m_oPath; }
+    const QString& tempfilePath() const { return m_tempfilePath; }
+
+private:
+    // Shown as a warning, or a failed result during an automation run.
+    void report(const QString& text);
+    // The action's branch once the document has its copy.
+    void dispatch();
+    // The marks of a save action, then the start.
+    void handOver(const QString& documentAction, bool saveAndSync);
+    // Starts the integration application and logs the outcome.
+    void launch(const QString& tempFile, const QString& dPath);
+    // Whether the SaveNewVersion of a document of no server goes on as a Save.
+    bool offerSaveAsNew();
+
+    QString m_menuAction;
+    QString m_dPath;
+    QString m_docType;
+    QString m_oPath;
+    QString m_tempfilePath;
+    QList<QUrl> m_urls;
+    Automation m_automation;
+};
+
+// The agent's answer to reader menu-action links: one request per link.
+class AdobeReaderActions : public ReaderMenuActions {
+public:
+    void execute(const QUrl& url) override { AdobeReader({url}).execute(); }
+};
