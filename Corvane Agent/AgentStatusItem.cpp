@@ -5,6 +5,7 @@
 #include "BundleInformation.h"
 
 #include "Platform/ApplicationTerminator.h"
+#include "Session/Global.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kAboutTag = 13;
 constexpr int kQuitTag = 15;
+const QString kBadgeTag = QStringLiteral("MENULET:BADGE");
 
 }  // namespace
 
@@ -29,11 +31,30 @@ bool AgentStatusItem::showStatusItem()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     m_statusItem = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon), qApp);
-    m_statusItem->setToolTip(BundleInformation::updateBundleName() + ' ' + BundleInformation::versionNumber() +
-                             QStringLiteral(" (") + BundleInformation::buildNumber() + ')');
+    m_statusItem->setToolTip(toolTip());
     m_statusItem->setContextMenu(m_statusMenu);
     m_statusItem->show();
     return true;
+}
+
+void AgentStatusItem::showBadgeCount(std::int64_t count)
+{
+    m_badgeCount = count;
+    if (m_statusItem)
+        m_statusItem->setToolTip(toolTip());
+    CORVANE_LOG(QStringLiteral("Pending check-ins badge - %1; tooltip: %2").arg(count).arg(toolTip()),
+                LogLevel::Info, kBadgeTag);
+}
+
+QString AgentStatusItem::toolTip() const
+{
+    QString text = BundleInformation::updateBundleName() + ' ' + BundleInformation::versionNumber() +
+                   QStringLiteral(" (") + BundleInformation::buildNumber() + ')';
+    if (m_badgeCount == 1)
+        text += QStringLiteral(" - 1 pending check-in");
+    else if (m_badgeCount > 1)
+        text += QStringLiteral(" - %1 pending check-ins").arg(m_badgeCount);
+    return text;
 }
 
 // The menu is the same with or without a status area to show it in.

@@ -3,6 +3,9 @@
 #include "StatusArea.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <cstdint>
 
 class AboutCorvaneAgent;
 class QMenu;
@@ -19,6 +22,10 @@ public:
     AgentStatusItem& operator=(const AgentStatusItem&) = delete;
 
     bool showStatusItem() override;
+    // The count of pending check-ins goes into the item's tooltip, which names
+    // them after the agent's name and version; a count of 0 names none.
+    void showBadgeCount(std::int64_t count) override;
+    QString toolTip() const;
 
     // The menu's items carry their tags as data: 13 About, 15 Quit.
     QMenu* statusMenu() const;
@@ -30,6 +37,7 @@ private:
     void createMenu();
     void release();
 
+    std::int64_t m_badgeCount = 0;
     QPointer<QSystemTrayIcon> m_statusItem;
     QPointer<QMenu> m_statusMenu;
     QPointer<AboutCorvaneAgent> m_aboutAgentWindowController;
