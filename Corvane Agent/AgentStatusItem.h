@@ -5,40 +5,49 @@
 #include <QPointer>
 #include <QString>
 
-#include <cstdint>
+#include <memory>
 
 class AboutCorvaneAgent;
+class PreferencesViewController;
 class QMenu;
 class QSystemTrayIcon;
+class StatusMenuController;
 
 // The agent's item in the desktop's status area (a StatusNotifierItem or a
-// tray icon) with its menu. Made before the application object exists; its
-// windows go when the event loop ends, before the application object.
+// tray icon) with the status menu. Made before the application object exists;
+// its windows go when the event loop ends, before the application object.
 class AgentStatusItem : public StatusArea {
 public:
-    AgentStatusItem() = default;
+    AgentStatusItem();
     ~AgentStatusItem() override;
     AgentStatusItem(const AgentStatusItem&) = delete;
     AgentStatusItem& operator=(const AgentStatusItem&) = delete;
 
+    // Makes the status menu, and the item where the desktop has a status area.
     bool showStatusItem() override;
-    // The count of pending check-ins goes into the item's tooltip, which names
-    // them after the agent's name and version; a count of 0 names none.
+    // The tooltip tells the number of failed check-ins beside the bundle's name and version.
     void showBadgeCount(std::int64_t count) override;
-    QString toolTip() const;
 
-    // The menu's items carry their tags as data: 13 About, 15 Quit.
     QMenu* statusMenu() const;
+    StatusMenuController* menuController() const { return m_menuController.get(); }
+    // What the item shows when the pointer rests on it.
+    QString toolTip() const { return m_toolTip; }
+
     // Opens the About window, or raises the one that is open.
     void onAboutCorvaneAgentClicked();
     AboutCorvaneAgent* aboutAgentWindowController() const;
+    // Opens the preferences window, or raises the one that is open.
+    void OnPreferencesViewClick();
+    PreferencesViewController* preferencesWindowController() const;
 
 private:
     void createMenu();
+    void setToolTip(const QString& toolTip);
     void release();
 
-    std::int64_t m_badgeCount = 0;
+    std::unique_ptr<StatusMenuController> m_menuController;
     QPointer<QSystemTrayIcon> m_statusItem;
-    QPointer<QMenu> m_statusMenu;
     QPointer<AboutCorvaneAgent> m_aboutAgentWindowController;
+    QPointer<PreferencesViewController> m_preferencesWindowController;
+    QString m_toolTip;
 };

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "BundleInformation.h"
+#include "PreferencesSettings.h"
 
 #include "Foundation/AlertPresenter.h"
 #include "Foundation/Constants.h"
@@ -8,6 +9,7 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/DistributedNotifications.h"
 #include "Platform/SessionActivation.h"
+#include "Platform/UserDefaults.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 
@@ -44,6 +46,8 @@ AppDelegate* AppDelegate::applicationDelegate()
 AppDelegate::AppDelegate(StatusArea* statusArea, AgentWindows* windows) : m_statusArea(statusArea), m_windows(windows)
 {
     g_applicationDelegate = this;
+    // The agent's own settings, the update switch among them, live in its suite.
+    UserDefaults::setStandardSuiteName(BundleInformation::bundleId());
 }
 
 AppDelegate::~AppDelegate()
@@ -97,6 +101,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // second start hands its arguments over and ends in anotherInstanceRuns().
     watchBadgeNotices();
     Initialize();
+    if (!m_configMode) {
+        configureForAutoupdate();
+        PreferencesSettings::setAutoupdateCheckBoxDefault();
+    }
     if (!Global::Config().RunConfigurationMode()) {
         CORVANE_LOG(QStringLiteral("Run configuration"), LogLevel::Info, kAppTag);
         m_common.runScript(QStringLiteral("shortcut"));

@@ -21,6 +21,7 @@
 #include <optional>
 
 class DistributedNotifications;
+class Updater;
 class SessionActivation;
 
 // The agent's life: its start-up, the session it loads, the requests it
@@ -90,12 +91,26 @@ public:
     // The count the badge shows; -1 until the first count.
     std::int64_t badgeCount() const;
 
+    // ---- Automatic updates (AppDelegateUpdates.cpp) ----
+    // Hands the configuration's feed and interval to the updater and checks in
+    // the background, unless the feed is missing or the user switched updates off.
+    void configureForAutoupdate();
+
     // ---- Window registry and shared list data (AppDelegateRegistry.cpp) ----
     void showCheckInDocumentsView(StatusMenu* menuController);
     void showCheckOutDocumentsCache();
     // The close routines of the two list windows: the window is no longer kept.
     void checkInDocumentsWindowClosed();
     void checkOutDocumentsWindowClosed();
+    // The picker windows: the upload window ("UploadDocumentWindowController")
+    // and the open-document window ("OpenDocumentWindowController"), made,
+    // counted and kept as the list windows are, until their close routines.
+    void showUploadDocumentWindow(StatusMenu* menuController);
+    void showOpenDocumentWindow(StatusMenu* menuController);
+    void uploadDocumentWindowClosed();
+    void openDocumentWindowClosed();
+    AgentWindow* uploadDocumentWindowController() const { return m_uploadDocumentWindowController.get(); }
+    AgentWindow* openDocumentWindowController() const { return m_openDocumentWindowController.get(); }
     // Every agent window's close: one open window less (never below 0), and the
     // agent leaves the Dock with the last.
     void agentWindowClosed();
@@ -126,6 +141,8 @@ private:
     // The framework's notices no longer reach this agent's badge.
     void releaseBadge();
     void startLocalServer();
+    // The updater's outcomes reach the log.
+    void becomeUpdaterDelegate(Updater& updater);
 
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
@@ -143,7 +160,7 @@ private:
     // The outcome of doLogin() for the program that asked.
     static void answerSignInRequest(bool signedIn);
     void activateIgnoringOtherApps() const;
-    void showListWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier, StatusMenu* menuController);
+    void showKeptWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier, StatusMenu* menuController);
     // Lets go of a window controller once its own close routine has returned.
     void releaseLater(std::unique_ptr<AgentWindow>& field);
 
@@ -157,6 +174,7 @@ private:
     bool m_configMode = false;
     // A program waits for the outcome of the browser sign-in doLogin() started.
     bool m_signInRequestAwaitsBrowser = false;
+    bool m_updaterDelegate = false;
     Common m_common;
     // Taken only by LaunchApplication().
     std::mutex m_lock;
@@ -166,6 +184,8 @@ private:
 
     std::unique_ptr<AgentWindow> m_checkInDocumentsWindowController;
     std::unique_ptr<AgentWindow> m_checkOutDocumentsWindowController;
+    std::unique_ptr<AgentWindow> m_uploadDocumentWindowController;
+    std::unique_ptr<AgentWindow> m_openDocumentWindowController;
     QList<QVariantMap> m_checkOutfilesTableData;
     std::optional<QString> m_uploadfilePath;
     int m_openMenuItems = 0;

@@ -11,6 +11,8 @@ namespace {
 const QString kAppTag = QStringLiteral("MENULET:APP");
 const QString kCheckInDocuments = QStringLiteral("NewCheckInDocuments");
 const QString kCheckOutDocuments = QStringLiteral("CheckOutDocumentsCacheWindowController");
+const QString kUploadDocument = QStringLiteral("UploadDocumentWindowController");
+const QString kOpenDocument = QStringLiteral("OpenDocumentWindowController");
 
 }  // namespace
 
@@ -20,7 +22,7 @@ void AppDelegate::showCheckInDocumentsView(StatusMenu* menuController)
         CORVANE_LOG(QStringLiteral("Running unit tests. Ignoring CheckinDocumentsDialog"), LogLevel::Info, kAppTag);
         return;
     }
-    showListWindow(m_checkInDocumentsWindowController, kCheckInDocuments, menuController);
+    showKeptWindow(m_checkInDocumentsWindowController, kCheckInDocuments, menuController);
 }
 
 void AppDelegate::showCheckOutDocumentsCache()
@@ -30,12 +32,22 @@ void AppDelegate::showCheckOutDocumentsCache()
                     kAppTag);
         return;
     }
-    showListWindow(m_checkOutDocumentsWindowController, kCheckOutDocuments, nullptr);
+    showKeptWindow(m_checkOutDocumentsWindowController, kCheckOutDocuments, nullptr);
+}
+
+void AppDelegate::showUploadDocumentWindow(StatusMenu* menuController)
+{
+    showKeptWindow(m_uploadDocumentWindowController, kUploadDocument, menuController);
+}
+
+void AppDelegate::showOpenDocumentWindow(StatusMenu* menuController)
+{
+    showKeptWindow(m_openDocumentWindowController, kOpenDocument, menuController);
 }
 
 // A window that is kept is only brought forward: it is made, and counted, once
 // until its close routine lets it go.
-void AppDelegate::showListWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier,
+void AppDelegate::showKeptWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier,
                                  StatusMenu* menuController)
 {
     if (!field && m_windows) {
@@ -60,6 +72,18 @@ void AppDelegate::checkInDocumentsWindowClosed()
 void AppDelegate::checkOutDocumentsWindowClosed()
 {
     releaseLater(m_checkOutDocumentsWindowController);
+    agentWindowClosed();
+}
+
+void AppDelegate::uploadDocumentWindowClosed()
+{
+    releaseLater(m_uploadDocumentWindowController);
+    agentWindowClosed();
+}
+
+void AppDelegate::openDocumentWindowClosed()
+{
+    releaseLater(m_openDocumentWindowController);
     agentWindowClosed();
 }
 

@@ -60,6 +60,9 @@ void AppDelegate::applicationWillTerminate()
     }
     m_distNotificationCenter.reset();
     m_sessionActivation.reset();
+    // Their web views go while the web engine is still there.
+    m_uploadDocumentWindowController.reset();
+    m_openDocumentWindowController.reset();
     // The browser session outlives the agent only while the integration
     // application still works in it.
     if (Global::TypeOfLogin() == LoginType::SAML && !Global::SAMLToken().isEmpty()) {

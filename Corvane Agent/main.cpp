@@ -1,4 +1,6 @@
+#include "AgentAutomationRequests.h"
 #include "AgentStatusItem.h"
+#include "AgentWindowFactory.h"
 #include "AppDelegate.h"
 #include "CorvaneAgentApplication.h"
 
@@ -7,6 +9,8 @@
 int main(int argc, char** argv)
 {
     AgentStatusItem statusItem;
-    AppDelegate delegate(&statusItem);
+    AgentWindowFactory windows;
+    AppDelegate delegate(&statusItem, &windows);
+    delegate.setAutomationRequests(std::make_unique<AgentAutomationRequests>());
     return WindowedProgramStartup::runWith<CorvaneAgentApplication>(argc, argv, AppDelegate::program(), delegate);
 }

@@ -1,11 +1,10 @@
 // Temporary copies and the file helpers the actions share.
 #include "Common/Common.h"
 
-#include "Common/UploadCopy.h"
-
 #include "Foundation/Constants.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/SafeFileName.h"
+#include "Platform/UploadCopy.h"
 #include "Session/Global.h"
 
 #include <QDir>

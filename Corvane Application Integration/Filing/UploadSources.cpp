@@ -1,11 +1,11 @@
 // The local files of a filing launch and their temporary copies beside them.
 #include "Filing/FilingWindowModel.h"
 
-#include "Common/UploadCopy.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DebugDescription.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/SafeFileName.h"
+#include "Platform/UploadCopy.h"
 #include "Session/Global.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
-#include "Platform/Trash.h"
+#include "Session/DocumentTrash.h"
 #include "Session/Global.h"
 
 #include <QDir>
@@ -110,20 +110,7 @@ bool Automation::trashDocument(const QString& filePath)
         CORVANE_LOG(QStringLiteral("End trashDocument"), LogLevel::Info, kTrashTag);
         return false;
     }
-    const QString sideFile = Global::existingProfileSideFilePath(Global::getDownloadDirectory(), filePath);
-    bool result = false;
-    if (QFileInfo::exists(filePath)) {
-        const QString error = Trash::moveToTrash(filePath);
-        result = error.isEmpty();
-        if (!result)
-            CORVANE_LOG(QStringLiteral("Failed to delete file after checkin: ") + error, LogLevel::Error, kTrashTag);
-    }
-    if (result && QFileInfo::exists(sideFile)) {
-        const QString error = Trash::moveToTrash(sideFile);
-        if (!error.isEmpty())
-            CORVANE_LOG(QStringLiteral("Failed to delete prf file after checkin: ") + error, LogLevel::Error,
-                        kTrashTag);
-    }
+    const bool result = trashDocumentAndSideFile(filePath, kTrashTag);
     CORVANE_LOG(QStringLiteral("End trashDocument"), LogLevel::Info, kTrashTag);
     return result;
 }

@@ -101,6 +101,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Trash.h
   Platform/TrustStore.cpp
   Platform/TrustStore.h
+  Platform/UploadCopy.cpp
+  Platform/UploadCopy.h
   Platform/URLError.h
   Platform/URLRequest.h
   Platform/URLSession.cpp

@@ -15,6 +15,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/CorvaneConfiguration.cpp
   Session/CorvaneConfiguration.h
   Session/DocumentHyperlink.cpp
+  Session/DocumentTrash.cpp
+  Session/DocumentTrash.h
   Session/DocumentHyperlink.h
   Session/DownloadDirectory.cpp
   Session/FileSizeDescriber.h

@@ -20,6 +20,8 @@ namespace {
 //   {"via": "message", "body": <any JSON>, "handler": "<name, default message>",
 //    "times": <how often it is posted at once, default 1>}
 //   {"via": "navigate", "query": "action=0&selected=LIB!77"}
+//   {"via": "navigate", "query": "...", "origin": "frame"}: the dialog's own
+//     address at the second origin instead, as a page that is not the server's
 // With "frame": true the dialog first holds the second origin's frame and
 // replies once the frame is done. With "dialog": "file-picker" or
 // "document-properties" the reply is that dialog's alone, so that one run can
@@ -70,7 +72,7 @@ QByteArray dialogPage(const ServerContext& context)
                 window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
         }
         else if (reply.via === 'navigate')
-            location.href = 'index.html?' + reply.query;
+            location.href = (reply.origin === 'frame' ? frameOrigin + location.pathname : 'index.html') + '?' + reply.query;
     }
     const dialog = location.pathname.split('/')[2];
     fetch('/dialogs/reply?dialog=' + encodeURIComponent(dialog), {cache: 'no-store'}).then(function (answer) { return answer.json(); })

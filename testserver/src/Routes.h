@@ -33,6 +33,8 @@ void addTestControlRoutes(Router& router, ServerContext& context);
 void addDialogRoutes(Router& router, ServerContext& context);
 // The web client of the web shell, its scripted posts, and its frame of the second origin.
 void addWebClientRoutes(Router& router, ServerContext& context);
+// The agent's update feed, its downloads, and the version it offers (test control).
+void addUpdateFeedRoutes(Router& router, ServerContext& context);
 // Test control: a document's check-out and lock holders, the settings file's bytes.
 void addSeedingRoutes(Router& router, ServerContext& context);
 

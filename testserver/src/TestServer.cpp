@@ -76,6 +76,7 @@ Server::Server(DataModel model, const QString& requestLogFile)
     addVersion1OnlyRoutes(m_router, m_context);
     addDialogRoutes(m_router, m_context);
     addWebClientRoutes(m_router, m_context);
+    addUpdateFeedRoutes(m_router, m_context);
 }
 
 quint16 Server::listenOnLoopback(quint16 port)

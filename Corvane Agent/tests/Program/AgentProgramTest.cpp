@@ -1,5 +1,7 @@
 #include "../AgentTestSupport.h"
 
+#include "Automation/Automation.h"
+#include "Platform/PropertyList.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
 #include "Session/ConfigurationFixtures.h"
@@ -181,6 +183,30 @@ TEST_F(AgentProgram, TheSignInWaitOfTheOtherProgramsStartsTheInstalledAgent)
 
     EXPECT_EQ(runningAgents().size(), 1);
     EXPECT_TRUE(waitForLog(kLaunched));
+}
+
+// An automation harness asks the running agent over its URL channel; only
+// during an automation run does the agent answer.
+TEST_F(AgentProgram, AnAutomationRunGetsThePreferenceReportOverTheChannel)
+{
+    const QString data = Automation::automationDataFolder();
+    QDir().mkpath(data);
+    const QString result = data + Automation::ResultPlistName;
+    const QString request = "corvApp://com.corvane.vellagent?Automation=YES&PrefrenceSetting=YES";
+    auto agent = startLaunched();
+
+    ASSERT_EQ(PropertyList::writeXmlFile(data + Automation::InputPlistName, QVariantMap{{"isAutomation", "NO"}}), QString());
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, request, 5s, UrlSource::Client));
+    ASSERT_TRUE(waitForLog("Automation request ignored: no automation run is under way"));
+    EXPECT_FALSE(QFile::exists(result));
+
+    ASSERT_EQ(PropertyList::writeXmlFile(data + Automation::InputPlistName, QVariantMap{{"isAutomation", "YES"}}), QString());
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, request, 5s, UrlSource::Client));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return QFile::exists(result); }, 20s));
+    const PropertyList::ReadResult read = PropertyList::readFile(result);
+    ASSERT_TRUE(read.value) << read.error.toStdString();
+    EXPECT_TRUE(read.value->toMap().contains("PrefrenceSettings"));
+    EXPECT_TRUE(agent->running());
 }
 
 // logind as the system bus shows it: one session of the user, whose "Active"

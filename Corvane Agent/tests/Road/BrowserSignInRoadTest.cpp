@@ -160,10 +160,12 @@ TEST_F(AgentBrowserRoad, AnAutomationRequestThroughTheDesktopIsRefusedEvenDuring
         [] { return logOf("Corvane Agent").contains("Automation request ignored: it came from the desktop"); }, 20s))
         << logOf("Corvane Agent").toStdString();
 
-    // The automation run's own sender reaches the automation answers, none of which is installed yet.
+    const QString result = Automation::automationDataFolder() + Automation::ResultPlistName;
+    EXPECT_FALSE(QFile::exists(result));
+
+    // The automation run's own sender has the preference report written.
     ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, request, 5s, UrlSource::Client));
-    EXPECT_TRUE(CorvaneTest::waitUntil(
-        [] { return logOf("Corvane Agent").contains("No answer to automation requests is installed"); }, 20s));
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return QFile::exists(result); }, 20s));
     EXPECT_EQ(logOf("Corvane Agent").count("Automation callback - RedirectToAutomation"), 1);
 }
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The copy of a file that an upload reads, so that it never reads the file a
-// desktop application holds open.
+// The copy of a file that an upload or a reader action hands on, so that what
+// is sent is never the file a desktop application holds open.
 namespace UploadCopy {
 
 struct Failure {

@@ -1,4 +1,4 @@
-#include "Common/UploadCopy.h"
+#include "Platform/UploadCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
