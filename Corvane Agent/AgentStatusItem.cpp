@@ -8,6 +8,7 @@
 #include "StatusMenuController.h"
 
 #include "Platform/ApplicationTerminator.h"
+#include "Session/Global.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +81,9 @@ void AgentStatusItem::showBadgeCount(std::int64_t count)
 {
     setToolTip(count >= 1 ? bundleToolTip() + QStringLiteral(" - Pending Check-ins: ") + QString::number(count)
                           : bundleToolTip());
+    // Logged as well, for a desktop without a status area to show the item.
+    CORVANE_LOG(QStringLiteral("Pending check-ins badge - %1; tooltip: %2").arg(count).arg(m_toolTip), LogLevel::Info,
+                QStringLiteral("MENULET:BADGE"));
 }
 
 void AgentStatusItem::setToolTip(const QString& toolTip)
