@@ -2,6 +2,7 @@
 
 #include "Support/TestFiles.h"
 #include "Support/WebViewTrust.h"
+#include "Support/WindowShown.h"
 
 #include <QKeyEvent>
 
@@ -53,7 +54,7 @@ TEST_F(CheckInWindowRows, ListsTheFailedCheckInsOfTheSignedInServerAndUserInStor
 
     CheckInDocumentsViewController* window = openWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
 
     EXPECT_EQ(window->windowTitle(), "Check In Documents - [" + server + "]");
     ASSERT_EQ(window->tableView()->rowCount(), 2);
@@ -86,7 +87,7 @@ TEST_F(CheckInWindowRows, AnEmptyListSelectsNothingAndEscapeClosesTheWindow)
 {
     CheckInDocumentsViewController* window = openWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
     EXPECT_EQ(window->tableView()->rowCount(), 0);
     EXPECT_FALSE(window->resolveAllButton()->isEnabled());
     EXPECT_EQ(delegate.OpenMenuItems(), 1);
@@ -121,7 +122,7 @@ TEST_F(CheckInWindowRows, AWindowNotOpenedFromTheMenuLeavesTheRegistryAlone)
     delegate.setOpenMenuItems(2);
     CheckInDocumentsViewController window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(&window));
 
     window.close();
 

@@ -4,6 +4,7 @@
 #include "BundleInformation.h"
 
 #include "Platform/ProcessProbe.h"
+#include "Support/WindowShown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ TEST_F(AgentAboutWindow, ShowsTheVersionAndBuildOfTheBuildAndTheProcessor)
 {
     AboutCorvaneAgent* window = openFromTheMenu();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
 
     EXPECT_EQ(window->versionField()->text(), QStringLiteral("Version: %1 (%2) ")
                                                   .arg(BundleInformation::versionNumber(), BundleInformation::buildNumber()));
@@ -55,7 +56,7 @@ TEST_F(AgentAboutWindow, ShowsTheVersionAndBuildOfTheBuildAndTheProcessor)
 TEST_F(AgentAboutWindow, EscapeClosesItAndOtherKeysChangeNothing)
 {
     AboutCorvaneAgent* window = openFromTheMenu();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
     // A second About command raises the open window.
     EXPECT_EQ(openFromTheMenu(), window);
     EXPECT_EQ(delegate.OpenMenuItems(), 1);
@@ -75,7 +76,7 @@ TEST(AgentApplication, ControlShiftVPastesIntoTheFocusedLineEdit)
     QLineEdit field;
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    ASSERT_TRUE(CorvaneTest::waitUntilActive(&field));
     field.setFocus();
 
     QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);

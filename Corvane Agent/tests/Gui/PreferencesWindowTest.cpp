@@ -14,6 +14,7 @@
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/WindowShown.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,7 +66,7 @@ protected:
         EXPECT_FALSE(statusItem.showStatusItem());
         statusItem.menuController()->item(StatusMenuController::StatusMenuIndex::Preferences)->trigger();
         PreferencesViewController* window = statusItem.preferencesWindowController();
-        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(window && CorvaneTest::waitUntilExposed(window));
         return window;
     }
 

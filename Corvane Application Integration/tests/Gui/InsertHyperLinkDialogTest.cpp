@@ -1,5 +1,7 @@
 #include "Application/InsertHyperLinkViewController.h"
 
+#include "Support/WindowShown.h"
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +23,7 @@ int runDialog(InsertHyperLinkViewController& dialog, const std::function<void()>
     dialog.setCVL(kLink);
     dialog.setDisplayText("Offer");
     QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(CorvaneTest::waitUntilExposed(&dialog));
         answer();
     });
     return dialog.exec();

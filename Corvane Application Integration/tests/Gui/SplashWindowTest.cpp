@@ -2,6 +2,8 @@
 #include "Application/SplashScreenWindowController.h"
 #include "Application/SplashWindow.h"
 
+#include "Support/WindowShown.h"
+
 #include <QLabel>
 #include <QTest>
 
@@ -19,7 +21,7 @@ Shown showSplash(const QString& actionText, const QString& filename)
     Shown shown;
     shown.controller->initialize(actionText, filename);
     shown.controller->showWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown.window()));
+    EXPECT_TRUE(CorvaneTest::waitUntilExposed(shown.window()));
     return shown;
 }
 

@@ -6,7 +6,8 @@
 #include <chrono>
 
 // A program's windows on the test's X display, found and answered the way a
-// user would answer them: by their title and a key press (through xdotool).
+// user would answer them: by their title (found through xdotool) and a key
+// press sent to the window itself.
 namespace CorvaneTest {
 
 // Whether there is a display and the tool to press keys on it.
@@ -18,7 +19,8 @@ bool canPressKeys();
 QStringList visibleWindows(qint64 pid, const QString& title, qsizetype count,
                            std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
-// Presses the key on each of those windows; false when fewer than `count` came up.
+// Presses the key (an X key name: "Return", "Escape") on each of those windows;
+// false when fewer than `count` came up or a press could not be sent.
 bool pressOn(qint64 pid, const QString& title, const QString& key, qsizetype count = 1,
              std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
