@@ -2,7 +2,19 @@ include(GoogleTest)
 
 # Test executables whose cases still pass only each in a process of its own;
 # every other executable also runs whole (see corvane_add_whole_run).
-set(CORVANE_CASE_BY_CASE_ONLY)
+set(CORVANE_CASE_BY_CASE_ONLY
+  CoreServicesEngineTests
+  CoreServicesLoginTests
+  CoreServicesRestV1Tests
+  CoreServicesUITests
+  CoreServicesWebDialogTests
+  CorvaneAgentTests
+  CorvaneIntegrationTests
+  CorvaneIntegrationFilingTests
+  WatcherAppTests
+  WatcherPollingTests
+  CorvaneWebShellTests
+)
 
 # corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [RESOURCE_LOCK <name>])
 # One test executable; every case becomes its own CTest test, so each runs in a

@@ -180,6 +180,7 @@ void Global::resetProcessState()
     g_loggingEnabled = false;
     g_stressTestLogsEnabled = true;
     g_logLevel = LogLevel::Info;
+    forgetDownloadDirectory();
     CookieJar::shared().removeAll();
     g_configurationStale = true;
 }

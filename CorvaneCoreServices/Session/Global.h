@@ -489,6 +489,8 @@ public:
     static QString ignoreFiles();
 
 private:
+    // Without telling the other programs, as a new process has none.
+    static void forgetDownloadDirectory();
     static bool passesFilter(LogLevel level, bool stressTestLogs);
     static void writeLogText(LogLevel level, QAnyStringView tag, const char* file, const char* function,
                              std::int64_t line, const QString& message);
