@@ -1,5 +1,21 @@
 include(GoogleTest)
 
+# Test executables whose cases still pass only each in a process of its own;
+# every other executable also runs whole (see corvane_add_whole_run).
+set(CORVANE_CASE_BY_CASE_ONLY
+  CoreServicesEngineTests
+  CoreServicesLoginTests
+  CoreServicesRestV1Tests
+  CoreServicesUITests
+  CoreServicesWebDialogTests
+  CorvaneAgentTests
+  CorvaneIntegrationTests
+  CorvaneIntegrationFilingTests
+  WatcherAppTests
+  WatcherPollingTests
+  CorvaneWebShellTests
+)
+
 # corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [RESOURCE_LOCK <name>])
 # One test executable; every case becomes its own CTest test, so each runs in a
 # fresh process with a fresh temporary home. Cases that share something outside
@@ -18,6 +34,22 @@ function(corvane_add_gtest target)
     PROPERTIES ${properties}
   )
   corvane_label_thread_tests(${target} "${ARG_LABEL}")
+  corvane_add_whole_run(${target})
+endfunction()
+
+# <target>.Whole runs every case of the executable in one process, in order, as
+# a program runs one operation after another: state that one case leaves for
+# the next shows here and nowhere else. It runs in a test session of its own
+# (display, bus, keyring), so it needs no lock beside the single cases. Label
+# "whole": the plain pass runs it, the sanitizer passes do not.
+function(corvane_add_whole_run target)
+  if(target IN_LIST CORVANE_CASE_BY_CASE_ONLY)
+    return()
+  endif()
+  add_test(NAME ${target}.Whole
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CORVANE_TEST_SESSION
+            ${PROJECT_SOURCE_DIR}/scripts/with-test-session $<TARGET_FILE:${target}> --gtest_brief=1)
+  set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200)
 endfunction()
 
 # Cases named in CORVANE_THREAD_TESTS ("Suite.Case") also carry the label

@@ -410,6 +410,8 @@ SetUp setUpStore()
 struct ThreadConnection {
     QString name;
     QSqlDatabase database;
+    // The file it has open.
+    QString path;
 
     ~ThreadConnection()
     {
@@ -451,6 +453,14 @@ PersistentStore::State PersistentStore::lastState()
     return g_setUp.state;
 }
 
+void PersistentStore::forgetSetUp()
+{
+    const std::lock_guard lock(g_setUpMutex);
+    g_setUp = SetUp{};
+    g_attempts = 0;
+    g_settled.store(false, std::memory_order_release);
+}
+
 QString PersistentStore::path()
 {
     return state() == State::Ready ? g_setUp.path : QString();
@@ -460,12 +470,19 @@ std::optional<QSqlDatabase> PersistentStore::connection()
 {
     if (lastState() != State::Ready)
         return std::nullopt;
-    if (t_connection.database.isOpen())
-        return t_connection.database;
+    if (t_connection.database.isOpen()) {
+        if (t_connection.path == g_setUp.path)
+            return t_connection.database;
+        // Opened before the set-up was forgotten: on the file of another home.
+        t_connection.database.close();
+        t_connection.database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(t_connection.name);
+    }
     if (t_connection.name.isEmpty())
         t_connection.name = QStringLiteral("CorvanePersistent-%1").arg(g_connectionCount.fetch_add(1));
     QSqlError error;
     t_connection.database = openConnection(t_connection.name, g_setUp.path, error);
+    t_connection.path = g_setUp.path;
     if (error.isValid()) {
         CORVANE_LOG(QStringLiteral("Error - cannot open the local store: ") + error.text(), LogLevel::Error, kTag);
         t_connection.database = QSqlDatabase();

@@ -55,6 +55,12 @@ public:
     // `body` answers an error or the commit fails.
     static Outcome write(const std::function<Outcome(QSqlDatabase& database)>& body);
 
+    // Forgets the set-up, so the next call sets the store up again where the
+    // home now is, as in a new process; each thread's connection follows at its
+    // next use. A test program that runs many cases in one process, each with
+    // its own home, calls it between cases, while no other thread uses the store.
+    static void forgetSetUp();
+
 private:
     // The state that the last set-up left, without a new attempt after a busy
     // one: the queries of one operation wait for a busy store only once.

@@ -64,10 +64,7 @@ bool sameFile(int fd, const QString& path)
 
 }  // namespace
 
-Log::Log()
-    : m_directory(defaultDirectory())
-{
-}
+Log::Log() = default;
 
 Log::~Log() = default;
 
@@ -88,7 +85,17 @@ void Log::setPrintToConsole(bool enabled) { m_printToConsole = enabled; }
 QString Log::directory() const
 {
     std::lock_guard lock(m_directoryMutex);
+    if (m_directoryForgotten) {
+        m_directory = defaultDirectory();
+        m_directoryForgotten = false;
+    }
     return m_directory;
+}
+
+void Log::forgetDirectory()
+{
+    std::lock_guard lock(m_directoryMutex);
+    m_directoryForgotten = true;
 }
 
 void Log::setDirectory(const QString& path)
@@ -100,6 +107,7 @@ void Log::setDirectory(const QString& path)
     }
     std::lock_guard lock(m_directoryMutex);
     m_directory = expanded;
+    m_directoryForgotten = false;
 }
 
 QString Log::getBundleName() const

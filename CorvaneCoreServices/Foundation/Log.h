@@ -36,6 +36,10 @@ public:
     QString directory() const;
     // A leading "~" stands for the home folder; missing folders are created.
     void setDirectory(const QString& path);
+    // Goes back to the default folder, found afresh at the next line, as a new
+    // writer does. A test program that runs many cases in one process, each
+    // with its own home, calls it between cases.
+    void forgetDirectory();
     bool printToConsole() const;
     void setPrintToConsole(bool enabled);
 
@@ -66,7 +70,9 @@ private:
     std::atomic<std::uint64_t> m_maxFileSize{1024};
     std::atomic<std::int64_t> m_maxFileCount{4};
     mutable std::mutex m_directoryMutex;
-    QString m_directory;
+    mutable QString m_directory;
+    // The default folder is found at the first line, not when the writer is made.
+    mutable bool m_directoryForgotten = true;
     std::atomic<bool> m_printToConsole{true};
     // One line together with the rotation after it at a time.
     std::mutex m_writeMutex;

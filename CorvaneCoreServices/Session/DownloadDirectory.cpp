@@ -80,6 +80,12 @@ QString Global::DownloadDirectory()
     return g_downloadDirectory;
 }
 
+void Global::forgetDownloadDirectory()
+{
+    const std::lock_guard lock(g_downloadDirectoryMutex);
+    g_downloadDirectory.clear();
+}
+
 void Global::setDownloadDirectory(const QString& value)
 {
     const QString stored = value.startsWith(kFileScheme) ? value.mid(kFileScheme.size()) : value;

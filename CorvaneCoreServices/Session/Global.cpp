@@ -40,6 +40,9 @@ std::atomic<bool> g_loggingEnabled{false};
 std::atomic<bool> g_stressTestLogsEnabled{true};
 std::atomic<LogLevel> g_logLevel{LogLevel::Info};
 
+// Set by resetProcessState(): the settings object reloads at its next use.
+std::atomic<bool> g_configurationStale{false};
+
 QString readText(QString Texts::*member)
 {
     const std::lock_guard lock(g_textsMutex);
@@ -155,7 +158,31 @@ void Global::GetUserCredentials()
 CorvaneConfiguration& Global::Config()
 {
     static CorvaneConfiguration configuration;
+    // Just made, it is loaded already, whatever a reset asked before.
+    [[maybe_unused]] static const bool madeFresh = g_configurationStale.exchange(false);
+    if (g_configurationStale.exchange(false))
+        configuration.reInitialize();
     return configuration;
+}
+
+void Global::resetProcessState()
+{
+    {
+        const std::lock_guard lock(g_textsMutex);
+        g_texts = Texts{};
+    }
+    g_typeOfLogin = LoginType::SAML;
+    g_checkInOptionsType = CheckInOptions::NewVersion;
+    g_defaultMailClient = MailClient::DefaultMailClient;
+    g_saveAndSync = false;
+    g_permanentlyDelete = false;
+    g_deleteOriginalMessageAfterFiling = false;
+    g_loggingEnabled = false;
+    g_stressTestLogsEnabled = true;
+    g_logLevel = LogLevel::Info;
+    forgetDownloadDirectory();
+    CookieJar::shared().removeAll();
+    g_configurationStale = true;
 }
 
 void Global::clearPassword() { writeText(&Texts::password, QString()); }

@@ -195,6 +195,11 @@ public:
     static void GetUserCredentials();
     // Empties the user id, the password and the full name; nothing else.
     static void clear();
+    // Puts the process's session back as a new process starts with it: every
+    // text and switch at its first value, no cookie, and the settings object
+    // loaded afresh at its next use. A test program that runs many cases in one
+    // process calls it before each case; the programs never do.
+    static void resetProcessState();
 
     static QString getTypeOfLoginDescription(LoginType index);
     static LoginType getTypeOfLogin(long long index);
@@ -484,6 +489,8 @@ public:
     static QString ignoreFiles();
 
 private:
+    // Without telling the other programs, as a new process has none.
+    static void forgetDownloadDirectory();
     static bool passesFilter(LogLevel level, bool stressTestLogs);
     static void writeLogText(LogLevel level, QAnyStringView tag, const char* file, const char* function,
                              std::int64_t line, const QString& message);

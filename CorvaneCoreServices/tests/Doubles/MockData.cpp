@@ -72,8 +72,7 @@ QString MockData::closeDocumentScriptFile() { return scriptFile(QStringLiteral("
 
 QString MockData::_filePath()
 {
-    static const QString path = inTestData(kSampleDocument);
-    return path;
+    return inTestData(kSampleDocument);
 }
 
 QString MockData::testfilePath()
@@ -83,38 +82,32 @@ QString MockData::testfilePath()
 
 QString MockData::_pathToWatch()
 {
-    static const QString path = getTestDataPath();
-    return path;
+    return getTestDataPath();
 }
 
 QString MockData::_emlfilePath()
 {
-    static const QString path = inTestData(kSampleMail);
-    return path;
+    return inTestData(kSampleMail);
 }
 
 QString MockData::configEnabledplistPath()
 {
-    static const QString path = inTestData(kEnabledVariant);
-    return path;
+    return inTestData(kEnabledVariant);
 }
 
 QString MockData::configDisabledplistPath()
 {
-    static const QString path = inTestData(kDisabledVariant);
-    return path;
+    return inTestData(kDisabledVariant);
 }
 
 QString MockData::dlkFileName()
 {
-    static const QString path = inTestData(QStringLiteral("test.dlk"));
-    return path;
+    return inTestData(QStringLiteral("test.dlk"));
 }
 
 QString MockData::prffilePath()
 {
-    static const QString path = inTestData(QStringLiteral("test.prf"));
-    return path;
+    return inTestData(QStringLiteral("test.prf"));
 }
 
 QByteArray MockData::_fileStream()

@@ -71,7 +71,7 @@ public:
     static QString mailTemplateFile();
     static QString closeDocumentScriptFile();
 
-    // ---- Worked out at the first use, fixed from then on ----
+    // ---- In the test data folder of the home of the moment ----
     static QString _filePath();
     static QString testfilePath();
     static QString _pathToWatch();

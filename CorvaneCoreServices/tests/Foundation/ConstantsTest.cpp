@@ -1,5 +1,6 @@
 #include "Foundation/Constants.h"
 #include "Foundation/SessionStateSource.h"
+#include "Support/ChildMode.h"
 
 #include "Printers.h"
 
@@ -133,6 +134,9 @@ TEST(ConstantTexts, UntranslatedTextsAreTheEnglishKeys)
 
 TEST(ConstantTexts, TranslationIsTakenOnceAtTheFirstRead)
 {
+    // The first read of the process is the one under test.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     GermanCaptions german;
     ASSERT_TRUE(QCoreApplication::installTranslator(&german));
     EXPECT_EQ(Constants::YesButtonCaption(), "Ja");
@@ -158,6 +162,9 @@ TEST(ConstantTexts, ServerConnectionErrorNamesTheServerOfTheMoment)
 
 TEST(ConstantTexts, CacheFilePathIsTakenAtTheFirstReadWithASession)
 {
+    // The first read of the process is the one under test.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     EXPECT_EQ(Constants::cacheFilePath(), QString());
 
     const auto session = std::make_shared<FakeSessionState>();

@@ -2,6 +2,7 @@
 
 #include "LoopbackHttpsServer.h"
 #include "Platform/ResponseBodyFile.h"
+#include "Support/ChildMode.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
@@ -566,6 +567,9 @@ TEST_F(URLSessionTest, EndingTheSessionCancelsWhatStillRuns)
 // zero makes every new thread fail, as on a machine out of processes.
 TEST(URLSessionWithoutThreads, AResumedTaskStillReportsOnceAndTheSessionCloses)
 {
+    // The step forks: only a process without the threads of earlier cases forks safely.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     EXPECT_TRUE(CorvaneTest::runAsUnprivilegedUser([] {
         // A session that waits forever for a lost task must fail the step, not hang the test.
         ::alarm(20);

@@ -96,6 +96,9 @@ CORVANE_TEST_CHILD_MODE(RecordingEditor)
 
 TEST(WorkspaceOpen, OpensTheDocumentInTheDefaultApplicationInASessionOfItsOwn)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     installRecordingEditor();
     const QString document = makeDocument();
     EditorsEnd editors;
@@ -117,6 +120,9 @@ TEST(WorkspaceOpen, OpensTheDocumentInTheDefaultApplicationInASessionOfItsOwn)
 
 TEST(WorkspaceOpen, ASecondOpenWhileTheEditorRunsStartsNothingAndAnswersThatEditor)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     installRecordingEditor();
     const QString document = makeDocument();
     EditorsEnd editors;
@@ -146,6 +152,9 @@ TEST(WorkspaceOpen, ASecondOpenWhileTheEditorRunsStartsNothingAndAnswersThatEdit
 
 TEST(WorkspaceOpen, ADocumentAnotherProgramHasOpenIsNotOpenedAgain)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     installRecordingEditor();
     const QString held = makeDocument("held.txt");
     CorvaneTest::TestProcess holder("/bin/sh", {"-c", "exec 3<\"$0\"; echo holding; exec sleep 30", held});

@@ -1,6 +1,7 @@
 #include "LegacyClientTestSupport.h"
 
 #include "Rest/CorvaneRestApiServices.h"
+#include "Support/ChildMode.h"
 
 #include <chrono>
 #include <thread>
@@ -159,6 +160,9 @@ TEST_F(LegacyClientFacade, NoLogLineHoldsThePasswordOrTheToken)
 // Without a server: the process's session stays empty until the first facade loads the stored one.
 TEST(LegacyClientFirstFacade, KeepsTheEmptySessionItWasMadeIn)
 {
+    // The process's first facade is the one under test.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     NotificationController::installPorts();
     ASSERT_TRUE(NotificationController::NotifyUserCredentials("Stored.Example.test", "jdoe", "stored-pw", "Explicit",
                                                               "stored-token", "2", "false", "1", "", false));

@@ -1,6 +1,7 @@
 #include "RestV2TestSupport.h"
 
 #include "Platform/PropertyList.h"
+#include "Session/CorvaneConfiguration.h"
 #include "Session/SignInPorts.h"
 
 #include <QDir>
@@ -156,6 +157,7 @@ TEST_F(RestV2SessionSignIn, LongerLoginLimitStillEndsTheWaitAtItsCap)
     const QString path = Global::getConfigurationFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_EQ(PropertyList::writeXmlFile(path, QVariantMap{{"Login Timeout Interval", 600}}), QString());
+    Global::Config().reInitialize();
     answerWindowWith(Global::ModalResponseOK);
 
     const auto client = this->client();

@@ -1,5 +1,12 @@
 #include "Support/ChildMode.h"
 
+#include "Support/TestProcess.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -8,6 +15,7 @@ namespace CorvaneTest {
 namespace {
 
 const char* kVariable = "CORVANE_TEST_CHILD";
+const char* kOwnProcessVariable = "CORVANE_TEST_OWN_PROCESS";
 
 std::map<std::string, std::function<int()>>& modes()
 {
@@ -36,6 +44,24 @@ QProcessEnvironment childEnvironment(const QString& mode)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kVariable, mode);
     return environment;
+}
+
+bool inAProcessOfItsOwn()
+{
+    const testing::TestInfo* const running = testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString::fromUtf8(running->test_suite_name()) + QLatin1Char('.') +
+                         QString::fromUtf8(running->name());
+    if (qEnvironmentVariable(kOwnProcessVariable) == name)
+        return true;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kOwnProcessVariable, name);
+    TestProcess child(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name},
+                      environment);
+    if (!child.waitForExit(std::chrono::seconds(100)))
+        ADD_FAILURE() << "the case's own process did not end in time";
+    else if (child.exitCode() != 0 || !child.standardOutput().contains("[  PASSED  ] 1 test."))
+        ADD_FAILURE() << "in its own process:\n" << child.standardOutput().toStdString();
+    return false;
 }
 
 }  // namespace CorvaneTest

@@ -19,6 +19,12 @@ std::optional<int> runRequestedChildMode();
 // The environment that starts this executable in the named mode.
 QProcessEnvironment childEnvironment(const QString& mode);
 
+// For a case about what a process does at its first use of something: true
+// in a process started for the running case alone, where the case's body then
+// runs; elsewhere it runs the case in such a process, reports that run's
+// failures as its own, and gives false, so the caller returns.
+bool inAProcessOfItsOwn();
+
 }  // namespace CorvaneTest
 
 #define CORVANE_TEST_CHILD_MODE(name)                                                         \

@@ -1,5 +1,10 @@
 #include "Support/TestHome.h"
 
+#include "Engine/PersistentStore.h"
+#include "Foundation/Log.h"
+#include "Platform/Keychain.h"
+#include "Session/Global.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -22,7 +27,15 @@ void makeFolder(const QString& path, QFile::Permissions permissions = {})
 }
 
 class FreshHomeListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { g_current = std::make_unique<TestHome>(); }
+    // A case starts as in a process of its own: a new home and the session a new process has.
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        g_current = std::make_unique<TestHome>();
+        Global::resetProcessState();
+        PersistentStore::forgetSetUp();
+        Log::logger().forgetDirectory();
+        Keychain::setStore(nullptr, false);
+    }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
 
