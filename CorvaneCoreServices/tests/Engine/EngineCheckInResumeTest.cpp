@@ -14,6 +14,10 @@ using namespace EngineServerFixture;
 
 namespace {
 
+// The documents the test server makes of uploads, in turn.
+const QString kFirstNewDocument = QStringLiteral("LIB!5002");
+const QString kSecondNewDocument = QStringLiteral("LIB!5003");
+
 const QByteArray kEdit = QByteArray(256 * 1024, 'r') + "\nend of the resumed edit\n";
 
 // The process the test kills, and the one after it: a check-in of the local
@@ -35,13 +39,14 @@ protected:
 
     QProcessEnvironment environment(Runner runner) const
     {
-        const bool replaces = option == CheckInOptions::ReplaceOriginal;
         QProcessEnvironment environment = CorvaneTest::childEnvironment("EngineCheckInResumeProcess");
         environment.insert("CORVANE_TEST_SERVER_NAME", server.serverName());
         environment.insert("CORVANE_TEST_TOKEN", Global::SAMLToken());
         environment.insert("CORVANE_LOCAL_COPY", localCopy());
         environment.insert("CORVANE_TEST_RUNNER", runner == Runner::Retry ? "retry" : "checkin");
-        environment.insert("CORVANE_TEST_OPTION", replaces ? "replace" : "version");
+        environment.insert("CORVANE_TEST_OPTION", option == CheckInOptions::ReplaceOriginal ? "replace"
+                                                  : option == CheckInOptions::NewDocument   ? "document"
+                                                                                            : "version");
         return environment;
     }
 
@@ -99,9 +104,10 @@ CORVANE_TEST_CHILD_MODE(EngineCheckInResumeProcess)
     const bool retry = qEnvironmentVariable("CORVANE_TEST_RUNNER") == QLatin1String("retry");
     // Selected first: reading the configuration for the retry's limit loads the session's option again.
     const QList<CacheRecord> selected = retry ? PersistentController::getRetryItems().data : QList<CacheRecord>();
-    Global::setCheckInOptionsType(qEnvironmentVariable("CORVANE_TEST_OPTION") == QLatin1String("replace")
-                                      ? CheckInOptions::ReplaceOriginal
-                                      : CheckInOptions::NewVersion);
+    const QString option = qEnvironmentVariable("CORVANE_TEST_OPTION");
+    Global::setCheckInOptionsType(option == QLatin1String("replace")    ? CheckInOptions::ReplaceOriginal
+                                  : option == QLatin1String("document") ? CheckInOptions::NewDocument
+                                                                        : CheckInOptions::NewVersion);
     Global::handOverSession();
     CheckInAndCheckOutManager engine;
     const QString localCopy = qEnvironmentVariable("CORVANE_LOCAL_COPY");
@@ -222,3 +228,60 @@ TEST_F(EngineCheckInResume, ASaveAfterACutOffReleaseGoesInAsTheNextVersionAndIsN
     expectFinished();
 }
 
+
+TEST_F(EngineCheckInResume, AnUploadAsANewDocumentCutOffNeverMakesASecondDocumentUnseen)
+{
+    struct Case {
+        const char* name;
+        QString request;
+        QJsonObject fault;
+        Runner runner;
+        bool made;  // the server made the document before the kill
+        // The reply named the document: the restart releases and cleans up. Without it the restart sends
+        // nothing and leaves the edits to the user, as a failure in the list.
+        bool named;
+    };
+    const Case cases[] = {
+        {"reply with the new document lost", NewDocument, heldReply("POST", "/documents$", 0), Runner::CheckIn, true,
+         false},
+        {"never made, reply lost", NewDocument, heldReply("POST", "/documents$", 503), Runner::CheckIn, false, false},
+        {"release carried out", Unlock, heldReply("DELETE", "/lock$", 0), Runner::CheckIn, true, true},
+        {"release carried out, run by the retry", Unlock, heldReply("DELETE", "/lock$", 0), Runner::Retry, true, true},
+        {"release permission asked, run by the retry", Operations, heldReply("GET", "1234\\.2/operations$", 0), Runner::Retry,
+         true, true},
+    };
+    option = CheckInOptions::NewDocument;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        checkOutLocalCopy();
+        writeEdit();
+        if (c.runner == Runner::Retry) {
+            PersistentController::updatePersistent(
+                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
+        }
+        ASSERT_TRUE(server.addFault(c.fault));
+
+        killOnceArrived(c.runner, c.request);
+        EXPECT_TRUE(isRetryCandidate());
+        clearRequests();
+        EXPECT_EQ(restart(c.runner), c.named);
+
+        const QJsonArray made = serverState(kFirstNewDocument).value("versions").toArray();
+        ASSERT_EQ(made.size(), c.made ? 1 : 0);
+        if (c.made) {
+            EXPECT_EQ(contentOf(made.first()), kEdit);
+        }
+        EXPECT_TRUE(serverState(kSecondNewDocument).value("versions").toArray().isEmpty());
+        EXPECT_EQ(versionsOnServer().size(), 2) << "the source keeps its versions";
+        if (c.named) {
+            EXPECT_FALSE(heldOnServer());
+            expectFinished();
+        } else {
+            EXPECT_EQ(documentRequests().find("POST"), std::string::npos) << documentRequests();
+            EXPECT_EQ(rowText(PersistentAttribute::currentstatus), rawValue(Persistentresult::permanentfailed));
+            EXPECT_TRUE(rowText(PersistentAttribute::failedmessage).startsWith("The upload as a new document got no"));
+            EXPECT_EQ(localContent(), kEdit);
+        }
+    }
+}
