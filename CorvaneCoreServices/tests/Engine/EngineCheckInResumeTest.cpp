@@ -21,8 +21,27 @@ const QString kSecondNewDocument = QStringLiteral("LIB!5003");
 const QByteArray kEdit = QByteArray(256 * 1024, 'r') + "\nend of the resumed edit\n";
 
 // The process the test kills, and the one after it: a check-in of the local
-// copy, or a round of the retry over what the store offers it.
-enum class Runner { CheckIn, Retry };
+// copy, a round of the retry over what the store offers it, a save and sync
+// of the copy, or the user's way out of a conflict (as a new version, or as
+// a new document in a folder the user picked).
+enum class Runner { CheckIn, Retry, Sync, ResolveAsVersion, ResolveAsDocument };
+
+const char* runnerName(Runner runner)
+{
+    switch (runner) {
+    case Runner::CheckIn:
+        return "checkin";
+    case Runner::Retry:
+        return "retry";
+    case Runner::Sync:
+        return "sync";
+    case Runner::ResolveAsVersion:
+        return "resolve-version";
+    case Runner::ResolveAsDocument:
+        return "resolve-document";
+    }
+    return "";
+}
 
 QJsonObject heldReply(const char* method, const char* path, int status)
 {
@@ -43,7 +62,7 @@ protected:
         environment.insert("CORVANE_TEST_SERVER_NAME", server.serverName());
         environment.insert("CORVANE_TEST_TOKEN", Global::SAMLToken());
         environment.insert("CORVANE_LOCAL_COPY", localCopy());
-        environment.insert("CORVANE_TEST_RUNNER", runner == Runner::Retry ? "retry" : "checkin");
+        environment.insert("CORVANE_TEST_RUNNER", runnerName(runner));
         environment.insert("CORVANE_TEST_OPTION", option == CheckInOptions::ReplaceOriginal ? "replace"
                                                   : option == CheckInOptions::NewDocument   ? "document"
                                                                                             : "version");
@@ -111,6 +130,23 @@ CORVANE_TEST_CHILD_MODE(EngineCheckInResumeProcess)
     Global::handOverSession();
     CheckInAndCheckOutManager engine;
     const QString localCopy = qEnvironmentVariable("CORVANE_LOCAL_COPY");
+    const QString runner = qEnvironmentVariable("CORVANE_TEST_RUNNER");
+    if (runner == QLatin1String("sync")) {
+        // The integration application hands over the document as the editor saved it, beside the copy.
+        const QString saved = QFileInfo(localCopy).absolutePath() + QStringLiteral("/../Saved copy.docx");
+        QFile::remove(saved);
+        return QFile::copy(localCopy, saved) && engine.saveAndSync(DocumentID, saved, localCopy, QString()) ? 0 : 1;
+    }
+    if (runner.startsWith(QLatin1String("resolve-"))) {
+        const bool asDocument = runner == QLatin1String("resolve-document");
+        return engine
+                       .resolveConflict(DocumentID, localCopy,
+                                        asDocument ? CheckInOptions::NewDocument : CheckInOptions::NewVersion,
+                                        QStringLiteral("LIB!77"), asDocument, QString())
+                       .status
+                   ? 0
+                   : 1;
+    }
     if (!retry)
         return engine.checkInDocument(DocumentID, localCopy).status ? 0 : 1;
     // What the retry runs: every row it selects, checked in from the path the row names.
@@ -283,5 +319,58 @@ TEST_F(EngineCheckInResume, AnUploadAsANewDocumentCutOffNeverMakesASecondDocumen
             EXPECT_TRUE(rowText(PersistentAttribute::failedmessage).startsWith("The upload as a new document got no"));
             EXPECT_EQ(localContent(), kEdit);
         }
+    }
+}
+
+// The roads besides the check-in that send the copy: cut off once the server carried out their upload (or
+// the step after it), then run again (or, for a sync, the copy checked in); the edit is on the server once.
+TEST_F(EngineCheckInResume, TheOtherRoadsThatUploadCutOffSendTheEditOnce)
+{
+    struct Case {
+        const char* name;
+        Runner killed;
+        QString request;
+        QJsonObject fault;
+        Runner restarted;
+        qsizetype versions;  // of the document, at the end
+        bool newDocument;    // the edit went to a new document
+    };
+    const Case cases[] = {
+        // The sync's replace checks the document in; it was to take the check-out again after the reply.
+        {"sync's replace carried out, then the copy checked in", Runner::Sync, Replace, heldReply("PUT", "/file$", 0),
+         Runner::CheckIn, 2, false},
+        {"sync's check-out taken again, then the copy checked in", Runner::Sync,
+         QStringLiteral("POST documents/LIB!1234.2/lock"), heldReply("POST", "/lock$", 0), Runner::CheckIn, 2, false},
+        {"resolution's new version stored", Runner::ResolveAsVersion, NewVersion, heldReply("POST", "/versions$", 0),
+         Runner::ResolveAsVersion, 3, false},
+        {"resolution's new version never stored", Runner::ResolveAsVersion, NewVersion,
+         heldReply("POST", "/versions$", 503), Runner::ResolveAsVersion, 3, false},
+        // The reply named the new document; the query before the release got no answer.
+        {"resolution's new document made", Runner::ResolveAsDocument, Query, heldReply("GET", "1234\\.2$", 0),
+         Runner::ResolveAsDocument, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        checkOutLocalCopy();
+        writeEdit();
+        ASSERT_TRUE(server.addFault(c.fault));
+
+        killOnceArrived(c.killed, c.request);
+        EXPECT_EQ(localContent(), kEdit);
+        clearRequests();
+        EXPECT_TRUE(restart(c.restarted));
+
+        ASSERT_EQ(versionsOnServer().size(), c.versions);
+        EXPECT_EQ(latestOnServer() == kEdit, !c.newDocument);
+        const QJsonArray made = serverState(kFirstNewDocument).value("versions").toArray();
+        ASSERT_EQ(made.size(), c.newDocument ? 1 : 0);
+        if (c.newDocument) {
+            EXPECT_EQ(contentOf(made.first()), kEdit);
+            EXPECT_EQ(documentRequests().find("POST"), std::string::npos) << documentRequests();
+        }
+        EXPECT_TRUE(serverState(kSecondNewDocument).value("versions").toArray().isEmpty());
+        EXPECT_FALSE(heldOnServer());
+        expectFinished();
     }
 }
