@@ -278,6 +278,8 @@ private:
     // Records what an upload sends before it goes (see CheckInJournal); `newDocument` for an upload as a new document.
     static void journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
                               std::optional<QString> newDocument = std::nullopt);
+    // Records the new document the moment the reply names it; forgets the upload the server refused.
+    static void journalNewDocument(const QString& docid, const CheckInResult& uploaded);
     // Forgets the record where the server's refusal shows it stored nothing.
     static void forgetRefusedUpload(const QString& docid, ApiReturnState state, const QString& errorCode);
     // Removes a file that is no tracked copy once the server holds its content, unless it changed since.
@@ -390,8 +392,6 @@ private:
     // The end of a resolution as a new document that an earlier run made; none where it made none.
     std::optional<Settled> resumeResolutionAsNewDocument(const QString& docid, const QString& filePath, bool& status,
                                                          QString& newDocID);
-    // Records the new document the moment the reply names it; forgets the upload the server refused.
-    static void journalNewDocument(const QString& docid, const CheckInResult& uploaded);
     // The end of a resolution that sent the local copy: the check-out released where held, the copy and row gone.
     Settled settleResolution(const QString& docid, const QString& filePath, const FileIdentity& sent);
 

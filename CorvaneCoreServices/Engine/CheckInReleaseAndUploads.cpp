@@ -45,6 +45,13 @@ void CheckInAndCheckOutManager::journalUpload(const QString& docid, const FileId
         CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
 }
 
+void CheckInAndCheckOutManager::journalNewDocument(const QString& docid, const CheckInResult& uploaded)
+{
+    if (uploaded.state == ApiReturnState::Success && uploaded.status && !uploaded.checkInDocID.isEmpty())
+        CheckInJournal::recordNewDocument(docid, uploaded.checkInDocID);
+    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
+}
+
 // The server's own refusal tells that it stored nothing; a reply that never came does not.
 void CheckInAndCheckOutManager::forgetRefusedUpload(const QString& docid, ApiReturnState state,
                                                     const QString& errorCode)
@@ -132,9 +139,7 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, sent->path(), QString(), false,
                                                                          QString(), profileForm(docProfile), true);
     // Before anything else: from here on a run cut off only releases the source and cleans up.
-    if (uploaded.state == ApiReturnState::Success && uploaded.status && !uploaded.checkInDocID.isEmpty())
-        CheckInJournal::recordNewDocument(docid, uploaded.checkInDocID);
-    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
+    journalNewDocument(docid, uploaded);
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument UploadAsNewDocument : state ") + stateText(uploaded.state) +
                     QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
                 LogLevel::Info, kTag);

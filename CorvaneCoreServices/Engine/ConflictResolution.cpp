@@ -243,13 +243,6 @@ std::optional<Settled> CheckInAndCheckOutManager::resumeResolutionAsNewDocument(
     return settleResolution(docid, filePath, earlier.sent);
 }
 
-void CheckInAndCheckOutManager::journalNewDocument(const QString& docid, const CheckInResult& uploaded)
-{
-    if (uploaded.state == ApiReturnState::Success && uploaded.status && !uploaded.checkInDocID.isEmpty())
-        CheckInJournal::recordNewDocument(docid, uploaded.checkInDocID);
-    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
-}
-
 bool CheckInAndCheckOutManager::conflictResolutionIgnoreChanges(const QString& docid, const QString& /*filePath*/)
 {
     CORVANE_LOG(QStringLiteral("CheckInOptions : Ignore Changes"), LogLevel::Info, kResolveTag);

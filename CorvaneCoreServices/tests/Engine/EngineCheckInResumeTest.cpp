@@ -69,6 +69,20 @@ protected:
         return environment;
     }
 
+    // The document checked out afresh and edited, the fault in place; a retried document's first try
+    // failed for a moment and left its row to the retry.
+    void startEdited(Runner runner, const QJsonObject& fault)
+    {
+        startOver();
+        checkOutLocalCopy();
+        writeEdit();
+        if (runner == Runner::Retry) {
+            PersistentController::updatePersistent(
+                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
+        }
+        ASSERT_TRUE(server.addFault(fault));
+    }
+
     // Starts a run, and kills it once `request` is in the server's log.
     void killOnceArrived(Runner runner, const QString& request)
     {
@@ -218,16 +232,8 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startOver();
         option = c.option;
-        checkOutLocalCopy();
-        writeEdit();
-        if (c.runner == Runner::Retry) {
-            // A retried document: the first try failed for a moment and left its row to the retry.
-            PersistentController::updatePersistent(
-                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
-        }
-        ASSERT_TRUE(server.addFault(c.fault));
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.runner, c.fault));
 
         killOnceArrived(c.runner, c.request);
 
@@ -289,14 +295,7 @@ TEST_F(EngineCheckInResume, AnUploadAsANewDocumentCutOffNeverMakesASecondDocumen
     option = CheckInOptions::NewDocument;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startOver();
-        checkOutLocalCopy();
-        writeEdit();
-        if (c.runner == Runner::Retry) {
-            PersistentController::updatePersistent(
-                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
-        }
-        ASSERT_TRUE(server.addFault(c.fault));
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.runner, c.fault));
 
         killOnceArrived(c.runner, c.request);
         EXPECT_TRUE(isRetryCandidate());
@@ -351,10 +350,7 @@ TEST_F(EngineCheckInResume, TheOtherRoadsThatUploadCutOffSendTheEditOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startOver();
-        checkOutLocalCopy();
-        writeEdit();
-        ASSERT_TRUE(server.addFault(c.fault));
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.killed, c.fault));
 
         killOnceArrived(c.killed, c.request);
         EXPECT_EQ(localContent(), kEdit);

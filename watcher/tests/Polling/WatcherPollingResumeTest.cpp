@@ -28,14 +28,6 @@ protected:
         const QJsonObject state = serverState(document);
         return !state.value("checked_out_by").toString().isEmpty() || !state.value("locked_by").toString().isEmpty();
     }
-
-    void killTheWatcher()
-    {
-        ASSERT_EQ(::kill(pid_t(watcher->processId()), SIGKILL), 0);
-        watcher->waitForExit(10s);
-        ASSERT_EQ(watcher->exitStatus(), QProcess::CrashExit);
-        watcher.reset();
-    }
 };
 
 TEST_F(WatcherResume, AWatcherKilledMidCheckInLeavesOneVersionOfTheSaveAndNothingCheckedOutOnceRestarted)

@@ -8,6 +8,8 @@
 // CORVANE_SOAK_MINUTES (default 1) and CORVANE_SOAK_SEED (default 1).
 #include "../Polling/WatcherPollingSupport.h"
 
+#include "Engine/CheckInJournal.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -38,13 +40,6 @@ protected:
     QVariantMap configuration() const override
     {
         return {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}, {"Maximum Retry Attempts", 1000}};
-    }
-
-    void killTheWatcher()
-    {
-        ::kill(pid_t(watcher->processId()), SIGKILL);
-        watcher->waitForExit(10s);
-        watcher.reset();
     }
 
     static void writeEdit(const Document& document, const QByteArray& content)
@@ -98,7 +93,8 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         ++edits;
         editor->command("close", "closed");
         // Somewhere in the check-in: before, during or after a server call.
-        if (random.bounded(4) != 0) {
+        const bool killed = random.bounded(4) != 0;
+        if (killed) {
             QThread::msleep(random.bounded(3000));
             killTheWatcher();
             ++kills;
@@ -108,9 +104,19 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         server.control("DELETE", "/_test/faults");
         if (watcher == nullptr)
             startTheWatcher();
-        if (!CorvaneTest::waitUntil([&] { return finished(document); }, 90s)) {
+        const bool ended = CorvaneTest::waitUntil([&] { return finished(document); }, 90s);
+        std::fprintf(stderr, "soak: round %d, %s, %s, %s, %s\n", round, qPrintable(document.id), fault.kind,
+                     killed ? "killed" : "not killed", ended ? "ended" : "did not end");
+        if (!ended) {
             ++stuck;
-            ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end";
+            const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(document.id);
+            ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
+                          << QFileInfo::exists(document.path) << ", row status '"
+                          << row(document, PersistentAttribute::currentstatus).toString().toStdString() << "' state '"
+                          << row(document, PersistentAttribute::currentstate).toString().toStdString() << "' message '"
+                          << row(document, PersistentAttribute::failedmessage).toString().toStdString()
+                          << "', journal " << (entry ? (entry->step == CheckInJournal::Step::Upload ? "upload" : "release") : "none")
+                          << ", held by '" << serverState(document).value("checked_out_by").toString().toStdString() << "'";
         }
         editor.reset();
         watcher.reset();
