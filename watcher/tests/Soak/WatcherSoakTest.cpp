@@ -5,7 +5,8 @@
 // left checked out, no row, no copy, no failure left for the user.
 //
 // Not part of the test run: scripts/soak builds and starts it, with
-// CORVANE_SOAK_MINUTES (default 1) and CORVANE_SOAK_SEED (default 1).
+// CORVANE_SOAK_MINUTES (default 1) and CORVANE_SOAK_SEED (default 1); CORVANE_SOAK_KEEP_LOGS names a
+// folder that receives the logs of a round that did not end.
 #include "../Polling/WatcherPollingSupport.h"
 
 #include "Engine/CheckInJournal.h"
@@ -92,6 +93,9 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         saved[document.id] << edit;
         ++edits;
         editor->command("close", "closed");
+        // The user quits the editor too: a watcher started while an editor that closed the document still runs
+        // cannot tell it closed until the editor ends.
+        editor.reset();
         // Somewhere in the check-in: before, during or after a server call.
         const bool killed = random.bounded(4) != 0;
         if (killed) {
@@ -109,6 +113,9 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
                      killed ? "killed" : "not killed", ended ? "ended" : "did not end");
         if (!ended) {
             ++stuck;
+            // The logs of the programs, for a look after the run.
+            if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
+                QProcess::execute("cp", {"-r", Log::defaultDirectory(), keep + "/round-" + QString::number(round)});
             const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(document.id);
             ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
                           << QFileInfo::exists(document.path) << ", row status '"
@@ -118,7 +125,6 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
                           << "', journal " << (entry ? (entry->step == CheckInJournal::Step::Upload ? "upload" : "release") : "none")
                           << ", held by '" << serverState(document).value("checked_out_by").toString().toStdString() << "'";
         }
-        editor.reset();
         watcher.reset();
     }
 
