@@ -120,20 +120,44 @@ TEST_F(WatcherResume, ARowWhoseCopyLeftWithItsCheckInIsFinishedNotListedAsMissin
 
 TEST_F(WatcherResume, ACheckInAnotherLiveRunHoldsWaitsUncountedAndGoesOnceItIsFree)
 {
-    const Document document = checkOut("LIB!2001.1");
-    ASSERT_TRUE(PersistentController::updatePersistent(document.id, {{"currentstatus", "Temporary failure"}}));
-    {
-        // This process holds it, as a program busy with its check-in would.
-        const CheckInJournal::Claim claim(document.id);
-        ASSERT_TRUE(claim.held());
-        startTheWatcher();
-        ASSERT_TRUE(waitForLog("Another run holds the check-in of " + document.id, 3, 20s));
-        EXPECT_EQ(row(document, PersistentAttribute::retrycount).toLongLong(), 0);
-        EXPECT_TRUE(QFileInfo::exists(document.path));
+    struct Case {
+        const char* name;
+        const char* document;
+        bool tracked;         // closed in its editor while held, else a row the retry takes up
+        const char* waiting;  // what the watcher says while it waits
+    };
+    const Case cases[] = {
+        {"the retry's row", "LIB!2001.1", false, "Another run holds the check-in of LIB!2001.1"},
+        {"a tracked document closed", "LIB!2002.1", true, "; it is looked at again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document document = checkOut(c.document);
+        std::unique_ptr<Editor> editor;
+        if (c.tracked) {
+            editor = trackedInEditor(document, "hold");
+        } else {
+            ASSERT_TRUE(PersistentController::updatePersistent(document.id, {{"currentstatus", "Temporary failure"}}));
+        }
+        {
+            // This process holds it, as a program busy with its check-in or sync would.
+            const CheckInJournal::Claim claim(document.id);
+            ASSERT_TRUE(claim.held());
+            startTheWatcher();
+            if (c.tracked) {
+                ASSERT_TRUE(waitForPoll(document));
+                ASSERT_TRUE(editor->command("close", "closed"));
+            }
+            ASSERT_TRUE(waitForLog(c.waiting, 3, 20s));
+            EXPECT_EQ(row(document, PersistentAttribute::retrycount).toLongLong(), 0);
+            EXPECT_TRUE(QFileInfo::exists(document.path));
+        }
+        // Unchanged: the check-in only releases it.
+        ASSERT_TRUE(waitForCheckIn(document));
+        EXPECT_TRUE(checkInRequests(document.id.section('!', 1).section('.', 0, 0)).filter("POST").isEmpty());
+        EXPECT_FALSE(heldAtServer(document));
+        watcher.reset();
     }
-    // Unchanged: the retry only releases it.
-    ASSERT_TRUE(waitForCheckIn(document));
-    EXPECT_TRUE(checkInRequests("2001").filter("POST").isEmpty());
 }
 
 }  // namespace
