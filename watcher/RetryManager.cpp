@@ -4,6 +4,8 @@
 #include "DocumentHolding.h"
 #include "UserActionWatcher.h"
 
+#include "Engine/CheckInAndCheckOutManager.h"
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
@@ -107,14 +109,41 @@ void RetryManager::retry(const CacheRecord& row)
         log(QStringLiteral("**") + *path + QStringLiteral(" is still open; it waits for a later pass"));
         return;
     }
-    if (isGone(*path)) {
-        markFileGone(*documentID);
-    } else if (!CorvaneDocumentManager().pushDocument(*documentID, *path)) {
-        const qint64 attempts = *retryCount + 1;
-        if (attempts <= Global::Config().MaximumRetryAttempts())
-            PersistentController::updatePersistent(*documentID, {{QStringLiteral("retrycount"), attempts}});
+    // A run that cannot take its turn has not tried: the attempt is not counted.
+    if (CheckInJournal::heldByAnotherRun(*documentID)) {
+        log(QStringLiteral("**Another run holds the check-in of ") + *documentID +
+            QStringLiteral("; it waits for a later pass"));
+    } else if (isGone(*path)) {
+        endGoneCopy(*documentID, *path, *retryCount);
+    } else if (!CorvaneDocumentManager().pushDocument(*documentID, *path) &&
+               !CheckInJournal::heldByAnotherRun(*documentID)) {
+        countAttempt(*documentID, *retryCount);
     }
     m_watcher.setCheckingIn(*path, false);
+}
+
+void RetryManager::countAttempt(const QString& documentID, qint64 retryCount)
+{
+    const qint64 attempts = retryCount + 1;
+    if (attempts <= Global::Config().MaximumRetryAttempts())
+        PersistentController::updatePersistent(documentID, {{QStringLiteral("retrycount"), attempts}});
+}
+
+void RetryManager::endGoneCopy(const QString& documentID, const QString& path, qint64 retryCount)
+{
+    // A check-in cut off after it removed the copy has only its row left to remove.
+    Global::GetUserCredentials();
+    switch (CheckInAndCheckOutManager().finishCheckInOfRemovedCopy(documentID, path)) {
+    case CheckInAndCheckOutManager::RemovedCopy::Finished:
+        log(QStringLiteral("**The check-in of ") + documentID + QStringLiteral(" had removed its copy; finished"));
+        return;
+    case CheckInAndCheckOutManager::RemovedCopy::NotKnownYet:
+        countAttempt(documentID, retryCount);
+        return;
+    case CheckInAndCheckOutManager::RemovedCopy::NotTheCheckIns:
+        break;
+    }
+    markFileGone(documentID);
 }
 
 void RetryManager::markFileGone(const QString& documentID)

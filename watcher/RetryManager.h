@@ -25,6 +25,9 @@ public:
 
 private:
     void retry(const CacheRecord& row);
+    static void countAttempt(const QString& documentID, qint64 retryCount);
+    // A pending document whose file is gone: its check-in finished where it had removed the copy, else marked.
+    static void endGoneCopy(const QString& documentID, const QString& path, qint64 retryCount);
     // By the poll's own decision (DocumentHolding), with the row's editor process.
     bool isHeldElsewhere(qint64 pid, const QString& path);
     // Missing now and a moment later.

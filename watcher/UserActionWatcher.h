@@ -145,8 +145,10 @@ private:
     // The recorded process, or the one found holding the document in its place.
     qint64 currentHolder(const QString& path, const FileInfo& record, bool atReadiness);
     void finish(const QString& path, const FileInfo& record);
-    // False when the document stays: open again, or the engine is being stopped.
+    // False when the document stays: open again, its check-in held by another run, or the engine is being stopped.
     bool checkIn(const QString& path, const FileInfo& record);
+    // Back into the open documents list, for the next poll to decide again.
+    void keepInOpenDocumentsList(const QString& path, const FileInfo& record);
     // False when the engine is being stopped.
     bool waitWhileRunning(const QString& pid, const QString& name, bool automator);
     bool onMainThread(const std::function<void()>& step);

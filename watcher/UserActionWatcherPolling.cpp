@@ -6,6 +6,7 @@
 #include "HelperFunctions.h"
 #include "RetryManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ProcessProbe.h"
@@ -225,6 +226,15 @@ void UserActionWatcher::finish(const QString& path, const FileInfo& record)
     setCheckingIn(path, false);
 }
 
+void UserActionWatcher::keepInOpenDocumentsList(const QString& path, const FileInfo& record)
+{
+    FileInfo again = record;
+    again.readyForPolling = true;
+    again.holding = true;
+    const std::lock_guard lock(openDocumentsLock);
+    dictOpenDocumentsList.insert(path, again);
+}
+
 bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
 {
     log(QStringLiteral("##Checking whether Save and Sync is running or not"));
@@ -241,11 +251,12 @@ bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
     } else if (!isFileClosed(record.pid.value_or(0), path)) {
         // The waits can last long enough for the document to be opened again.
         log(QStringLiteral("##") + path + QStringLiteral(" is open again; it stays in the open documents list"));
-        FileInfo again = record;
-        again.readyForPolling = true;
-        again.holding = true;
-        const std::lock_guard lock(openDocumentsLock);
-        dictOpenDocumentsList.insert(path, again);
+        keepInOpenDocumentsList(path, record);
+        return false;
+    } else if (CheckInJournal::heldByAnotherRun(documentID)) {
+        // A sync or the retry runs its check-in: its cache file stays until one of ours has run.
+        log(QStringLiteral("##Another run holds the check-in of ") + path + QStringLiteral("; it is looked at again"));
+        keepInOpenDocumentsList(path, record);
         return false;
     } else if (!Global::isfileReadOnly(path)) {
         CorvaneDocumentManager().pushDocument(documentID, path);

@@ -59,6 +59,17 @@ public:
     // a new version or document: unlocks, and never replaces the source's file.
     // A refused unlock leaves the check-out and records a permanent failure.
     virtual EngineStatus releaseAfterUpload(const QString& docid);
+    // A tracked copy that is no longer there. Where its check-in was cut off after the copy left (its
+    // journal at the release, the server holding what was sent), the check-in ends now: the check-out
+    // released where still held, the row gone.
+    enum class RemovedCopy {
+        Finished,
+        // The server could not tell yet, or another run holds the check-in: ask again later.
+        NotKnownYet,
+        // No check-in of ours took the copy away.
+        NotTheCheckIns,
+    };
+    virtual RemovedCopy finishCheckInOfRemovedCopy(const QString& docid, const QString& filePath);
     virtual StatusMessageResult replaceOriginal(const QString& docid, const QString& filePath,
                                                 const QString& fileDescription, const QJsonObject& docProfile,
                                                 const QString& action);
@@ -264,6 +275,13 @@ private:
     static QString savedMeanwhileMessage();
     // The content of the local copy taken for an upload; a failure is recorded on the row and told.
     std::optional<FileSnapshot> snapshotForUpload(const QString& docid, const QString& filePath, const QString& action);
+    // Records what an upload sends before it goes (see CheckInJournal); `newDocument` for an upload as a new document.
+    static void journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
+                              std::optional<QString> newDocument = std::nullopt);
+    // Records the new document the moment the reply names it; forgets the upload the server refused.
+    static void journalNewDocument(const QString& docid, const CheckInResult& uploaded);
+    // Forgets the record where the server's refusal shows it stored nothing.
+    static void forgetRefusedUpload(const QString& docid, ApiReturnState state, const QString& errorCode);
     // Removes a file that is no tracked copy once the server holds its content, unless it changed since.
     void removeIfUnchanged(const QString& path, const std::optional<FileIdentity>& sent);
 
@@ -290,6 +308,9 @@ private:
     // it already holds, so nothing is sent twice. An answer only where that ends this check-in;
     // otherwise the check-in goes on from what the row now records.
     std::optional<EngineStatus> resumeFromJournal(const QString& docid, const QString& filePath);
+    // The same for an upload as a new document: one whose reply named the document only releases and cleans
+    // up; one whose reply never came is left to the user, as a failure in the list.
+    EngineStatus resumeNewDocument(const QString& docid, const QString& filePath, const CheckInJournal::Entry& entry);
     // Where the server shows no check-out of the user's: a check-in that only
     // missed its own end finishes now, other edits are a conflict.
     EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath, bool heldByAnother);
@@ -339,6 +360,7 @@ private:
     // Releases a document whose edits went to the server elsewhere, only when
     // the query shows the signed-in user holding it.
     SourceReleaseResult releaseIfHeld(const QString& docid, const CheckedOutRecord& facts);
+    static CheckInSettlement::Release sourceReleaseOutcome(SourceRelease release);
     static bool heldBySignedInUser(const CheckedOutRecord& facts);
     // Removes the copy of a released source with its side file, unless it
     // changed since `sent`; its row goes too unless the release was refused or unknown.
@@ -359,6 +381,17 @@ private:
     bool conflictResolutionIgnoreChanges(const QString& docid, const QString& filePath);
     // Unlocks only a check-out that a fresh query shows the signed-in user holding; true when it unlocked.
     bool conflictResolutionCheckedInSuccesfully(const QString& docid, const QString& filePath);
+    // What a resolution cut off after its upload left on the server: Holds (with the copy as it was sent, and the
+    // new document its reply named), Unknown (nothing goes, the failure is told), else Differs (the upload goes).
+    struct EarlierUpload {
+        ServerCopy answer = ServerCopy::Differs;
+        FileIdentity sent{};
+        QString newDocument;
+    };
+    EarlierUpload earlierResolutionUpload(const QString& docid, const QString& filePath, bool asNewDocument);
+    // The end of a resolution as a new document that an earlier run made; none where it made none.
+    std::optional<Settled> resumeResolutionAsNewDocument(const QString& docid, const QString& filePath, bool& status,
+                                                         QString& newDocID);
     // The end of a resolution that sent the local copy: the check-out released where held, the copy and row gone.
     Settled settleResolution(const QString& docid, const QString& filePath, const FileIdentity& sent);
 

@@ -62,13 +62,19 @@ bool write(const QString& statement, const QVariantList& values)
 
 }  // namespace
 
-QString createTable()
+QStringList migrationSteps(int fromVersion)
 {
+    QStringList steps;
     // A row without a step's content holds a claim only.
-    return QStringLiteral("CREATE TABLE %1 (documentid TEXT PRIMARY KEY NOT NULL, step TEXT, device INTEGER, "
-                          "inode INTEGER, size INTEGER, modified INTEGER, changed INTEGER, sha256 BLOB, "
-                          "owner INTEGER, ownerstart INTEGER)")
-        .arg(table());
+    if (fromVersion < 2)
+        steps << QStringLiteral("CREATE TABLE %1 (documentid TEXT PRIMARY KEY NOT NULL, step TEXT, device INTEGER, "
+                                "inode INTEGER, size INTEGER, modified INTEGER, changed INTEGER, sha256 BLOB, "
+                                "owner INTEGER, ownerstart INTEGER)")
+                     .arg(table());
+    // NULL: the upload is a version of the row's own document.
+    if (fromVersion < 3)
+        steps << QStringLiteral("ALTER TABLE %1 ADD COLUMN newdocument TEXT").arg(table());
+    return steps;
 }
 
 bool record(const QString& documentID, const Entry& entry)
@@ -78,15 +84,34 @@ bool record(const QString& documentID, const Entry& entry)
                     QString::fromLatin1(entry.sha256.toHex()),
                 LogLevel::Info, kTag);
     // The claim on the row stays as it is.
-    return write(QStringLiteral("INSERT INTO %1 (documentid, step, device, inode, size, modified, changed, sha256) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (documentid) DO UPDATE SET "
-                                "step = excluded.step, device = excluded.device, inode = excluded.inode, "
+    return write(QStringLiteral("INSERT INTO %1 (documentid, step, device, inode, size, modified, changed, sha256, "
+                                "newdocument) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (documentid) DO UPDATE "
+                                "SET step = excluded.step, device = excluded.device, inode = excluded.inode, "
                                 "size = excluded.size, modified = excluded.modified, changed = excluded.changed, "
-                                "sha256 = excluded.sha256")
+                                "sha256 = excluded.sha256, newdocument = excluded.newdocument")
                      .arg(table()),
                  {documentID, stepName(entry.step), qint64(entry.sent.device), qint64(entry.sent.inode),
                   qint64(entry.sent.size), nanoseconds(entry.sent.modified), nanoseconds(entry.sent.changed),
-                  entry.sha256});
+                  entry.sha256,
+                  entry.newDocument ? QVariant(entry.newDocument->isNull() ? QStringLiteral("") : *entry.newDocument)
+                                    : QVariant(QMetaType::fromType<QString>())});
+}
+
+bool recordUpload(const QString& documentID, const FileIdentity& sent, const QString& uploadPath,
+                  std::optional<QString> newDocument)
+{
+    const std::optional<QByteArray> sha256 = sha256Of(uploadPath);
+    return sha256 && record(documentID, {.step = Step::Upload, .sent = sent, .sha256 = *sha256,
+                                         .newDocument = std::move(newDocument)});
+}
+
+bool recordNewDocument(const QString& documentID, const QString& newDocumentID)
+{
+    CORVANE_LOG(QStringLiteral("Recording the new document ") + newDocumentID + QStringLiteral(" of ") + documentID,
+                LogLevel::Info, kTag);
+    return write(QStringLiteral("UPDATE %1 SET step = ?, newdocument = ? WHERE documentid = ? AND step IS NOT NULL")
+                     .arg(table()),
+                 {stepName(Step::Release), newDocumentID, documentID});
 }
 
 bool recordStep(const QString& documentID, Step step)
@@ -100,7 +125,7 @@ bool recordStep(const QString& documentID, Step step)
 bool clear(const QString& documentID)
 {
     return write(QStringLiteral("UPDATE %1 SET step = NULL, device = NULL, inode = NULL, size = NULL, "
-                                "modified = NULL, changed = NULL, sha256 = NULL WHERE documentid = ?")
+                                "modified = NULL, changed = NULL, sha256 = NULL, newdocument = NULL WHERE documentid = ?")
                      .arg(table()),
                  {documentID});
 }
@@ -115,7 +140,8 @@ std::optional<Entry> read(const QString& documentID)
     QSqlQuery query(*database);
     const PersistentStore::Outcome outcome = PersistentStore::run(
         query,
-        QStringLiteral("SELECT step, device, inode, size, modified, changed, sha256 FROM %1 WHERE documentid = ?")
+        QStringLiteral("SELECT step, device, inode, size, modified, changed, sha256, newdocument FROM %1 "
+                       "WHERE documentid = ?")
             .arg(table()),
         {documentID});
     if (!outcome.ok || !query.next())
@@ -129,6 +155,8 @@ std::optional<Entry> read(const QString& documentID)
     entry.sent.size = query.value(3).toLongLong();
     entry.sent.modified = timeOf(query.value(4).toLongLong());
     entry.sent.changed = timeOf(query.value(5).toLongLong());
+    if (!query.value(7).isNull())
+        entry.newDocument = query.value(7).toString();
     return entry;
 }
 
@@ -234,6 +262,25 @@ Claim::~Claim()
         CORVANE_LOG(QStringLiteral("Error - ") + outcome.error, LogLevel::Error, kTag);
     const QMutexLocker locker(&heldHereLock());
     heldHere().remove(m_documentID);
+}
+
+bool heldByAnotherRun(const QString& documentID)
+{
+    {
+        const QMutexLocker locker(&heldHereLock());
+        if (heldHere().contains(documentID))
+            return true;
+    }
+    std::optional<QSqlDatabase> database = PersistentStore::connection();
+    if (PersistentStore::state() != PersistentStore::State::Ready || !database)
+        return false;
+    QSqlQuery query(*database);
+    const PersistentStore::Outcome outcome = PersistentStore::run(
+        query, QStringLiteral("SELECT owner, ownerstart FROM %1 WHERE documentid = ?").arg(table()), {documentID});
+    if (!outcome.ok || !query.next())
+        return false;
+    const qint64 owner = query.value(0).toLongLong();
+    return owner != QCoreApplication::applicationPid() && claimantRuns(owner, query.value(1).toLongLong());
 }
 
 std::optional<QByteArray> sha256Of(const QString& path)

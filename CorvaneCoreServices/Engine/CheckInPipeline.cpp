@@ -16,7 +16,6 @@ const QString kTag = QStringLiteral("CICOM");
 const QString kCheckInTag = QStringLiteral("CICOM:CheckIn");
 const QString kConflictDescription = QStringLiteral("Unable to checkin the file due to conflict");
 const QString kConflictCode = QStringLiteral("DocumentNotCheckedOut");
-const QString kRunElsewhere = QStringLiteral("Another check-in of the document is under way");
 const QString kChangedReadOnlyCopy = QStringLiteral("The read-only copy was changed and was not checked in");
 
 QString storedText(const QString& docid, PersistentAttribute attribute)
@@ -110,9 +109,9 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
     // The poll, the retry and the other programs may all come to the same row; one runs it at a time.
     const CheckInJournal::Claim claim(docid);
     if (!claim.held()) {
-        CORVANE_LOG(QStringLiteral("End checkIndocumnetAfterValidation: ") + kRunElsewhere, LogLevel::Info,
+        CORVANE_LOG(QStringLiteral("End checkIndocumnetAfterValidation: ") + CheckInJournal::HeldElsewhereMessage, LogLevel::Info,
                     kCheckInTag);
-        return {false, kRunElsewhere};
+        return {false, CheckInJournal::HeldElsewhereMessage};
     }
     CORVANE_LOG(QStringLiteral("Get state of document : ") + docid, LogLevel::Info, kCheckInTag);
     EngineStatus result;

@@ -14,6 +14,9 @@ namespace {
 
 const QString kTag = QStringLiteral("CICOM:Reconcile");
 const QString kNoScratch = QStringLiteral("No private folder for the server's copy");
+const QString kNewDocumentNotKnown =
+    QStringLiteral("The upload as a new document got no answer; the server may hold it already. Look for it in the "
+                   "folder before you check the file in again");
 constexpr qint64 kChunk = 1 << 20;
 
 std::unique_ptr<QTemporaryDir> scratchFolder()
@@ -113,6 +116,8 @@ std::optional<EngineStatus> CheckInAndCheckOutManager::resumeFromJournal(const Q
 {
     // After an answered upload the row itself records what the server holds.
     const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
+    if (entry && entry->newDocument)
+        return resumeNewDocument(docid, filePath, *entry);
     if (!entry || entry->step != CheckInJournal::Step::Upload)
         return std::nullopt;
     CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid +
@@ -139,6 +144,66 @@ std::optional<EngineStatus> CheckInAndCheckOutManager::resumeFromJournal(const Q
         markUploadedAsNewVersion(docid, entry->sent);
     CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
     return std::nullopt;
+}
+
+CheckInAndCheckOutManager::RemovedCopy CheckInAndCheckOutManager::finishCheckInOfRemovedCopy(const QString& docid,
+                                                                                             const QString& filePath)
+{
+    const CheckInJournal::Claim claim(docid);
+    if (!claim.held())
+        return RemovedCopy::NotKnownYet;
+    // The copy leaves only after the step of the release is recorded.
+    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
+    if (!entry || entry->step != CheckInJournal::Step::Release)
+        return RemovedCopy::NotTheCheckIns;
+    // A new document that the server named holds the edits; a version must still be the latest.
+    if (!entry->newDocument) {
+        const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
+        if (server.answer == ServerCopy::Unknown)
+            return RemovedCopy::NotKnownYet;
+        if (server.answer == ServerCopy::Differs)
+            return RemovedCopy::NotTheCheckIns;
+    }
+    CORVANE_LOG(QStringLiteral("The copy of ") + docid +
+                    QStringLiteral(" left with its check-in, cut off before the row went; finishing"),
+                LogLevel::Info, kTag);
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
+    if (facts.state != ApiReturnState::Success)
+        return RemovedCopy::NotKnownYet;
+    CheckInSettlement settlement{.docid = docid,
+                                 .workingPath = filePath,
+                                 .sent = entry->sent,
+                                 .ifNotReleased = CheckInSettlement::IfNotReleased::Finish,
+                                 .fileEnd = CheckInSettlement::FileEnd::AlreadyGone};
+    settlement.release = [&] { return sourceReleaseOutcome(releaseIfHeld(docid, facts).outcome); };
+    settleCheckIn(settlement);
+    return RemovedCopy::Finished;
+}
+
+EngineStatus CheckInAndCheckOutManager::resumeNewDocument(const QString& docid, const QString& filePath,
+                                                           const CheckInJournal::Entry& entry)
+{
+    if (entry.newDocument->isEmpty()) {
+        // Nothing on the server tells which document such an upload made, if any: sending again could make a
+        // second one. The user sees the failure in the list and chooses what becomes of the edits.
+        CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid +
+                        QStringLiteral(" as a new document got no answer; leaving it to the user"),
+                    LogLevel::Info, kTag);
+        ResultProccessor(docid, rawValue(NotificationAction::checkin), true, kNewDocumentNotKnown, QString(), true,
+                         QString());
+        return {false, kNewDocumentNotKnown};
+    }
+    CORVANE_LOG(QStringLiteral("The earlier check-in of ") + docid + QStringLiteral(" made the document ") +
+                    *entry.newDocument + QStringLiteral("; only its end is left"),
+                LogLevel::Info, kTag);
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
+    if (facts.state != ApiReturnState::Success)
+        return notKnownYet(docid, facts.errorDescription);
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = entry.sent};
+    settlement.release = [&] { return sourceReleaseOutcome(releaseIfHeld(docid, facts).outcome); };
+    // As on the first run: the new document holds the edits, so the check-in counts as finished.
+    settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;
+    return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
 }
 
 EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath,
@@ -173,6 +238,20 @@ EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& d
         break;
     }
     return notKnownYet(docid, server.error);
+}
+
+CheckInSettlement::Release CheckInAndCheckOutManager::sourceReleaseOutcome(SourceRelease release)
+{
+    switch (release) {
+    case SourceRelease::Released:
+        return CheckInSettlement::Release::Ended;
+    case SourceRelease::NotHeld:
+        return CheckInSettlement::Release::NothingHeld;
+    case SourceRelease::Refused:
+    case SourceRelease::Unknown:
+        break;
+    }
+    return CheckInSettlement::Release::Refused;
 }
 
 EngineStatus CheckInAndCheckOutManager::notKnownYet(const QString& docid, const QString& error)

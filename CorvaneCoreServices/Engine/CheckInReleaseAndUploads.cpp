@@ -26,24 +26,6 @@ void writeState(const QString& docid, PersistentState state)
     PersistentController::updatePersistent(docid, {{rawValue(PersistentAttribute::currentstate), rawValue(state)}});
 }
 
-// Without a record of what goes out, a run cut off before the reply could not tell a
-// stored upload from a lost one, and would send the edits a second time. A store that
-// takes no write (a full disk) does not hold the edits back: they still go, once here.
-void journalUpload(const QString& docid, const FileSnapshot& sent)
-{
-    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(sent.path());
-    if (!sha256 ||
-        !CheckInJournal::record(docid, {.step = CheckInJournal::Step::Upload, .sent = sent.source(), .sha256 = *sha256}))
-        CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
-}
-
-// The server's own refusal tells that it stored nothing; a reply that never came does not.
-void forgetRefusedUpload(const QString& docid, ApiReturnState state, const QString& errorCode)
-{
-    if (state != ApiReturnState::Success && !errorCode.isEmpty())
-        CheckInJournal::clear(docid);
-}
-
 CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
 {
     return released.status ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
@@ -52,6 +34,31 @@ CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
 const QString kUnreadable = QStringLiteral("The file could not be read or kept changing");
 
 }  // namespace
+
+// Without a record of what goes out, a run cut off before the reply could not tell a
+// stored upload from a lost one, and would send the edits a second time. A store that
+// takes no write (a full disk) does not hold the edits back: they still go, once here.
+void CheckInAndCheckOutManager::journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
+                                              std::optional<QString> newDocument)
+{
+    if (!CheckInJournal::recordUpload(docid, sent, uploadPath, std::move(newDocument)))
+        CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
+}
+
+void CheckInAndCheckOutManager::journalNewDocument(const QString& docid, const CheckInResult& uploaded)
+{
+    if (uploaded.state == ApiReturnState::Success && uploaded.status && !uploaded.checkInDocID.isEmpty())
+        CheckInJournal::recordNewDocument(docid, uploaded.checkInDocID);
+    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
+}
+
+// The server's own refusal tells that it stored nothing; a reply that never came does not.
+void CheckInAndCheckOutManager::forgetRefusedUpload(const QString& docid, ApiReturnState state,
+                                                    const QString& errorCode)
+{
+    if (state != ApiReturnState::Success && !errorCode.isEmpty())
+        CheckInJournal::clear(docid);
+}
 
 StatusMessageResult CheckInAndCheckOutManager::replaceOriginal(const QString& docid, const QString& filePath,
                                                                const QString& fileDescription,
@@ -93,7 +100,7 @@ EngineStatus CheckInAndCheckOutManager::checkInByReplacing(const QString& docid,
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkin);
     if (!sent)
         return {false, kUnreadable};
-    journalUpload(docid, *sent);
+    journalUpload(docid, sent->source(), sent->path());
     const StatusMessageResult replaced =
         replaceOriginalFrom(docid, sent->path(), filePath, QString(), docProfile, checkin);
     forgetRefusedUpload(docid, replaced.state, replaced.errorCode);
@@ -126,9 +133,13 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, rawValue(NotificationAction::checkin));
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
+    // No id yet: a run that finds the entry so cannot tell whether the server made the document.
+    journalUpload(docid, sent->source(), sent->path(), QString());
     // The local file stays until the whole check-in has finished.
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, sent->path(), QString(), false,
                                                                          QString(), profileForm(docProfile), true);
+    // Before anything else: from here on a run cut off only releases the source and cleans up.
+    journalNewDocument(docid, uploaded);
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument UploadAsNewDocument : state ") + stateText(uploaded.state) +
                     QStringLiteral(" status ") + debugDescription(uploaded.status) + QLatin1Char(' ') + uploaded.checkInDocID,
                 LogLevel::Info, kTag);
@@ -173,7 +184,7 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
-    journalUpload(docid, *sent);
+    journalUpload(docid, sent->source(), sent->path());
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
     forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);

@@ -78,7 +78,8 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
     using FileEnd = CheckInSettlement::FileEnd;
     using IfNotReleased = CheckInSettlement::IfNotReleased;
     using Release = CheckInSettlement::Release;
-    if (!stillSent(settlement))
+    const bool gone = settlement.fileEnd == FileEnd::AlreadyGone;
+    if (!gone && !stillSent(settlement))
         return keepChangedCopy(settlement, settlement.releasedByUpload);
     const Release release = settlement.release ? settlement.release() : Release::NothingHeld;
     if (release == Release::Refused && settlement.ifNotReleased == IfNotReleased::Stop) {
@@ -100,7 +101,8 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
     Global::getDownloadDirectory();
     const bool permanently = settlement.fileEnd == FileEnd::RemovePermanently || Global::PermanentlyDelete();
     const GuardedRemoval::Result removed =
-        GuardedRemoval::remove(settlement.workingPath, settlement.sent, permanently);
+        gone ? GuardedRemoval::Result{GuardedRemoval::Outcome::Removed, QString()}
+             : GuardedRemoval::remove(settlement.workingPath, settlement.sent, permanently);
     switch (removed.outcome) {
     case GuardedRemoval::Outcome::Changed:
         return keepChangedCopy(settlement, released);

@@ -35,6 +35,8 @@ struct CheckInSettlement {
         // The file stays tracked and checked out (save and sync): its row
         // records what was sent, marked as changed where the file moved on.
         Keep,
+        // The file already left, in a run cut off before its row went: only the row and side file are left.
+        AlreadyGone,
     };
 
     QString docid{};  // the row; empty for a file that has none

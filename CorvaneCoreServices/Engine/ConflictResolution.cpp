@@ -1,8 +1,10 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DebugDescription.h"
+#include "Session/Global.h"
 
 #include <QFileInfo>
 
@@ -106,15 +108,25 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewVer
     const QString tag = QStringLiteral("CCIOCM:CR");
     writeState(docid, PersistentState::uploadingAsNewVersion);
     CORVANE_LOG(QStringLiteral("CheckInOptions : New version"), LogLevel::Info, tag);
+    const EarlierUpload earlier = earlierResolutionUpload(docid, filePath, false);
+    if (earlier.answer == ServerCopy::Unknown)
+        return std::nullopt;
+    if (earlier.answer == ServerCopy::Holds) {
+        status = true;
+        return settleResolution(docid, filePath, earlier.sent);
+    }
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
     if (!sent)
         return std::nullopt;
+    journalUpload(docid, sent->source(), sent->path());
     const NewVersionResult uploaded =
         m_corvaneRestAPI.UploadDocumentAsNewVersion(docid, sent->path(), QString(), false, QString(), {}, true);
+    forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
     apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status)
         return std::nullopt;
+    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
     status = true;
     newVersionDocID = uploaded.newVersionDocID;
     writeState(docid, PersistentState::uploadedAsNewVersion);
@@ -135,10 +147,14 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
     if (uploadDocument && !folderid.isEmpty()) {
         CORVANE_LOG(QStringLiteral("Begin uploadDocument true and have folder id calling upload"), LogLevel::Info,
                     kResolveTag);
+        if (const std::optional<Settled> resumed = resumeResolutionAsNewDocument(docid, filePath, status, newDocID))
+            return resumed;
         const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
         if (!sent)
             return std::nullopt;
+        journalUpload(docid, sent->source(), sent->path(), QString());
         const CheckInResult uploaded = uploadDocumentFrom(sent->path(), folderid, fileDescr, {}, true);
+        journalNewDocument(docid, uploaded);
         status = uploaded.status;
         newDocID = uploaded.checkInDocID;
         if (uploaded.state != ApiReturnState::Success || !uploaded.status)
@@ -157,11 +173,15 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
         return std::nullopt;
     }
     writeState(docid, PersistentState::uploadingAsNewDocument);
+    if (const std::optional<Settled> resumed = resumeResolutionAsNewDocument(docid, filePath, status, newDocID))
+        return resumed;
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
     if (!sent)
         return std::nullopt;
+    journalUpload(docid, sent->source(), sent->path(), QString());
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, sent->path(),
                                                                          QString(), false, QString(), {}, true);
+    journalNewDocument(docid, uploaded);
     apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
                          QString(), false);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status)
@@ -171,6 +191,56 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
     writeState(docid, PersistentState::uploadedAsNewDocument);
     helper.showDetailedNotificationAlert(true, fileName, Constants::SuccessfullySavedAsNewDocument());
     return settleResolution(docid, filePath, sent->source());
+}
+
+CheckInAndCheckOutManager::EarlierUpload CheckInAndCheckOutManager::earlierResolutionUpload(const QString& docid,
+                                                                                          const QString& filePath,
+                                                                                          bool asNewDocument)
+{
+    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
+    if (!entry)
+        return {};
+    if (asNewDocument) {
+        // Named by the server's reply: the document holds the edits. Without a name the user, who saw the
+        // resolution fail, asked for it again: the upload goes.
+        if (entry->newDocument && !entry->newDocument->isEmpty())
+            return {ServerCopy::Holds, entry->sent, *entry->newDocument};
+        CheckInJournal::clear(docid);
+        return {};
+    }
+    if (entry->newDocument) {
+        CheckInJournal::clear(docid);
+        return {};
+    }
+    CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid + QStringLiteral(" was cut off; asking the server"),
+                LogLevel::Info, kResolveTag);
+    const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
+    switch (server.answer) {
+    case ServerCopy::Unknown:
+        notKnownYet(docid, server.error);
+        return {ServerCopy::Unknown, entry->sent, QString()};
+    case ServerCopy::Differs:
+        CheckInJournal::clear(docid);
+        return {};
+    case ServerCopy::Holds:
+        break;
+    }
+    return {ServerCopy::Holds, entry->sent, QString()};
+}
+
+std::optional<Settled> CheckInAndCheckOutManager::resumeResolutionAsNewDocument(const QString& docid,
+                                                                                const QString& filePath, bool& status,
+                                                                                QString& newDocID)
+{
+    const EarlierUpload earlier = earlierResolutionUpload(docid, filePath, true);
+    if (earlier.answer != ServerCopy::Holds)
+        return std::nullopt;
+    CORVANE_LOG(QStringLiteral("An earlier resolution made the document ") + earlier.newDocument +
+                    QStringLiteral("; only its end is left"),
+                LogLevel::Info, kResolveTag);
+    status = true;
+    newDocID = earlier.newDocument;
+    return settleResolution(docid, filePath, earlier.sent);
 }
 
 bool CheckInAndCheckOutManager::conflictResolutionIgnoreChanges(const QString& docid, const QString& /*filePath*/)

@@ -112,8 +112,7 @@ QStringList migrationSteps(int fromVersion)
               << createIndex(QStringLiteral("CheckOutFilesOwnerStatus"),
                              QStringList{column(server), column(userid), column(currentstatus)}.join(", "), false);
     }
-    if (fromVersion < 2)
-        steps << CheckInJournal::createTable();
+    steps << CheckInJournal::migrationSteps(fromVersion);
     return steps;
 }
 

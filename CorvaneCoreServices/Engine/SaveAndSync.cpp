@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DebugDescription.h"
@@ -59,11 +60,29 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
         return false;
     }
     CORVANE_LOG(QStringLiteral("SaveAndSync isDocumentCheckedOut true"), LogLevel::Info, kSyncTag);
+    // A check-in of the copy under way now would send what the sync sends.
+    const CheckInJournal::Claim claim(docid);
+    if (!claim.held()) {
+        showSaveAndSyncStatus(false, CheckInJournal::HeldElsewhereMessage, QString());
+        CORVANE_LOG(QStringLiteral("End SaveAndSync"), LogLevel::Info, kSyncTag);
+        return false;
+    }
     // What the sync puts on the server is the tracked copy as it stands now; a
     // save from here on is for a later sync or check-in.
     const std::optional<FileIdentity> covered = FileIdentity::settled(originalFilePath);
-    const StatusMessageResult replaced = replaceOriginal(docid, tempFilePath, fileDescription, facts.docProfile,
-                                                         rawValue(NotificationAction::saveandsync));
+    const QString action = rawValue(NotificationAction::saveandsync);
+    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, tempFilePath, action);
+    if (!sent) {
+        CORVANE_LOG(QStringLiteral("End SaveAndSync"), LogLevel::Info, kSyncTag);
+        return false;
+    }
+    // A run cut off before the reply leaves this record: the next check-in of the copy asks the server
+    // whether it holds these bytes before it sends them again.
+    if (covered)
+        journalUpload(docid, *covered, sent->path());
+    const StatusMessageResult replaced =
+        replaceOriginalFrom(docid, sent->path(), tempFilePath, fileDescription, facts.docProfile, action);
+    forgetRefusedUpload(docid, replaced.state, replaced.errorCode);
     CORVANE_LOG(QStringLiteral("SaveAndSync: state %1 status %2 %3")
                     .arg(QString::number(static_cast<long long>(replaced.state)), debugDescription(replaced.status),
                          replaced.errorDescription),

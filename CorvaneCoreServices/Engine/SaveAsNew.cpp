@@ -1,5 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
@@ -191,9 +192,7 @@ void CheckInAndCheckOutManager::removeSourceCopy(const QString& docid, const QSt
 {
     using Release = CheckInSettlement::Release;
     // A refused release keeps the row with the failure it recorded, for the user to finish.
-    const Release outcome = release == SourceRelease::Released  ? Release::Ended
-                            : release == SourceRelease::NotHeld ? Release::NothingHeld
-                                                                : Release::Refused;
+    const Release outcome = sourceReleaseOutcome(release);
     if (!sent) {
         // No copy to remove: only the row of a released source goes.
         if (!docid.isEmpty() && outcome != Release::Refused)
@@ -230,8 +229,13 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     const std::optional<FileSnapshot> sent = FileSnapshot::take(tempfilePath);
     const std::optional<FileIdentity> tempSent = sent ? std::optional(sent->source()) : std::nullopt;
     const std::optional<FileIdentity> originalSent = FileIdentity::of(originalFilePath);
+    // The new version stands for the checked-out copy (a PDF of it does not): a check-in of that copy cut
+    // off here asks the server for these bytes before it sends the copy again.
+    if (!pdfAction && sent && originalSent && PersistentController::isDocumentIDExistsInCache(_documentID))
+        journalUpload(_documentID, *originalSent, sent->path());
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         _documentID, sent ? sent->path() : tempfilePath, QString(), false, fileDescription, docprofile, !pdfAction);
+    forgetRefusedUpload(_documentID, uploaded.state, uploaded.errorCode);
     SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
@@ -246,6 +250,11 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
         result = {true, uploaded.newVersionDocID, uploaded.message};
     } else {
         CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewVersionTag);
+        // As the check-in's upload: the row first, so a run that finds the release step trusts it.
+        if (originalSent && CheckInJournal::read(_documentID)) {
+            markUploadedAsNewVersion(_documentID, *originalSent);
+            CheckInJournal::recordStep(_documentID, CheckInJournal::Step::Release);
+        }
         if (deleteTempFile)
             removeIfUnchanged(tempfilePath, tempSent);
         result = replaceSourceByNewVersion(_documentID, facts, uploaded.newVersionDocID, originalFilePath,

@@ -14,11 +14,34 @@ using namespace EngineServerFixture;
 
 namespace {
 
+// The documents the test server makes of uploads, in turn.
+const QString kFirstNewDocument = QStringLiteral("LIB!5002");
+const QString kSecondNewDocument = QStringLiteral("LIB!5003");
+
 const QByteArray kEdit = QByteArray(256 * 1024, 'r') + "\nend of the resumed edit\n";
 
 // The process the test kills, and the one after it: a check-in of the local
-// copy, or a round of the retry over what the store offers it.
-enum class Runner { CheckIn, Retry };
+// copy, a round of the retry over what the store offers it, a save and sync
+// of the copy, or the user's way out of a conflict (as a new version, or as
+// a new document in a folder the user picked).
+enum class Runner { CheckIn, Retry, Sync, ResolveAsVersion, ResolveAsDocument };
+
+const char* runnerName(Runner runner)
+{
+    switch (runner) {
+    case Runner::CheckIn:
+        return "checkin";
+    case Runner::Retry:
+        return "retry";
+    case Runner::Sync:
+        return "sync";
+    case Runner::ResolveAsVersion:
+        return "resolve-version";
+    case Runner::ResolveAsDocument:
+        return "resolve-document";
+    }
+    return "";
+}
 
 QJsonObject heldReply(const char* method, const char* path, int status)
 {
@@ -35,14 +58,29 @@ protected:
 
     QProcessEnvironment environment(Runner runner) const
     {
-        const bool replaces = option == CheckInOptions::ReplaceOriginal;
         QProcessEnvironment environment = CorvaneTest::childEnvironment("EngineCheckInResumeProcess");
         environment.insert("CORVANE_TEST_SERVER_NAME", server.serverName());
         environment.insert("CORVANE_TEST_TOKEN", Global::SAMLToken());
         environment.insert("CORVANE_LOCAL_COPY", localCopy());
-        environment.insert("CORVANE_TEST_RUNNER", runner == Runner::Retry ? "retry" : "checkin");
-        environment.insert("CORVANE_TEST_OPTION", replaces ? "replace" : "version");
+        environment.insert("CORVANE_TEST_RUNNER", runnerName(runner));
+        environment.insert("CORVANE_TEST_OPTION", option == CheckInOptions::ReplaceOriginal ? "replace"
+                                                  : option == CheckInOptions::NewDocument   ? "document"
+                                                                                            : "version");
         return environment;
+    }
+
+    // The document checked out afresh and edited, the fault in place; a retried document's first try
+    // failed for a moment and left its row to the retry.
+    void startEdited(Runner runner, const QJsonObject& fault)
+    {
+        startOver();
+        checkOutLocalCopy();
+        writeEdit();
+        if (runner == Runner::Retry) {
+            PersistentController::updatePersistent(
+                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
+        }
+        ASSERT_TRUE(server.addFault(fault));
     }
 
     // Starts a run, and kills it once `request` is in the server's log.
@@ -99,12 +137,30 @@ CORVANE_TEST_CHILD_MODE(EngineCheckInResumeProcess)
     const bool retry = qEnvironmentVariable("CORVANE_TEST_RUNNER") == QLatin1String("retry");
     // Selected first: reading the configuration for the retry's limit loads the session's option again.
     const QList<CacheRecord> selected = retry ? PersistentController::getRetryItems().data : QList<CacheRecord>();
-    Global::setCheckInOptionsType(qEnvironmentVariable("CORVANE_TEST_OPTION") == QLatin1String("replace")
-                                      ? CheckInOptions::ReplaceOriginal
-                                      : CheckInOptions::NewVersion);
+    const QString option = qEnvironmentVariable("CORVANE_TEST_OPTION");
+    Global::setCheckInOptionsType(option == QLatin1String("replace")    ? CheckInOptions::ReplaceOriginal
+                                  : option == QLatin1String("document") ? CheckInOptions::NewDocument
+                                                                        : CheckInOptions::NewVersion);
     Global::handOverSession();
     CheckInAndCheckOutManager engine;
     const QString localCopy = qEnvironmentVariable("CORVANE_LOCAL_COPY");
+    const QString runner = qEnvironmentVariable("CORVANE_TEST_RUNNER");
+    if (runner == QLatin1String("sync")) {
+        // The integration application hands over the document as the editor saved it, beside the copy.
+        const QString saved = QFileInfo(localCopy).absolutePath() + QStringLiteral("/../Saved copy.docx");
+        QFile::remove(saved);
+        return QFile::copy(localCopy, saved) && engine.saveAndSync(DocumentID, saved, localCopy, QString()) ? 0 : 1;
+    }
+    if (runner.startsWith(QLatin1String("resolve-"))) {
+        const bool asDocument = runner == QLatin1String("resolve-document");
+        return engine
+                       .resolveConflict(DocumentID, localCopy,
+                                        asDocument ? CheckInOptions::NewDocument : CheckInOptions::NewVersion,
+                                        QStringLiteral("LIB!77"), asDocument, QString())
+                       .status
+                   ? 0
+                   : 1;
+    }
     if (!retry)
         return engine.checkInDocument(DocumentID, localCopy).status ? 0 : 1;
     // What the retry runs: every row it selects, checked in from the path the row names.
@@ -176,16 +232,8 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startOver();
         option = c.option;
-        checkOutLocalCopy();
-        writeEdit();
-        if (c.runner == Runner::Retry) {
-            // A retried document: the first try failed for a moment and left its row to the retry.
-            PersistentController::updatePersistent(
-                DocumentID, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed)}});
-        }
-        ASSERT_TRUE(server.addFault(c.fault));
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.runner, c.fault));
 
         killOnceArrived(c.runner, c.request);
 
@@ -222,3 +270,103 @@ TEST_F(EngineCheckInResume, ASaveAfterACutOffReleaseGoesInAsTheNextVersionAndIsN
     expectFinished();
 }
 
+
+TEST_F(EngineCheckInResume, AnUploadAsANewDocumentCutOffNeverMakesASecondDocumentUnseen)
+{
+    struct Case {
+        const char* name;
+        QString request;
+        QJsonObject fault;
+        Runner runner;
+        bool made;  // the server made the document before the kill
+        // The reply named the document: the restart releases and cleans up. Without it the restart sends
+        // nothing and leaves the edits to the user, as a failure in the list.
+        bool named;
+    };
+    const Case cases[] = {
+        {"reply with the new document lost", NewDocument, heldReply("POST", "/documents$", 0), Runner::CheckIn, true,
+         false},
+        {"never made, reply lost", NewDocument, heldReply("POST", "/documents$", 503), Runner::CheckIn, false, false},
+        {"release carried out", Unlock, heldReply("DELETE", "/lock$", 0), Runner::CheckIn, true, true},
+        {"release carried out, run by the retry", Unlock, heldReply("DELETE", "/lock$", 0), Runner::Retry, true, true},
+        {"release permission asked, run by the retry", Operations, heldReply("GET", "1234\\.2/operations$", 0), Runner::Retry,
+         true, true},
+    };
+    option = CheckInOptions::NewDocument;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.runner, c.fault));
+
+        killOnceArrived(c.runner, c.request);
+        EXPECT_TRUE(isRetryCandidate());
+        clearRequests();
+        EXPECT_EQ(restart(c.runner), c.named);
+
+        const QJsonArray made = serverState(kFirstNewDocument).value("versions").toArray();
+        ASSERT_EQ(made.size(), c.made ? 1 : 0);
+        if (c.made) {
+            EXPECT_EQ(contentOf(made.first()), kEdit);
+        }
+        EXPECT_TRUE(serverState(kSecondNewDocument).value("versions").toArray().isEmpty());
+        EXPECT_EQ(versionsOnServer().size(), 2) << "the source keeps its versions";
+        if (c.named) {
+            EXPECT_FALSE(heldOnServer());
+            expectFinished();
+        } else {
+            EXPECT_EQ(documentRequests().find("POST"), std::string::npos) << documentRequests();
+            EXPECT_EQ(rowText(PersistentAttribute::currentstatus), rawValue(Persistentresult::permanentfailed));
+            EXPECT_TRUE(rowText(PersistentAttribute::failedmessage).startsWith("The upload as a new document got no"));
+            EXPECT_EQ(localContent(), kEdit);
+        }
+    }
+}
+
+// The roads besides the check-in that send the copy: cut off once the server carried out their upload (or
+// the step after it), then run again (or, for a sync, the copy checked in); the edit is on the server once.
+TEST_F(EngineCheckInResume, TheOtherRoadsThatUploadCutOffSendTheEditOnce)
+{
+    struct Case {
+        const char* name;
+        Runner killed;
+        QString request;
+        QJsonObject fault;
+        Runner restarted;
+        qsizetype versions;  // of the document, at the end
+        bool newDocument;    // the edit went to a new document
+    };
+    const Case cases[] = {
+        // The sync's replace checks the document in; it was to take the check-out again after the reply.
+        {"sync's replace carried out, then the copy checked in", Runner::Sync, Replace, heldReply("PUT", "/file$", 0),
+         Runner::CheckIn, 2, false},
+        {"sync's check-out taken again, then the copy checked in", Runner::Sync,
+         QStringLiteral("POST documents/LIB!1234.2/lock"), heldReply("POST", "/lock$", 0), Runner::CheckIn, 2, false},
+        {"resolution's new version stored", Runner::ResolveAsVersion, NewVersion, heldReply("POST", "/versions$", 0),
+         Runner::ResolveAsVersion, 3, false},
+        {"resolution's new version never stored", Runner::ResolveAsVersion, NewVersion,
+         heldReply("POST", "/versions$", 503), Runner::ResolveAsVersion, 3, false},
+        // The reply named the new document; the query before the release got no answer.
+        {"resolution's new document made", Runner::ResolveAsDocument, Query, heldReply("GET", "1234\\.2$", 0),
+         Runner::ResolveAsDocument, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startEdited(c.killed, c.fault));
+
+        killOnceArrived(c.killed, c.request);
+        EXPECT_EQ(localContent(), kEdit);
+        clearRequests();
+        EXPECT_TRUE(restart(c.restarted));
+
+        ASSERT_EQ(versionsOnServer().size(), c.versions);
+        EXPECT_EQ(latestOnServer() == kEdit, !c.newDocument);
+        const QJsonArray made = serverState(kFirstNewDocument).value("versions").toArray();
+        ASSERT_EQ(made.size(), c.newDocument ? 1 : 0);
+        if (c.newDocument) {
+            EXPECT_EQ(contentOf(made.first()), kEdit);
+            EXPECT_EQ(documentRequests().find("POST"), std::string::npos) << documentRequests();
+        }
+        EXPECT_TRUE(serverState(kSecondNewDocument).value("versions").toArray().isEmpty());
+        EXPECT_FALSE(heldOnServer());
+        expectFinished();
+    }
+}

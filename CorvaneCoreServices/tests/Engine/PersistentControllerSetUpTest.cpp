@@ -1,5 +1,6 @@
 #include "Engine/PersistentController.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/PersistentStore.h"
 #include "Engine/StoreFixture.h"
 #include "Platform/PropertyList.h"
@@ -164,29 +165,61 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const testing::TestParamInfo<UnopenedStore>& info) { return std::string(info.param.name); });
 
-TEST_F(PersistentControllerSetUp, AStoreOfTheFirstLayoutKeepsItsRowsAndGainsTheCheckInJournal)
+// A store that a program of an earlier layout wrote; each runs in a process of its own, as the store opens once.
+struct EarlierLayout {
+    const char* name;
+    int layout;
+    qsizetype steps;  // the statements that made that layout
+};
+
+class PersistentControllerEarlierLayout : public PersistentStoreTest,
+                                          public testing::WithParamInterface<EarlierLayout> {};
+
+TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheCurrentLayoutRecords)
 {
+    const EarlierLayout& c = GetParam();
     {
-        // The first layout, as a program of that layout wrote it.
         QDir().mkpath(QFileInfo(primaryStoreFile()).absolutePath());
-        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "first");
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "earlier");
         database.setDatabaseName(primaryStoreFile());
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        for (const QString& step : PersistentSchema::migrationSteps(0).mid(0, 4))
+        for (const QString& step : PersistentSchema::migrationSteps(0).mid(0, c.steps))
             ASSERT_TRUE(query.exec(step)) << step.toStdString();
         ASSERT_TRUE(query.exec("INSERT INTO \"CheckOutFiles\" (\"documentid\", \"currentstatus\") "
                                "VALUES ('LIB!9.1', 'Temporary failure')"));
-        ASSERT_TRUE(query.exec("PRAGMA user_version = 1"));
+        if (c.layout >= 2) {
+            ASSERT_TRUE(query.exec("INSERT INTO \"CheckInJournal\" (documentid, step, size, sha256) "
+                                   "VALUES ('LIB!9.1', 'upload', 12, x'0102')"));
+        }
+        ASSERT_TRUE(query.exec(QString("PRAGMA user_version = %1").arg(c.layout)));
         database.close();
     }
-    QSqlDatabase::removeDatabase("first");
+    QSqlDatabase::removeDatabase("earlier");
 
     EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
-    DirectReader reader;
-    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
-    EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM \"CheckInJournal\"").toInt(), 0);
+    EXPECT_EQ(DirectReader().scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
+    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read("LIB!9.1");
+    ASSERT_EQ(entry.has_value(), c.layout >= 2);
+    if (entry) {
+        EXPECT_EQ(entry->sent.size, 12);
+        EXPECT_EQ(entry->sha256, QByteArray("\x01\x02", 2));
+        EXPECT_FALSE(entry->newDocument.has_value()) << "an entry of the second layout is a version's upload";
+    }
+    // An upload as a new document whose reply has not come, then the reply naming it.
+    ASSERT_TRUE(CheckInJournal::record("LIB!9.1", {.sha256 = "sum", .newDocument = QString()}));
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->newDocument, std::optional<QString>(""));
+    ASSERT_TRUE(CheckInJournal::recordNewDocument("LIB!9.1", "LIB!77.1"));
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->step, CheckInJournal::Step::Release);
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->newDocument, std::optional<QString>("LIB!77.1"));
+    ASSERT_TRUE(CheckInJournal::clear("LIB!9.1"));
+    EXPECT_FALSE(CheckInJournal::read("LIB!9.1").has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PersistentControllerEarlierLayout,
+    testing::Values(EarlierLayout{"BeforeTheJournal", 1, 4}, EarlierLayout{"JournalOfVersionUploads", 2, 5}),
+    [](const testing::TestParamInfo<EarlierLayout>& info) { return std::string(info.param.name); });
 
 TEST_F(PersistentControllerSetUp, WithoutATerminatorTheProgramGoesOnWithoutTheStore)
 {

@@ -103,6 +103,15 @@ protected:
         ASSERT_TRUE(waitForLog("Starting watcher in background..."));
     }
 
+    // Ends the watcher as a crash or a power cut would: nothing of it runs on.
+    void killTheWatcher()
+    {
+        ASSERT_EQ(::kill(pid_t(watcher->processId()), SIGKILL), 0);
+        watcher->waitForExit(10s);
+        ASSERT_EQ(watcher->exitStatus(), QProcess::CrashExit);
+        watcher.reset();
+    }
+
     // Once two polls have seen the document held: an editor shows what it holds
     // while the watcher looks, and what two polls in a row saw is what decides.
     static bool waitForPoll(const Document& document)
