@@ -7,8 +7,6 @@
 #include "PreferencesViewController.h"
 #include "StatusMenuController.h"
 
-#include "Platform/ApplicationTerminator.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -69,8 +67,6 @@ void AgentStatusItem::createMenu()
                      [this] { onAboutCorvaneAgentClicked(); });
     QObject::connect(controller->item(Tag::Preferences), &QAction::triggered, controller,
                      [this] { OnPreferencesViewClick(); });
-    QObject::connect(controller->item(Tag::Quit), &QAction::triggered, controller,
-                     [] { ApplicationTerminator::requestTermination(); });
     controller->awakeFromNib();
     // Widgets must go before the application object does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { release(); });
