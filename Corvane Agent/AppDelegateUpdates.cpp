@@ -29,7 +29,7 @@ void AppDelegate::configureForAutoupdate()
         updater.setFeedURL(feed);
         updater.setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
         updater.setUpdateCheckInterval(configuration.updateCheckInterval);
-        becomeUpdaterDelegate(updater);
+        updater.setDelegate(&m_mainQueue, kUpdateTag, QStringLiteral("MENULET"));
         CORVANE_LOG(QStringLiteral("Auto-update server - ") + feed.toString(QUrl::RemoveUserInfo) + ' ',
                     LogLevel::Debug, kAppTag);
         updater.storeSettings();
@@ -40,25 +40,4 @@ void AppDelegate::configureForAutoupdate()
         }
     }
     CORVANE_LOG(QStringLiteral("****End configureForAutoupdate"), LogLevel::Info, kAppTag);
-}
-
-void AppDelegate::becomeUpdaterDelegate(Updater& updater)
-{
-    if (m_updaterDelegate)
-        return;
-    m_updaterDelegate = true;
-    QObject::connect(&updater, &Updater::didFindValidUpdate, &m_mainQueue, [] {
-        CORVANE_LOG(QStringLiteral("A new version is available for update."), LogLevel::Info, kUpdateTag);
-    });
-    QObject::connect(&updater, &Updater::didNotFindUpdate, &m_mainQueue, [] {
-        CORVANE_LOG(QStringLiteral("Glint did not find any update."), LogLevel::Info, kUpdateTag);
-    });
-    QObject::connect(&updater, &Updater::didAbortWithError, &m_mainQueue, [&updater](const QString& error) {
-        const QUrl feed = updater.feedURL();
-        CORVANE_LOG(QStringLiteral("Aborting the updates for URL ::- ") +
-                        (feed.isEmpty() ? QStringLiteral("nil") : feed.toString(QUrl::RemoveUserInfo)) +
-                        QStringLiteral(" with error ::- ") + error,
-                    LogLevel::Info, QStringLiteral("MENULET"));
-        CORVANE_LOG(error, LogLevel::Error, kUpdateTag);
-    });
 }

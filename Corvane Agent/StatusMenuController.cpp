@@ -33,6 +33,7 @@
 namespace {
 
 const QString kMenuTag = QStringLiteral("MENULET:MENU");
+const QString kUpdateTag = QStringLiteral("MENULET:MENU:GLINT");
 
 using Tag = StatusMenuController::StatusMenuIndex;
 
@@ -321,6 +322,7 @@ void StatusMenuController::onCheckForUpdatesClicked()
             updater.setFeedURL(feed);
             updater.setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
             updater.setUpdateCheckInterval(configuration.updateCheckInterval);
+            updater.setDelegate(this, kUpdateTag, kUpdateTag);
             CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
                             QString::number(configuration.updateCheckInterval),
                         LogLevel::Debug, kMenuTag);

@@ -46,6 +46,11 @@ public:
     // Asks the feed now; the answer arrives as one of the signals.
     void checkForUpdatesInBackground();
 
+    // The updater's delegate: the one that set it up last hears of its
+    // outcomes, which go to the log under its tags while `delegate` lives.
+    // An abort's line goes under `abortTag`, its error under `tag`.
+    void setDelegate(QObject* delegate, const QString& tag, const QString& abortTag);
+
     // Negative, zero or positive as `a` is older than, the same as or newer
     // than `b`: dotted numbers compared number by number, a missing one as 0.
     static int compareVersions(const QString& a, const QString& b);
@@ -67,4 +72,5 @@ private:
     bool m_automaticChecks = false;
     double m_checkInterval = 86400.0;
     QTimer m_schedule;
+    QList<QMetaObject::Connection> m_delegateConnections;
 };

@@ -16,6 +16,7 @@
 #include "RestV1/RestApiVersion1.h"
 #include "Session/RecordingProgram.h"
 #include "Support/ChildMode.h"
+#include "Support/LogCapture.h"
 #include "Support/RecordingAlertPresenter.h"
 #include "Support/TestProcess.h"
 #include "Support/Unprivileged.h"
@@ -385,5 +386,24 @@ INSTANTIATE_TEST_SUITE_P(
                                kFeed, false},
                     UpdateCase{"Usable", {{"defaultFeedUrl", kFeed}}, true, {}, kFeed, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The menu's command makes the menu the updater's delegate: what the check
+// ends with is logged under the menu's tag.
+TEST_F(StatusMenuCommands, TheUpdateCheckEndsInTheLogUnderTheMenusTag)
+{
+    const QString logFolder = CorvaneTest::currentHome().root() + "/log";
+    CorvaneTest::logEverythingTo(logFolder);
+    ConfigurationFixtures::writeUser({{"defaultFeedUrl", kFeed}});
+    Global::Config().loadConfig();
+
+    choose(Tag::CheckforUpdates);
+
+    const auto logged = [&] { return QString::fromUtf8(CorvaneTest::loggedContent(logFolder)); };
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] { return logged().contains("Aborting the updates for URL ::- " + kFeed + " with error ::- "); }, 20s));
+    EXPECT_TRUE(logged().contains("MENULET:MENU:GLINT"));
+    EXPECT_TRUE(logged().contains("**Begin onCheckForUpdatesClicked"));
+    EXPECT_TRUE(logged().contains("**End onCheckForUpdatesClicked"));
+}
 
 }  // namespace
