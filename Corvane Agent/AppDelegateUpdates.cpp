@@ -26,13 +26,10 @@ void AppDelegate::configureForAutoupdate()
     const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
     if (!configuration.defaultFeedUrl.isEmpty() && checkBoxOn && feed.isValid() && !feed.scheme().isEmpty()) {
         Updater& updater = Updater::shared();
-        updater.setFeedURL(feed);
-        updater.setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
-        updater.setUpdateCheckInterval(configuration.updateCheckInterval);
+        updater.configure(feed, configuration);
         updater.setDelegate(&m_mainQueue, kUpdateTag, QStringLiteral("MENULET"));
         CORVANE_LOG(QStringLiteral("Auto-update server - ") + feed.toString(QUrl::RemoveUserInfo) + ' ',
                     LogLevel::Debug, kAppTag);
-        updater.storeSettings();
         CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kAppTag);
         if (!configuration.disableAutoUpdate) {
             CORVANE_LOG(QStringLiteral("Check for Updates in Background"), LogLevel::Info, kAppTag);

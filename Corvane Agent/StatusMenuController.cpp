@@ -319,14 +319,11 @@ void StatusMenuController::onCheckForUpdatesClicked()
                                     AlertAction::FirstButton);
         } else {
             Updater& updater = Updater::shared();
-            updater.setFeedURL(feed);
-            updater.setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
-            updater.setUpdateCheckInterval(configuration.updateCheckInterval);
+            updater.configure(feed, configuration);
             updater.setDelegate(this, kUpdateTag, kUpdateTag);
             CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
                             QString::number(configuration.updateCheckInterval),
                         LogLevel::Debug, kMenuTag);
-            updater.storeSettings();
             CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
             if (!configuration.disableAutoUpdate) {
                 CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);

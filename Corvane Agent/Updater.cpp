@@ -6,7 +6,6 @@
 #include "Platform/URLSession.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/UserNotifications.h"
-#include "Session/Global.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -89,6 +88,14 @@ void Updater::storeSettings() const
     defaults.setValue(CheckIntervalKey, m_checkInterval);
     defaults.setValue(FeedURLKey, m_feedURL.toString());
     defaults.setValue(AutomaticChecksKey, m_automaticChecks);
+}
+
+void Updater::configure(const QUrl& feed, const AutoupdateConfiguration& configuration)
+{
+    setFeedURL(feed);
+    setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
+    setUpdateCheckInterval(configuration.updateCheckInterval);
+    storeSettings();
 }
 
 void Updater::setDelegate(QObject* delegate, const QString& tag, const QString& abortTag)

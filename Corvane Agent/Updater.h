@@ -7,6 +7,7 @@
 
 #include "Platform/HTTPURLResponse.h"
 #include "Platform/URLError.h"
+#include "Session/Global.h"
 
 #include <optional>
 
@@ -42,6 +43,9 @@ public:
     void setUpdateCheckInterval(double seconds);
     // The three settings into the agent's user defaults.
     void storeSettings() const;
+    // Takes the feed, the configuration's interval and automatic checks unless
+    // it disables updates, and stores the three settings.
+    void configure(const QUrl& feed, const AutoupdateConfiguration& configuration);
 
     // Asks the feed now; the answer arrives as one of the signals.
     void checkForUpdatesInBackground();
