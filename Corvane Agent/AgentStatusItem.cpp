@@ -7,7 +7,6 @@
 #include "PreferencesViewController.h"
 #include "StatusMenuController.h"
 
-#include "Platform/ApplicationTerminator.h"
 #include "Session/Global.h"
 
 #include <QAction>
@@ -70,8 +69,6 @@ void AgentStatusItem::createMenu()
                      [this] { onAboutCorvaneAgentClicked(); });
     QObject::connect(controller->item(Tag::Preferences), &QAction::triggered, controller,
                      [this] { OnPreferencesViewClick(); });
-    QObject::connect(controller->item(Tag::Quit), &QAction::triggered, controller,
-                     [] { ApplicationTerminator::requestTermination(); });
     controller->awakeFromNib();
     // Widgets must go before the application object does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { release(); });

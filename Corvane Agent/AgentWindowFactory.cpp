@@ -1,6 +1,7 @@
 #include "AgentWindowFactory.h"
 
 #include "CheckInDocumentsViewController.h"
+#include "CheckOutDocumentsViewController.h"
 #include "UploadViewController.h"
 #include "ViewController.h"
 
@@ -12,16 +13,18 @@ namespace {
 
 const QString kCheckInDocuments = QStringLiteral("NewCheckInDocuments");
 
-class CheckInDocumentsWindowController : public AgentWindow {
+// A window the registry keeps, of a widget that goes with it.
+template <typename View>
+class WidgetWindowController : public AgentWindow {
 public:
-    CheckInDocumentsWindowController() : m_view(new CheckInDocumentsViewController)
+    WidgetWindowController() : m_view(new View)
     {
         // Widgets may not outlive the application object.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [view = m_view] { delete view.data(); });
     }
-    ~CheckInDocumentsWindowController() override { delete m_view.data(); }
-    CheckInDocumentsWindowController(const CheckInDocumentsWindowController&) = delete;
-    CheckInDocumentsWindowController& operator=(const CheckInDocumentsWindowController&) = delete;
+    ~WidgetWindowController() override { delete m_view.data(); }
+    WidgetWindowController(const WidgetWindowController&) = delete;
+    WidgetWindowController& operator=(const WidgetWindowController&) = delete;
 
     void showWindow() override
     {
@@ -33,12 +36,14 @@ public:
     }
     void setMenuBarController(StatusMenu* menuController) override
     {
-        if (m_view)
-            m_view->setMenuBarController(menuController);
+        if constexpr (requires(View& view) { view.setMenuBarController(menuController); }) {
+            if (m_view)
+                m_view->setMenuBarController(menuController);
+        }
     }
 
 private:
-    QPointer<CheckInDocumentsViewController> m_view;
+    QPointer<View> m_view;
 };
 
 }  // namespace
@@ -46,7 +51,9 @@ private:
 std::unique_ptr<AgentWindow> AgentWindowFactory::instantiateController(const QString& identifier)
 {
     if (identifier == kCheckInDocuments)
-        return std::make_unique<CheckInDocumentsWindowController>();
+        return std::make_unique<WidgetWindowController<CheckInDocumentsViewController>>();
+    if (identifier == CheckOutDocumentsViewController::Identifier)
+        return std::make_unique<WidgetWindowController<CheckOutDocumentsViewController>>();
     if (identifier == UploadViewController::Identifier)
         return std::make_unique<UploadViewController>();
     if (identifier == ViewController::Identifier)

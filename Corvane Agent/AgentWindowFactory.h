@@ -2,8 +2,8 @@
 
 #include "AgentWindows.h"
 
-// The agent's windows on the desktop, made by their identifiers. The check-in
-// list goes with the controller the registry keeps, or when the application
+// The agent's windows on the desktop, made by their identifiers. Each list
+// window goes with the controller the registry keeps, or when the application
 // quits, whichever comes first.
 class AgentWindowFactory : public AgentWindows {
 public:

@@ -21,7 +21,6 @@
 #include <optional>
 
 class DistributedNotifications;
-class Updater;
 class SessionActivation;
 
 // The agent's life: its start-up, the session it loads, the requests it
@@ -141,8 +140,6 @@ private:
     // The framework's notices no longer reach this agent's badge.
     void releaseBadge();
     void startLocalServer();
-    // The updater's outcomes reach the log.
-    void becomeUpdaterDelegate(Updater& updater);
 
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
@@ -174,7 +171,6 @@ private:
     bool m_configMode = false;
     // A program waits for the outcome of the browser sign-in doLogin() started.
     bool m_signInRequestAwaitsBrowser = false;
-    bool m_updaterDelegate = false;
     Common m_common;
     // Taken only by LaunchApplication().
     std::mutex m_lock;

@@ -26,13 +26,10 @@ void AppDelegate::configureForAutoupdate()
     const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
     if (!configuration.defaultFeedUrl.isEmpty() && checkBoxOn && feed.isValid() && !feed.scheme().isEmpty()) {
         Updater& updater = Updater::shared();
-        updater.setFeedURL(feed);
-        updater.setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
-        updater.setUpdateCheckInterval(configuration.updateCheckInterval);
-        becomeUpdaterDelegate(updater);
+        updater.configure(feed, configuration);
+        updater.setDelegate(&m_mainQueue, kUpdateTag, QStringLiteral("MENULET"));
         CORVANE_LOG(QStringLiteral("Auto-update server - ") + feed.toString(QUrl::RemoveUserInfo) + ' ',
                     LogLevel::Debug, kAppTag);
-        updater.storeSettings();
         CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kAppTag);
         if (!configuration.disableAutoUpdate) {
             CORVANE_LOG(QStringLiteral("Check for Updates in Background"), LogLevel::Info, kAppTag);
@@ -40,25 +37,4 @@ void AppDelegate::configureForAutoupdate()
         }
     }
     CORVANE_LOG(QStringLiteral("****End configureForAutoupdate"), LogLevel::Info, kAppTag);
-}
-
-void AppDelegate::becomeUpdaterDelegate(Updater& updater)
-{
-    if (m_updaterDelegate)
-        return;
-    m_updaterDelegate = true;
-    QObject::connect(&updater, &Updater::didFindValidUpdate, &m_mainQueue, [] {
-        CORVANE_LOG(QStringLiteral("A new version is available for update."), LogLevel::Info, kUpdateTag);
-    });
-    QObject::connect(&updater, &Updater::didNotFindUpdate, &m_mainQueue, [] {
-        CORVANE_LOG(QStringLiteral("Glint did not find any update."), LogLevel::Info, kUpdateTag);
-    });
-    QObject::connect(&updater, &Updater::didAbortWithError, &m_mainQueue, [&updater](const QString& error) {
-        const QUrl feed = updater.feedURL();
-        CORVANE_LOG(QStringLiteral("Aborting the updates for URL ::- ") +
-                        (feed.isEmpty() ? QStringLiteral("nil") : feed.toString(QUrl::RemoveUserInfo)) +
-                        QStringLiteral(" with error ::- ") + error,
-                    LogLevel::Info, QStringLiteral("MENULET"));
-        CORVANE_LOG(error, LogLevel::Error, kUpdateTag);
-    });
 }

@@ -4,23 +4,36 @@
 #include "AppDelegate.h"
 #include "BundleInformation.h"
 
+#include "PreferencesSettings.h"
+#include "Updater.h"
+
 #include "Engine/PersistentController.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CorvaneReachability.h"
+#include "Foundation/CustomAlert.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
+#include "Platform/ApplicationTerminator.h"
 #include "Platform/Folders.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/URLSession.h"
+#include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QUrl>
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace {
 
 const QString kMenuTag = QStringLiteral("MENULET:MENU");
+const QString kUpdateTag = QStringLiteral("MENULET:MENU:GLINT");
 
 using Tag = StatusMenuController::StatusMenuIndex;
 
@@ -95,6 +108,26 @@ void StatusMenuController::createMenu()
                           Tag::StartWatcher, Tag::StopWatcher})
         setVisible(tag, false);
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &StatusMenuController::menuNeedsUpdate);
+    bindCommands();
+}
+
+void StatusMenuController::bindCommands()
+{
+    const std::pair<Tag, void (StatusMenuController::*)()> commands[] = {
+        {Tag::OpenCorvaneVell, &StatusMenuController::OnOpenWebDesktopClicked},
+        {Tag::OpenDocument, &StatusMenuController::OnOpenDocumentClicked},
+        {Tag::UploadDocument, &StatusMenuController::OnUploadDocumentClicked},
+        {Tag::ResolveConflict, &StatusMenuController::onCheckInDocuments},
+        {Tag::ShowCacheData, &StatusMenuController::onShowCheckOutCacheData},
+        {Tag::StartWatcher, &StatusMenuController::onStartUserActionWatcher},
+        {Tag::StopWatcher, &StatusMenuController::onStopUserActionWatcher},
+        {Tag::CheckforUpdates, &StatusMenuController::onCheckForUpdatesClicked},
+        {Tag::Help, &StatusMenuController::OnHelpButtonClick},
+        {Tag::LogOut, &StatusMenuController::logoutMenuHandler},
+        {Tag::Quit, &StatusMenuController::quitClicked},
+    };
+    for (const auto& [tag, command] : commands)
+        connect(item(tag), &QAction::triggered, this, command);
 }
 
 QAction* StatusMenuController::item(StatusMenuIndex tag) const
@@ -131,7 +164,195 @@ void StatusMenuController::configureNodeJs() const
 void StatusMenuController::performAction()
 {
     CORVANE_LOG(QStringLiteral("Pending user action - ") + caseName(m_userAction), LogLevel::Info, kMenuTag);
+    const MacMenuItem action = m_userAction;
     m_userAction = MacMenuItem::None;
+    switch (action) {
+    case MacMenuItem::OpenCorvaneVell:
+        openCorvaneVellVC();
+        break;
+    case MacMenuItem::OpenDocument:
+        openDocumentVC();
+        break;
+    case MacMenuItem::UploadDocument:
+        uploadDocumentVC();
+        break;
+    case MacMenuItem::ResolveConflict:
+        showCheckInDocumentsView();
+        break;
+    default:
+        break;
+    }
+}
+
+// The session keeps the server as host and port; the address it stands for is https.
+bool StatusMenuController::hasValidServer()
+{
+    const QString server = Global::ServerURL();
+    return !server.isEmpty() && Global::isValidURL(QStringLiteral("https://") + server, URLSession::shared());
+}
+
+bool StatusMenuController::passesSessionCheck(bool warn)
+{
+    // A fresh login manager discovers the server as it is configured now.
+    LoginManager::dispose();
+    const LoginManager::ConnectionResult session = LoginManager::shared()->isConnectedtoVell();
+    const bool passed = session.connected && !session.token.isEmpty();
+    if (!passed && warn && session.response == Global::ModalResponseCancel)
+        CorvaneAlert::showWarningMessage(QString(), QString(), AlertStyle::Critical);
+    return passed;
+}
+
+void StatusMenuController::runServerCommand(const char* name, MacMenuItem pendingAction,
+                                            void (StatusMenuController::*open)())
+{
+    CORVANE_LOG(QStringLiteral("**Begin ") + QLatin1String(name), LogLevel::Info, kMenuTag);
+    if (!hasValidServer()) {
+        CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
+    } else {
+        m_userAction = pendingAction;
+        // The menu cannot run another command while the sign-in may be up.
+        m_statusMenu->setEnabled(false);
+        const bool passed = passesSessionCheck(true);
+        m_statusMenu->setEnabled(true);
+        if (passed)
+            (this->*open)();
+    }
+    CORVANE_LOG(QStringLiteral("**End ") + QLatin1String(name), LogLevel::Info, kMenuTag);
+}
+
+void StatusMenuController::OnOpenWebDesktopClicked()
+{
+    runServerCommand("OnOpenWebDesktopClicked", MacMenuItem::OpenCorvaneVell,
+                     &StatusMenuController::openCorvaneVellVC);
+}
+
+void StatusMenuController::OnOpenDocumentClicked()
+{
+    runServerCommand("OnOpenDocumentClicked", MacMenuItem::OpenDocument, &StatusMenuController::openDocumentVC);
+}
+
+void StatusMenuController::OnUploadDocumentClicked()
+{
+    runServerCommand("OnUploadDocumentClicked", MacMenuItem::UploadDocument, &StatusMenuController::uploadDocumentVC);
+}
+
+void StatusMenuController::onCheckInDocuments()
+{
+    if (!hasValidServer()) {
+        CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
+        return;
+    }
+    m_userAction = MacMenuItem::ResolveConflict;
+    if (passesSessionCheck(true) && Global::checkPermission(Constants::CorvaneAgentAppTitle(), QString()))
+        showCheckInDocumentsView();
+}
+
+void StatusMenuController::onShowCheckOutCacheData()
+{
+    if (!hasValidServer() || !passesSessionCheck(false))
+        return;
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        delegate->showCheckOutDocumentsCache();
+}
+
+void StatusMenuController::onStartUserActionWatcher()
+{
+    m_common.launchUserActionWatcherMonitorService();
+}
+
+void StatusMenuController::onStopUserActionWatcher()
+{
+    m_common.stopUserActionWatcherMonitorService();
+}
+
+void StatusMenuController::openCorvaneVellVC()
+{
+    Global::openCorvaneVellVC();
+}
+
+void StatusMenuController::openDocumentVC()
+{
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        delegate->showOpenDocumentWindow(this);
+}
+
+void StatusMenuController::uploadDocumentVC()
+{
+    uploadDocument();
+}
+
+// The upload window stands on its own on this desktop: it needs no other
+// window of the agent to be open first.
+bool StatusMenuController::uploadDocument()
+{
+    AppDelegate* delegate = AppDelegate::applicationDelegate();
+    if (!delegate)
+        return false;
+    delegate->showUploadDocumentWindow(this);
+    return true;
+}
+
+void StatusMenuController::showCheckInDocumentsView()
+{
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        delegate->showCheckInDocumentsView(this);
+}
+
+void StatusMenuController::OnHelpButtonClick()
+{
+    const QUrl help(m_helpfilePath, QUrl::StrictMode);
+    if (help.isValid())
+        Global::openURLInBrowser(help);
+}
+
+void StatusMenuController::onCheckForUpdatesClicked()
+{
+    CORVANE_LOG(QStringLiteral("**Begin onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);
+    const AutoupdateConfiguration configuration = Global::getDefaultAutoupdateConfiguration();
+    const bool checkBoxOn = PreferencesSettings::autoupdateCheckBoxState();
+    CORVANE_LOG(QStringLiteral("Searching for Auto-Update server details..."), LogLevel::Info, kMenuTag);
+    if (!configuration.defaultFeedUrl.isEmpty() && checkBoxOn) {
+        const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
+        if (!feed.isValid() || feed.scheme().isEmpty()) {
+            CorvaneAlert::showAlert(Constants::AutoUpdateErrorMessage(), {Constants::OKButtonCaption()},
+                                    AlertStyle::Warning, Constants::CorvaneTitle() + QStringLiteral(" - Auto-update"),
+                                    AlertAction::FirstButton);
+        } else {
+            Updater& updater = Updater::shared();
+            updater.configure(feed, configuration);
+            updater.setDelegate(this, kUpdateTag, kUpdateTag);
+            CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
+                            QString::number(configuration.updateCheckInterval),
+                        LogLevel::Debug, kMenuTag);
+            CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
+            if (!configuration.disableAutoUpdate) {
+                CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);
+                updater.checkForUpdatesInBackground();
+            }
+        }
+    }
+    CORVANE_LOG(QStringLiteral("**End onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);
+}
+
+void StatusMenuController::logoutMenuHandler()
+{
+    Global::quitCorvaneVellApps(true);
+    LoginManager::shared()->disconnect();
+    Global::setSAMLToken(QString());
+    Global::setRefreshToken(QString());
+    Global::handOverSession();
+}
+
+void StatusMenuController::quitClicked()
+{
+    CORVANE_LOG(QStringLiteral("**Begin quitClicked"), LogLevel::Info, kMenuTag);
+    const QString actionFlags = UserDefaults::suiteFilePath(NotificationController::appIntegrationSuiteName);
+    QFile flags(actionFlags);
+    if (flags.exists() && !flags.remove())
+        std::printf("%s\n", qPrintable(actionFlags + QStringLiteral(" could not be removed: ") + flags.errorString()));
+    Global::quitCorvaneVellApps(true);
+    CORVANE_LOG(QStringLiteral("**End quitClicked"), LogLevel::Info, kMenuTag);
+    ApplicationTerminator::requestTermination();
 }
 
 void StatusMenuController::menuNeedsUpdate()

@@ -59,9 +59,34 @@ public:
 
     MacMenuItem userAction() const override { return m_userAction; }
     void setUserAction(MacMenuItem action) override { m_userAction = action; }
-    // The menu's commands arrive with their own change; until then the pending
-    // action is only logged and put back to None.
+    // Runs the command a browser sign-in held up, with no check of its own, and puts None back.
     void performAction() override;
+
+    // ---- The commands of the items; the agent's status item binds About and Preferences ----
+    // The commands that talk to the server first check that one is configured
+    // and that a session exists, which may run a sign-in; the first four keep
+    // themselves as the pending action for a sign-in the browser completes.
+    void OnOpenWebDesktopClicked();
+    void OnOpenDocumentClicked();
+    void OnUploadDocumentClicked();
+    void onCheckInDocuments();
+    void onShowCheckOutCacheData();
+    void onStartUserActionWatcher();
+    void onStopUserActionWatcher();
+    void onCheckForUpdatesClicked();
+    void OnHelpButtonClick();
+    // Ends the session at the server and empties both tokens everywhere; the web shells quit.
+    void logoutMenuHandler();
+    // Removes the integration application's action flags, has the web shells
+    // quit and asks the agent to end through its quit protocol.
+    void quitClicked();
+
+    // ---- What the commands and the pending action run ----
+    void openCorvaneVellVC();
+    void openDocumentVC();
+    void uploadDocumentVC();
+    bool uploadDocument();
+    void showCheckInDocumentsView();
 
     // The configuration application that configureNodeJs() starts.
     static QString configurationApplication();
@@ -72,6 +97,15 @@ signals:
 
 private:
     void createMenu();
+    void bindCommands();
+    // A server address is configured and answers.
+    static bool hasValidServer();
+    // A session exists, after a sign-in when one was needed. With `warn`, the
+    // warning when it does not and the sign-in's window answered 0.
+    static bool passesSessionCheck(bool warn);
+    // The steps of the commands of tags 3 to 5: the pending action, the
+    // checks with the menu disabled, then `open`.
+    void runServerCommand(const char* name, MacMenuItem pendingAction, void (StatusMenuController::*open)());
     void showFailures();
     // False when offline: the rest of the refresh does not run then.
     bool showNetworkState();

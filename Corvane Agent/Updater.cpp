@@ -6,7 +6,6 @@
 #include "Platform/URLSession.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/UserNotifications.h"
-#include "Session/Global.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -89,6 +88,34 @@ void Updater::storeSettings() const
     defaults.setValue(CheckIntervalKey, m_checkInterval);
     defaults.setValue(FeedURLKey, m_feedURL.toString());
     defaults.setValue(AutomaticChecksKey, m_automaticChecks);
+}
+
+void Updater::configure(const QUrl& feed, const AutoupdateConfiguration& configuration)
+{
+    setFeedURL(feed);
+    setAutomaticallyChecksForUpdates(!configuration.disableAutoUpdate);
+    setUpdateCheckInterval(configuration.updateCheckInterval);
+    storeSettings();
+}
+
+void Updater::setDelegate(QObject* delegate, const QString& tag, const QString& abortTag)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_delegateConnections))
+        disconnect(connection);
+    m_delegateConnections = {
+        connect(this, &Updater::didFindValidUpdate, delegate,
+                [tag] { CORVANE_LOG(QStringLiteral("A new version is available for update."), LogLevel::Info, tag); }),
+        connect(this, &Updater::didNotFindUpdate, delegate,
+                [tag] { CORVANE_LOG(QStringLiteral("Glint did not find any update."), LogLevel::Info, tag); }),
+        connect(this, &Updater::didAbortWithError, delegate, [this, tag, abortTag](const QString& error) {
+            const QUrl feed = feedURL();
+            CORVANE_LOG(QStringLiteral("Aborting the updates for URL ::- ") +
+                            (feed.isEmpty() ? QStringLiteral("nil") : feed.toString(QUrl::RemoveUserInfo)) +
+                            QStringLiteral(" with error ::- ") + error,
+                        LogLevel::Info, abortTag);
+            CORVANE_LOG(error, LogLevel::Error, tag);
+        }),
+    };
 }
 
 void Updater::checkForUpdatesInBackground()

@@ -7,6 +7,7 @@
 
 #include "Platform/HTTPURLResponse.h"
 #include "Platform/URLError.h"
+#include "Session/Global.h"
 
 #include <optional>
 
@@ -42,9 +43,17 @@ public:
     void setUpdateCheckInterval(double seconds);
     // The three settings into the agent's user defaults.
     void storeSettings() const;
+    // Takes the feed, the configuration's interval and automatic checks unless
+    // it disables updates, and stores the three settings.
+    void configure(const QUrl& feed, const AutoupdateConfiguration& configuration);
 
     // Asks the feed now; the answer arrives as one of the signals.
     void checkForUpdatesInBackground();
+
+    // The updater's delegate: the one that set it up last hears of its
+    // outcomes, which go to the log under its tags while `delegate` lives.
+    // An abort's line goes under `abortTag`, its error under `tag`.
+    void setDelegate(QObject* delegate, const QString& tag, const QString& abortTag);
 
     // Negative, zero or positive as `a` is older than, the same as or newer
     // than `b`: dotted numbers compared number by number, a missing one as 0.
@@ -67,4 +76,5 @@ private:
     bool m_automaticChecks = false;
     double m_checkInterval = 86400.0;
     QTimer m_schedule;
+    QList<QMetaObject::Connection> m_delegateConnections;
 };

@@ -34,6 +34,13 @@ void recordSynced(const QString& docid, bool synced)
                  rawValue(synced ? Persistentresult::success : Persistentresult::temporaryfailed)}});
 }
 
+// Two names of one file, through links or a different spelling of the path included.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return a == b || (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath());
+}
+
 }  // namespace
 
 bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString& tempFilePath,
@@ -102,7 +109,8 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
     }
     ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, tempFilePath, docid);
     // An untracked original may be the only copy of the saved content; the side file stays with the document.
-    if (PersistentController::doPathExistsInCache(originalFilePath)) {
+    // A caller that handed the working file itself keeps it: only a copy is cleaned up.
+    if (PersistentController::doPathExistsInCache(originalFilePath) && !sameFile(tempFilePath, originalFilePath)) {
         CORVANE_LOG(QStringLiteral("SaveAndSync Cleaning Temp file ") + originalFilePath, LogLevel::Info, kSyncTag);
         Global::cleanup(tempFilePath, false);
     }

@@ -1,6 +1,7 @@
 #include "../AgentTestSupport.h"
 
 #include "Automation/Automation.h"
+#include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 
 using namespace AgentTest;
@@ -155,6 +157,37 @@ INSTANTIATE_TEST_SUITE_P(AgentProgram, AgentQuit,
                                          QuitCase{"Sigterm", true, true},
                                          QuitCase{"NodeNotInstalled", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The processor time the process has used so far, from its /proc entry.
+std::chrono::milliseconds processorTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::chrono::milliseconds::max();
+    const QByteArray line = stat.readAll();
+    // The fields after the name, which may hold blanks, start after its last ")".
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const long long ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// Signed in, with its menu made, the agent waits on its timers and channels:
+// a minute of it costs next to no processor time.
+TEST_F(AgentProgram, AnIdleSignedInAgentUsesNextToNoProcessorTime)
+{
+    NotificationController::installPorts();
+    NotificationController::NotifyUserCredentials("127.0.0.1:9", "JDOE", QString(), "SAML", "access-token", "2",
+                                                  "false", "1", QString(), false);
+    auto agent = startLaunched();
+    // What start-up itself does is over before the minute begins.
+    CorvaneTest::waitUntil([] { return false; }, 3s);
+    const std::chrono::milliseconds before = processorTime(agent->processId());
+
+    CorvaneTest::waitUntil([] { return false; }, 60s);
+
+    ASSERT_TRUE(agent->running());
+    EXPECT_LT(processorTime(agent->processId()) - before, 200ms);
+}
 
 // A start by the user, not by a link, shows the alert that it ends; the
 // alert is answered as the user would, with the Return key.

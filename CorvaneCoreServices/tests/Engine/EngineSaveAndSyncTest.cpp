@@ -122,6 +122,17 @@ TEST_F(EngineSaveAndSync, TheHandedOverCopyOfAnUntrackedFileStays)
 // A replace that the server takes without success cannot come over the wire; the scripted server answers so.
 class EngineSaveAndSyncScripted : public EngineFixture::EngineTest {};
 
+// A caller that hands the tracked working file itself as the file to upload
+// gets it synced and keeps it: it is still open in its editor.
+TEST_F(EngineSaveAndSync, TheWorkingFileHandedAsItsOwnCopyStays)
+{
+    EXPECT_TRUE(call([&] { return engine.saveAndSync(Source, localCopy, localCopy, SourceName); }));
+
+    EXPECT_EQ(versionContent("LIB!1234", 2), kSaved);
+    EXPECT_TRUE(QFileInfo::exists(localCopy));
+    EXPECT_EQ(rowText(PersistentAttribute::currentstatus), "Success");
+}
+
 TEST_F(EngineSaveAndSyncScripted, AReplaceTakenWithoutSuccessIsATemporaryFailure)
 {
     const QString copy = checkOutLocalCopy();
