@@ -31,10 +31,7 @@ class AgentAutomationRequest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent (Mac)");
-        Keychain::setStore(std::make_unique<MemoryKeychainStore>(), true);
-        NotificationController::installPorts();
-        LoginManager::installSessionAccess();
+        becomeTheAgentSigningIn();
         standIns.useSystemctl(kNoSystemdAnswer);
         ConfigurationFixtures::writeUser({{"ServerURL", "old.example"},
                                           {"CheckIn Default", 2},

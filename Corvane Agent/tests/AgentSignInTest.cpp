@@ -60,10 +60,7 @@ class AgentSignIn : public testing::Test {
 protected:
     void SetUp() override
     {
-        ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent (Mac)");
-        Keychain::setStore(std::make_unique<MemoryKeychainStore>(), true);
-        NotificationController::installPorts();
-        LoginManager::installSessionAccess();
+        becomeTheAgentSigningIn();
         NotificationController::setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
     }
     void TearDown() override

@@ -3,8 +3,12 @@
 #include "Common.h"
 
 #include "Foundation/Log.h"
+#include "Login/LoginManager.h"
+#include "Messaging/NotificationController.h"
 #include "Platform/InstalledPrograms.h"
+#include "Platform/Keychain.h"
 #include "Platform/LaunchAgents.h"
+#include "Platform/ProgramIdentity.h"
 #include "Support/RecordingCommands.h"
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
@@ -15,6 +19,7 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 
 // Texts in failure messages as they read.
@@ -114,6 +119,16 @@ inline QList<QStringList> nodeStops()
 inline QString logOf(const QString& program)
 {
     return QString::fromUtf8(CorvaneTest::readBytes(Log::defaultDirectory() + '/' + program + "-0.log"));
+}
+
+// The agent as it signs in: its identity, a keychain of its own in memory and
+// the session's sign-in ports.
+inline void becomeTheAgentSigningIn()
+{
+    ProgramIdentity::set("com.corvane.vellagent", "Corvane Agent", "Corvane Agent (Mac)");
+    Keychain::setStore(std::make_unique<MemoryKeychainStore>(), true);
+    NotificationController::installPorts();
+    LoginManager::installSessionAccess();
 }
 
 }  // namespace AgentTest
