@@ -9,6 +9,7 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CoreServicesUITests
   CoreServicesWebDialogTests
   CorvaneAgentTests
+  CorvaneAgentPickerTests
   CorvaneIntegrationTests
   CorvaneIntegrationFilingTests
   WatcherAppTests
