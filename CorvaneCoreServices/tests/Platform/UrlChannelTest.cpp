@@ -46,7 +46,8 @@ QString installRecordingStandIn(const QString& executable)
     QDir().mkpath(folder);
     QFile script(folder + "/" + executable);
     script.open(QIODevice::WriteOnly);
-    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(record).toUtf8());
+    // Written aside and renamed, so a test that sees the record sees all of it.
+    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     qputenv("CORVANE_APP_DIR", folder.toUtf8());

@@ -65,7 +65,8 @@ TEST(WatcherSensingProgram, UnreadableCheckoutFolderRunsTheWatcherAlert)
     QDir().mkpath(Folders::scriptFolder());
     QFile helper(Folders::scriptFolder() + QStringLiteral("/Tobrin.app"));
     ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
-    helper.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(record).toUtf8());
+    helper.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(record).toUtf8());
     helper.close();
     helper.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
                           QFile::ReadGroup | QFile::ExeGroup);
