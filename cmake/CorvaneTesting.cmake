@@ -8,7 +8,6 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CoreServicesRestV1Tests
   CoreServicesUITests
   CoreServicesWebDialogTests
-  CorvaneAgentTests
   CorvaneAgentPickerTests
   CorvaneIntegrationTests
   CorvaneIntegrationFilingTests
