@@ -9,8 +9,6 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CoreServicesUITests
   CoreServicesWebDialogTests
   CorvaneAgentPickerTests
-  CorvaneIntegrationTests
-  CorvaneIntegrationFilingTests
   WatcherAppTests
   WatcherPollingTests
   CorvaneWebShellTests
