@@ -8,10 +8,7 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CoreServicesRestV1Tests
   CoreServicesUITests
   CoreServicesWebDialogTests
-  CorvaneAgentTests
   CorvaneAgentPickerTests
-  CorvaneIntegrationTests
-  CorvaneIntegrationFilingTests
   WatcherAppTests
   WatcherPollingTests
   CorvaneWebShellTests

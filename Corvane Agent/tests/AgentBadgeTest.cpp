@@ -46,12 +46,19 @@ public:
 // The launched agent on a session bus of the test's own, where a recording
 // service plays the desktop's notifications, with a store of three failed
 // check-ins of the current server and user beside rows that do not count.
+// A process joins its session bus once, at its first use, so each case runs in
+// a process of its own; elsewhere the case's body is left out.
 class AgentBadge : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(bus.waitForLine("unix:", 10s).isEmpty()) << bus.standardError().toStdString();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.waitForLine("unix:", 1s).trimmed().toUtf8());
+        if (!CorvaneTest::inAProcessOfItsOwn())
+            return;
+        alerts = CorvaneTest::RecordingAlertPresenter::install();
+        delegate = std::make_unique<AppDelegate>(&statusArea);
+        bus = std::make_unique<TestProcess>("dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"});
+        ASSERT_FALSE(bus->waitForLine("unix:", 10s).isEmpty()) << bus->standardError().toStdString();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->waitForLine("unix:", 1s).trimmed().toUtf8());
         QProcessEnvironment environment = CorvaneTest::childEnvironment("agentBadgeNotifications");
         environment.insert(kRecordVariable, record);
         notificationService = std::make_unique<TestProcess>(QCoreApplication::applicationFilePath(), QStringList{},
@@ -75,6 +82,8 @@ protected:
             StoreFixture::checkedOut("LIB!8.1", {{"currentstatus", "Temporary failure"}, {"server", "other.example"}})));
     }
 
+    bool ranElsewhere() const { return !delegate; }
+
     void TearDown() override { AlertPresenter::install(nullptr); }
 
     // The watcher's notice after its retries, as another process on the bus sends it.
@@ -95,18 +104,20 @@ protected:
     QList<QJsonObject> notices() const { return CorvaneTest::recordedNotifications(record); }
 
     const QStringList kFailed{"LIB!1.1", "LIB!2.1", "LIB!3.1"};
-    TestProcess bus{"dbus-daemon", {"--session", "--nofork", "--print-address=1"}};
+    std::unique_ptr<TestProcess> bus;
     const QString record = CorvaneTest::currentHome().root() + "/notifications.jsonl";
     std::unique_ptr<TestProcess> notificationService;
     StandIns standIns;
-    std::shared_ptr<CorvaneTest::RecordingAlertPresenter> alerts = CorvaneTest::RecordingAlertPresenter::install();
+    std::shared_ptr<CorvaneTest::RecordingAlertPresenter> alerts;
     RecordingStatusArea statusArea;
-    AppDelegate delegate{&statusArea};
+    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(AgentBadge, StartsWithTheNoticeOfPendingCheckInsAndFollowsTheWatchersNotices)
 {
-    delegate.applicationDidFinishLaunching();
+    if (ranElsewhere())
+        return;
+    delegate->applicationDidFinishLaunching();
 
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notices().isEmpty(); }, 10s));
     const QJsonObject notice = notices().first();
@@ -114,7 +125,7 @@ TEST_F(AgentBadge, StartsWithTheNoticeOfPendingCheckInsAndFollowsTheWatchersNoti
     EXPECT_EQ(notice.value("body").toString(), "Pending Check-ins\nResolve it manually using Check In Documents menu");
     EXPECT_EQ(notice.value("hints").toObject().value("x-corvane-badge-count").toInt(), 3);
     EXPECT_TRUE(badgeShows({3}));
-    EXPECT_EQ(delegate.badgeCount(), 3);
+    EXPECT_EQ(delegate->badgeCount(), 3);
 
     // The user resolved a row: the watcher's notice, in any letter case, brings the badge down.
     ASSERT_TRUE(PersistentController::deleteRecord(kFailed[0]));
@@ -129,18 +140,20 @@ TEST_F(AgentBadge, StartsWithTheNoticeOfPendingCheckInsAndFollowsTheWatchersNoti
 
     // The last one resolved: a program's request to refresh brings the badge to 0.
     ASSERT_TRUE(PersistentController::deleteRecord(kFailed[2]));
-    delegate.openFrom("corvApp://com.corvane.vellagent?update_badgecount=true", UrlSource::Desktop);
+    delegate->openFrom("corvApp://com.corvane.vellagent?update_badgecount=true", UrlSource::Desktop);
     EXPECT_TRUE(badgeShows({3, 2, 1, 0}));
-    EXPECT_EQ(delegate.badgeCount(), 0);
+    EXPECT_EQ(delegate->badgeCount(), 0);
     EXPECT_EQ(notices().size(), 1) << "a badge is no notice of its own";
 }
 
 TEST_F(AgentBadge, AStoreWithoutFailuresStartsWithoutANotice)
 {
+    if (ranElsewhere())
+        return;
     for (const QString& id : kFailed)
         ASSERT_TRUE(PersistentController::deleteRecord(id));
 
-    delegate.applicationDidFinishLaunching();
+    delegate->applicationDidFinishLaunching();
     postBadgeNotice("Update");
 
     EXPECT_TRUE(badgeShows({0}));

@@ -1,5 +1,6 @@
 #include "LaunchServices.h"
 
+#include "Support/ChildMode.h"
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
@@ -35,6 +36,9 @@ TEST(AgentLaunchServices, ASchemeNoApplicationHandlesHasNoHandlers)
 
 TEST(AgentLaunchServices, TheApplicationMadeTheDefaultIsTheDefaultHandler)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     writeHandler("corvane-first.desktop", kScheme);
     writeHandler("corvane-second.desktop", kScheme);
     writeHandler("corvane-other.desktop", "corvother");
@@ -52,6 +56,9 @@ TEST(AgentLaunchServices, TheApplicationMadeTheDefaultIsTheDefaultHandler)
 
 TEST(AgentLaunchServices, AnApplicationThatIsNotInstalledCannotBecomeTheDefault)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     EXPECT_FALSE(LaunchServices::setDefaultApplicationForURLScheme("corvane-missing.desktop", kScheme));
     EXPECT_EQ(LaunchServices::defaultApplicationForURLScheme(kScheme), std::nullopt);
 }

@@ -39,7 +39,7 @@ TEST_F(LinkCommandsDownload, ARefusedProfileFailsOnlyItsDocumentAndTheFolderIsSh
     for (const QString& path : result.downloadDocumentsPath)
         EXPECT_EQ(QFileInfo(path).absolutePath(), folder());
 
-    const QList<QJsonObject> shown = fileManager.calls();
+    const QList<QJsonObject> shown = fileManager->calls();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0]["method"].toString(), "ShowItems");
     EXPECT_EQ(shown[0]["uris"].toArray(), QJsonArray{folderURI()});
@@ -55,7 +55,7 @@ TEST_F(LinkCommandsDownload, WithEveryProfileRefusedNothingIsShown)
 
     EXPECT_EQ(result.status, (QList<bool>{false, false, false}));
     EXPECT_TRUE(result.downloadDocumentsPath.isEmpty());
-    EXPECT_TRUE(fileManager.calls().isEmpty());
+    EXPECT_TRUE(fileManager->calls().isEmpty());
     EXPECT_EQ(LaunchContext::selectedDirectoryforDocumentDownload(), QString());
 }
 

@@ -37,7 +37,9 @@ protected:
         // As the application runs: without the unit-test marker alerts are shown and rows kept.
         qunsetenv("UnitTest");
         ApplicationTerminator::install(terminator);
-        ASSERT_TRUE(fileManager.isServing()) << fileManager.problems().toStdString();
+        fileManager = std::make_unique<CorvaneTest::FakeFileManager>(CorvaneTest::currentHome().root() +
+                                                                     "/file-manager.jsonl");
+        ASSERT_TRUE(fileManager->isServing()) << fileManager->problems().toStdString();
         server.control("DELETE", "/_test/requests");
     }
 
@@ -109,7 +111,8 @@ protected:
     std::shared_ptr<StoreFixture::RecordingTerminator> terminator = std::make_shared<StoreFixture::RecordingTerminator>();
     std::shared_ptr<CorvaneTest::RecordingAlertPresenter> alerts = CorvaneTest::RecordingAlertPresenter::install();
     RecordingUserNotifications::Installation notifications = RecordingUserNotifications::installed();
-    CorvaneTest::FakeFileManager fileManager{CorvaneTest::currentHome().root() + "/file-manager.jsonl"};
+    // Made by SetUp: a case that runs in a process of its own leaves the bus's name to that process.
+    std::unique_ptr<CorvaneTest::FakeFileManager> fileManager;
 };
 
 }  // namespace LinkCommandsFixture

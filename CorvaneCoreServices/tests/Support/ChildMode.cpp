@@ -23,6 +23,13 @@ std::map<std::string, std::function<int()>>& modes()
     return registered;
 }
 
+// True when this process was started for the running case alone (as CTest
+// starts each case), which is then already a process of its own.
+bool runsThisCaseAlone()
+{
+    return testing::UnitTest::GetInstance()->test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1;
+}
+
 }  // namespace
 
 bool registerChildMode(const char* name, std::function<int()> body)
@@ -51,7 +58,7 @@ bool inAProcessOfItsOwn()
     const testing::TestInfo* const running = testing::UnitTest::GetInstance()->current_test_info();
     const QString name = QString::fromUtf8(running->test_suite_name()) + QLatin1Char('.') +
                          QString::fromUtf8(running->name());
-    if (qEnvironmentVariable(kOwnProcessVariable) == name)
+    if (qEnvironmentVariable(kOwnProcessVariable) == name || runsThisCaseAlone())
         return true;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kOwnProcessVariable, name);
