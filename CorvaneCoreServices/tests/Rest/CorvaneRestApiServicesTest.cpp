@@ -446,18 +446,21 @@ TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
     services.GetLoggedInUserProfile();
 
     const QString content = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
+    // Both under the class's main file; the entry line at the statement of the
+    // shared frame that writes it.
     const struct {
         const char* text;
-        const char* file;
+        const char* source;
+        const char* statement;
     } lines[] = {
-        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
-        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServices.h", "log(enter, "},
+        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations.cpp", "\"Exit GetLoggedInUserProfile \""},
     };
     for (const auto& line : lines) {
-        const int number = sourceLineOf(QString(line.file) + ".cpp", line.text);
-        ASSERT_GT(number, 0) << line.text;
-        const QString expected = QStringLiteral("<REST> %1 GetLoggedInUserProfile()[%2]: %3")
-                                     .arg(QLatin1String(line.file)).arg(number).arg(QLatin1String(line.text));
+        const int number = sourceLineOf(line.source, line.statement);
+        ASSERT_GT(number, 0) << line.statement;
+        const QString expected = QStringLiteral("<REST> CorvaneRestApiServices GetLoggedInUserProfile()[%1]: %2")
+                                     .arg(number).arg(QLatin1String(line.text));
         EXPECT_TRUE(content.contains(expected)) << expected.toStdString() << "\n" << content.toStdString();
     }
 }
