@@ -6,7 +6,6 @@
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
-#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -418,25 +417,6 @@ TEST(FacadeGet, ATransportErrorBecomesNetworkError)
 
 }  // namespace
 
-namespace {
-
-// The number of the first line of the facade's source file that holds `text`.
-int sourceLineOf(const QString& fileName, const QByteArray& text)
-{
-    QFile source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + fileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return 0;
-    int number = 0;
-    while (!source.atEnd()) {
-        ++number;
-        if (source.readLine().contains(text))
-            return number;
-    }
-    return 0;
-}
-
-}  // namespace
-
 TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
 {
     CorvaneRestApiServices services(session);
@@ -457,7 +437,8 @@ TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
         {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations.cpp", "\"Exit GetLoggedInUserProfile \""},
     };
     for (const auto& line : lines) {
-        const int number = sourceLineOf(line.source, line.statement);
+        const int number =
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + line.source, line.statement);
         ASSERT_GT(number, 0) << line.statement;
         const QString expected = QStringLiteral("<REST> CorvaneRestApiServices GetLoggedInUserProfile()[%1]: %2")
                                      .arg(number).arg(QLatin1String(line.text));

@@ -3,7 +3,6 @@
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <functional>
@@ -30,22 +29,8 @@ QList<Position> positionsIn(const QByteArray& logged)
     return positions;
 }
 
-// The number of the first line of a source file of the core (a path below its
-// folder) that holds `statement`; 0 when none does.
-int sourceLineOf(const char* source, const char* statement)
-{
-    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + QLatin1String(source));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (int number = 1; !file.atEnd(); ++number) {
-        if (file.readLine().contains(statement))
-            return number;
-    }
-    return 0;
-}
-
 // A line that the operation writes: how its message begins, and the source
-// file and the text of the first line of the statement that writes it.
+// file (below the core's folder) and the text of the first line of the statement that writes it.
 struct Statement {
     const char* messageStart;
     const char* source;
@@ -115,7 +100,8 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
         ASSERT_NE(found, positions.end()) << statement.messageStart;
         EXPECT_EQ(found->file, row.file) << statement.messageStart;
         EXPECT_EQ(found->function, row.function) << statement.messageStart;
-        const int expected = sourceLineOf(statement.source, statement.text);
+        const int expected =
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text);
         ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
         EXPECT_EQ(found->line, expected) << statement.messageStart;
         EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
