@@ -36,3 +36,19 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/PersistentStore.cpp
   Engine/PersistentStore.h
 )
+# Parts of the check-in and check-out manager whose names do not begin with its own.
+set_source_files_properties(
+  Engine/CheckInAndCheckOutQuery.cpp
+  Engine/CheckInAndCheckOutResults.cpp
+  Engine/CheckInPipeline.cpp
+  Engine/CheckInReconciliation.cpp
+  Engine/CheckInReleaseAndUploads.cpp
+  Engine/CheckOutAndDownload.cpp
+  Engine/ConflictResolution.cpp
+  Engine/LocalCopyChoice.cpp
+  Engine/MailFiling.cpp
+  Engine/OpenDocumentDecision.cpp
+  Engine/SaveAndSync.cpp
+  Engine/SaveAsNew.cpp
+  Engine/SendByMail.cpp
+  PROPERTIES CORVANE_LOG_UNIT CheckInAndCheckOutManager)

@@ -6,9 +6,10 @@
 #include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
-void CorvaneRestApiServices::log(const QString& message, LogLevel level, std::source_location where)
+void CorvaneRestApiServices::log(const QString& message, LogLevel level, std::source_location where,
+                                 std::source_location statement)
 {
-    RestSourceLog::write(message, level, "REST", where);
+    RestSourceLog::write(message, level, "REST", where, statement);
 }
 
 CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)

@@ -153,7 +153,8 @@ private:
     void setAuthorAndOperator(const QString& user);
     // A message of the facade; the empty text is not written.
     static void log(const QString& message, LogLevel level = LogLevel::Info,
-                    std::source_location where = std::source_location::current());
+                    std::source_location where = std::source_location::current(),
+                    std::source_location statement = std::source_location::current());
 
     SessionProtocol* m_session;
     QString m_database;

@@ -20,9 +20,10 @@ struct Target {
     std::optional<QUrl> url;
 };
 
-void log(const QString& message, LogLevel level, std::source_location where)
+void log(const QString& message, LogLevel level, const std::source_location& where,
+         std::source_location statement = std::source_location::current())
 {
-    RestSourceLog::write(message, level, "", where);
+    RestSourceLog::write(message, level, "", where, statement);
 }
 
 // An id that may not travel as a path segment stays raw in the text, which then makes no URL.

@@ -11,7 +11,9 @@ using RestReplyShape::text;
 void readInUse(CheckedOutResult& result, const QJsonObject& data, const RestCheckOutState::Reading& reading,
                const std::source_location& where)
 {
-    const auto log = [&](const QString& line) { RestSourceLog::write(line, LogLevel::Debug, reading.tag, where); };
+    const auto log = [&](const QString& line, std::source_location statement = std::source_location::current()) {
+        RestSourceLog::write(line, LogLevel::Debug, reading.tag, where, statement);
+    };
     log(reading.inUseBegins);
     const std::optional<QString> user = text(data, "in_use_by");
     if (!user)

@@ -7,10 +7,11 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-void RestReply::dumpResponse(const HTTPURLResponse& response, LogLevel level, const char* tag, std::source_location where)
+void RestReply::dumpResponse(const HTTPURLResponse& response, LogLevel level, const char* tag, std::source_location where,
+                             std::source_location statement)
 {
     Global::loggingDump([&] { return RestLogMask::describe(response); }, level, tag, std::nullopt, where.file_name(),
-                        where.function_name(), where.line());
+                        where.function_name(), statement.line());
 }
 
 void RestReply::takeDelivery(StateView result, const std::optional<HTTPURLResponse>& response,

@@ -16,15 +16,18 @@
 // The first steps of every REST completion handler, one routine each for
 // both clients: the response dumped with its session fields masked, the
 // transport error, the body read as JSON. Their lines carry the caller's
-// position and are built only when the level lets them through.
+// file and function and the line of the routine's own statement, and are
+// built only when the level lets them through.
 namespace RestReply {
 
-// A log line at `where`: for the lines a shared routine writes for its caller.
+// A line that a shared routine writes for its caller: under the file and
+// function of `where`, at the line of `statement`, the routine's own.
 template <typename Message>
-void logAt(const std::source_location& where, LogLevel level, const char* tag, Message&& message)
+void logAt(const std::source_location& where, LogLevel level, const char* tag, Message&& message,
+           std::source_location statement = std::source_location::current())
 {
     Global::loggingPrint(std::forward<Message>(message), level, tag, where.file_name(), where.function_name(),
-                         where.line());
+                         statement.line());
 }
 
 // Where a handler writes the members that every result record has.
@@ -40,7 +43,8 @@ StateView stateOf(Result& result)
 }
 
 void dumpResponse(const HTTPURLResponse& response, LogLevel level, const char* tag,
-                  std::source_location where = std::source_location::current());
+                  std::source_location where = std::source_location::current(),
+                  std::source_location statement = std::source_location::current());
 // The response dumped at `responseLevel`; a transport error logged at
 // `errorLevel` and taken: Error with its description.
 void takeDelivery(StateView result, const std::optional<HTTPURLResponse>& response, const std::optional<URLError>& error,

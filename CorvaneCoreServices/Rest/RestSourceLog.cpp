@@ -2,9 +2,10 @@
 
 #include "Session/Global.h"
 
-void RestSourceLog::write(const QString& message, LogLevel level, QAnyStringView tag, std::source_location where)
+void RestSourceLog::write(const QString& message, LogLevel level, QAnyStringView tag,
+                          const std::source_location& caller, std::source_location statement)
 {
     if (!message.isEmpty())
-        Global::loggingPrint([&] { return message; }, level, tag, where.file_name(), where.function_name(),
-                             where.line());
+        Global::loggingPrint([&] { return message; }, level, tag, caller.file_name(), caller.function_name(),
+                             statement.line());
 }

@@ -2,9 +2,10 @@
 
 #include "Rest/RestSourceLog.h"
 
-void UploadEntry::write(const QString& line, LogLevel level, const Lines& lines, const std::source_location& where)
+void UploadEntry::write(const QString& line, LogLevel level, const Lines& lines, const std::source_location& where,
+                        std::source_location statement)
 {
-    RestSourceLog::write(line, level, lines.tag, where);
+    RestSourceLog::write(line, level, lines.tag, where, statement);
 }
 
 std::shared_ptr<const OpenedFile> UploadEntry::open(const QString& filePath, RestReply::StateView result,

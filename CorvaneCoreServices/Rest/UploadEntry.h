@@ -50,7 +50,8 @@ struct Steps {
 // The file opened for `result`, or none with the result saying so as `lines` ask.
 std::shared_ptr<const OpenedFile> open(const QString& filePath, RestReply::StateView result, const Lines& lines,
                                        const std::source_location& where);
-void write(const QString& line, LogLevel level, const Lines& lines, const std::source_location& where);
+void write(const QString& line, LogLevel level, const Lines& lines, const std::source_location& where,
+           std::source_location statement = std::source_location::current());
 
 template <typename Result>
 Result run(const QString& filePath, const Lines& lines, const Steps<Result>& steps,

@@ -8,9 +8,10 @@ namespace {
 constexpr const char* kTag = "REST:V1";
 
 template <typename Message>
-void logAt(const std::source_location& where, LogLevel level, Message&& message)
+void logAt(const std::source_location& where, LogLevel level, Message&& message,
+           std::source_location statement = std::source_location::current())
 {
-    RestReply::logAt(where, level, kTag, std::forward<Message>(message));
+    RestReply::logAt(where, level, kTag, std::forward<Message>(message), statement);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/StandardOutput.h"
 
+#include <QHash>
+
 namespace {
 
 const QString kMask = QStringLiteral("********");
@@ -11,11 +13,24 @@ const QString kMask = QStringLiteral("********");
 // stand. The call sites never log a secret; this mask only guards them.
 constexpr qsizetype kShortestMaskedSecret = 6;
 
-// The last component of the path without its extension: ".../Global.cpp" gives "Global".
+// The class a source file of a split class belongs to, by file name (see
+// cmake/LogUnits.cmake); a file that is not in it logs under its own name.
+const QHash<QString, QString>& logUnits()
+{
+    static const QHash<QString, QString> units{
+#include "LogUnits.inc"
+    };
+    return units;
+}
+
+// The last component of the path without its extension: ".../Global.cpp" gives
+// "Global", as do the other parts of that class (".../GlobalLogging.cpp").
 QString fileBase(const char* file)
 {
     const QString path = QString::fromUtf8(file);
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (const auto unit = logUnits().constFind(name); unit != logUnits().cend())
+        return *unit;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }

@@ -42,3 +42,12 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/SharedCredentialsReader.h
   Session/SignInPorts.h
 )
+# Parts of the session state whose names do not begin with its own.
+set_source_files_properties(
+  Session/ConfigurationFiles.cpp
+  Session/ConfigurationFlags.cpp
+  Session/DownloadDirectory.cpp
+  Session/SessionStatePorts.cpp
+  PROPERTIES CORVANE_LOG_UNIT Global)
+# Kept apart from the port it installs, whose class lives in Login.
+set_source_files_properties(Session/ApiHelperAccessInstall.cpp PROPERTIES CORVANE_LOG_UNIT ApiHelperAccess)

@@ -26,10 +26,10 @@ QString dataSetWithPassword(const QString& password)
 
 // Lines every sign-in, renewal and failed renewal writes, with their prefixes.
 const char* const kFixedTexts[] = {
-    "<DEBUG> <LM:AUTN> LoginManagerTokens postOAuth2TokenRequest_ExplicitLogin()",
+    "<DEBUG> <LM:AUTN> LoginManager postOAuth2TokenRequest_ExplicitLogin()",
     "\"***Begin postOAuth2TokenRequest_ExplicitLogin\"",
     "\"End postOAuth2TokenRequest_ExplicitLogin\"",
-    "<DEBUG> <LM> GlobalSignInWaits refreshInvalidAccessToken()",
+    "<DEBUG> <LM> Global refreshInvalidAccessToken()",
     "\"Begin refreshInvalidAccessToken\"",
     "\"Checking Refresh Token exists or not...\"",
     "\"***Refresh Token is non-empty. Renewing Access Token...\"",

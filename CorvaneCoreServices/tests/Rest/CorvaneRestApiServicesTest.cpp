@@ -6,7 +6,6 @@
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
-#include <QFile>
 
 #include <gmock/gmock.h>
 
@@ -418,25 +417,6 @@ TEST(FacadeGet, ATransportErrorBecomesNetworkError)
 
 }  // namespace
 
-namespace {
-
-// The number of the first line of the facade's source file that holds `text`.
-int sourceLineOf(const QString& fileName, const QByteArray& text)
-{
-    QFile source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + fileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return 0;
-    int number = 0;
-    while (!source.atEnd()) {
-        ++number;
-        if (source.readLine().contains(text))
-            return number;
-    }
-    return 0;
-}
-
-}  // namespace
-
 TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
 {
     CorvaneRestApiServices services(session);
@@ -446,18 +426,22 @@ TEST_F(FacadeTest, LinesNameTheFileFunctionAndLineThatLogged)
     services.GetLoggedInUserProfile();
 
     const QString content = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
+    // Both under the class's main file; the entry line at the statement of the
+    // shared frame that writes it.
     const struct {
         const char* text;
-        const char* file;
+        const char* source;
+        const char* statement;
     } lines[] = {
-        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
-        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations"},
+        {"\"Enter GetLoggedInUserProfile \"", "CorvaneRestApiServices.h", "log(enter, "},
+        {"\"Exit GetLoggedInUserProfile \"", "CorvaneRestApiServicesOperations.cpp", "\"Exit GetLoggedInUserProfile \""},
     };
     for (const auto& line : lines) {
-        const int number = sourceLineOf(QString(line.file) + ".cpp", line.text);
-        ASSERT_GT(number, 0) << line.text;
-        const QString expected = QStringLiteral("<REST> %1 GetLoggedInUserProfile()[%2]: %3")
-                                     .arg(QLatin1String(line.file)).arg(number).arg(QLatin1String(line.text));
+        const int number =
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Rest/") + line.source, line.statement);
+        ASSERT_GT(number, 0) << line.statement;
+        const QString expected = QStringLiteral("<REST> CorvaneRestApiServices GetLoggedInUserProfile()[%1]: %2")
+                                     .arg(number).arg(QLatin1String(line.text));
         EXPECT_TRUE(content.contains(expected)) << expected.toStdString() << "\n" << content.toStdString();
     }
 }

@@ -13,4 +13,8 @@ void logEverythingTo(const QString& folder);
 // What that file holds so far.
 QByteArray loggedContent(const QString& folder);
 
+// The number of the first line of the file at `path` that holds `text`, as a
+// log line's position counts; 0 when none does or the file cannot be read.
+int sourceLineOf(const QString& path, const QByteArray& text);
+
 }  // namespace CorvaneTest

@@ -1,0 +1,115 @@
+#include "RestV1ServerTest.h"
+
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+// The position fields and the message of one written log line.
+struct Position {
+    QString file;
+    QString function;
+    int line = 0;
+    QString message;
+};
+
+QList<Position> positionsIn(const QByteArray& logged)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\[[^\]]*\]: <\w+> <[^>]*> (\S+) (\S+)\(\)\[(\d+)\]: (.*)$)"));
+    QList<Position> positions;
+    for (const QString& raw : QString::fromUtf8(logged).split('\n')) {
+        if (const QRegularExpressionMatch match = form.match(raw); match.hasMatch())
+            positions.append({match.captured(1), match.captured(2), match.captured(3).toInt(), match.captured(4)});
+    }
+    return positions;
+}
+
+// A line that the operation writes: how its message begins, and the source
+// file (below the core's folder) and the text of the first line of the statement that writes it.
+struct Statement {
+    const char* messageStart;
+    const char* source;
+    const char* text;
+};
+
+struct PositionRow {
+    const char* name;
+    std::function<void(RestApiProtocol& client)> run;
+    const char* file;
+    const char* function;
+    std::vector<Statement> statements;
+};
+
+void PrintTo(const PositionRow& row, std::ostream* out) { *out << row.name; }
+
+const PositionRow kPositionRows[] = {
+    {"PasswordLogin",
+     [](RestApiProtocol& client) { EXPECT_EQ(client.login().state, ApiReturnState::Success); },
+     "RestApiVersion1",
+     "login",
+     {{"\"Begin Login\"", "RestV1/RestApiVersion1Session.cpp", "return login.beginLine;"},
+      {"\"REST API URL - https://", "RestV1/RestApiVersion1Frame.cpp", "\"REST API URL - \") + url.toString()"},
+      {"\"End Login\"", "RestV1/RestApiVersion1Session.cpp", "return login.endLine;"}}},
+    {"ErrorInfoOfARefusedLogin",
+     [](RestApiProtocol& client) {
+         Global::setPassword(QStringLiteral("not-janes-secret"));
+         EXPECT_EQ(client.login().state, ApiReturnState::UnAuthorized);
+     },
+     "RestApiVersion1",
+     "getErrorInfo",
+     {{"\"Begin getErrorInfo \"", "Rest/RestErrorBody.cpp", "\"Begin getErrorInfo \""},
+      {"\"JSON - ", "Rest/RestErrorBody.cpp", "\"JSON - \""},
+      {"\"Error info - (errorCode: ", "Rest/RestErrorBody.cpp", "logAt(where, LogLevel::Error, tag, [&] {"},
+      {"\"End getErrorInfo \"", "Rest/RestErrorBody.cpp", "\"End getErrorInfo \""}}},
+    {"PartOfASplitClass",
+     [](RestApiProtocol&) {
+         Global::writeMetaData(CorvaneTest::currentHome().root() + "/meta.json", {{"docID", "1234"}});
+     },
+     "Global",
+     "writeMetaData",
+     {{"\"Begin writeMetaData\"", "Session/GlobalSideFiles.cpp", "\"Begin writeMetaData\""},
+      {"\"End writeMetaData\"", "Session/GlobalSideFiles.cpp", "\"End writeMetaData\""}}},
+};
+
+class RestV1LogPositions : public RestV1ServerTest, public testing::WithParamInterface<PositionRow> {};
+
+// A log line's position is the statement that writes it: the class's main
+// file, the operation, and the statement's own line, also for the lines that
+// a shared routine writes for an operation.
+TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
+{
+    const PositionRow& row = GetParam();
+    const std::unique_ptr<RestApiProtocol> client = discoveredClient();
+    ASSERT_TRUE(client);
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+
+    row.run(*client);
+
+    const QList<Position> positions = positionsIn(CorvaneTest::loggedContent(logFolder));
+    QList<int> numbers;
+    for (const Statement& statement : row.statements) {
+        const auto found = std::find_if(positions.begin(), positions.end(), [&](const Position& position) {
+            return position.message.startsWith(QLatin1String(statement.messageStart));
+        });
+        ASSERT_NE(found, positions.end()) << statement.messageStart;
+        EXPECT_EQ(found->file, row.file) << statement.messageStart;
+        EXPECT_EQ(found->function, row.function) << statement.messageStart;
+        const int expected =
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text);
+        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
+        EXPECT_EQ(found->line, expected) << statement.messageStart;
+        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
+        numbers.append(found->line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RestV1LogPositions, testing::ValuesIn(kPositionRows),
+                         [](const testing::TestParamInfo<PositionRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
