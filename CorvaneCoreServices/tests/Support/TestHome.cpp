@@ -3,6 +3,7 @@
 #include "Engine/PersistentStore.h"
 #include "Foundation/Log.h"
 #include "Platform/Keychain.h"
+#include "Platform/PortSlot.h"
 #include "Session/Global.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         PersistentStore::forgetSetUp();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
+        PortSlots::uninstallAll();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
