@@ -1,7 +1,9 @@
 #include "Support/TestHome.h"
 
+#include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
 #include "Foundation/Log.h"
+#include "Login/LoginManager.h"
 #include "Platform/Keychain.h"
 #include "Platform/PortSlot.h"
 #include "Session/Global.h"
@@ -34,9 +36,11 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         g_current = std::make_unique<TestHome>();
         Global::resetProcessState();
         PersistentStore::forgetSetUp();
+        PersistentController::forgetLastListing();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
         PortSlots::uninstallAll();
+        LoginManager::dispose();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
