@@ -6,7 +6,7 @@ namespace {
 
 struct Enrolled {
     std::mutex mutex;
-    std::vector<std::function<void()>> uninstalls;
+    std::vector<std::function<void()>> putBacks;
 };
 
 Enrolled& enrolled()
@@ -17,22 +17,22 @@ Enrolled& enrolled()
 
 }  // namespace
 
-void PortSlots::enroll(std::function<void()> uninstall)
+void PortSlots::enroll(std::function<void()> putBack)
 {
     Enrolled& slots = enrolled();
     const std::lock_guard lock(slots.mutex);
-    slots.uninstalls.push_back(std::move(uninstall));
+    slots.putBacks.push_back(std::move(putBack));
 }
 
-void PortSlots::uninstallAll()
+void PortSlots::putBackAll()
 {
-    std::vector<std::function<void()>> uninstalls;
+    std::vector<std::function<void()>> putBacks;
     {
         Enrolled& slots = enrolled();
         const std::lock_guard lock(slots.mutex);
-        uninstalls = slots.uninstalls;
+        putBacks = slots.putBacks;
     }
     // Outside the lock: the port a slot lets go of may ask for a slot itself.
-    for (const auto& uninstall : uninstalls)
-        uninstall();
+    for (const auto& putBack : putBacks)
+        putBack();
 }

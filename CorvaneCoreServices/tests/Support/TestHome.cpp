@@ -39,7 +39,7 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         PersistentController::forgetLastListing();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
-        PortSlots::uninstallAll();
+        PortSlots::putBackAll();
         LoginManager::dispose();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
