@@ -29,6 +29,16 @@ void makeFolder(const QString& path, QFile::Permissions permissions = {})
         QFile::setPermissions(path, permissions);
 }
 
+// What the core keeps for a process beside its session: the store's last
+// listing, the installed ports and the login manager, put back as a new
+// process has them.
+void forgetCoreProcessState()
+{
+    PersistentController::forgetLastListing();
+    PortSlots::putBackAll();
+    LoginManager::dispose();
+}
+
 class FreshHomeListener : public testing::EmptyTestEventListener {
     // A case starts as in a process of its own: a new home and the session a new process has.
     void OnTestStart(const testing::TestInfo&) override
@@ -36,11 +46,9 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         g_current = std::make_unique<TestHome>();
         Global::resetProcessState();
         PersistentStore::forgetSetUp();
-        PersistentController::forgetLastListing();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
-        PortSlots::putBackAll();
-        LoginManager::dispose();
+        forgetCoreProcessState();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
