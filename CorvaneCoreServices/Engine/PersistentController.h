@@ -38,6 +38,9 @@ public:
 
     // The rows of the last listing; a list of one empty dictionary before any.
     static QList<CacheRecord> checkOutfilesTableData();
+    // Back to no listing, as in a new process. A test program that runs many
+    // cases in one process, each with a store of its own, calls it between cases.
+    static void forgetLastListing();
     // The store keeps no undo history, so a window gets none from it.
     static QObject* undoManager();
     static void deleteAllRecords();

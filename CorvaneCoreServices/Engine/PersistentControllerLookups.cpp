@@ -96,6 +96,8 @@ QList<CacheRecord> PersistentController::checkOutfilesTableData()
     return g_tableData;
 }
 
+void PersistentController::forgetLastListing() { setTableData({CacheRecord()}); }
+
 QVariant PersistentController::GetState(const QString& docid, PersistentAttribute forAttribute)
 {
     CORVANE_LOG(QStringLiteral("Begin GetState"), LogLevel::Info, kTag);

@@ -15,6 +15,8 @@ public:
     // The name under which the running program presents itself.
     virtual QString applicationName() const = 0;
 
+    // Installed from the start: a test program that puts the process's ports
+    // back between cases keeps these values.
     static void install(std::shared_ptr<const DesktopSessionValues> values);
     static std::shared_ptr<const DesktopSessionValues> installed();
 };

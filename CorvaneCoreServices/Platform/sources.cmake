@@ -63,6 +63,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/LocaleDates.h
   Platform/PlistValue.cpp
   Platform/PlistValue.h
+  Platform/PortSlot.cpp
   Platform/PortSlot.h
   Platform/PrivateFolder.cpp
   Platform/PrivateFolder.h

@@ -255,6 +255,12 @@ void CorvaneConfiguration::loadConfig()
 
 void CorvaneConfiguration::reInitialize() { loadConfig(); }
 
+void CorvaneConfiguration::startAfresh()
+{
+    replace(Settings{});
+    loadConfig();
+}
+
 void CorvaneConfiguration::loadPreferences()
 {
     const Settings s = snapshot();

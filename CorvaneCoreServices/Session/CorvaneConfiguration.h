@@ -73,6 +73,11 @@ public:
 
     void loadConfig();
     void reInitialize();
+    // Back to the values of a newly made object, then loaded: a load keeps
+    // what it cannot read afresh (no user file and no defaults to copy), so
+    // only this gives what a new process holds. For a test program that runs
+    // many cases in one process; the programs never call it.
+    void startAfresh();
     // Hands the server and the two default options to the session.
     void loadPreferences();
     static QString trimProtocols(const QString& server);

@@ -161,7 +161,7 @@ CorvaneConfiguration& Global::Config()
     // Just made, it is loaded already, whatever a reset asked before.
     [[maybe_unused]] static const bool madeFresh = g_configurationStale.exchange(false);
     if (g_configurationStale.exchange(false))
-        configuration.reInitialize();
+        configuration.startAfresh();
     return configuration;
 }
 

@@ -150,7 +150,7 @@ std::shared_ptr<const SignInClock> SignInClock::installed()
 
 void DesktopSessionValues::install(std::shared_ptr<const DesktopSessionValues> values)
 {
-    portSlot<const DesktopSessionValues>().install(std::move(values));
+    portSlot<const DesktopSessionValues>().installFromStart(std::move(values));
 }
 
 std::shared_ptr<const DesktopSessionValues> DesktopSessionValues::installed()

@@ -1,6 +1,7 @@
 #include "EngineOpenFixture.h"
 
 #include "Platform/UrlChannel.h"
+#include "Support/ChildMode.h"
 #include "Support/Wait.h"
 
 #include <QDirIterator>
@@ -342,6 +343,9 @@ TEST_F(EngineOpenDecision, EveryBranchAsksItsQuestionsAndEndsWhereTheAnswersLead
 
 TEST_F(EngineOpenDecision, TheOwnLocalCopyIsAnnouncedAndOpenedAsItIs)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     startOver();
     seed("LIB!1234", {{"checked_out_by", "JDOE"}});
     writeCopy(kStoredName, "local edits");
@@ -385,6 +389,9 @@ TEST_F(EngineOpenDecision, TheGetDocumentCommandRunsTheDecisionAsACheckout)
 // A server that names the document so in its record and in its downloads' headers.
 TEST_F(EngineOpenDecision, ServerNamesPutEveryFileTheEngineWritesOrOpensInsideTheCheckoutFolder)
 {
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     for (const ServerName& c : kEscapingNames) {
         SCOPED_TRACE(c.name + std::string(" / ") + c.extension);
         startOver();

@@ -239,4 +239,25 @@ TEST_F(Configuration, GlobalConfigIsOneObjectPerProcess)
     EXPECT_EQ(&Global::Config(), &Global::Config());
 }
 
+// A test program runs many cases in one process, each in a home of its own:
+// after the reset the settings are a new process's, even where the last
+// case's file is gone and no load could replace what it held.
+TEST_F(Configuration, AfterAProcessResetTheSettingsAreANewProcesssOnes)
+{
+    writeUser({{"FirmID", "ONCE"}, {"Enable Retry", true}, {"Enable Chrome Browser Authentication", true}});
+    Global::resetProcessState();
+    ASSERT_EQ(Global::Config().FirmID(), "ONCE");
+    ASSERT_TRUE(Global::Config().ChromeBrowserAuthentication());
+
+    ASSERT_TRUE(QFile::remove(userFile()));
+    Global::resetProcessState();
+
+    const CorvaneConfiguration fresh;
+    EXPECT_EQ(Global::Config().FirmID(), fresh.FirmID());
+    EXPECT_EQ(Global::Config().EnableRetry(), fresh.EnableRetry());
+    EXPECT_EQ(Global::Config().ChromeBrowserAuthentication(), fresh.ChromeBrowserAuthentication());
+    EXPECT_EQ(Global::Config().MaximumRetryAttempts(), fresh.MaximumRetryAttempts());
+    EXPECT_FALSE(Global::Config().ChromeBrowserAuthentication());
+}
+
 }  // namespace

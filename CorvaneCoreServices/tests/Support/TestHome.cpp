@@ -1,8 +1,11 @@
 #include "Support/TestHome.h"
 
+#include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
 #include "Foundation/Log.h"
+#include "Login/LoginManager.h"
 #include "Platform/Keychain.h"
+#include "Platform/PortSlot.h"
 #include "Session/Global.h"
 
 #include <QDir>
@@ -26,6 +29,16 @@ void makeFolder(const QString& path, QFile::Permissions permissions = {})
         QFile::setPermissions(path, permissions);
 }
 
+// What the core keeps for a process beside its session: the store's last
+// listing, the installed ports and the login manager, put back as a new
+// process has them.
+void forgetCoreProcessState()
+{
+    PersistentController::forgetLastListing();
+    PortSlots::putBackAll();
+    LoginManager::dispose();
+}
+
 class FreshHomeListener : public testing::EmptyTestEventListener {
     // A case starts as in a process of its own: a new home and the session a new process has.
     void OnTestStart(const testing::TestInfo&) override
@@ -35,6 +48,7 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         PersistentStore::forgetSetUp();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
+        forgetCoreProcessState();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
