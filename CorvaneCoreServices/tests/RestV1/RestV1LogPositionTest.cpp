@@ -3,6 +3,7 @@
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <functional>
@@ -43,6 +44,7 @@ struct PositionRow {
     const char* file;
     const char* function;
     std::vector<Statement> statements;
+    bool signedIn = false;  // the client starts with a token the server issued
 };
 
 void PrintTo(const PositionRow& row, std::ostream* out) { *out << row.name; }
@@ -66,6 +68,34 @@ const PositionRow kPositionRows[] = {
       {"\"JSON - ", "Rest/RestErrorBody.cpp", "\"JSON - \""},
       {"\"Error info - (errorCode: ", "Rest/RestErrorBody.cpp", "logAt(where, LogLevel::Error, tag, [&] {"},
       {"\"End getErrorInfo \"", "Rest/RestErrorBody.cpp", "\"End getErrorInfo \""}}},
+    {"DownloadIntoAFolder",
+     [](RestApiProtocol& client) {
+         const QString folder = CorvaneTest::currentHome().home() + "/chosen";
+         ASSERT_TRUE(QDir().mkpath(folder));
+         EXPECT_EQ(client.downloadDocumentToSpecificPath("LIB!1234.2", folder, QString(), QString()).state,
+                   ApiReturnState::Success);
+     },
+     "RestApiVersion1",
+     "downloadDocumentToSpecificPath",
+     {{"\"Begin downloadDocumentToSpecificPath\"", "RestV1/RestApiVersion1Downloads.cpp", "operation.beginText"},
+      {"\"ContentDisposition - filename: ", "Rest/DispositionFileName.cpp", "\"ContentDisposition - filename: \""},
+      {"\"Download file: ", "Rest/ExportedDownload.cpp", "request.pathLogLead + path"},
+      {"\"The file Report", "Rest/ExportedDownload.cpp", "\" was downloaded successfully\""},
+      {"\"End downloadDocumentToSpecificPath\"", "RestV1/RestApiVersion1Downloads.cpp", "operation.endText"}},
+     true},
+    {"DocumentFetchedForOpening",
+     [](RestApiProtocol& client) {
+         EXPECT_EQ(client.getDocument("LIB!1234.2", true, QString(), QString(), "JDOE", "JDOE").state,
+                   ApiReturnState::Success);
+     },
+     "RestApiVersion1",
+     "getDocument",
+     {{"\"ContentDisposition - filename: ", "Rest/DispositionFileName.cpp", "\"ContentDisposition - filename: \""},
+      {"\"Download file: ", "Rest/StoredDocument.cpp", "\"Download file: \""},
+      {"\"Setting file as readonly...\"", "Rest/StoredDocument.cpp", "\"Setting file as readonly...\""},
+      {"\"###****FileSize - ", "Rest/StoredDocument.cpp", "leads.size"},
+      {"\"###****file Modified date - ", "Rest/StoredDocument.cpp", "leads.modified"}},
+     true},
     {"PartOfASplitClass",
      [](RestApiProtocol&) {
          Global::writeMetaData(CorvaneTest::currentHome().root() + "/meta.json", {{"docID", "1234"}});
@@ -84,6 +114,8 @@ class RestV1LogPositions : public RestV1ServerTest, public testing::WithParamInt
 TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
 {
     const PositionRow& row = GetParam();
+    if (row.signedIn)
+        signIn();
     const std::unique_ptr<RestApiProtocol> client = discoveredClient();
     ASSERT_TRUE(client);
     const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
