@@ -31,11 +31,13 @@ QList<Position> positionsIn(const QByteArray& logged)
 }
 
 // A line that the operation writes: how its message begins, and the source
-// file (below the core's folder) and the text of the first line of the statement that writes it.
+// file (below the core's folder) and the text of the first line of the statement that writes it
+// (the first below a line holding `after` where one is given).
 struct Statement {
     const char* messageStart;
     const char* source;
     const char* text;
+    const char* after = "";
 };
 
 struct PositionRow {
@@ -96,6 +98,15 @@ const PositionRow kPositionRows[] = {
       {"\"###****FileSize - ", "Rest/StoredDocument.cpp", "leads.size"},
       {"\"###****file Modified date - ", "Rest/StoredDocument.cpp", "leads.modified"}},
      true},
+    {"LinkFileRefused",
+     [](RestApiProtocol& client) {
+         EXPECT_EQ(client.downloadDLKFile("LIB!1234.2", "server\nsecond line").state, ApiReturnState::Error);
+     },
+     "RestApiVersion1",
+     "downloadDLKFile",
+     {{"\"No link file for LIB!1234.2: the server name", "Rest/LinkFile.cpp", "return fail(",
+       "breaksLines(servername) || breaksLines(*line)"}},
+     true},
     {"PartOfASplitClass",
      [](RestApiProtocol&) {
          Global::writeMetaData(CorvaneTest::currentHome().root() + "/meta.json", {{"docID", "1234"}});
@@ -133,7 +144,8 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
         EXPECT_EQ(found->file, row.file) << statement.messageStart;
         EXPECT_EQ(found->function, row.function) << statement.messageStart;
         const int expected =
-            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text);
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text,
+                                      statement.after);
         ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
         EXPECT_EQ(found->line, expected) << statement.messageStart;
         EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
