@@ -1,5 +1,6 @@
 #include "Rest/DispositionFileName.h"
 
+#include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
 #include <algorithm>
@@ -23,23 +24,24 @@ DispositionFileName::Name DispositionFileName::read(const QString& disposition, 
     QString value = disposition;
     if (!value.contains(kFileNameParameter)) {
         const QString unicodeFullFileName = unicodeFileName + '.' + unicodeFileExt;
-        CORVANE_LOG(rules.unicodeNoticeLead + "***Filename is unicode. unicodeFullFileName : " + unicodeFullFileName,
-                    LogLevel::Debug, rules.tag);
+        RestSourceLog::write(rules.unicodeNoticeLead + "***Filename is unicode. unicodeFullFileName : " +
+                                 unicodeFullFileName,
+                             LogLevel::Debug, rules.tag, rules.where);
         value = kFileNameParameter + unicodeFullFileName;
     }
     const QString tail = value.mid(value.indexOf(kFileNameParameter));
     const Global::FileNameAndExtension pair = Global::getFileNameAndFileExtension(tail.split(';'));
     Name name{pair.fileName, pair.fileExtension};
-    CORVANE_LOG("ContentDisposition - filename: " + tail + " pairName: " + name.fileName +
-                    " fileExt: " + name.fileExtension,
-                LogLevel::Info, rules.tag);
+    RestSourceLog::write("ContentDisposition - filename: " + tail + " pairName: " + name.fileName +
+                             " fileExt: " + name.fileExtension,
+                         LogLevel::Info, rules.tag, rules.where);
 
     if (hasInvalidCharacter(name.fileName)) {
         const QStringList parts = documentID.split('!');
         if (parts.size() == 2) {
-            CORVANE_LOG("WARNING: file name \"" + name.fileName + "\" has invalid charater. Document ID " + parts[1] +
-                            " will be used instead",
-                        LogLevel::Debug, rules.tag);
+            RestSourceLog::write("WARNING: file name \"" + name.fileName + "\" has invalid charater. Document ID " +
+                                     parts[1] + " will be used instead",
+                                 LogLevel::Debug, rules.tag, rules.where);
             name.fileName = parts[1] + '.' + name.fileExtension;
         }
     }

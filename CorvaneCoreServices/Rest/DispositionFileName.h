@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <source_location>
+
 // The file name that a download's Content-Disposition value gives, by the
 // rules both REST clients share: the "filename=" tail of the value (or the
 // caller's name and extension when it has none) read into a name and an
@@ -17,6 +19,8 @@ public:
         QString tag;  // the client's log tag
         bool stripSpecialCharacters = true;
         QString unicodeNoticeLead;  // what a client writes before "***Filename is unicode."
+        // The operation whose lines the reading writes.
+        std::source_location where = std::source_location::current();
     };
 
     struct Name {

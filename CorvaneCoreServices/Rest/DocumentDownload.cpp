@@ -2,6 +2,7 @@
 
 #include "Platform/ResponseBodyFile.h"
 #include "Foundation/Constants.h"
+#include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
 std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder, mode_t finalMode)
@@ -19,13 +20,15 @@ QString DocumentDownload::failureText(const URLError& error, const ResponseBodyF
 
 std::optional<QString> DocumentDownload::dispositionOfSuccess(RestReply::StateView state, bool& status,
                                                               const HTTPURLResponse& response,
-                                                              const ResponseBodyFile& body, const char* tag)
+                                                              const ResponseBodyFile& body, const char* tag,
+                                                              std::source_location where)
 {
     state.state = ApiReturnState::Success;
     status = true;
     const std::optional<QString> disposition = response.value(QStringLiteral("Content-Disposition"));
     if (!disposition) {
-        CORVANE_LOG(QStringLiteral("REST API failed - Content-Disposition header field missing"), LogLevel::Info, tag);
+        RestSourceLog::write(QStringLiteral("REST API failed - Content-Disposition header field missing"),
+                             LogLevel::Info, tag, where);
         state.state = ApiReturnState::Error;
         status = false;
         state.errorCode.clear();

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <source_location>
 
 class ResponseBodyFile;
 
@@ -28,8 +29,10 @@ public:
     static QString failureText(const URLError& error, const ResponseBodyFile& body);
     // A 200 reply: Success with its Content-Disposition value when the body
     // lies complete in `body`; else Error saying why (no such header, or a
-    // body that was not stored) and none. `tag` is the calling client's log tag.
+    // body that was not stored) and none. `tag` is the calling client's log
+    // tag, `where` the operation whose line the missing header is.
     static std::optional<QString> dispositionOfSuccess(RestReply::StateView state, bool& status,
                                                        const HTTPURLResponse& response, const ResponseBodyFile& body,
-                                                       const char* tag);
+                                                       const char* tag,
+                                                       std::source_location where = std::source_location::current());
 };

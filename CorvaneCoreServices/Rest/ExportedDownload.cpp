@@ -3,6 +3,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
+#include "Rest/RestSourceLog.h"
 #include "Rest/StoredDocumentName.h"
 #include "Session/Global.h"
 
@@ -74,7 +75,7 @@ ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const R
         path = SafeFileName::pathIn(folder, collisionName(request, attempt));
         outcome = body.moveTo(path, placement);
     }
-    CORVANE_LOG(request.pathLogLead + path, LogLevel::Info, request.tag);
+    RestSourceLog::write(request.pathLogLead + path, LogLevel::Info, request.tag, request.where);
     if (outcome != ResponseBodyFile::MoveOutcome::Moved) {
         placed.errorDescription = body.error();
         return placed;
@@ -85,7 +86,8 @@ ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const R
     return placed;
 }
 
-void ExportedDownload::takeInto(DownloadResult& result, const Placed& placed, const QString& tag)
+void ExportedDownload::takeInto(DownloadResult& result, const Placed& placed, const QString& tag,
+                                std::source_location where)
 {
     if (!placed.stored) {
         result.state = ApiReturnState::Error;
@@ -95,5 +97,5 @@ void ExportedDownload::takeInto(DownloadResult& result, const Placed& placed, co
     }
     result.fileFullPath = placed.filePath;
     result.fileSize = placed.fileSize;
-    CORVANE_LOG("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, tag);
+    RestSourceLog::write("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, tag, where);
 }

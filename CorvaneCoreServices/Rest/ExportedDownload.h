@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <source_location>
 
 #include <sys/types.h>
 
@@ -38,6 +39,8 @@ public:
         bool keepExisting = false;
         QString tag;
         QString pathLogLead;  // "Download file: " or the like
+        // The operation whose lines the file steps write.
+        std::source_location where = std::source_location::current();
     };
 
     struct Placed {
@@ -51,7 +54,8 @@ public:
     // Puts the complete body into `body.folder()`.
     static Placed place(ResponseBodyFile& body, const Request& request);
     // Copies what `place` found into a download's result.
-    static void takeInto(DownloadResult& result, const Placed& placed, const QString& tag);
+    static void takeInto(DownloadResult& result, const Placed& placed, const QString& tag,
+                         std::source_location where = std::source_location::current());
 
 private:
     static QString chosenName(const Request& request);

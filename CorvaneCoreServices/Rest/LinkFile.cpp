@@ -1,6 +1,7 @@
 #include "Rest/LinkFile.h"
 
 #include "Platform/SafeFileName.h"
+#include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
 #include <QJsonObject>
@@ -43,9 +44,10 @@ QString linkFileName(const Profile& profile)
     return formatted.isEmpty() ? name + QStringLiteral(".dlk") : name;
 }
 
-void fail(DLKFileResult& result, ApiReturnState state, const QString& description, const QString& tag)
+void fail(DLKFileResult& result, ApiReturnState state, const QString& description, const QString& tag,
+          const std::source_location& where, std::source_location statement = std::source_location::current())
 {
-    CORVANE_LOG(description, LogLevel::Error, tag);
+    RestSourceLog::write(description, LogLevel::Error, tag, where, statement);
     result.state = state;
     result.status = false;
     result.errorDescription = description;
@@ -67,27 +69,28 @@ std::optional<QString> LinkFile::moniker(const QString& servername, const QStrin
 }
 
 void LinkFile::write(const std::optional<QJsonObject>& data, const QString& documentID, const QString& servername,
-                     DLKFileResult& result, const QString& tag)
+                     DLKFileResult& result, const QString& tag, std::source_location where)
 {
     const std::optional<Profile> profile = profileOf(data);
     if (!profile)
         return fail(result, ApiReturnState::Failure,
-                    QStringLiteral("The profile of %1 lacks its name, extension or size").arg(documentID), tag);
+                    QStringLiteral("The profile of %1 lacks its name, extension or size").arg(documentID), tag,
+                    where);
     const std::optional<QString> line = moniker(servername, documentID);
     if (!line)
         return fail(result, ApiReturnState::Error,
                     QStringLiteral("No link file for %1: the id is not <library>!<number>.<version>").arg(documentID),
-                    tag);
+                    tag, where);
     if (breaksLines(servername) || breaksLines(*line))
         return fail(result, ApiReturnState::Error,
                     QStringLiteral("No link file for %1: the server name or the id holds a line break").arg(documentID),
-                    tag);
+                    tag, where);
 
     const QString path = SafeFileName::pathIn(Global::createsubDirectory(QStringLiteral("export")),
                                               linkFileName(*profile));
     if (!Global::CreateDLKFile(path, servername, *line, true))
         return fail(result, ApiReturnState::Error, QStringLiteral("The link file %1 could not be written").arg(path),
-                    tag);
+                    tag, where);
     result.state = ApiReturnState::Success;
     result.status = true;
     result.dlkfileFullPath = path;

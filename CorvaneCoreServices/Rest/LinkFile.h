@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <source_location>
 
 // The link files (".dlk") that both REST clients write into the export folder:
 // four lines naming the server, the document's moniker, "[Version]" and
@@ -24,7 +25,9 @@ public:
     // object of a 200 reply (none when the reply has none), and fills `result` from it. Success only once the
     // file is in place; Failure for a profile without a text "name" and
     // "extension" and a numeric "size"; Error when the id, the server name or
-    // the file does not allow a link file. `tag` is the calling client's log tag.
+    // the file does not allow a link file. `tag` is the calling client's log
+    // tag, `where` the operation whose lines a refusal is.
     static void write(const std::optional<QJsonObject>& data, const QString& documentID, const QString& servername,
-                      DLKFileResult& result, const QString& tag);
+                      DLKFileResult& result, const QString& tag,
+                      std::source_location where = std::source_location::current());
 };

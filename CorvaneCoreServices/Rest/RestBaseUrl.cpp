@@ -1,6 +1,6 @@
 #include "Rest/RestBaseUrl.h"
 
-#include "Session/Global.h"
+#include "Rest/RestSourceLog.h"
 
 #include <QUrl>
 
@@ -32,11 +32,12 @@ bool RestBaseUrl::isOnServer(const QString& address, const QString& serverName)
 }
 
 QString RestBaseUrl::checked(const QString& offered, const QString& serverName, const QString& version,
-                             const char* tag)
+                             const char* tag, std::source_location where)
 {
     if (!offered.isEmpty() && isOnServer(offered, serverName))
         return offered;
     if (!offered.isEmpty())
-        CORVANE_LOG(QStringLiteral("Base URL refused, not on the session's server: ") + offered, LogLevel::Error, tag);
+        RestSourceLog::write(QStringLiteral("Base URL refused, not on the session's server: ") + offered,
+                             LogLevel::Error, tag, where);
     return built(serverName, version);
 }

@@ -6,6 +6,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
+#include "Rest/RestSourceLog.h"
 #include "Rest/StoredDocumentName.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -74,7 +75,7 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     stored.fileName = StoredDocumentName::localFileName(StoredDocumentName::baseOf(request.headerName.fileName),
                                                         request.documentID, request.headerName.fileExtension);
     const QString path = SafeFileName::pathIn(body.folder(), stored.fileName);
-    CORVANE_LOG("Download file: " + path, LogLevel::Info, request.tag);
+    RestSourceLog::write("Download file: " + path, LogLevel::Info, request.tag, request.where);
 
     // A body that is not placed goes now: the finished transfer may hold it a
     // moment longer, and it must not outlive the call as a temporary file.
@@ -91,7 +92,7 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     stored.filePath = path;
     readAttributes(stored);
     if (request.readOnly) {
-        CORVANE_LOG(QStringLiteral("Setting file as readonly..."), LogLevel::Debug, request.tag);
+        RestSourceLog::write(QStringLiteral("Setting file as readonly..."), LogLevel::Debug, request.tag, request.where);
         Global::SetFileAsReadOnly(path);
     }
     NotificationController::Notify(kOpenCommand, path, request.documentID, stored.fileSize, request.operatorName,
@@ -99,11 +100,12 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     return stored;
 }
 
-void StoredDocument::logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag)
+void StoredDocument::logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag,
+                                   std::source_location where)
 {
-    CORVANE_LOG(leads.size + QString::number(stored.fileSize), LogLevel::Debug, tag);
+    RestSourceLog::write(leads.size + QString::number(stored.fileSize), LogLevel::Debug, tag, where);
     if (!stored.createDate.isEmpty())
-        CORVANE_LOG(leads.created + stored.createDate, LogLevel::Debug, tag);
+        RestSourceLog::write(leads.created + stored.createDate, LogLevel::Debug, tag, where);
     if (!stored.lastModifiedDate.isEmpty())
-        CORVANE_LOG(leads.modified + stored.lastModifiedDate, LogLevel::Debug, tag);
+        RestSourceLog::write(leads.modified + stored.lastModifiedDate, LogLevel::Debug, tag, where);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <source_location>
 
 class ApiHelper;
 class ResponseBodyFile;
@@ -26,6 +27,8 @@ public:
         QString operatorName;
         QString authorName;
         QString tag;
+        // The operation whose lines the file steps write.
+        std::source_location where = std::source_location::current();
     };
 
     struct Stored {
@@ -64,7 +67,8 @@ public:
         QString modified;
     };
     // Size and dates of the stored file, as the operation logs them; a date that is missing is not logged.
-    static void logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag);
+    static void logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag,
+                              std::source_location where = std::source_location::current());
 
 private:
     static bool placeWithSideFile(ResponseBodyFile& body, const QString& path, const QString& documentID,

@@ -1,6 +1,7 @@
 #include "Rest/UploadProfile.h"
 
 #include "Foundation/ExtendDate.h"
+#include "Rest/RestSourceLog.h"
 #include "Session/Global.h"
 
 #include <QTextBoundaryFinder>
@@ -53,37 +54,41 @@ QList<qsizetype> graphemeEnds(const QString& text, int count)
 
 }  // namespace
 
-QString UploadProfile::limitstringLength(const QString& orgString, const char* logTag)
+QString UploadProfile::limitstringLength(const QString& orgString, const char* logTag, std::source_location where)
 {
     const QList<qsizetype> ends = graphemeEnds(orgString, kMaxNameLength);
     if (ends.size() < kMaxNameLength)
         return orgString;
     const QString shortened = orgString.left(ends[kShortenedNameLength - 1]) + QLatin1Char('~');
-    CORVANE_LOG(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1), LogLevel::Info, logTag);
+    RestSourceLog::write(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1),
+                         LogLevel::Info, logTag, where);
     return shortened;
 }
 
-std::optional<QString> UploadProfile::fileEditDate(const QString& filePath, const char* logTag)
+std::optional<QString> UploadProfile::fileEditDate(const QString& filePath, const char* logTag,
+                                                   std::source_location where)
 {
     const std::optional<QDateTime> modified = Global::getFileModifiedDate(filePath);
-    CORVANE_LOG(QStringLiteral("**File modified ") + (modified ? modified->toString(Qt::ISODate) : QStringLiteral("nil")),
-                LogLevel::Debug, logTag);
+    RestSourceLog::write(QStringLiteral("**File modified ") +
+                             (modified ? modified->toString(Qt::ISODate) : QStringLiteral("nil")),
+                         LogLevel::Debug, logTag, where);
     if (!modified)
         return std::nullopt;
     const QString text = ExtendDate::toLocalStringWithFormat(*modified, QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZZZZZ"));
     if (text.isEmpty())
         return std::nullopt;
-    CORVANE_LOG(QStringLiteral("**Local datetime - ") + modified->toString(Qt::ISODate) + QStringLiteral("  -- ") + text,
-                LogLevel::Debug, logTag);
+    RestSourceLog::write(QStringLiteral("**Local datetime - ") + modified->toString(Qt::ISODate) +
+                             QStringLiteral("  -- ") + text,
+                         LogLevel::Debug, logTag, where);
     return text;
 }
 
 void UploadProfile::writeFileDate(const QString& filePath, QJsonObject& profileObject, const QStringList& members,
-                                  const char* logTag)
+                                  const char* logTag, std::source_location where)
 {
     if (profileObject.isEmpty())
         return;
-    const std::optional<QString> date = fileEditDate(filePath, logTag);
+    const std::optional<QString> date = fileEditDate(filePath, logTag, where);
     if (!date)
         return;
     QJsonObject profile = profileObject.value(kDocProfile).toObject();

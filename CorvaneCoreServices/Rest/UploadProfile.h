@@ -9,9 +9,10 @@
 
 #include <functional>
 #include <optional>
+#include <source_location>
 
 // Pieces of an upload's profile that every client version writes alike; each
-// logs under the calling client's tag.
+// logs under the calling client's tag and operation (`where`).
 namespace UploadProfile {
 
 // The longest document name the server takes, in user-perceived characters.
@@ -21,15 +22,18 @@ constexpr int kShortenedNameLength = 248;
 // A name of kMaxNameLength characters or more becomes its first
 // kShortenedNameLength characters and "~". Characters are grapheme clusters, so
 // an emoji or a letter with its combining marks is never cut apart.
-QString limitstringLength(const QString& orgString, const char* logTag);
+QString limitstringLength(const QString& orgString, const char* logTag,
+                          std::source_location where = std::source_location::current());
 
 // The file's modification time as local time, "yyyy-MM-dd'T'HH:mm:ssZZZZZ";
 // none when the file has no modification date.
-std::optional<QString> fileEditDate(const QString& filePath, const char* logTag);
+std::optional<QString> fileEditDate(const QString& filePath, const char* logTag,
+                                    std::source_location where = std::source_location::current());
 
 // Writes the file's edit date into each of `members` of the profile object's
 // "doc_profile"; an empty object stays empty.
-void writeFileDate(const QString& filePath, QJsonObject& profileObject, const QStringList& members, const char* logTag);
+void writeFileDate(const QString& filePath, QJsonObject& profileObject, const QStringList& members, const char* logTag,
+                   std::source_location where = std::source_location::current());
 
 // The profile object: `docProfile` with the members of a received profile
 // that an upload carries over laid on it (a JSON null counts as present), and

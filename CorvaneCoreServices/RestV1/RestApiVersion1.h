@@ -330,6 +330,8 @@ protected:
         QString pathLogLead;
         QString downloadDirectory;  // empty: the export folder
         bool keepExisting;
+        // The operation that runs it, whose lines these are.
+        std::source_location where = std::source_location::current();
     };
     DownloadResult exportDownload(const ExportOperation& operation, const QString& documentID,
                                   const QString& unicodeFileName, const QString& unicodeFileExt);
@@ -343,6 +345,8 @@ protected:
         QString operatorName;
         QString authorName;
         bool stripSpecialCharacters;
+        // The operation that runs it, whose lines these are.
+        std::source_location where = std::source_location::current();
     };
     std::optional<StoredDocument::Stored> fetchStored(URLRequest request, StateView result, bool& status,
                                                       const BodyRefusal& refusal, const StoredOperation& operation);

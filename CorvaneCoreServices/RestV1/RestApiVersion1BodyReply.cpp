@@ -32,7 +32,7 @@ std::optional<QString> RestApiVersion1::exchangeForBody(URLRequest request,
     std::optional<QString> disposition;
     exchange(request, [&](const Reply& reply) {
         if (readStatusFirst(result, reply, lines, where))
-            disposition = DocumentDownload::dispositionOfSuccess(result, status, *reply.response, *body, kTag);
+            disposition = DocumentDownload::dispositionOfSuccess(result, status, *reply.response, *body, kTag, where);
         if (reply.error)
             result.errorDescription = DocumentDownload::failureText(*reply.error, *body);
     });
@@ -48,13 +48,13 @@ std::optional<StoredDocument::Stored> RestApiVersion1::fetchStored(URLRequest re
                                                                    const StoredOperation& operation)
 {
     const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
-    const std::optional<QString> disposition = exchangeForBody(std::move(request), body, result, status, refusal);
+    const std::optional<QString> disposition = exchangeForBody(std::move(request), body, result, status, refusal, operation.where);
     if (!disposition)
         return std::nullopt;
     const DispositionFileName::Name name =
         DispositionFileName::read(*disposition, operation.unicodeFileName, operation.unicodeFileExt,
-                                  operation.documentID, {kTag, operation.stripSpecialCharacters, QString()});
+                                  operation.documentID, {kTag, operation.stripSpecialCharacters, QString(), operation.where});
     return StoredDocument::store(*body, *helper,
                                  {operation.documentID, name, operation.readOnly, operation.operatorName,
-                                  operation.authorName, kTag});
+                                  operation.authorName, kTag, operation.where});
 }

@@ -6,6 +6,7 @@
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
 #include "Rest/ExportedDownload.h"
+#include "Rest/RestSourceLog.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ DownloadResult exportResult()
 DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation, const QString& documentID,
                                                const QString& unicodeFileName, const QString& unicodeFileExt)
 {
-    CORVANE_LOG(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag);
+    const std::source_location& where = operation.where;
+    RestSourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
     DownloadResult result = exportResult();
     const std::optional<QUrl> url = operationUrl({QStringLiteral("documents"), documentID, QStringLiteral("download")});
     if (!url) {
@@ -31,23 +33,24 @@ DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation,
         return result;
     }
     const QString noun = QString::fromLatin1(operation.noun);
-    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
-    CORVANE_LOG("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...", LogLevel::Debug,
-                kTag);
-    CORVANE_LOG("Downloading " + noun + "...", LogLevel::Info, kTag);
+    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, LogLevel::Debug, where);
+    RestSourceLog::write("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...",
+                         LogLevel::Debug, kTag, where);
+    RestSourceLog::write("Downloading " + noun + "...", LogLevel::Info, kTag, where);
     const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
                                                      ExportedDownload::fileMode(operation.downloadDirectory));
-    const std::optional<QString> disposition = exchangeForBody(std::move(request), body, RestReply::stateOf(result), result.status,
-                                                               {documentID, unicodeFileName, &result.message, false});
+    const std::optional<QString> disposition =
+        exchangeForBody(std::move(request), body, RestReply::stateOf(result), result.status,
+                        {documentID, unicodeFileName, &result.message, false}, where);
     if (disposition) {
-        const DispositionFileName::Name name =
-            DispositionFileName::read(*disposition, unicodeFileName, unicodeFileExt, documentID, {kTag, true, QString()});
+        const DispositionFileName::Name name = DispositionFileName::read(*disposition, unicodeFileName, unicodeFileExt,
+                                                                         documentID, {kTag, true, QString(), where});
         const ExportedDownload::Placed placed =
             ExportedDownload::place(*body, {documentID, name, unicodeFileName, unicodeFileExt, operation.keepExisting,
-                                            kTag, operation.pathLogLead});
-        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag));
+                                            kTag, operation.pathLogLead, where});
+        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag), where);
     }
-    CORVANE_LOG(QString::fromLatin1(operation.endText), LogLevel::Info, kTag);
+    RestSourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 
 class LoginManager;
 class ResponseBodyFile;
@@ -452,7 +453,8 @@ protected:
     // then saying why.
     std::optional<QString> exchangeForBody(URLRequest request, const std::shared_ptr<ResponseBodyFile>& body,
                                            BodyResultView result, const QString& documentID,
-                                           const QString& fileDescription);
+                                           const QString& fileDescription,
+                                           std::source_location where = std::source_location::current());
 
     // ---- Fields of the client ----
     SessionProtocol* session;
@@ -478,6 +480,8 @@ private:
         QString downloadDirectory;
         bool keepExisting = false;  // a file already at the path stays
         bool logsDownloading = true;
+        // The operation that runs it, whose lines these are.
+        std::source_location where = std::source_location::current();
     };
     DownloadResult exportDownload(const ExportOperation& operation, const QString& unicodeFileName,
                                   const QString& unicodeFileExt);
@@ -492,6 +496,8 @@ private:
         QString authorName;
         bool stripSpecialCharacters = true;
         QString unicodeNoticeLead;
+        // The operation that runs it, whose lines these are.
+        std::source_location where = std::source_location::current();
     };
     // Sends the request and stores its body as the checkout folder's copy of
     // the document; none when the reply brought no body to store (the result says why).

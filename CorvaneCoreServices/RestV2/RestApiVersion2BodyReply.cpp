@@ -8,7 +8,7 @@
 std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
                                                         const std::shared_ptr<ResponseBodyFile>& body,
                                                         BodyResultView result, const QString& documentID,
-                                                        const QString& fileDescription)
+                                                        const QString& fileDescription, std::source_location where)
 {
     request.bodyDestination = body;
     std::optional<QString> disposition;
@@ -21,7 +21,8 @@ std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
         if (error)
             result.state.errorDescription = DocumentDownload::failureText(*error, *body);
         if (success) {
-            disposition = DocumentDownload::dispositionOfSuccess(result.state, result.status, *response, *body, "REST:V2");
+            disposition =
+                DocumentDownload::dispositionOfSuccess(result.state, result.status, *response, *body, "REST:V2", where);
             return;
         }
         if (!json)

@@ -74,16 +74,17 @@ std::optional<StoredDocument::Stored> RestApiVersion2::fetchStored(URLRequest re
 {
     const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
     const std::optional<QString> disposition =
-        exchangeForBody(std::move(request), body, result, operation.documentID, operation.unicodeFileName);
+        exchangeForBody(std::move(request), body, result, operation.documentID, operation.unicodeFileName,
+                        operation.where);
     if (!disposition)
         return std::nullopt;
     const DispositionFileName::Name name =
         DispositionFileName::read(*disposition, operation.unicodeFileName, operation.unicodeFileExt,
                                   operation.documentID,
-                                  {kTag, operation.stripSpecialCharacters, operation.unicodeNoticeLead});
+                                  {kTag, operation.stripSpecialCharacters, operation.unicodeNoticeLead, operation.where});
     return StoredDocument::store(*body, *helper,
                                  {operation.documentID, name, operation.readOnly, operation.operatorName,
-                                  operation.authorName, kTag});
+                                  operation.authorName, kTag, operation.where});
 }
 
 URLRequest RestApiVersion2::checkoutRequest(const QUrl& url) const

@@ -6,6 +6,7 @@
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
 #include "Rest/ExportedDownload.h"
+#include "Rest/RestSourceLog.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ DownloadResult withExportCommand(DownloadResult result)
 DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation, const QString& unicodeFileName,
                                                const QString& unicodeFileExt)
 {
-    CORVANE_LOG(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag);
+    const std::source_location& where = operation.where;
+    RestSourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
     if (!validateParams())
         return withExportCommand(failedPrecondition<DownloadResult>());
     const std::optional<QUrl> url = libraryScopedUrl(helper->getLibraryId(operation.documentID), operation.resource);
@@ -32,23 +34,24 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
 
     URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
     if (operation.logsDownloading)
-        CORVANE_LOG("Downloading document " + operation.documentID + " from server - " + SERVER_NAME + "...",
-                    LogLevel::Debug, kTag);
-    CORVANE_LOG(QStringLiteral("Downloading document..."), LogLevel::Info, "REST:V2:");
+        RestSourceLog::write("Downloading document " + operation.documentID + " from server - " + SERVER_NAME + "...",
+                             LogLevel::Debug, kTag, where);
+    RestSourceLog::write(QStringLiteral("Downloading document..."), LogLevel::Info, "REST:V2:", where);
     DownloadResult result = withExportCommand({});
     const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
                                                      ExportedDownload::fileMode(operation.downloadDirectory));
-    const std::optional<QString> disposition = exchangeForBody(
-        std::move(request), body, bodyResultOf(result, &result.message), operation.documentID, unicodeFileName);
+    const std::optional<QString> disposition =
+        exchangeForBody(std::move(request), body, bodyResultOf(result, &result.message), operation.documentID,
+                        unicodeFileName, where);
     if (disposition) {
         const DispositionFileName::Name name = DispositionFileName::read(
-            *disposition, unicodeFileName, unicodeFileExt, operation.documentID, {kTag, true, QString()});
+            *disposition, unicodeFileName, unicodeFileExt, operation.documentID, {kTag, true, QString(), where});
         const ExportedDownload::Placed placed = ExportedDownload::place(
             *body, {operation.documentID, name, unicodeFileName, unicodeFileExt, operation.keepExisting, kTag,
-                    QStringLiteral("Download file: ")});
-        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag));
+                    QStringLiteral("Download file: "), where});
+        ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag), where);
     }
-    CORVANE_LOG(QString::fromLatin1(operation.endText), LogLevel::Info, kTag);
+    RestSourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <functional>
@@ -30,11 +31,13 @@ QList<Position> positionsIn(const QByteArray& logged)
 }
 
 // A line that the operation writes: how its message begins, and the source
-// file (below the core's folder) and the text of the first line of the statement that writes it.
+// file (below the core's folder) and the text of the first line of the statement that writes it
+// (the first below a line holding `after` where one is given).
 struct Statement {
     const char* messageStart;
     const char* source;
     const char* text;
+    const char* after = "";
 };
 
 struct PositionRow {
@@ -43,6 +46,7 @@ struct PositionRow {
     const char* file;
     const char* function;
     std::vector<Statement> statements;
+    bool signedIn = false;  // the client starts with a token the server issued
 };
 
 void PrintTo(const PositionRow& row, std::ostream* out) { *out << row.name; }
@@ -66,6 +70,43 @@ const PositionRow kPositionRows[] = {
       {"\"JSON - ", "Rest/RestErrorBody.cpp", "\"JSON - \""},
       {"\"Error info - (errorCode: ", "Rest/RestErrorBody.cpp", "logAt(where, LogLevel::Error, tag, [&] {"},
       {"\"End getErrorInfo \"", "Rest/RestErrorBody.cpp", "\"End getErrorInfo \""}}},
+    {"DownloadIntoAFolder",
+     [](RestApiProtocol& client) {
+         const QString folder = CorvaneTest::currentHome().home() + "/chosen";
+         ASSERT_TRUE(QDir().mkpath(folder));
+         EXPECT_EQ(client.downloadDocumentToSpecificPath("LIB!1234.2", folder, QString(), QString()).state,
+                   ApiReturnState::Success);
+     },
+     "RestApiVersion1",
+     "downloadDocumentToSpecificPath",
+     {{"\"Begin downloadDocumentToSpecificPath\"", "RestV1/RestApiVersion1Downloads.cpp", "operation.beginText"},
+      {"\"ContentDisposition - filename: ", "Rest/DispositionFileName.cpp", "\"ContentDisposition - filename: \""},
+      {"\"Download file: ", "Rest/ExportedDownload.cpp", "request.pathLogLead + path"},
+      {"\"The file Report", "Rest/ExportedDownload.cpp", "\" was downloaded successfully\""},
+      {"\"End downloadDocumentToSpecificPath\"", "RestV1/RestApiVersion1Downloads.cpp", "operation.endText"}},
+     true},
+    {"DocumentFetchedForOpening",
+     [](RestApiProtocol& client) {
+         EXPECT_EQ(client.getDocument("LIB!1234.2", true, QString(), QString(), "JDOE", "JDOE").state,
+                   ApiReturnState::Success);
+     },
+     "RestApiVersion1",
+     "getDocument",
+     {{"\"ContentDisposition - filename: ", "Rest/DispositionFileName.cpp", "\"ContentDisposition - filename: \""},
+      {"\"Download file: ", "Rest/StoredDocument.cpp", "\"Download file: \""},
+      {"\"Setting file as readonly...\"", "Rest/StoredDocument.cpp", "\"Setting file as readonly...\""},
+      {"\"###****FileSize - ", "Rest/StoredDocument.cpp", "leads.size"},
+      {"\"###****file Modified date - ", "Rest/StoredDocument.cpp", "leads.modified"}},
+     true},
+    {"LinkFileRefused",
+     [](RestApiProtocol& client) {
+         EXPECT_EQ(client.downloadDLKFile("LIB!1234.2", "server\nsecond line").state, ApiReturnState::Error);
+     },
+     "RestApiVersion1",
+     "downloadDLKFile",
+     {{"\"No link file for LIB!1234.2: the server name", "Rest/LinkFile.cpp", "return fail(",
+       "breaksLines(servername) || breaksLines(*line)"}},
+     true},
     {"PartOfASplitClass",
      [](RestApiProtocol&) {
          Global::writeMetaData(CorvaneTest::currentHome().root() + "/meta.json", {{"docID", "1234"}});
@@ -84,6 +125,8 @@ class RestV1LogPositions : public RestV1ServerTest, public testing::WithParamInt
 TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
 {
     const PositionRow& row = GetParam();
+    if (row.signedIn)
+        signIn();
     const std::unique_ptr<RestApiProtocol> client = discoveredClient();
     ASSERT_TRUE(client);
     const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
@@ -101,7 +144,8 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
         EXPECT_EQ(found->file, row.file) << statement.messageStart;
         EXPECT_EQ(found->function, row.function) << statement.messageStart;
         const int expected =
-            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text);
+            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text,
+                                      statement.after);
         ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
         EXPECT_EQ(found->line, expected) << statement.messageStart;
         EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;

@@ -23,14 +23,17 @@ QByteArray loggedContent(const QString& folder)
     return readBytes(folder + "/Tester-0.log");
 }
 
-int sourceLineOf(const QString& path, const QByteArray& text)
+int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& after)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return 0;
+    bool belowAnchor = after.isEmpty();
     for (int number = 1; !source.atEnd(); ++number) {
-        if (source.readLine().contains(text))
+        const QByteArray line = source.readLine();
+        if (belowAnchor && line.contains(text))
             return number;
+        belowAnchor = belowAnchor || line.contains(after);
     }
     return 0;
 }

@@ -15,6 +15,8 @@ QByteArray loggedContent(const QString& folder);
 
 // The number of the first line of the file at `path` that holds `text`, as a
 // log line's position counts; 0 when none does or the file cannot be read.
-int sourceLineOf(const QString& path, const QByteArray& text);
+// With `after`, the first such line below the first line that holds `after`,
+// for a statement whose own line repeats an earlier one.
+int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& after = {});
 
 }  // namespace CorvaneTest
