@@ -73,17 +73,21 @@ class LinkEveryHome : public testing::EmptyTestEventListener {
 // as on a user's computer. Empty when it worked, else what certutil said.
 inline QString trustInWebViews(const QString& caFile)
 {
-    static QStringList trusted;
+    static QList<QByteArray> trusted;
     if (const QString problem = WebViewTrustDetail::linkIntoCurrentHome(); !problem.isEmpty())
         return problem;
-    if (trusted.contains(caFile))
+    QFile file(caFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + caFile;
+    const QByteArray certificate = file.readAll();
+    if (trusted.contains(certificate))
         return {};
     QString problem;
     const QString database = WebViewTrustDetail::processDatabase(&problem);
     problem = WebViewTrustDetail::certutil(
         {"-d", "sql:" + database, "-A", "-t", "C,,", "-n", "corvane-test-ca-" + QString::number(trusted.size()), "-i", caFile});
     if (problem.isEmpty())
-        trusted << caFile;
+        trusted << certificate;
     return problem;
 }
 
