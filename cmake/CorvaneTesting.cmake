@@ -3,9 +3,6 @@ include(GoogleTest)
 # Test executables whose cases still pass only each in a process of its own;
 # every other executable also runs whole (see corvane_add_whole_run).
 set(CORVANE_CASE_BY_CASE_ONLY
-  CoreServicesUITests
-  CoreServicesWebDialogTests
-  CorvaneAgentPickerTests
   WatcherAppTests
   WatcherPollingTests
   CorvaneWebShellTests

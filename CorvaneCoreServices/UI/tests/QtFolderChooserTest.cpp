@@ -37,6 +37,10 @@ TEST(QtFolderChooser, GivesTheSelectedFolderItselfAndNothingOnCancel)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         dialog->setDirectory(parent);
+        // The dialog leaves its name field alone while the field has the focus,
+        // which it may have when an earlier window gave it back.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(chosen);
         QMetaObject::invokeMethod(dialog, "accept");
     });
