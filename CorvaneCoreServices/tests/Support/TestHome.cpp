@@ -1,6 +1,7 @@
 #include "Support/TestHome.h"
 
 #include "Engine/PersistentStore.h"
+#include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Platform/Keychain.h"
 #include "Session/Global.h"
@@ -35,6 +36,7 @@ class FreshHomeListener : public testing::EmptyTestEventListener {
         PersistentStore::forgetSetUp();
         Log::logger().forgetDirectory();
         Keychain::setStore(nullptr, false);
+        Constants::forgetCacheFilePath();
     }
     void OnTestEnd(const testing::TestInfo&) override { g_current.reset(); }
 };
