@@ -12,7 +12,6 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CorvaneAgentPickerTests
   CorvaneIntegrationTests
   CorvaneIntegrationFilingTests
-  WatcherAppTests
   WatcherPollingTests
   CorvaneWebShellTests
 )
