@@ -6,10 +6,7 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CoreServicesEngineTests
   CoreServicesLoginTests
   CoreServicesRestV1Tests
-  CoreServicesUITests
-  CoreServicesWebDialogTests
   CorvaneAgentTests
-  CorvaneAgentPickerTests
   CorvaneIntegrationTests
   CorvaneIntegrationFilingTests
   WatcherPollingTests

@@ -98,7 +98,10 @@ bool pageHolds(QWebEngineView* view, const QString& script, std::chrono::millise
 
 class EmbeddedSignIn : public testing::Test {
 protected:
-    explicit EmbeddedSignIn(bool trusted = true) : m_trusted(trusted) {}
+    explicit EmbeddedSignIn(bool trusted = true)
+        : server(CorvaneTest::TestServerFixture::Options{{}, {}, !trusted}), m_trusted(trusted)
+    {
+    }
 
     void SetUp() override
     {

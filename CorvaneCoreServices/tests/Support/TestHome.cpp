@@ -91,6 +91,12 @@ TestHome& currentHome()
     return *g_current;
 }
 
+QString processFolder()
+{
+    static const QTemporaryDir folder(QDir::tempPath() + "/corvane-process-XXXXXX");
+    return folder.path();
+}
+
 void installFreshHomePerTest()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);

@@ -32,6 +32,11 @@ private:
 // The home of the test that runs now (set up by the listener of the test mains).
 TestHome& currentHome();
 
+// A private folder of this process, outside every case's home, for what a
+// user's computer keeps from one operation to the next (the authority that
+// signs the test servers' certificates); removed when the process ends.
+QString processFolder();
+
 // Installs the listener that gives every test a fresh TestHome.
 void installFreshHomePerTest();
 

@@ -1,5 +1,6 @@
 #include "Support/ChildMode.h"
 #include "Support/TestHome.h"
+#include "Support/WebViewTrust.h"
 #include "UI/WebEngineEnvironment.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
     CorvaneTest::installFreshHomePerTest();
+    CorvaneTest::shareWebViewTrustAcrossCases();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     WebEngineEnvironment::prepare();
