@@ -9,8 +9,6 @@ set(CORVANE_CASE_BY_CASE_ONLY
   CorvaneAgentTests
   CorvaneIntegrationTests
   CorvaneIntegrationFilingTests
-  WatcherPollingTests
-  CorvaneWebShellTests
 )
 
 # corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [RESOURCE_LOCK <name>])
