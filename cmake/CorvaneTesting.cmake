@@ -1,13 +1,5 @@
 include(GoogleTest)
 
-# Test executables whose cases still pass only each in a process of its own;
-# every other executable also runs whole (see corvane_add_whole_run).
-set(CORVANE_CASE_BY_CASE_ONLY
-  WatcherAppTests
-  WatcherPollingTests
-  CorvaneWebShellTests
-)
-
 # corvane_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [RESOURCE_LOCK <name>])
 # One test executable; every case becomes its own CTest test, so each runs in a
 # fresh process with a fresh temporary home. Cases that share something outside
@@ -35,9 +27,6 @@ endfunction()
 # (display, bus, keyring), so it needs no lock beside the single cases. Label
 # "whole": the plain pass runs it, the sanitizer passes do not.
 function(corvane_add_whole_run target)
-  if(target IN_LIST CORVANE_CASE_BY_CASE_ONLY)
-    return()
-  endif()
   add_test(NAME ${target}.Whole
     COMMAND ${CMAKE_COMMAND} -E env --unset=CORVANE_TEST_SESSION
             ${PROJECT_SOURCE_DIR}/scripts/with-test-session $<TARGET_FILE:${target}> --gtest_brief=1)

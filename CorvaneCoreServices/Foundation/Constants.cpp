@@ -25,18 +25,39 @@ QString Constants::ServerConnectionError()
     return format.arg(source ? source->serverURL() : QString());
 }
 
+namespace {
+
+struct TakenCachePath {
+    std::mutex mutex;
+    std::optional<QString> path;
+};
+
+TakenCachePath& takenCachePath()
+{
+    static TakenCachePath taken;
+    return taken;
+}
+
+}  // namespace
+
 QString Constants::cacheFilePath()
 {
-    static std::mutex mutex;
-    static std::optional<QString> path;
-    const std::lock_guard lock(mutex);
-    if (!path) {
+    TakenCachePath& taken = takenCachePath();
+    const std::lock_guard lock(taken.mutex);
+    if (!taken.path) {
         const auto source = SessionStateSource::installed();
         if (!source)
             return QString();
-        path = source->cacheDirectory();
+        taken.path = source->cacheDirectory();
     }
-    return *path;
+    return *taken.path;
+}
+
+void Constants::forgetCacheFilePath()
+{
+    TakenCachePath& taken = takenCachePath();
+    const std::lock_guard lock(taken.mutex);
+    taken.path.reset();
 }
 
 const QStringList& Constants::supportedOfficeTypes()

@@ -154,6 +154,10 @@ public:
     // The suite's cache folder, ending with "/", as the session state gives it
     // at the first read after it has been installed (empty before).
     static QString cacheFilePath();
+    // Forgets the folder taken, so the next read takes it afresh, as in a new
+    // process. A test program that runs many cases in one process, each with
+    // its own home, calls it between cases.
+    static void forgetCacheFilePath();
 
     static const QStringList& supportedOfficeTypes();
 

@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -118,6 +119,15 @@ protected:
     QStringList fetches() const { return documentRequests().filter(QRegularExpression("/(download|checkout)$")); }
 
     QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
+
+    // The notices as recorded, one line each with its sender, for a reader of a failure.
+    static std::string noticesText(const QList<QJsonObject>& notices)
+    {
+        std::string text;
+        for (const QJsonObject& notice : notices)
+            text += QJsonDocument(notice).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return text;
+    }
 
     std::unique_ptr<ProgramRun> program;
     const QString notificationRecord = CorvaneTest::currentHome().root() + "/notifications.jsonl";
@@ -440,7 +450,7 @@ TEST_F(IntegrationAppLinkRun, ALinkThatDoesNotParseGivesOneNoticeAndNoRequest)
         EXPECT_EQ(program->run({c.argument}), 0);
 
         const QList<QJsonObject> shown = notificationsShown();
-        ASSERT_EQ(shown.size(), 1) << log().toStdString();
+        ASSERT_EQ(shown.size(), 1) << noticesText(shown) << log().toStdString();
         EXPECT_EQ(shown[0].value("body").toString(), "Open document\nThe link is not a Corvane link.");
         EXPECT_TRUE(documentRequests().isEmpty()) << documentRequests().join(", ").toStdString();
         EXPECT_FALSE(log().contains("could not be found"));

@@ -9,6 +9,7 @@
 #include "Session/Global.h"
 #include "Support/ChildMode.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -117,6 +120,54 @@ TEST_F(NotificationService, TheWatchersNoticeLeavesTheBadgeToTheAgent)
     EXPECT_FALSE(calls[0]["hints"].toObject().contains("x-corvane-badge-count"));
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return agentUrls.size() == 1; }, 5s));
     EXPECT_EQ(agentUrls[0], "corvApp://com.corvane.vellagent?update_badgecount=true");
+}
+
+// The session bus is shared by tests that run side by side: a notice counts
+// for a test only when the test's process sent it, or a process it started,
+// or one started with its home (a program its program started detached).
+TEST_F(NotificationService, CountsOnlyTheNoticesOfTheTestsOwnProcesses)
+{
+    const struct {
+        const char* name;
+        bool detached;
+        bool ownHome;
+        bool counted;
+    } cases[] = {
+        {"a child with another home", false, false, true},
+        {"a detached process with the test's home", true, true, true},
+        {"a detached process with another home", true, false, false},
+    };
+    const QString otherHome = CorvaneTest::currentHome().root() + "/elsewhere";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        const QString answer = CorvaneTest::currentHome().root() + "/answer.txt";
+        QFile::remove(answer);
+        QProcess sender;
+        sender.setProgram("gdbus");
+        sender.setArguments({"call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+                             "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.Notify",
+                             "test", "0", "", "Summary", c.name, "[]", "{}", "5000"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", c.ownHome ? CorvaneTest::currentHome().home() : otherHome);
+        sender.setProcessEnvironment(environment);
+        sender.setStandardOutputFile(answer);
+        if (c.detached) {
+            ASSERT_TRUE(sender.startDetached());
+        } else {
+            sender.start();
+            ASSERT_TRUE(sender.waitForFinished(10000));
+        }
+        // Every sender is answered, whether its notice counts or not.
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return CorvaneTest::readBytes(answer).contains("uint32"); },
+                                           10s));
+
+        const auto calls = CorvaneTest::recordedNotifications(record);
+        ASSERT_EQ(calls.size(), c.counted ? 1 : 0);
+        if (c.counted) {
+            EXPECT_EQ(calls[0]["body"].toString(), c.name);
+        }
+    }
 }
 
 struct MarkupCase {

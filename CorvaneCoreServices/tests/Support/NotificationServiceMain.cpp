@@ -15,5 +15,5 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: corvane-test-notifications <record file>" << Qt::endl;
         return 64;
     }
-    return CorvaneTest::serveNotifications(arguments.first());
+    return CorvaneTest::serveEveryonesNotifications(arguments.first());
 }

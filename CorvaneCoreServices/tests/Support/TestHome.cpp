@@ -2,6 +2,7 @@
 
 #include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
+#include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Login/LoginManager.h"
 #include "Platform/Keychain.h"
@@ -30,11 +31,12 @@ void makeFolder(const QString& path, QFile::Permissions permissions = {})
 }
 
 // What the core keeps for a process beside its session: the store's last
-// listing, the installed ports and the login manager, put back as a new
-// process has them.
+// listing, the cache folder, the installed ports and the login manager, put
+// back as a new process has them.
 void forgetCoreProcessState()
 {
     PersistentController::forgetLastListing();
+    Constants::forgetCacheFilePath();
     PortSlots::putBackAll();
     LoginManager::dispose();
 }
