@@ -3,6 +3,7 @@
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
 
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -23,6 +24,14 @@ namespace {
 QString xdotool()
 {
     return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+}
+
+// The process's visible windows whose title matches, at this moment.
+QStringList visibleWindowsNow(qint64 pid, const QString& title)
+{
+    TestProcess search(xdotool(), {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
+    search.waitForExit(10s);
+    return QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 // The first key code that gives `symbol` on the display's keyboard; 0 when none does.
@@ -47,22 +56,24 @@ xcb_keycode_t keyCodeOf(xcb_connection_t* connection, xcb_keysym_t symbol)
     return 0;
 }
 
+enum class KeySent { Taken, WindowGone, NotSent };
+
 // Sends the press and the release of the key to the window itself. Nothing
 // goes through the server's keyboard (as a faked key would): the key reaches
 // this window whichever window of the shared display has the focus, and no
 // key is left held down when the press closes the window before its release.
-bool sendKey(xcb_window_t window, const QString& key)
+KeySent sendKey(xcb_window_t window, const QString& key)
 {
     const xcb_keysym_t symbol = xcb_keysym_t(XStringToKeysym(key.toLatin1().constData()));
     if (symbol == NoSymbol)
-        return false;
+        return KeySent::NotSent;
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
                                                                              &xcb_disconnect);
     if (xcb_connection_has_error(connection.get()))
-        return false;
+        return KeySent::NotSent;
     const xcb_keycode_t code = keyCodeOf(connection.get(), symbol);
     if (code == 0)
-        return false;
+        return KeySent::NotSent;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
     const auto keyEvent = [&](uint8_t type) {
         xcb_key_press_event_t event{};
@@ -77,7 +88,7 @@ bool sendKey(xcb_window_t window, const QString& key)
     };
     const xcb_key_press_event_t press = keyEvent(XCB_KEY_PRESS);
     const xcb_key_release_event_t release = keyEvent(XCB_KEY_RELEASE);
-    // Checked, so a window that went away meanwhile is a failed press, not an
+    // Checked, so a window that went away meanwhile shows as gone, not as an
     // error of the test process. The release goes out unchecked with it: the
     // press may close the window before the release arrives.
     const xcb_void_cookie_t pressed = xcb_send_event_checked(connection.get(), 0, window, XCB_EVENT_MASK_KEY_PRESS,
@@ -85,7 +96,9 @@ bool sendKey(xcb_window_t window, const QString& key)
     xcb_send_event(connection.get(), 0, window, XCB_EVENT_MASK_KEY_RELEASE, reinterpret_cast<const char*>(&release));
     const std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
         xcb_request_check(connection.get(), pressed), &std::free);
-    return !error;
+    if (!error)
+        return KeySent::Taken;
+    return error->error_code == XCB_WINDOW ? KeySent::WindowGone : KeySent::NotSent;
 }
 
 }  // namespace
@@ -102,22 +115,34 @@ QStringList visibleWindows(qint64 pid, const QString& title, qsizetype count, st
         return found;
     waitUntil(
         [&] {
-            TestProcess search(xdotool(), {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
-            search.waitForExit(10s);
-            found = QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
+            found = visibleWindowsNow(pid, title);
             return found.size() >= count;
         },
         deadline);
     return found;
 }
 
+// A window that closes between the search and its press (a splash giving way
+// to the alert over it) waits for no key: it counts as answered. Each window
+// is pressed once; the search goes on until `count` of them are answered.
 bool pressOn(qint64 pid, const QString& title, const QString& key, qsizetype count, std::chrono::milliseconds deadline)
 {
-    const QStringList found = visibleWindows(pid, title, count, deadline);
-    bool pressed = found.size() >= count;
-    for (const QString& window : found)
-        pressed = sendKey(xcb_window_t(window.toULong()), key) && pressed;
-    return pressed;
+    if (!canPressKeys())
+        return false;
+    QSet<QString> answered;
+    return waitUntil(
+        [&] {
+            QStringList waiting = visibleWindowsNow(pid, title);
+            waiting.removeIf([&](const QString& window) { return answered.contains(window); });
+            if (answered.size() + waiting.size() < count)
+                return false;
+            for (const QString& window : waiting) {
+                if (sendKey(xcb_window_t(window.toULong()), key) != KeySent::NotSent)
+                    answered.insert(window);
+            }
+            return answered.size() >= count;
+        },
+        deadline);
 }
 
 }  // namespace CorvaneTest

@@ -19,8 +19,9 @@ bool canPressKeys();
 QStringList visibleWindows(qint64 pid, const QString& title, qsizetype count,
                            std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
-// Presses the key (an X key name: "Return", "Escape") on each of those windows;
-// false when fewer than `count` came up or a press could not be sent.
+// Presses the key (an X key name: "Return", "Escape") on each of those windows,
+// once `count` of them are up; a window that closes before its press counts as
+// answered. False when fewer than `count` were answered within the deadline.
 bool pressOn(qint64 pid, const QString& title, const QString& key, qsizetype count = 1,
              std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
