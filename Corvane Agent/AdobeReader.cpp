@@ -9,6 +9,7 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -17,9 +18,9 @@ namespace {
 const QString kTag = QStringLiteral("cvA:ADOBEREADER");
 const QString kPrefix = QStringLiteral("cvlmenu:");
 
-void logInfo(const QString& message)
+void logInfo(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kTag);
+    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
 }
 
 // The text with every "/" gone from both ends.

@@ -9,15 +9,16 @@
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kAutomationTag = QStringLiteral("AT");
 const QString kYes = QStringLiteral("YES");
 
-void logAutomation(const QString& message)
+void logAutomation(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kAutomationTag);
+    SourceLog::writeAt(message, LogLevel::Info, kAutomationTag, where);
 }
 
 }  // namespace

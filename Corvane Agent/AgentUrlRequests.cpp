@@ -2,6 +2,7 @@
 
 #include "Platform/UrlQuery.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -10,9 +11,9 @@ const QString kOpenTag = QStringLiteral("VUD:URL:OPEN");
 const QString kBegin = QStringLiteral("********************************Begin openURL");
 const QString kEnd = QStringLiteral("********************************End openURL");
 
-void logOpen(const QString& message)
+void logOpen(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kOpenTag);
+    SourceLog::writeAt(message, LogLevel::Info, kOpenTag, where);
 }
 
 }  // namespace

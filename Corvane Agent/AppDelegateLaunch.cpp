@@ -7,6 +7,7 @@
 #include "Foundation/Enumerations.h"
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QDateTime>
 
@@ -14,9 +15,10 @@ namespace {
 
 const QString kLaunchTag = QStringLiteral("MENULET:APP:LAUNCH");
 
-void logLaunch(const QString& message, LogLevel level = LogLevel::Info)
+void logLaunch(const QString& message, LogLevel level = LogLevel::Info,
+               std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kLaunchTag);
+    SourceLog::writeAt(message, level, kLaunchTag, where);
 }
 
 // The record of a document downloaded into the checkout folder; its size and

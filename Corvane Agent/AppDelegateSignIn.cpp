@@ -10,20 +10,21 @@
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 #include "Session/SignInPorts.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kSignInTag = QStringLiteral("VUD:APP:LM");
 const QString kOpenTag = QStringLiteral("VUD:URL:OPEN");
 
-void logSignIn(const QString& message)
+void logSignIn(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kSignInTag);
+    SourceLog::writeAt(message, LogLevel::Info, kSignInTag, where);
 }
 
-void logOpen(const QString& message)
+void logOpen(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kOpenTag);
+    SourceLog::writeAt(message, LogLevel::Info, kOpenTag, where);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Messaging/NotificationController.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ QString describe(const NotificationController::LinkNotification& record)
         .join(QStringLiteral(", "));
 }
 
-void logDropped(const QString& what)
+void logDropped(const QString& what, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(QStringLiteral("No answer to ") + what + QStringLiteral(" is installed; the URL is dropped"),
-                LogLevel::Warning, kUrlTag);
+    const QString line = QStringLiteral("No answer to ") + what + QStringLiteral(" is installed; the URL is dropped");
+    SourceLog::writeAt(line, LogLevel::Warning, kUrlTag, where);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Rest/RestReplyShape.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -14,9 +15,10 @@ const QString kTag = QStringLiteral("MENULET:VIEW");
 const QString kOpenAction = QStringLiteral("Checkout");
 const QString kPolicyMessage = QStringLiteral("As per admin policies, you cannot access this type of documents.");
 
-void log(const QString& line, LogLevel level = LogLevel::Info)
+void log(const QString& line, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, level, kTag);
+    SourceLog::writeAt(line, level, kTag, where);
 }
 
 // The result type by its case name, as the closing log line writes it.

@@ -9,6 +9,7 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -19,9 +20,9 @@ namespace {
 
 const QString kTag = QStringLiteral("MENULET:UPLOAD");
 
-void log(const QString& line)
+void log(const QString& line, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, LogLevel::Debug, kTag);
+    SourceLog::writeAt(line, LogLevel::Debug, kTag, where);
 }
 
 std::optional<QUrl> desktopOpenPanel()

@@ -6,14 +6,16 @@
 
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kTag = QStringLiteral("MENULET:VIEW");
 
-void log(const QString& line, LogLevel level = LogLevel::Debug)
+void log(const QString& line, LogLevel level = LogLevel::Debug,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, level, kTag);
+    SourceLog::writeAt(line, level, kTag, where);
 }
 
 }  // namespace

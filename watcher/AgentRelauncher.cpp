@@ -3,12 +3,17 @@
 #include "Platform/InstalledPrograms.h"
 #include "Platform/ProcessRunner.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
 
-void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, level, kTag, where);
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "PersistentManager.h"
 
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -12,9 +13,10 @@ namespace {
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 }  // namespace

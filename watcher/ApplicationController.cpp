@@ -7,6 +7,7 @@
 #include "Engine/PersistentController.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -21,9 +22,10 @@ const QString kOpenAction = QStringLiteral("Open document");
 // of its application that already ran; it was never the document's editor.
 constexpr qint64 kLauncherLifeMilliseconds = 5000;
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 void writeRow(const QString& docID, const QVariantMap& values) { PersistentController::updatePersistent(docID, values); }

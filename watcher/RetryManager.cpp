@@ -10,6 +10,7 @@
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,11 @@ const QString kTag = QStringLiteral("UAW:RETRY");
 // Long enough for a save that deletes the file and writes it again.
 constexpr std::chrono::milliseconds kSecondLook{1000};
 
-void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, level, kTag, where);
+}
 
 std::optional<QVariant> valueOf(const CacheRecord& row, const QString& attribute)
 {

@@ -4,6 +4,7 @@
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/ConfigurationFile.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -12,9 +13,10 @@ namespace {
 const QString kTag = QStringLiteral("UAW:SYN");
 const QString kGlobalTag = QStringLiteral("CRE:GBL");
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 // The server's file as the last download left it, else the administrator's.

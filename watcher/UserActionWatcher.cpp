@@ -7,6 +7,7 @@
 #include "Foundation/CorvaneReachability.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -19,7 +20,10 @@ namespace {
 const QString kTag = QStringLiteral("UAW");
 constexpr long long kDefaultTimeOutInterval = 40;
 
-void log(const QString& message) { CORVANE_LOG(message, LogLevel::Info, kTag); }
+void log(const QString& message, std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
+}
 
 std::chrono::milliseconds periodOf(double seconds)
 {

@@ -4,6 +4,7 @@
 
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,7 +18,11 @@ const QString kTag = QStringLiteral("UAW");
 const QString kAutomatorName = QStringLiteral("Automator Workflow Runner");
 const QString kIntegrationName = QStringLiteral("com.corvane.vellmac2");
 
-void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, level, kTag, where);
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/ProcessProbe.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -24,9 +25,10 @@ const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 const QString kNotToldClosed =
     QStringLiteral("The document could not be told closed: no editor was seen holding it. Close it and check it in.");
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 QString describedList(const QMap<QString, FileInfo>& list)

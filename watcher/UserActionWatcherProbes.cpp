@@ -6,6 +6,7 @@
 #include "Platform/ProcessProbe.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,11 @@ namespace {
 
 const QString kTag = QStringLiteral("UAW");
 
-void log(const QString& message, LogLevel level = LogLevel::Info) { CORVANE_LOG(message, level, kTag); }
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, level, kTag, where);
+}
 
 bool isDigits(const QString& text)
 {

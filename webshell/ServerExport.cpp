@@ -11,6 +11,7 @@
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +26,9 @@ namespace {
 const char* const kTag = "CVV";
 const QString kExport = QStringLiteral("export");
 
-void log(const QString& line)
+void log(const QString& line, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, LogLevel::Info, kTag);
+    SourceLog::writeAt(line, LogLevel::Info, kTag, where);
 }
 
 QString listText(const QStringList& items)

@@ -20,6 +20,7 @@
 #include "Platform/ProcessRunner.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,9 +36,10 @@ const char* const kStartUpTag = "cvAI:SPLASH:CVL";
 const char* const kSplashTag = "cvAI:SPLASH";
 const char* const kCommonTag = "cvAI:CMMN";
 
-void log(const QString& message, LogLevel level, const char* tag)
+void log(const QString& message, LogLevel level, const char* tag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 // Entries may be links of any length: each shows as CVLHandler::logged() has it.

@@ -12,6 +12,7 @@
 #include "Platform/URLSession.h"
 #include "Platform/UrlQuery.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -27,9 +28,10 @@ const char* const kTag = "cvAI:NEWVR:VIEW";
 const char* const kAddressTag = "cvAI:NEWVR:HLR";
 const char* const kReplyTag = "cvAI:NTY:HLR";
 
-void logReply(const QString& message, LogLevel level = LogLevel::Info)
+void logReply(const QString& message, LogLevel level = LogLevel::Info,
+              std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kReplyTag);
+    SourceLog::writeAt(message, level, kReplyTag, where);
 }
 
 void terminate()

@@ -6,6 +6,7 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QTimer>
 
@@ -13,9 +14,10 @@ namespace {
 
 const char* const kTag = "cvAI:NTY:HLR";
 
-void log(const QString& message, LogLevel level = LogLevel::Info)
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 // The mode as the code names it: the link mode's stored text is "Cvldlk".

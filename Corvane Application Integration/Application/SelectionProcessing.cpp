@@ -10,6 +10,7 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Session/DocumentHyperlink.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QJsonArray>
 
@@ -17,9 +18,10 @@ namespace {
 
 const char* const kTag = "cvAI:NTY:HLR";
 
-void log(const QString& message, LogLevel level = LogLevel::Info)
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 // What a save, an upload or a mail filing takes of a selection: the profile

@@ -7,15 +7,17 @@
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kExecuteTag = QStringLiteral("cvAI:DWN");
 const QString kDownloadTag = QStringLiteral("cvAI:CMMN:COPY");
 
-void log(const QString& message, const QString& tag = kDownloadTag)
+void log(const QString& message, const QString& tag = kDownloadTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, tag);
+    SourceLog::writeAt(message, LogLevel::Info, tag, where);
 }
 
 }  // namespace

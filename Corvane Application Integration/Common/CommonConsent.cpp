@@ -4,6 +4,7 @@
 #include "Platform/AutomationConsent.h"
 #include "Platform/ScriptRunner.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -16,9 +17,10 @@ namespace {
 const QString kTag = QStringLiteral("cvAI:CMMN");
 const QString kLoadTag = QStringLiteral("cvAI:SPLASH:LOAD");
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, tag);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 bool onMainThread()

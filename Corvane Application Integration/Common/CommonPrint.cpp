@@ -7,6 +7,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "Session/SourceLog.h"
 
 
 namespace {
@@ -14,9 +15,10 @@ namespace {
 const QString kTag = QStringLiteral("cvAI:CMMN:COPY");
 const QString kLoopTag = QStringLiteral("cvAI:CVL");
 
-void log(const QString& message, const QString& tag = kLoopTag)
+void log(const QString& message, const QString& tag = kLoopTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, tag);
+    SourceLog::writeAt(message, LogLevel::Info, tag, where);
 }
 
 void showPrintAlert(const QString& informativeText)

@@ -10,6 +10,7 @@
 #include "Platform/URLSession.h"
 #include "Platform/Workspace.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,8 +93,9 @@ Common::EMLDownload Common::downloadEML(const QStringList& documentIDs) const
 
 bool Common::openMailClient(const QString& emlFilePath, const QString& responseAction) const
 {
-    const auto log = [](const QString& message, LogLevel level = LogLevel::Info) {
-        CORVANE_LOG(message, level, kOpenTag);
+    const auto log = [](const QString& message, LogLevel level = LogLevel::Info,
+                        std::source_location where = std::source_location::current()) {
+        SourceLog::writeAt(message, level, kOpenTag, where);
     };
     log(QStringLiteral("Begin openMailClient"));
     Global::GetUserCredentials();

@@ -7,6 +7,7 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/GuardedRemoval.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -14,9 +15,9 @@ namespace {
 
 const QString kTag = QStringLiteral("cvAI:CMMN:SSYNC");
 
-void log(const QString& message)
+void log(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Debug, kTag);
+    SourceLog::writeAt(message, LogLevel::Debug, kTag, where);
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 
 #include "Foundation/XCTestHelper.h"
 #include "Rest/CorvaneRestApiServices.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const QString kTag = QStringLiteral("cvAI:CMMN");
 
-void log(const QString& message, LogLevel level = LogLevel::Warning)
+void log(const QString& message, LogLevel level = LogLevel::Warning,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 QString validated(const QString& token)

@@ -3,6 +3,7 @@
 #include "Common/Common.h"
 #include "Session/Global.h"
 #include "Messaging/NotificationController.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -65,9 +66,9 @@ bool clearsCurrentFlag(Mode mode)
     return mode == Mode::SaveNewVersion || mode == Mode::SaveNewDocument || mode == Mode::Save || mode == Mode::Open;
 }
 
-void log(const QString& message)
+void log(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kTag);
+    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <array>
 
 namespace {
 
-void log(const QString& message)
+void log(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, "cvAI:VIEW");
+    SourceLog::writeAt(message, LogLevel::Info, "cvAI:VIEW", where);
 }
 
 void writeMailOutcome(const Common::ActionResult& result)

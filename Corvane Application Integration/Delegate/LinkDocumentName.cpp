@@ -6,14 +6,16 @@
 #include "Foundation/CustomAlert.h"
 #include "Links/CVLHandler.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const char* const kTag = "cvAI:CMMN";
 
-void log(const QString& message, LogLevel level = LogLevel::Debug)
+void log(const QString& message, LogLevel level = LogLevel::Debug,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 LinkDocumentLookup terminating(const QString& message)

@@ -8,6 +8,7 @@
 #include "Foundation/DebugDescription.h"
 #include "Platform/ApplicationTerminator.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +17,10 @@ namespace {
 
 const char* const kTag = "cvAI:VIEW";
 
-void log(const QString& message, LogLevel level = LogLevel::Info)
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 void terminate()

@@ -7,14 +7,16 @@
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const char* const kTag = "cvAI:VIEW";
 
-void log(const QString& message, LogLevel level = LogLevel::Info)
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, level, kTag);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 // One failed name between single quotes, several as their list between them.

@@ -7,6 +7,7 @@
 #include "Platform/SafeFileName.h"
 #include "Platform/UploadCopy.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,14 +19,15 @@ const char* const kTemporaryTag = "cvAI:VIEW:TEMP";
 // The code with which the file system refuses access, as the log has always named it.
 constexpr int kNoPermissionCode = 513;
 
-void logUpload(const QString& message)
+void logUpload(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, kUploadTag);
+    SourceLog::writeAt(message, LogLevel::Info, kUploadTag, where);
 }
 
-void logTemporary(const QString& message, const char* tag = kTemporaryTag)
+void logTemporary(const QString& message, const char* tag = kTemporaryTag,
+                  std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(message, LogLevel::Info, tag);
+    SourceLog::writeAt(message, LogLevel::Info, tag, where);
 }
 
 // The text up to its last "." (searched from the end), trimmed; "" without a ".".

@@ -4,6 +4,7 @@
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 
@@ -14,9 +15,10 @@ const QString kOpenDocument = QStringLiteral("Open document");
 const QString kNotRecorded =
     QStringLiteral("The document could not be recorded as checked out, so its changes could not be checked in");
 
-void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, level, tag);
+    SourceLog::writeAt(line, level, tag, where);
 }
 
 template <typename Answer>

@@ -7,6 +7,7 @@
 #include "Platform/Workspace.h"
 #include "Rest/StoredDocumentName.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -16,9 +17,10 @@ namespace {
 const QString kTag = QStringLiteral("CICOM");
 const QString kChoiceTag = QStringLiteral("CICOM:CO");
 
-void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, level, tag);
+    SourceLog::writeAt(line, level, tag, where);
 }
 
 QString dateText(const std::optional<QDateTime>& date)

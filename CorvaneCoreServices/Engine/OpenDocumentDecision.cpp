@@ -5,6 +5,7 @@
 #include "Foundation/DebugDescription.h"
 #include "Rest/RestReplyShape.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 using OpenDocumentAnswers::ReadOnlyQuestion;
 
@@ -20,9 +21,10 @@ constexpr long long kLatestVersion = AlertPresenter::FirstButtonResponse;
 constexpr long long kCurrentVersion = AlertPresenter::SecondButtonResponse;
 constexpr long long kCancel = AlertPresenter::ThirdButtonResponse;
 
-void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag)
+void log(const QString& line, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+         std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(line, level, tag);
+    SourceLog::writeAt(line, level, tag, where);
 }
 
 OpenDecisionResult decisionOf(const OpenDocumentResult& opened)

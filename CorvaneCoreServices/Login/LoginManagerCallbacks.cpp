@@ -4,6 +4,7 @@
 #include "Platform/UrlOrigin.h"
 #include "Session/Global.h"
 #include "Session/SignInPorts.h"
+#include "Session/SourceLog.h"
 
 #include <QUrlQuery>
 
@@ -15,11 +16,14 @@ namespace {
 
 constexpr auto kTag = "LM";
 
-void logDebug(const QString& message) { CORVANE_LOG(message, LogLevel::Debug, kTag); }
-
-void logIgnored(const QString& reason)
+void logDebug(const QString& message, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(QStringLiteral("Sign-in callback ignored: ") + reason, LogLevel::Info, kTag);
+    SourceLog::writeAt(message, LogLevel::Debug, kTag, where);
+}
+
+void logIgnored(const QString& reason, std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(QStringLiteral("Sign-in callback ignored: ") + reason, LogLevel::Info, kTag, where);
 }
 
 // A piece "name=value" of a fragment. The name must match exactly; the value is

@@ -3,12 +3,16 @@
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 constexpr auto kTag = "LM";
 
-void logDebug(const QString& message) { CORVANE_LOG(message, LogLevel::Debug, kTag); }
+void logDebug(const QString& message, std::source_location where = std::source_location::current())
+{
+    SourceLog::writeAt(message, LogLevel::Debug, kTag, where);
+}
 
 LoginManager::ConnectionResult notConnected(Global::ModalResponse response) { return {false, QString(), response}; }
 

@@ -3,6 +3,7 @@
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,7 +102,10 @@ public:
     }
 
 private:
-    void log(const QString& text, LogLevel level) const { CORVANE_LOG(text, level, m_profile.tag); }
+    void log(const QString& text, LogLevel level, std::source_location where = std::source_location::current()) const
+    {
+        SourceLog::writeAt(text, level, m_profile.tag, where);
+    }
 
     std::optional<QJsonDocument> parsed(const QByteArray& data)
     {

@@ -5,6 +5,7 @@
 #include "Platform/UrlChannel.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -21,9 +22,10 @@ QString encoded(const QString& component)
     return QString::fromLatin1(QUrl::toPercentEncoding(component, "/:@"));
 }
 
-void trace(const char* operation, const char* phase)
+void trace(const char* operation, const char* phase, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(QStringLiteral("%1 %2").arg(QLatin1String(phase), QLatin1String(operation)), LogLevel::Info, kTag);
+    SourceLog::writeAt(QStringLiteral("%1 %2").arg(QLatin1String(phase), QLatin1String(operation)), LogLevel::Info,
+                       kTag, where);
 }
 
 // Logs the URL with `prefix` at `level` and hands it to the program that registered its scheme.

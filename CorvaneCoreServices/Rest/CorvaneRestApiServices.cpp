@@ -3,13 +3,13 @@
 #include "Platform/SessionProtocol.h"
 #include "Rest/CorvaneRestApvEduridr.h"
 #include "Rest/RestBaseUrl.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 void CorvaneRestApiServices::log(const QString& message, LogLevel level, std::source_location where,
                                  std::source_location statement)
 {
-    RestSourceLog::write(message, level, "REST", where, statement);
+    SourceLog::write(message, level, "REST", where, statement);
 }
 
 CorvaneRestApiServices::CorvaneRestApiServices(SessionProtocol& session)

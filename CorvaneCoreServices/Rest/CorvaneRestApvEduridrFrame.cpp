@@ -2,7 +2,7 @@
 
 #include "Rest/RestExchange.h"
 #include "Rest/RestPathSegment.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Rest/RestTokenCookie.h"
 
 #include <QJsonArray>
@@ -23,7 +23,7 @@ struct Target {
 void log(const QString& message, LogLevel level, const std::source_location& where,
          std::source_location statement = std::source_location::current())
 {
-    RestSourceLog::write(message, level, "", where, statement);
+    SourceLog::write(message, level, "", where, statement);
 }
 
 // An id that may not travel as a path segment stays raw in the text, which then makes no URL.

@@ -1,6 +1,6 @@
 #include "Rest/CorvaneRestApvEduridr.h"
 
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 #include <QJsonDocument>
@@ -80,7 +80,7 @@ std::optional<QJsonObject> profileData(const std::optional<QByteArray>& data,
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     if (error.error != QJsonParseError::NoError) {
-        RestSourceLog::write(error.errorString(), LogLevel::Error, "", where);
+        SourceLog::write(error.errorString(), LogLevel::Error, "", where);
         return std::nullopt;
     }
     const QJsonObject reply = document.object();

@@ -1,6 +1,6 @@
 #include "Rest/DispositionFileName.h"
 
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ DispositionFileName::Name DispositionFileName::read(const QString& disposition, 
     QString value = disposition;
     if (!value.contains(kFileNameParameter)) {
         const QString unicodeFullFileName = unicodeFileName + '.' + unicodeFileExt;
-        RestSourceLog::write(rules.unicodeNoticeLead + "***Filename is unicode. unicodeFullFileName : " +
+        SourceLog::write(rules.unicodeNoticeLead + "***Filename is unicode. unicodeFullFileName : " +
                                  unicodeFullFileName,
                              LogLevel::Debug, rules.tag, rules.where);
         value = kFileNameParameter + unicodeFullFileName;
@@ -32,14 +32,14 @@ DispositionFileName::Name DispositionFileName::read(const QString& disposition, 
     const QString tail = value.mid(value.indexOf(kFileNameParameter));
     const Global::FileNameAndExtension pair = Global::getFileNameAndFileExtension(tail.split(';'));
     Name name{pair.fileName, pair.fileExtension};
-    RestSourceLog::write("ContentDisposition - filename: " + tail + " pairName: " + name.fileName +
+    SourceLog::write("ContentDisposition - filename: " + tail + " pairName: " + name.fileName +
                              " fileExt: " + name.fileExtension,
                          LogLevel::Info, rules.tag, rules.where);
 
     if (hasInvalidCharacter(name.fileName)) {
         const QStringList parts = documentID.split('!');
         if (parts.size() == 2) {
-            RestSourceLog::write("WARNING: file name \"" + name.fileName + "\" has invalid charater. Document ID " +
+            SourceLog::write("WARNING: file name \"" + name.fileName + "\" has invalid charater. Document ID " +
                                      parts[1] + " will be used instead",
                                  LogLevel::Debug, rules.tag, rules.where);
             name.fileName = parts[1] + '.' + name.fileExtension;

@@ -2,7 +2,7 @@
 
 #include "Platform/ResponseBodyFile.h"
 #include "Foundation/Constants.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder, mode_t finalMode)
@@ -27,7 +27,7 @@ std::optional<QString> DocumentDownload::dispositionOfSuccess(RestReply::StateVi
     status = true;
     const std::optional<QString> disposition = response.value(QStringLiteral("Content-Disposition"));
     if (!disposition) {
-        RestSourceLog::write(QStringLiteral("REST API failed - Content-Disposition header field missing"),
+        SourceLog::write(QStringLiteral("REST API failed - Content-Disposition header field missing"),
                              LogLevel::Info, tag, where);
         state.state = ApiReturnState::Error;
         status = false;

@@ -3,7 +3,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Rest/StoredDocumentName.h"
 #include "Session/Global.h"
 
@@ -75,7 +75,7 @@ ExportedDownload::Placed ExportedDownload::place(ResponseBodyFile& body, const R
         path = SafeFileName::pathIn(folder, collisionName(request, attempt));
         outcome = body.moveTo(path, placement);
     }
-    RestSourceLog::write(request.pathLogLead + path, LogLevel::Info, request.tag, request.where);
+    SourceLog::write(request.pathLogLead + path, LogLevel::Info, request.tag, request.where);
     if (outcome != ResponseBodyFile::MoveOutcome::Moved) {
         placed.errorDescription = body.error();
         return placed;
@@ -97,5 +97,5 @@ void ExportedDownload::takeInto(DownloadResult& result, const Placed& placed, co
     }
     result.fileFullPath = placed.filePath;
     result.fileSize = placed.fileSize;
-    RestSourceLog::write("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, tag, where);
+    SourceLog::write("The file " + placed.fileName + " was downloaded successfully", LogLevel::Debug, tag, where);
 }

@@ -1,7 +1,7 @@
 #include "Rest/LinkFile.h"
 
 #include "Platform/SafeFileName.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 #include <QJsonObject>
@@ -47,7 +47,7 @@ QString linkFileName(const Profile& profile)
 void fail(DLKFileResult& result, ApiReturnState state, const QString& description, const QString& tag,
           const std::source_location& where, std::source_location statement = std::source_location::current())
 {
-    RestSourceLog::write(description, LogLevel::Error, tag, where, statement);
+    SourceLog::write(description, LogLevel::Error, tag, where, statement);
     result.state = state;
     result.status = false;
     result.errorDescription = description;

@@ -1,6 +1,6 @@
 #include "Rest/RestBaseUrl.h"
 
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 
 #include <QUrl>
 
@@ -37,7 +37,7 @@ QString RestBaseUrl::checked(const QString& offered, const QString& serverName, 
     if (!offered.isEmpty() && isOnServer(offered, serverName))
         return offered;
     if (!offered.isEmpty())
-        RestSourceLog::write(QStringLiteral("Base URL refused, not on the session's server: ") + offered,
+        SourceLog::write(QStringLiteral("Base URL refused, not on the session's server: ") + offered,
                              LogLevel::Error, tag, where);
     return built(serverName, version);
 }

@@ -1,7 +1,7 @@
 #include "Rest/RestCheckOutState.h"
 
 #include "Rest/RestReplyShape.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ void readInUse(CheckedOutResult& result, const QJsonObject& data, const RestChec
                const std::source_location& where)
 {
     const auto log = [&](const QString& line, std::source_location statement = std::source_location::current()) {
-        RestSourceLog::write(line, LogLevel::Debug, reading.tag, where, statement);
+        SourceLog::write(line, LogLevel::Debug, reading.tag, where, statement);
     };
     log(reading.inUseBegins);
     const std::optional<QString> user = text(data, "in_use_by");
@@ -33,7 +33,7 @@ void readInUse(CheckedOutResult& result, const QJsonObject& data, const RestChec
 void RestCheckOutState::read(CheckedOutResult& result, const QJsonValue& json, const Reading& reading,
                              std::source_location where)
 {
-    RestSourceLog::write(reading.assigningBegins, LogLevel::Debug, reading.tag, where);
+    SourceLog::write(reading.assigningBegins, LogLevel::Debug, reading.tag, where);
     const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
     if (!data)
         return;
@@ -46,7 +46,7 @@ void RestCheckOutState::read(CheckedOutResult& result, const QJsonValue& json, c
     const std::optional<QString> author = text(*data, "author");
     if (!checkedOut || !name || !inUse || !extension || !access || !operatorName || !author)
         return;
-    RestSourceLog::write(reading.assigningEnds, LogLevel::Debug, reading.tag, where);
+    SourceLog::write(reading.assigningEnds, LogLevel::Debug, reading.tag, where);
     result.isCheckedOut = *checkedOut;
     result.fullFileName = *name;
     result.IsInUse = *inUse;

@@ -6,7 +6,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Platform/SafeFileName.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Rest/StoredDocumentName.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -75,7 +75,7 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     stored.fileName = StoredDocumentName::localFileName(StoredDocumentName::baseOf(request.headerName.fileName),
                                                         request.documentID, request.headerName.fileExtension);
     const QString path = SafeFileName::pathIn(body.folder(), stored.fileName);
-    RestSourceLog::write("Download file: " + path, LogLevel::Info, request.tag, request.where);
+    SourceLog::write("Download file: " + path, LogLevel::Info, request.tag, request.where);
 
     // A body that is not placed goes now: the finished transfer may hold it a
     // moment longer, and it must not outlive the call as a temporary file.
@@ -92,7 +92,7 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
     stored.filePath = path;
     readAttributes(stored);
     if (request.readOnly) {
-        RestSourceLog::write(QStringLiteral("Setting file as readonly..."), LogLevel::Debug, request.tag, request.where);
+        SourceLog::write(QStringLiteral("Setting file as readonly..."), LogLevel::Debug, request.tag, request.where);
         Global::SetFileAsReadOnly(path);
     }
     NotificationController::Notify(kOpenCommand, path, request.documentID, stored.fileSize, request.operatorName,
@@ -103,9 +103,9 @@ StoredDocument::Stored StoredDocument::store(ResponseBodyFile& body, const ApiHe
 void StoredDocument::logAttributes(const Stored& stored, const AttributeLeads& leads, const QString& tag,
                                    std::source_location where)
 {
-    RestSourceLog::write(leads.size + QString::number(stored.fileSize), LogLevel::Debug, tag, where);
+    SourceLog::write(leads.size + QString::number(stored.fileSize), LogLevel::Debug, tag, where);
     if (!stored.createDate.isEmpty())
-        RestSourceLog::write(leads.created + stored.createDate, LogLevel::Debug, tag, where);
+        SourceLog::write(leads.created + stored.createDate, LogLevel::Debug, tag, where);
     if (!stored.lastModifiedDate.isEmpty())
-        RestSourceLog::write(leads.modified + stored.lastModifiedDate, LogLevel::Debug, tag, where);
+        SourceLog::write(leads.modified + stored.lastModifiedDate, LogLevel::Debug, tag, where);
 }

@@ -1,11 +1,11 @@
 #include "Rest/UploadEntry.h"
 
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 
 void UploadEntry::write(const QString& line, LogLevel level, const Lines& lines, const std::source_location& where,
                         std::source_location statement)
 {
-    RestSourceLog::write(line, level, lines.tag, where, statement);
+    SourceLog::write(line, level, lines.tag, where, statement);
 }
 
 std::shared_ptr<const OpenedFile> UploadEntry::open(const QString& filePath, RestReply::StateView result,

@@ -1,7 +1,7 @@
 #include "Rest/UploadProfile.h"
 
 #include "Foundation/ExtendDate.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 #include "Session/Global.h"
 
 #include <QTextBoundaryFinder>
@@ -60,7 +60,7 @@ QString UploadProfile::limitstringLength(const QString& orgString, const char* l
     if (ends.size() < kMaxNameLength)
         return orgString;
     const QString shortened = orgString.left(ends[kShortenedNameLength - 1]) + QLatin1Char('~');
-    RestSourceLog::write(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1),
+    SourceLog::write(QStringLiteral("**File name length ") + QString::number(kShortenedNameLength + 1),
                          LogLevel::Info, logTag, where);
     return shortened;
 }
@@ -69,7 +69,7 @@ std::optional<QString> UploadProfile::fileEditDate(const QString& filePath, cons
                                                    std::source_location where)
 {
     const std::optional<QDateTime> modified = Global::getFileModifiedDate(filePath);
-    RestSourceLog::write(QStringLiteral("**File modified ") +
+    SourceLog::write(QStringLiteral("**File modified ") +
                              (modified ? modified->toString(Qt::ISODate) : QStringLiteral("nil")),
                          LogLevel::Debug, logTag, where);
     if (!modified)
@@ -77,7 +77,7 @@ std::optional<QString> UploadProfile::fileEditDate(const QString& filePath, cons
     const QString text = ExtendDate::toLocalStringWithFormat(*modified, QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZZZZZ"));
     if (text.isEmpty())
         return std::nullopt;
-    RestSourceLog::write(QStringLiteral("**Local datetime - ") + modified->toString(Qt::ISODate) +
+    SourceLog::write(QStringLiteral("**Local datetime - ") + modified->toString(Qt::ISODate) +
                              QStringLiteral("  -- ") + text,
                          LogLevel::Debug, logTag, where);
     return text;

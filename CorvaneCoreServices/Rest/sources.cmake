@@ -43,8 +43,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/RestReply.h
   Rest/RestReplyShape.cpp
   Rest/RestReplyShape.h
-  Rest/RestSourceLog.cpp
-  Rest/RestSourceLog.h
   Rest/RestTokenCookie.cpp
   Rest/RestTokenCookie.h
   Rest/RestUserReply.cpp

@@ -6,7 +6,7 @@
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
 #include "Rest/ExportedDownload.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation,
                                                const QString& unicodeFileName, const QString& unicodeFileExt)
 {
     const std::source_location& where = operation.where;
-    RestSourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
+    SourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
     DownloadResult result = exportResult();
     const std::optional<QUrl> url = operationUrl({QStringLiteral("documents"), documentID, QStringLiteral("download")});
     if (!url) {
@@ -34,9 +34,9 @@ DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation,
     }
     const QString noun = QString::fromLatin1(operation.noun);
     URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, LogLevel::Debug, where);
-    RestSourceLog::write("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...",
+    SourceLog::write("Downloading " + noun + " " + documentID + " from server - " + SERVER_NAME + "...",
                          LogLevel::Debug, kTag, where);
-    RestSourceLog::write("Downloading " + noun + "...", LogLevel::Info, kTag, where);
+    SourceLog::write("Downloading " + noun + "...", LogLevel::Info, kTag, where);
     const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
                                                      ExportedDownload::fileMode(operation.downloadDirectory));
     const std::optional<QString> disposition =
@@ -50,7 +50,7 @@ DownloadResult RestApiVersion1::exportDownload(const ExportOperation& operation,
                                             kTag, operation.pathLogLead, where});
         ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag), where);
     }
-    RestSourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
+    SourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
     return result;
 }
 

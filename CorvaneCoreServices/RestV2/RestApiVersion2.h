@@ -403,7 +403,7 @@ protected:
             result.message = uploadMessage(documentID, fileDescription);
         };
     }
-    static void logNewId(const QString& id);
+    static void logNewId(const QString& id, std::source_location where = std::source_location::current());
     // An upload entry point's lines; an unreadable file leaves the result as it was made.
     static UploadEntry::Lines entryLines(QString begin, QString end, QStringList beforeOpen, QString size,
                                          QString afterBegin = {});

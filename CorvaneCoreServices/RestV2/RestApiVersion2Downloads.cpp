@@ -6,7 +6,7 @@
 #include "Rest/DispositionFileName.h"
 #include "Rest/DocumentDownload.h"
 #include "Rest/ExportedDownload.h"
-#include "Rest/RestSourceLog.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
                                                const QString& unicodeFileExt)
 {
     const std::source_location& where = operation.where;
-    RestSourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
+    SourceLog::write(QString::fromLatin1(operation.beginText), LogLevel::Info, kTag, where);
     if (!validateParams())
         return withExportCommand(failedPrecondition<DownloadResult>());
     const std::optional<QUrl> url = libraryScopedUrl(helper->getLibraryId(operation.documentID), operation.resource);
@@ -34,9 +34,9 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
 
     URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
     if (operation.logsDownloading)
-        RestSourceLog::write("Downloading document " + operation.documentID + " from server - " + SERVER_NAME + "...",
+        SourceLog::write("Downloading document " + operation.documentID + " from server - " + SERVER_NAME + "...",
                              LogLevel::Debug, kTag, where);
-    RestSourceLog::write(QStringLiteral("Downloading document..."), LogLevel::Info, "REST:V2:", where);
+    SourceLog::write(QStringLiteral("Downloading document..."), LogLevel::Info, "REST:V2:", where);
     DownloadResult result = withExportCommand({});
     const auto body = DocumentDownload::destinationIn(ExportedDownload::targetFolder(operation.downloadDirectory),
                                                      ExportedDownload::fileMode(operation.downloadDirectory));
@@ -51,7 +51,7 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
                     QStringLiteral("Download file: "), where});
         ExportedDownload::takeInto(result, placed, QString::fromLatin1(kTag), where);
     }
-    RestSourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
+    SourceLog::write(QString::fromLatin1(operation.endText), LogLevel::Info, kTag, where);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Rest/UploadProfile.h"
 #include "Rest/UploadRequest.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ UploadEntry::Lines RestApiVersion2::entryLines(QString begin, QString end, QStri
                               false};
 }
 
-void RestApiVersion2::logNewId(const QString& id)
+void RestApiVersion2::logNewId(const QString& id, std::source_location where)
 {
-    CORVANE_LOG(QStringLiteral("New DocumentID : ") + id, LogLevel::Debug, kTag);
+    SourceLog::writeAt(QStringLiteral("New DocumentID : ") + id, LogLevel::Debug, kTag, where);
 }
 
 QJsonObject RestApiVersion2::versionAttributes(const QString& name, const QString& author,

@@ -5,6 +5,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/Trash.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,9 +28,9 @@ QString attemptSuffix(int attempt)
     return attempt == 1 ? QString() : QStringLiteral(" (%1)").arg(attempt);
 }
 
-void logFailure(const QString& error)
+void logFailure(const QString& error, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG("Error: " + error, LogLevel::Error, QString());
+    SourceLog::writeAt("Error: " + error, LogLevel::Error, QString(), where);
 }
 
 // Copies `source`, with its permission bits, to the first free name that `targetFor` gives, from `firstAttempt`

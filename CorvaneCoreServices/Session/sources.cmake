@@ -41,6 +41,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
   Session/SignInPorts.h
+  Session/SourceLog.cpp
+  Session/SourceLog.h
 )
 # Parts of the session state whose names do not begin with its own.
 set_source_files_properties(

@@ -7,15 +7,16 @@
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
 #include "UI/WebEngineEnvironment.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
 const char* const kTag = "LM";
 const char* const kCaptureTag = "VUD:URL:OPEN";
 
-void logSchemeMismatch(const QString& scheme)
+void logSchemeMismatch(const QString& scheme, std::source_location where = std::source_location::current())
 {
-    CORVANE_LOG(QStringLiteral("**URL Scheme mismatch: ") + scheme, LogLevel::Info, kTag);
+    SourceLog::writeAt(QStringLiteral("**URL Scheme mismatch: ") + scheme, LogLevel::Info, kTag, where);
 }
 
 void logEnd()
