@@ -4,31 +4,12 @@
 #include "Support/TestHome.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <functional>
 
 namespace {
 
-// The position fields and the message of one written log line.
-struct Position {
-    QString file;
-    QString function;
-    int line = 0;
-    QString message;
-};
-
-QList<Position> positionsIn(const QByteArray& logged)
-{
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\[[^\]]*\]: <\w+> <[^>]*> (\S+) (\S+)\(\)\[(\d+)\]: (.*)$)"));
-    QList<Position> positions;
-    for (const QString& raw : QString::fromUtf8(logged).split('\n')) {
-        if (const QRegularExpressionMatch match = form.match(raw); match.hasMatch())
-            positions.append({match.captured(1), match.captured(2), match.captured(3).toInt(), match.captured(4)});
-    }
-    return positions;
-}
+using CorvaneTest::LoggedPosition;
 
 // A line that the operation writes: how its message begins, and the source
 // file (below the core's folder) and the text of the first line of the statement that writes it
@@ -134,10 +115,10 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
 
     row.run(*client);
 
-    const QList<Position> positions = positionsIn(CorvaneTest::loggedContent(logFolder));
+    const QList<LoggedPosition> positions = CorvaneTest::positionsIn(CorvaneTest::loggedContent(logFolder));
     QList<int> numbers;
     for (const Statement& statement : row.statements) {
-        const auto found = std::find_if(positions.begin(), positions.end(), [&](const Position& position) {
+        const auto found = std::find_if(positions.begin(), positions.end(), [&](const LoggedPosition& position) {
             return position.message.startsWith(QLatin1String(statement.messageStart));
         });
         ASSERT_NE(found, positions.end()) << statement.messageStart;

@@ -6,6 +6,7 @@
 #include "Support/TestFiles.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace CorvaneTest {
 
@@ -21,6 +22,18 @@ void logEverythingTo(const QString& folder)
 QByteArray loggedContent(const QString& folder)
 {
     return readBytes(folder + "/Tester-0.log");
+}
+
+QList<LoggedPosition> positionsIn(const QByteArray& logged)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\[[^\]]*\]: <\w+> <[^>]*> (\S+) (\S+)\(\)\[(\d+)\]: (.*)$)"));
+    QList<LoggedPosition> positions;
+    for (const QString& raw : QString::fromUtf8(logged).split('\n')) {
+        if (const QRegularExpressionMatch match = form.match(raw); match.hasMatch())
+            positions.append({match.captured(1), match.captured(2), match.captured(3).toInt(), match.captured(4)});
+    }
+    return positions;
 }
 
 int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& after)

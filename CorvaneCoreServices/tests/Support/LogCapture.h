@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace CorvaneTest {
@@ -12,6 +13,17 @@ void logEverythingTo(const QString& folder);
 
 // What that file holds so far.
 QByteArray loggedContent(const QString& folder);
+
+// The position fields and the message of one written log line.
+struct LoggedPosition {
+    QString file;
+    QString function;
+    int line = 0;
+    QString message;
+};
+
+// The positions of the lines in `logged`, in their order.
+QList<LoggedPosition> positionsIn(const QByteArray& logged);
 
 // The number of the first line of the file at `path` that holds `text`, as a
 // log line's position counts; 0 when none does or the file cannot be read.

@@ -1,0 +1,105 @@
+#include "WatcherTestSupport.h"
+
+#include "SyncConfiguration.h"
+
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using CorvaneTest::LoggedPosition;
+
+// A line the operation writes through its file's log helper: how its message
+// begins (in its quoted form), and the text of the first line of the statement that calls the
+// helper (the first below a line holding `after`, where the text repeats).
+struct Statement {
+    const char* messageStart;
+    const char* text;
+    const char* after = "";
+};
+
+struct PositionRow {
+    const char* name;
+    std::function<void()> run;
+    const char* source;  // below the watcher's folder
+    const char* file;
+    const char* function;
+    std::vector<Statement> statements;
+};
+
+void PrintTo(const PositionRow& row, std::ostream* out) { *out << row.name; }
+
+void writeConfiguration(const QString& path, const QVariantMap& values)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(PropertyList::writeXmlFile(path, values).isEmpty());
+}
+
+constexpr auto kSyncStart = "bool SyncConfiguration::syncConfigfiles()";
+
+const PositionRow kPositionRows[] = {
+    {"ConfigurationMerged",
+     [] {
+         writeConfiguration(Global::getRootlevelConfigurationFilePath().rootConfigPath, {{"Z", 26}});
+         writeConfiguration(Global::getConfigurationFilePath(), {{"A", 5}});
+         EXPECT_TRUE(SyncConfiguration().syncConfigfiles());
+     },
+     "SyncConfiguration.cpp",
+     "SyncConfiguration",
+     "syncConfigfiles",
+     {{"\"Begin Sync", "log(QStringLiteral(\"Begin Sync\"));", kSyncStart},
+      {"\"Get User level config file", "\"Get User level config file"},
+      // Written inside the function that edits the file, a lambda of the operation.
+      {"\"Saving newly added keys", "\"Saving newly added keys"},
+      {"\"Successfully synced root level", "\"Successfully synced root level"},
+      {"\"End Sync", "log(QStringLiteral(\"End Sync\"));", kSyncStart}}},
+    {"NoRootConfiguration",
+     [] { EXPECT_FALSE(SyncConfiguration().syncConfigfiles()); },
+     "SyncConfiguration.cpp",
+     "SyncConfiguration",
+     "syncConfigfiles",
+     {{"\"Begin Sync", "log(QStringLiteral(\"Begin Sync\"));", kSyncStart},
+      {"\"Return  :: ", "\"Return  :: \""}}},
+};
+
+class WatcherAppLogPositions : public testing::TestWithParam<PositionRow> {
+protected:
+    void SetUp() override { Global::installPorts(); }
+};
+
+// A line written through a file's small log helper is positioned at the
+// statement that calls the helper: the class's file, the operation, and that
+// statement's own line, not the helper's.
+TEST_P(WatcherAppLogPositions, NameTheOperationAndTheCallingStatementsLine)
+{
+    const PositionRow& row = GetParam();
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+
+    row.run();
+
+    const QList<LoggedPosition> positions = CorvaneTest::positionsIn(CorvaneTest::loggedContent(logFolder));
+    QList<int> numbers;
+    for (const Statement& statement : row.statements) {
+        const auto found = std::find_if(positions.begin(), positions.end(), [&](const LoggedPosition& position) {
+            return position.message.startsWith(QLatin1String(statement.messageStart));
+        });
+        ASSERT_NE(found, positions.end()) << statement.messageStart;
+        EXPECT_EQ(found->file, row.file) << statement.messageStart;
+        EXPECT_EQ(found->function, row.function) << statement.messageStart;
+        const int expected = CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + row.source,
+                                                       statement.text, statement.after);
+        ASSERT_GT(expected, 0) << statement.text << " is not in " << row.source;
+        EXPECT_EQ(found->line, expected) << statement.messageStart;
+        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
+        numbers.append(found->line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WatcherAppLogPositions, testing::ValuesIn(kPositionRows),
+                         [](const testing::TestParamInfo<PositionRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
