@@ -10,8 +10,6 @@
 
 namespace {
 
-using CorvaneTest::LoggedPosition;
-
 // A line the operation writes through its file's log helper: how its message
 // begins (in its quoted form), and the text of the first line of the statement that calls the
 // helper (the first below a line holding `after`, where the text repeats).
@@ -81,22 +79,12 @@ TEST_P(WatcherAppLogPositions, NameTheOperationAndTheCallingStatementsLine)
 
     row.run();
 
-    const QList<LoggedPosition> positions = CorvaneTest::positionsIn(CorvaneTest::loggedContent(logFolder));
-    QList<int> numbers;
-    for (const Statement& statement : row.statements) {
-        const auto found = std::find_if(positions.begin(), positions.end(), [&](const LoggedPosition& position) {
-            return position.message.startsWith(QLatin1String(statement.messageStart));
-        });
-        ASSERT_NE(found, positions.end()) << statement.messageStart;
-        EXPECT_EQ(found->file, row.file) << statement.messageStart;
-        EXPECT_EQ(found->function, row.function) << statement.messageStart;
-        const int expected = CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + row.source,
-                                                       statement.text, statement.after);
-        ASSERT_GT(expected, 0) << statement.text << " is not in " << row.source;
-        EXPECT_EQ(found->line, expected) << statement.messageStart;
-        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
-        numbers.append(found->line);
-    }
+    std::vector<CorvaneTest::WritingStatement> statements;
+    for (const Statement& statement : row.statements)
+        statements.push_back({statement.messageStart, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + row.source,
+                              statement.text, statement.after});
+    CorvaneTest::expectLinesAtTheirStatements(CorvaneTest::loggedContent(logFolder), row.file, row.function,
+                                              statements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WatcherAppLogPositions, testing::ValuesIn(kPositionRows),

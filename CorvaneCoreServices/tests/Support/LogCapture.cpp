@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace CorvaneTest {
 
 void logEverythingTo(const QString& folder)
@@ -49,6 +53,26 @@ int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& 
         belowAnchor = belowAnchor || line.contains(after);
     }
     return 0;
+}
+
+void expectLinesAtTheirStatements(const QByteArray& logged, const QString& file, const QString& function,
+                                  const std::vector<WritingStatement>& statements)
+{
+    const QList<LoggedPosition> positions = positionsIn(logged);
+    QList<int> numbers;
+    for (const WritingStatement& statement : statements) {
+        const auto found = std::find_if(positions.begin(), positions.end(), [&](const LoggedPosition& position) {
+            return position.message.startsWith(QLatin1String(statement.messageStart));
+        });
+        ASSERT_NE(found, positions.end()) << statement.messageStart;
+        EXPECT_EQ(found->file, file) << statement.messageStart;
+        EXPECT_EQ(found->function, function) << statement.messageStart;
+        const int expected = sourceLineOf(statement.source, statement.text, statement.after);
+        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source.toStdString();
+        EXPECT_EQ(found->line, expected) << statement.messageStart;
+        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
+        numbers.append(found->line);
+    }
 }
 
 }  // namespace CorvaneTest

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace CorvaneTest {
 
 // Sends every log line of this process, whatever its level, to the file
@@ -24,6 +26,22 @@ struct LoggedPosition {
 
 // The positions of the lines in `logged`, in their order.
 QList<LoggedPosition> positionsIn(const QByteArray& logged);
+
+// A statement that writes a log line: how the line's message begins (in its
+// quoted form), the path of its source file and the text of the statement's
+// first line (the first below a line holding `after`, where one is given).
+struct WritingStatement {
+    const char* messageStart;
+    QString source;
+    const char* text;
+    const char* after = "";
+};
+
+// Checks that the first line of `logged` whose message begins as each
+// statement's does names `file` and `function` and the statement's own line,
+// and that no two of them share a line.
+void expectLinesAtTheirStatements(const QByteArray& logged, const QString& file, const QString& function,
+                                  const std::vector<WritingStatement>& statements);
 
 // The number of the first line of the file at `path` that holds `text`, as a
 // log line's position counts; 0 when none does or the file cannot be read.
