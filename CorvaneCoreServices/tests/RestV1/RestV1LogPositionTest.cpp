@@ -4,48 +4,17 @@
 #include "Support/TestHome.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <functional>
 
 namespace {
-
-// The position fields and the message of one written log line.
-struct Position {
-    QString file;
-    QString function;
-    int line = 0;
-    QString message;
-};
-
-QList<Position> positionsIn(const QByteArray& logged)
-{
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\[[^\]]*\]: <\w+> <[^>]*> (\S+) (\S+)\(\)\[(\d+)\]: (.*)$)"));
-    QList<Position> positions;
-    for (const QString& raw : QString::fromUtf8(logged).split('\n')) {
-        if (const QRegularExpressionMatch match = form.match(raw); match.hasMatch())
-            positions.append({match.captured(1), match.captured(2), match.captured(3).toInt(), match.captured(4)});
-    }
-    return positions;
-}
-
-// A line that the operation writes: how its message begins, and the source
-// file (below the core's folder) and the text of the first line of the statement that writes it
-// (the first below a line holding `after` where one is given).
-struct Statement {
-    const char* messageStart;
-    const char* source;
-    const char* text;
-    const char* after = "";
-};
 
 struct PositionRow {
     const char* name;
     std::function<void(RestApiProtocol& client)> run;
     const char* file;
     const char* function;
-    std::vector<Statement> statements;
+    std::vector<CorvaneTest::LoggedStatement> statements;
     bool signedIn = false;  // the client starts with a token the server issued
 };
 
@@ -134,23 +103,8 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
 
     row.run(*client);
 
-    const QList<Position> positions = positionsIn(CorvaneTest::loggedContent(logFolder));
-    QList<int> numbers;
-    for (const Statement& statement : row.statements) {
-        const auto found = std::find_if(positions.begin(), positions.end(), [&](const Position& position) {
-            return position.message.startsWith(QLatin1String(statement.messageStart));
-        });
-        ASSERT_NE(found, positions.end()) << statement.messageStart;
-        EXPECT_EQ(found->file, row.file) << statement.messageStart;
-        EXPECT_EQ(found->function, row.function) << statement.messageStart;
-        const int expected =
-            CorvaneTest::sourceLineOf(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source, statement.text,
-                                      statement.after);
-        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
-        EXPECT_EQ(found->line, expected) << statement.messageStart;
-        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
-        numbers.append(found->line);
-    }
+    CorvaneTest::expectWrittenAt(CorvaneTest::loggedContent(logFolder), row.file, row.function, row.statements,
+                                 QStringLiteral(QT_TESTCASE_SOURCEDIR "/../"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, RestV1LogPositions, testing::ValuesIn(kPositionRows),

@@ -6,8 +6,38 @@
 #include "Support/TestFiles.h"
 
 #include <QFile>
+#include <QList>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace CorvaneTest {
+
+namespace {
+
+// The position fields and the message of one written log line.
+struct Position {
+    QString file;
+    QString function;
+    int line = 0;
+    QString message;
+};
+
+QList<Position> positionsIn(const QByteArray& logged)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\[[^\]]*\]: <\w+> <[^>]*> (\S+) (\S+)\(\)\[(\d+)\]: (.*)$)"));
+    QList<Position> positions;
+    for (const QString& raw : QString::fromUtf8(logged).split('\n')) {
+        if (const QRegularExpressionMatch match = form.match(raw); match.hasMatch())
+            positions.append({match.captured(1), match.captured(2), match.captured(3).toInt(), match.captured(4)});
+    }
+    return positions;
+}
+
+}  // namespace
 
 void logEverythingTo(const QString& folder)
 {
@@ -36,6 +66,26 @@ int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& 
         belowAnchor = belowAnchor || line.contains(after);
     }
     return 0;
+}
+
+void expectWrittenAt(const QByteArray& logged, const QString& file, const QString& function,
+                     const std::vector<LoggedStatement>& statements, const QString& sourceRoot)
+{
+    const QList<Position> positions = positionsIn(logged);
+    QList<int> numbers;
+    for (const LoggedStatement& statement : statements) {
+        const auto found = std::find_if(positions.begin(), positions.end(), [&](const Position& position) {
+            return position.message.startsWith(QLatin1String(statement.messageStart));
+        });
+        ASSERT_NE(found, positions.end()) << statement.messageStart;
+        EXPECT_EQ(found->file, file) << statement.messageStart;
+        EXPECT_EQ(found->function, function) << statement.messageStart;
+        const int expected = sourceLineOf(sourceRoot + statement.source, statement.text, statement.after);
+        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
+        EXPECT_EQ(found->line, expected) << statement.messageStart;
+        EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
+        numbers.append(found->line);
+    }
 }
 
 }  // namespace CorvaneTest
