@@ -40,6 +40,13 @@ CorvaneTest::LoggedStatement refusalLine(const char* message, const char* status
     return {message, kFrame, status};
 }
 
+// A new version of the document that the server refuses.
+void uploadRefusedNewVersion(RestApiProtocol& client)
+{
+    const QString path = CorvaneTest::writeHomeFile("Report (1234.v2).docx", "bytes");
+    EXPECT_EQ(client.uploadDocumentAsNewVersion(kDocument, path, {}, false, {}, {}, true).state, ApiReturnState::Failure);
+}
+
 const FrameRow kFrameRows[] = {
     {"DocumentProfile",
      {},
@@ -67,22 +74,14 @@ const FrameRow kFrameRows[] = {
        "RestSourceLog::write(QString::fromLatin1(endText)"}}},
     {"NewVersionUploadForbidden",
      refusal("/versions$", 403),
-     [](RestApiProtocol& client) {
-         const QString path = CorvaneTest::writeHomeFile("Report (1234.v2).docx", "bytes");
-         EXPECT_EQ(client.uploadDocumentAsNewVersion(kDocument, path, {}, false, {}, {}, true).state,
-                   ApiReturnState::Failure);
-     },
+     uploadRefusedNewVersion,
      "createNewVersion",
      {{"\"REST:V2: REST API URL - https://", "RestV2/RestApiVersion2UploadFrame.cpp",
        "RestSourceLog::write(target.urlLogText + url->toString()"},
       refusalLine("\"Http Response == 403\"", "QStringLiteral(\"Http Response == 403\")")}},
     {"NewVersionUploadRefused",
      refusal("/versions$", 500),
-     [](RestApiProtocol& client) {
-         const QString path = CorvaneTest::writeHomeFile("Report (1234.v2).docx", "bytes");
-         EXPECT_EQ(client.uploadDocumentAsNewVersion(kDocument, path, {}, false, {}, {}, true).state,
-                   ApiReturnState::Failure);
-     },
+     uploadRefusedNewVersion,
      "createNewVersion",
      {refusalLine("\"Http Response != 200\"", "QStringLiteral(\"Http Response != 200\")")}},
 };
