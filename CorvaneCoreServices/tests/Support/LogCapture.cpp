@@ -78,8 +78,8 @@ void expectWrittenAt(const QByteArray& logged, const QString& file, const QStrin
             return position.message.startsWith(QLatin1String(statement.messageStart));
         });
         ASSERT_NE(found, positions.end()) << statement.messageStart;
-        EXPECT_EQ(found->file, file) << statement.messageStart;
-        EXPECT_EQ(found->function, function) << statement.messageStart;
+        EXPECT_EQ(found->file.toStdString(), file.toStdString()) << statement.messageStart;
+        EXPECT_EQ(found->function.toStdString(), function.toStdString()) << statement.messageStart;
         const int expected = sourceLineOf(sourceRoot + statement.source, statement.text, statement.after);
         ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
         EXPECT_EQ(found->line, expected) << statement.messageStart;
