@@ -250,7 +250,9 @@ protected:
     std::optional<QUrl> customerScopedUrl(const QStringList& resource) const;
     // Logs the URL and gives the frame's request: the verb, "Content-Type:
     // application/json", "Accept: */*" and the token in the form asked for.
-    URLRequest frameRequest(const QUrl& url, const QByteArray& method, TokenForm form, UrlLogging logging = {}) const;
+    // The frame's lines are those of the operation at `where`, as in what follows.
+    URLRequest frameRequest(const QUrl& url, const QByteArray& method, TokenForm form, UrlLogging logging = {},
+                            std::source_location where = std::source_location::current()) const;
 
     // The result of a failed precondition check: Error with the client's error texts.
     template <typename Result>
@@ -278,34 +280,36 @@ protected:
     // the status mapping with the error body for any other.
     template <typename Result>
     FrameOutcome<Result> exchange(const URLRequest& request, Result initial, ReplyReader<Result> readSuccess,
-                                  QList<int> successStatuses = {200}, ReplyLogging logging = {})
+                                  QList<int> successStatuses = {200}, ReplyLogging logging = {},
+                                  std::source_location where = std::source_location::current())
     {
         const auto outcome = std::make_shared<FrameOutcome<Result>>(FrameOutcome<Result>{std::move(initial), {}, {}});
         RestExchange::sendAndWait(
             *session, request,
             [this, outcome, readSuccess = std::move(readSuccess), successStatuses = std::move(successStatuses),
-             logging](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+             logging, where](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
                       std::optional<URLError> error) {
                 if (response)
                     outcome->statusCode = response->statusCode;
                 Result& result = outcome->result;
-                const std::optional<QJsonValue> json = readBody(stateOf(result), data, response, error, logging);
+                const std::optional<QJsonValue> json = readBody(stateOf(result), data, response, error, logging, where);
                 if (!json)
                     return;
                 outcome->json = json;
                 if (response && successStatuses.contains(response->statusCode))
                     readSuccess(result, *json, *response);
                 else
-                    mapRefusal(stateOf(result), response, *json);
+                    mapRefusal(stateOf(result), response, *json, where);
             });
         return std::move(*outcome);
     }
 
     template <typename Result>
     Result runFrame(const URLRequest& request, Result initial, ReplyReader<Result> readSuccess,
-                    QList<int> successStatuses = {200})
+                    QList<int> successStatuses = {200}, std::source_location where = std::source_location::current())
     {
-        return exchange(request, std::move(initial), std::move(readSuccess), std::move(successStatuses)).result;
+        return exchange(request, std::move(initial), std::move(readSuccess), std::move(successStatuses), {}, where)
+            .result;
     }
 
     // The first steps of every completion handler: the response dumped, a
@@ -313,9 +317,11 @@ protected:
     // nothing more to read (no body, or one that is not JSON).
     std::optional<QJsonValue> readBody(StateView result, const std::optional<QByteArray>& data,
                                        const std::optional<HTTPURLResponse>& response,
-                                       const std::optional<URLError>& error, ReplyLogging logging = {}) const;
+                                       const std::optional<URLError>& error, ReplyLogging logging = {},
+                                       std::source_location where = std::source_location::current()) const;
     // The state and error texts of a reply that is not a success.
-    void mapRefusal(StateView result, const std::optional<HTTPURLResponse>& response, const QJsonValue& json) const;
+    void mapRefusal(StateView result, const std::optional<HTTPURLResponse>& response, const QJsonValue& json,
+                    std::source_location where = std::source_location::current()) const;
 
     // ---- The multipart upload (RestApiVersion2UploadFrame.cpp) ----
     template <typename Result>
@@ -345,29 +351,29 @@ protected:
     // the body streamed from `file`. None when the ids give no URL.
     std::optional<URLRequest> uploadRequest(const UploadTarget& target, const QJsonObject& body,
                                             const std::shared_ptr<const OpenedFile>& file,
-                                            const QString& fileName) const;
+                                            const QString& fileName, std::source_location where = std::source_location::current()) const;
 
     // Sends one upload request and waits for its reply; nothing is sent again.
     template <typename Result>
-    Result sendUpload(const URLRequest& request, UploadReplies<Result> replies)
+    Result sendUpload(const URLRequest& request, UploadReplies<Result> replies, std::source_location where = std::source_location::current())
     {
         const auto result = std::make_shared<Result>();
-        RestExchange::sendAndWait(*session, request,
-                                  [this, result, replies = std::move(replies)](std::optional<QByteArray> data,
-                                                                               std::optional<HTTPURLResponse> response,
-                                                                               std::optional<URLError> error) {
-                                      const std::optional<QJsonValue> json =
-                                          readBody(stateOf(*result), data, response, error);
-                                      if (!json)
-                                          return;
-                                      const int status = response ? response->statusCode : 0;
-                                      if (replies.successStatuses.contains(status))
-                                          replies.readSuccess(*result, *json);
-                                      else if (status == 401 || status == 403)
-                                          mapRefusal(stateOf(*result), response, *json);
-                                      else
-                                          replies.readOther(*result, *json);
-                                  });
+        RestExchange::sendAndWait(
+            *session, request,
+            [this, result, replies = std::move(replies), where](std::optional<QByteArray> data,
+                                                                std::optional<HTTPURLResponse> response,
+                                                                std::optional<URLError> error) {
+                const std::optional<QJsonValue> json = readBody(stateOf(*result), data, response, error, {}, where);
+                if (!json)
+                    return;
+                const int status = response ? response->statusCode : 0;
+                if (replies.successStatuses.contains(status))
+                    replies.readSuccess(*result, *json);
+                else if (status == 401 || status == 403)
+                    mapRefusal(stateOf(*result), response, *json, where);
+                else
+                    replies.readOther(*result, *json);
+            });
         return *result;
     }
 
@@ -396,10 +402,11 @@ protected:
     }
     // Another status of those builders: the frame's mapping, and the message naming `documentID`.
     template <typename Result>
-    UploadReader<Result> refusedReader(const QString& documentID, const QString& fileDescription) const
+    UploadReader<Result> refusedReader(const QString& documentID, const QString& fileDescription,
+                                       std::source_location where = std::source_location::current()) const
     {
-        return [this, documentID, fileDescription](Result& result, const QJsonValue& json) {
-            mapRefusal(stateOf(result), std::nullopt, json);
+        return [this, documentID, fileDescription, where](Result& result, const QJsonValue& json) {
+            mapRefusal(stateOf(result), std::nullopt, json, where);
             result.message = uploadMessage(documentID, fileDescription);
         };
     }
@@ -485,7 +492,7 @@ private:
     };
     DownloadResult exportDownload(const ExportOperation& operation, const QString& unicodeFileName,
                                   const QString& unicodeFileExt);
-    URLRequest checkoutRequest(const QUrl& url) const;
+    URLRequest checkoutRequest(const QUrl& url, std::source_location where = std::source_location::current()) const;
     // What tells the fetch for opening and the check-out apart once the request is made.
     struct StoredOperation {
         QString documentID;
@@ -508,7 +515,8 @@ private:
     // Sends the request and reads the status before the body: a 200 goes to
     // `readSuccess` with the body as it came, whatever it holds; the body of
     // any other status is read as the error body.
-    StatusResult exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess);
+    StatusResult exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess,
+                                     std::source_location where = std::source_location::current());
     // A request that changes a document: the verb, `fields` in their order,
     // then the token header, and the JSON body.
     URLRequest actionRequest(const QUrl& url, const QByteArray& method, const QList<HTTPHeaders::Field>& fields,
@@ -518,7 +526,8 @@ private:
     // Lock and unlock: one request on the document's lock, "{}" as its body;
     // `endText` is written only once the request has run.
     StatusResult changeLock(const QString& documentID, const QByteArray& method, const QString& urlLogPrefix,
-                            const QString& endText, const std::function<QString(const QByteArray& body)>& successText);
+                            const QString& endText, const std::function<QString(const QByteArray& body)>& successText,
+                            std::source_location where = std::source_location::current());
 
     bool signInAndDiscover();
     bool discoverWithToken();
@@ -527,24 +536,26 @@ private:
     void logDiscoveredIds() const;
     // GET users/<user> in the cookie form; a 401, or a 403 when `forbiddenEndsSession`, ends the session.
     template <typename Result>
-    Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession);
+    Result queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession,
+                     std::source_location where = std::source_location::current());
     void logFailedPrecondition() const;
     // GET <resource>/<document id> in the cookie form, its URL and `subject` logged; none when no URL can be built.
     std::optional<URLRequest> documentObjectRequest(const QString& documentID, const char* resource,
                                                     const QString& subject, UrlLogging urlLogging = {},
-                                                    const char* subjectTag = "REST:V2") const;
+                                                    const char* subjectTag = "REST:V2",
+                                                    std::source_location where = std::source_location::current()) const;
     // The "data" object of <resource>/<document id> into `member`; `endText` logged once a request went out.
     template <typename Result>
     Result documentObject(const QString& documentID, const char* resource, const QString& subject,
-                          QJsonObject Result::*member, const char* endText);
+                          QJsonObject Result::*member, const char* endText, std::source_location where = std::source_location::current());
     // GET <object>/operations: whether the server permits the operation that `key` names.
     template <typename Result>
     FrameOutcome<Result> permittedOperation(const QUrl& url, const char* key, const char* readLog,
-                                            UrlLogging urlLogging = {});
+                                            UrlLogging urlLogging = {}, std::source_location where = std::source_location::current());
     // The same for a document; `endText` logged once a request went out.
     AllowedResult documentOperationAllowed(const QString& documentID, const char* key, const char* readLog,
-                                           const char* endText);
+                                           const char* endText, std::source_location where = std::source_location::current());
     // The exchange of isDocumentCheckedOut, which tells a missing document by
     // its status alone, before the body is read.
-    CheckedOutResult checkedOutState(const URLRequest& request);
+    CheckedOutResult checkedOutState(const URLRequest& request, std::source_location where = std::source_location::current());
 };

@@ -2,6 +2,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Rest/RestCheckOutList.h"
+#include "Session/SourceLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,8 @@ URLRequest RestApiVersion2::actionRequest(const QUrl& url, const QByteArray& met
     return request;
 }
 
-StatusResult RestApiVersion2::exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess)
+StatusResult RestApiVersion2::exchangeStatusFirst(const URLRequest& request, const StatusReader& readSuccess,
+                                                  std::source_location where)
 {
     StatusResult result;
     // The caller's wait ends only once the handler has returned, so it may fill the local result.
@@ -40,35 +42,38 @@ StatusResult RestApiVersion2::exchangeStatusFirst(const URLRequest& request, con
                               [&](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
                                   std::optional<URLError> error) {
                                   if (data && response && response->statusCode == 200) {
-                                      readBody(stateOf(result), std::nullopt, response, error);
+                                      readBody(stateOf(result), std::nullopt, response, error, {}, where);
                                       readSuccess(result, *data, *response);
                                       return;
                                   }
                                   if (const std::optional<QJsonValue> json =
-                                          readBody(stateOf(result), data, response, error))
-                                      mapRefusal(stateOf(result), response, *json);
+                                          readBody(stateOf(result), data, response, error, {}, where))
+                                      mapRefusal(stateOf(result), response, *json, where);
                               });
     return result;
 }
 
 StatusResult RestApiVersion2::changeLock(const QString& documentID, const QByteArray& method,
                                          const QString& urlLogPrefix, const QString& endText,
-                                         const std::function<QString(const QByteArray& body)>& successText)
+                                         const std::function<QString(const QByteArray& body)>& successText,
+                                         std::source_location where)
 {
     if (!validateParams())
         return failedPrecondition<StatusResult>();
     const std::optional<QUrl> url = documentUrl(documentID, QStringLiteral("lock"));
     if (!url)
         return invalidUrl<StatusResult>();
-    CORVANE_LOG(urlLogPrefix + url->toString(), LogLevel::Debug, kTag);
+    SourceLog::write(urlLogPrefix + url->toString(), LogLevel::Debug, kTag, where);
     const URLRequest request = actionRequest(*url, method, {{kContentType, kJson}, {kAccept, kJson}}, "{}");
-    const StatusResult result =
-        exchangeStatusFirst(request, [&](StatusResult& changed, const QByteArray& body, const HTTPURLResponse&) {
-            CORVANE_LOG(successText(body), LogLevel::Debug, kTag);
+    const StatusResult result = exchangeStatusFirst(
+        request,
+        [&](StatusResult& changed, const QByteArray& body, const HTTPURLResponse&) {
+            SourceLog::write(successText(body), LogLevel::Debug, kTag, where);
             changed.state = ApiReturnState::Success;
             changed.status = true;
-        });
-    CORVANE_LOG(endText, LogLevel::Info, kTag);
+        },
+        where);
+    SourceLog::write(endText, LogLevel::Info, kTag, where);
     return result;
 }
 

@@ -17,7 +17,7 @@ std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
                                                      std::optional<HTTPURLResponse> response,
                                                      std::optional<URLError> error) {
         const bool success = data && response && response->statusCode == 200;
-        const std::optional<QJsonValue> json = readBody(result.state, success ? std::nullopt : data, response, error);
+        const std::optional<QJsonValue> json = readBody(result.state, success ? std::nullopt : data, response, error, {}, where);
         if (error)
             result.state.errorDescription = DocumentDownload::failureText(*error, *body);
         if (success) {
@@ -27,7 +27,7 @@ std::optional<QString> RestApiVersion2::exchangeForBody(URLRequest request,
         }
         if (!json)
             return;
-        mapRefusal(result.state, response, *json);
+        mapRefusal(result.state, response, *json, where);
         const int status = response ? response->statusCode : 0;
         if (!result.message || status == 401 || status == 403)
             return;

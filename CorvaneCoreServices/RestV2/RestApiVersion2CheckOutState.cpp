@@ -4,6 +4,7 @@
 #include "Foundation/Constants.h"
 #include "Rest/RestCheckOutState.h"
 #include "Rest/RestReplyShape.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -59,30 +60,30 @@ CheckedOutResult RestApiVersion2::isDocumentCheckedOut(const QString& _documentI
     return result;
 }
 
-CheckedOutResult RestApiVersion2::checkedOutState(const URLRequest& request)
+CheckedOutResult RestApiVersion2::checkedOutState(const URLRequest& request, std::source_location where)
 {
     const auto box = std::make_shared<CheckedOutResult>();
     RestExchange::sendAndWait(
         *session, request,
-        [this, box](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+        [this, box, where](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
                     std::optional<URLError> error) {
             CheckedOutResult& result = *box;
             if (data && response && response->statusCode == 404) {
                 // Whatever the body holds (a proxy's page, say), the document is not there for this user.
-                readBody(stateOf(result), std::nullopt, response, error);
-                CORVANE_LOG(QStringLiteral("Http Response == 404"), LogLevel::Debug, kTag);
+                readBody(stateOf(result), std::nullopt, response, error, {}, where);
+                SourceLog::write(QStringLiteral("Http Response == 404"), LogLevel::Debug, kTag, where);
                 result.state = ApiReturnState::Failure;
                 result.errorCode.clear();
                 result.errorDescription = Constants::DocumentNotFoundError();
                 return;
             }
-            const std::optional<QJsonValue> json = readBody(stateOf(result), data, response, error);
+            const std::optional<QJsonValue> json = readBody(stateOf(result), data, response, error, {}, where);
             if (!json)
                 return;
             if (response && response->statusCode == 200)
                 RestCheckOutState::read(result, *json, kCheckOutReading);
             else
-                mapRefusal(stateOf(result), response, *json);
+                mapRefusal(stateOf(result), response, *json, where);
         });
     return *box;
 }

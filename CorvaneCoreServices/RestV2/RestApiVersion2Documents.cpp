@@ -87,9 +87,9 @@ std::optional<StoredDocument::Stored> RestApiVersion2::fetchStored(URLRequest re
                                   operation.authorName, kTag, operation.where});
 }
 
-URLRequest RestApiVersion2::checkoutRequest(const QUrl& url) const
+URLRequest RestApiVersion2::checkoutRequest(const QUrl& url, std::source_location where) const
 {
-    URLRequest request = frameRequest(url, "POST", TokenForm::Header);
+    URLRequest request = frameRequest(url, "POST", TokenForm::Header, {}, where);
     request.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
     request.body = checkoutBody();
     return request;

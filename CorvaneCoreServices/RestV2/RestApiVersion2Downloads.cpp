@@ -32,7 +32,7 @@ DownloadResult RestApiVersion2::exportDownload(const ExportOperation& operation,
     if (!url)
         return withExportCommand(invalidUrl<DownloadResult>());
 
-    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
+    URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, {}, where);
     if (operation.logsDownloading)
         SourceLog::write("Downloading document " + operation.documentID + " from server - " + SERVER_NAME + "...",
                              LogLevel::Debug, kTag, where);

@@ -4,6 +4,7 @@
 #include "Rest/RestPathSegment.h"
 #include "Rest/RestReply.h"
 #include "Rest/RestTokenCookie.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ std::optional<QUrl> RestApiVersion2::customerScopedUrl(const QStringList& resour
 }
 
 URLRequest RestApiVersion2::frameRequest(const QUrl& url, const QByteArray& method, TokenForm form,
-                                         UrlLogging logging) const
+                                         UrlLogging logging, std::source_location where) const
 {
-    CORVANE_LOG(QLatin1String(logging.prefix) + url.toString(), LogLevel::Debug, logging.tag);
+    SourceLog::write(QLatin1String(logging.prefix) + url.toString(), LogLevel::Debug, logging.tag, where);
     URLRequest request = RestExchange::makeRequest(url, method);
     request.headers.add(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     request.headers.add(QStringLiteral("Accept"), QStringLiteral("*/*"));
@@ -40,29 +41,31 @@ URLRequest RestApiVersion2::frameRequest(const QUrl& url, const QByteArray& meth
 
 std::optional<QJsonValue> RestApiVersion2::readBody(StateView result, const std::optional<QByteArray>& data,
                                                     const std::optional<HTTPURLResponse>& response,
-                                                    const std::optional<URLError>& error, ReplyLogging logging) const
+                                                    const std::optional<URLError>& error, ReplyLogging logging,
+                                                    std::source_location where) const
 {
-    RestReply::takeDelivery(result, response, error, logging.responseLevel, logging.transportErrorLevel, logging.tag);
+    RestReply::takeDelivery(result, response, error, logging.responseLevel, logging.transportErrorLevel, logging.tag,
+                            where);
     if (!data)
         return std::nullopt;
-    const std::optional<QJsonValue> json = RestReply::parseInto(result, *data, response, kTag);
+    const std::optional<QJsonValue> json = RestReply::parseInto(result, *data, response, kTag, where);
     if (json)
-        CORVANE_LOG(*json, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag);
+        RestReply::logAt(where, LogLevel::Debug, logging.bodyTag ? logging.bodyTag : logging.tag, [&] { return *json; });
     return json;
 }
 
 void RestApiVersion2::mapRefusal(StateView result, const std::optional<HTTPURLResponse>& response,
-                                 const QJsonValue& json) const
+                                 const QJsonValue& json, std::source_location where) const
 {
     const int status = response ? response->statusCode : 0;
     if (status == 401) {
-        CORVANE_LOG(QStringLiteral("Http Response == 401"), LogLevel::Debug, kTag);
+        SourceLog::write(QStringLiteral("Http Response == 401"), LogLevel::Debug, kTag, where);
         result.state = ApiReturnState::UnAuthorized;
     } else if (status == 403) {
-        CORVANE_LOG(QStringLiteral("Http Response == 403"), LogLevel::Debug, kTag);
+        SourceLog::write(QStringLiteral("Http Response == 403"), LogLevel::Debug, kTag, where);
         result.state = ApiReturnState::Failure;
     } else {
-        CORVANE_LOG(QStringLiteral("Http Response != 200"), LogLevel::Debug, kTag);
+        SourceLog::write(QStringLiteral("Http Response != 200"), LogLevel::Debug, kTag, where);
         result.state = ApiReturnState::Failure;
     }
     const ErrorInfo info = getErrorInfo(json);

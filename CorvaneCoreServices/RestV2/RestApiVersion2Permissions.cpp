@@ -2,6 +2,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Rest/RestReplyShape.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -13,11 +14,12 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 
 template <typename Result>
 RestApiVersion2::FrameOutcome<Result> RestApiVersion2::permittedOperation(const QUrl& url, const char* key,
-                                                                          const char* readLog, UrlLogging urlLogging)
+                                                                          const char* readLog, UrlLogging urlLogging,
+                                                                          std::source_location where)
 {
     return exchange<Result>(
-        frameRequest(url, "GET", TokenForm::Header, urlLogging), {},
-        [key, readLog](Result& result, const QJsonValue& json, const HTTPURLResponse&) {
+        frameRequest(url, "GET", TokenForm::Header, urlLogging, where), {},
+        [key, readLog, where](Result& result, const QJsonValue& json, const HTTPURLResponse&) {
             const std::optional<QJsonObject> data = RestReplyShape::dataObject(json);
             const std::optional<bool> allowed = data ? RestReplyShape::boolean(*data, key) : std::nullopt;
             if (!allowed)
@@ -25,12 +27,14 @@ RestApiVersion2::FrameOutcome<Result> RestApiVersion2::permittedOperation(const 
             result.allowed = *allowed;
             result.state = ApiReturnState::Success;
             if (readLog)
-                CORVANE_LOG(QLatin1String(readLog) + boolText(*allowed), LogLevel::Debug, kTag);
-        });
+                SourceLog::write(QLatin1String(readLog) + boolText(*allowed), LogLevel::Debug, kTag, where);
+        },
+        {200}, {}, where);
 }
 
 AllowedResult RestApiVersion2::documentOperationAllowed(const QString& documentID, const char* key,
-                                                        const char* readLog, const char* endText)
+                                                        const char* readLog, const char* endText,
+                                                        std::source_location where)
 {
     if (!validateParams())
         return failedPrecondition<AllowedResult>();
@@ -38,8 +42,8 @@ AllowedResult RestApiVersion2::documentOperationAllowed(const QString& documentI
         helper->getLibraryId(documentID), {QStringLiteral("documents"), documentID, QStringLiteral("operations")});
     if (!url)
         return invalidUrl<AllowedResult>();
-    const AllowedResult result = permittedOperation<AllowedResult>(*url, key, readLog).result;
-    CORVANE_LOG(QString::fromLatin1(endText), LogLevel::Info, kTag);
+    const AllowedResult result = permittedOperation<AllowedResult>(*url, key, readLog, {}, where).result;
+    SourceLog::write(QString::fromLatin1(endText), LogLevel::Info, kTag, where);
     return result;
 }
 

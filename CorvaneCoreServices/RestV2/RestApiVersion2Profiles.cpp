@@ -3,6 +3,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Rest/RestReplyShape.h"
+#include "Session/SourceLog.h"
 
 namespace {
 
@@ -34,29 +35,31 @@ EditDateAndSizeResult atTimeOfCall(EditDateAndSizeResult result, const QDateTime
 
 std::optional<URLRequest> RestApiVersion2::documentObjectRequest(const QString& documentID, const char* resource,
                                                                  const QString& subject, UrlLogging urlLogging,
-                                                                 const char* subjectTag) const
+                                                                 const char* subjectTag,
+                                                                 std::source_location where) const
 {
     const std::optional<QUrl> url =
         libraryScopedUrl(helper->getLibraryId(documentID), {QLatin1String(resource), documentID});
     if (!url)
         return std::nullopt;
-    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, urlLogging);
-    CORVANE_LOG(subject + QStringLiteral(" from server - ") + SERVER_NAME + QStringLiteral("..."), LogLevel::Debug,
-                subjectTag);
+    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, urlLogging, where);
+    SourceLog::write(subject + QStringLiteral(" from server - ") + SERVER_NAME + QStringLiteral("..."),
+                         LogLevel::Debug, subjectTag, where);
     return request;
 }
 
 template <typename Result>
 Result RestApiVersion2::documentObject(const QString& documentID, const char* resource, const QString& subject,
-                                       QJsonObject Result::*member, const char* endText)
+                                       QJsonObject Result::*member, const char* endText,
+                                       std::source_location where)
 {
     if (!validateParams())
         return failedPrecondition<Result>();
-    const std::optional<URLRequest> request = documentObjectRequest(documentID, resource, subject);
+    const std::optional<URLRequest> request = documentObjectRequest(documentID, resource, subject, {}, kTag, where);
     if (!request)
         return invalidUrl<Result>();
-    const Result result = runFrame<Result>(*request, {}, readDataObjectInto(member));
-    CORVANE_LOG(QString::fromLatin1(endText), LogLevel::Info, kTag);
+    const Result result = runFrame<Result>(*request, {}, readDataObjectInto(member), {200}, where);
+    SourceLog::write(QString::fromLatin1(endText), LogLevel::Info, kTag, where);
     return result;
 }
 

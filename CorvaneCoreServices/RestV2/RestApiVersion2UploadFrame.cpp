@@ -12,12 +12,12 @@ constexpr const char* kTag = "REST:V2";
 
 std::optional<URLRequest> RestApiVersion2::uploadRequest(const UploadTarget& target, const QJsonObject& body,
                                                          const std::shared_ptr<const OpenedFile>& file,
-                                                         const QString& fileName) const
+                                                         const QString& fileName, std::source_location where) const
 {
     const std::optional<QUrl> url = libraryScopedUrl(target.library, target.resource);
     if (!url)
         return std::nullopt;
-    CORVANE_LOG(target.urlLogText + url->toString(), LogLevel::Debug, target.urlLogTag);
+    SourceLog::write(target.urlLogText + url->toString(), LogLevel::Debug, target.urlLogTag, where);
     return UploadRequest::multipart(*url, target.method, REST_X_AUTH_TOKEN, xauthToken, body, file, fileName, *helper);
 }
 

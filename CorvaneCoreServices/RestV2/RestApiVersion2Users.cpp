@@ -1,6 +1,7 @@
 #include "RestV2/RestApiVersion2.h"
 
 #include "Rest/RestUserReply.h"
+#include "Session/SourceLog.h"
 
 #include <QJsonObject>
 
@@ -26,14 +27,15 @@ void endSession()
 }  // namespace
 
 template <typename Result>
-Result RestApiVersion2::queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession)
+Result RestApiVersion2::queryUser(const QString& user, ReplyReader<Result> readSuccess, bool forbiddenEndsSession,
+                                  std::source_location where)
 {
     const std::optional<QUrl> url = libraryScopedUrl(libraryId, {QStringLiteral("users"), user});
     if (!url)
         return invalidUrl<Result>();
-    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie);
-    CORVANE_LOG(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag);
-    const FrameOutcome<Result> outcome = exchange<Result>(request, {}, std::move(readSuccess));
+    const URLRequest request = frameRequest(*url, "GET", TokenForm::Cookie, {}, where);
+    SourceLog::write(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag, where);
+    const FrameOutcome<Result> outcome = exchange<Result>(request, {}, std::move(readSuccess), {200}, {}, where);
     if (endsSession(outcome.statusCode, forbiddenEndsSession))
         endSession();
     return outcome.result;

@@ -81,10 +81,9 @@ TEST_P(WatcherAppLogPositions, NameTheOperationAndTheCallingStatementsLine)
 
     std::vector<CorvaneTest::WritingStatement> statements;
     for (const Statement& statement : row.statements)
-        statements.push_back({statement.messageStart, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + row.source,
-                              statement.text, statement.after});
+        statements.push_back({statement.messageStart, row.source, statement.text, statement.after});
     CorvaneTest::expectLinesAtTheirStatements(CorvaneTest::loggedContent(logFolder), row.file, row.function,
-                                              statements);
+                                              statements, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WatcherAppLogPositions, testing::ValuesIn(kPositionRows),

@@ -9,22 +9,12 @@
 
 namespace {
 
-// A line that the operation writes: how its message begins, and the source
-// file (below the core's folder) and the text of the first line of the statement that writes it
-// (the first below a line holding `after` where one is given).
-struct Statement {
-    const char* messageStart;
-    const char* source;
-    const char* text;
-    const char* after = "";
-};
-
 struct PositionRow {
     const char* name;
     std::function<void(RestApiProtocol& client)> run;
     const char* file;
     const char* function;
-    std::vector<Statement> statements;
+    std::vector<CorvaneTest::WritingStatement> statements;
     bool signedIn = false;  // the client starts with a token the server issued
 };
 
@@ -113,12 +103,8 @@ TEST_P(RestV1LogPositions, NameTheClassTheOperationAndTheStatementsOwnLine)
 
     row.run(*client);
 
-    std::vector<CorvaneTest::WritingStatement> statements;
-    for (const Statement& statement : row.statements)
-        statements.push_back({statement.messageStart, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../") + statement.source,
-                              statement.text, statement.after});
     CorvaneTest::expectLinesAtTheirStatements(CorvaneTest::loggedContent(logFolder), row.file, row.function,
-                                              statements);
+                                              row.statements, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, RestV1LogPositions, testing::ValuesIn(kPositionRows),

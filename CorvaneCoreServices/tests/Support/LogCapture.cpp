@@ -6,6 +6,7 @@
 #include "Support/TestFiles.h"
 
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ int sourceLineOf(const QString& path, const QByteArray& text, const QByteArray& 
 }
 
 void expectLinesAtTheirStatements(const QByteArray& logged, const QString& file, const QString& function,
-                                  const std::vector<WritingStatement>& statements)
+                                  const std::vector<WritingStatement>& statements, const QString& sourceRoot)
 {
     const QList<LoggedPosition> positions = positionsIn(logged);
     QList<int> numbers;
@@ -65,10 +66,10 @@ void expectLinesAtTheirStatements(const QByteArray& logged, const QString& file,
             return position.message.startsWith(QLatin1String(statement.messageStart));
         });
         ASSERT_NE(found, positions.end()) << statement.messageStart;
-        EXPECT_EQ(found->file, file) << statement.messageStart;
-        EXPECT_EQ(found->function, function) << statement.messageStart;
-        const int expected = sourceLineOf(statement.source, statement.text, statement.after);
-        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source.toStdString();
+        EXPECT_EQ(found->file.toStdString(), file.toStdString()) << statement.messageStart;
+        EXPECT_EQ(found->function.toStdString(), function.toStdString()) << statement.messageStart;
+        const int expected = sourceLineOf(sourceRoot + statement.source, statement.text, statement.after);
+        ASSERT_GT(expected, 0) << statement.text << " is not in " << statement.source;
         EXPECT_EQ(found->line, expected) << statement.messageStart;
         EXPECT_FALSE(numbers.contains(found->line)) << statement.messageStart << " shares line " << found->line;
         numbers.append(found->line);

@@ -28,11 +28,12 @@ struct LoggedPosition {
 QList<LoggedPosition> positionsIn(const QByteArray& logged);
 
 // A statement that writes a log line: how the line's message begins (in its
-// quoted form), the path of its source file and the text of the statement's
-// first line (the first below a line holding `after`, where one is given).
+// quoted form), the path of its source file below the checking call's
+// `sourceRoot` and the text of the statement's first line (the first below a
+// line holding `after`, where one is given).
 struct WritingStatement {
     const char* messageStart;
-    QString source;
+    const char* source;
     const char* text;
     const char* after = "";
 };
@@ -41,7 +42,7 @@ struct WritingStatement {
 // statement's does names `file` and `function` and the statement's own line,
 // and that no two of them share a line.
 void expectLinesAtTheirStatements(const QByteArray& logged, const QString& file, const QString& function,
-                                  const std::vector<WritingStatement>& statements);
+                                  const std::vector<WritingStatement>& statements, const QString& sourceRoot);
 
 // The number of the first line of the file at `path` that holds `text`, as a
 // log line's position counts; 0 when none does or the file cannot be read.
