@@ -43,13 +43,11 @@ private:
 
 // The attachment dialog of a mail client's three attachments, in this process,
 // signed in to the test server as a user is.
-class AttachmentDialog : public InProcessWindowTest {
+class AttachmentDialog : public FilingWindowTest {
 protected:
     void SetUp() override
     {
-        InProcessWindowTest::SetUp();
-        if (ranElsewhere())
-            return;
+        FilingWindowTest::SetUp();
         const QJsonObject tokens = server.control("POST", "/_test/tokens", {{"user", "JDOE"}}).value("data").toObject();
         token = tokens.value("access_token").toString();
         Global::setSAMLToken(token);
@@ -68,7 +66,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        InProcessWindowTest::TearDown();
+        FilingWindowTest::TearDown();
     }
 
     void open()
@@ -107,8 +105,6 @@ class AttachmentDialogButtons : public AttachmentDialog, public testing::WithPar
 
 TEST_P(AttachmentDialogButtons, AllowWhatTheChosenRowsCanBecome)
 {
-    if (ranElsewhere())
-        return;
     open();
     ASSERT_EQ(dialog->tableView()->rowCount(), 3);
     EXPECT_EQ(dialog->listAttachments, (QStringList{"Offer.pdf", "Plan.docx", "Scan_corv_"}));
@@ -131,8 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, AttachmentDialogButtons,
 
 TEST_F(AttachmentDialog, NewDocumentsEachTakeAFilingWindowOfTheirOwnOneAfterTheOther)
 {
-    if (ranElsewhere())
-        return;
     reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});
     open();
     ASSERT_FALSE(dialog->selectCheckBox()->isChecked());
@@ -175,8 +169,6 @@ TEST_F(AttachmentDialog, NewDocumentsEachTakeAFilingWindowOfTheirOwnOneAfterTheO
 
 TEST_F(AttachmentDialog, AnAttachmentBecomesTheNewVersionTheUserConfirms)
 {
-    if (ranElsewhere())
-        return;
     reply({{"dialog", "file-picker"},
            {"via", "message"},
            {"body", QJsonObject{{"type", "select"}, {"data", QJsonObject{{"selected", "LIB!4711.1"}}}}}});

@@ -31,8 +31,6 @@ protected:
     void SetUp() override
     {
         OpenedFilingWindowTest::SetUp();
-        if (ranElsewhere())
-            return;
         ASSERT_TRUE(QDir().mkpath(Folders::scriptFolder()));
         LaunchContext::setLaunchArguments({{kProgram, "InsertLink", "Word"}, QString()});
     }
@@ -44,8 +42,6 @@ protected:
 
 TEST_F(FilingSelection, TheLatestVersionsLinkIsInsertedOnceTheUserConfirmsItAndASecondSelectionIsDropped)
 {
-    if (ranElsewhere())
-        return;
     const CorvaneTest::RecordingProgram insertScript(Folders::scriptFolder() + "/insert.scpt");
     const QJsonObject selection{{"type", "select"},
                                 {"data", QJsonObject{{"selected", "LIB!123.2"},

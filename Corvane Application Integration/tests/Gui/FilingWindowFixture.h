@@ -9,7 +9,6 @@
 
 #include "Session/ConfigurationFixtures.h"
 #include "Support/TestFiles.h"
-#include "Support/ChildMode.h"
 #include "Support/TestHome.h"
 #include "Support/WebViewTrust.h"
 
@@ -91,32 +90,13 @@ protected:
     }
 };
 
-// Windows of this process that show the server's pages. Chromium reads the
-// home's certificate trust once per process, when its first network context
-// starts, so each case runs in a process of its own, where its home's trust is
-// the one read; elsewhere its set-up and body are left out.
-class InProcessWindowTest : public FilingWindowTest {
-protected:
-    void SetUp() override
-    {
-        m_ranElsewhere = !CorvaneTest::inAProcessOfItsOwn();
-        if (!m_ranElsewhere)
-            FilingWindowTest::SetUp();
-    }
-
-    bool ranElsewhere() const { return m_ranElsewhere; }
-
-private:
-    bool m_ranElsewhere = false;
-};
-
 // The filing window of the launch that the test set, in this process.
-class OpenedFilingWindowTest : public InProcessWindowTest {
+class OpenedFilingWindowTest : public FilingWindowTest {
 protected:
     void TearDown() override
     {
         window.reset();
-        InProcessWindowTest::TearDown();
+        FilingWindowTest::TearDown();
     }
 
     void open()

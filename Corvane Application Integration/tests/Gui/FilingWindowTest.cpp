@@ -18,8 +18,6 @@ protected:
     void SetUp() override
     {
         OpenedFilingWindowTest::SetUp();
-        if (ranElsewhere())
-            return;
         document = userDocument("Report.docx");
         LaunchContext::setLaunchArguments({{kProgram, "UploadDocument", document}, QString()});
     }
@@ -29,8 +27,6 @@ protected:
 
 TEST_F(FilingWindow, APageThatCannotBeLoadedIsReportedAndEndsTheApplicationLeavingNoCopy)
 {
-    if (ranElsewhere())
-        return;
     // The server takes the request and goes before it answers.
     ASSERT_TRUE(server.addFault({{"path", "/dialogs/"}, {"delay_ms", 30000}}));
     open();
@@ -55,8 +51,6 @@ TEST_F(FilingWindow, APageThatCannotBeLoadedIsReportedAndEndsTheApplicationLeavi
 
 TEST_F(FilingWindow, ClosingTheWindowEndsTheApplicationWithoutItsCopiesOrItsServiceMenuAction)
 {
-    if (ranElsewhere())
-        return;
     ASSERT_TRUE(NotificationController::setExplicitServiceMenuAction("1"));
     open();
     ASSERT_NE(window->webView(), nullptr);
@@ -76,8 +70,6 @@ TEST_F(FilingWindow, ClosingTheWindowEndsTheApplicationWithoutItsCopiesOrItsServ
 
 TEST_F(FilingWindow, AResultAddressThatCancelsEndsTheApplication)
 {
-    if (ranElsewhere())
-        return;
     reply({{"via", "navigate"}, {"query", "action=%20cancel%0A&selected=LIB!77"}});
     open();
 
@@ -100,8 +92,6 @@ class FilingWindowWithoutSession : public FilingWindow, public testing::WithPara
 
 TEST_P(FilingWindowWithoutSession, ShowsNoPageAndEndsOnceShown)
 {
-    if (ranElsewhere())
-        return;
     signInFailsWith(GetParam().signInAnswer);
 
     open();

@@ -30,8 +30,6 @@ class MailFilingWindow : public OpenedFilingWindowTest, public testing::WithPara
 
 TEST_P(MailFilingWindow, FilesTheEmailsAndListsWhatReachedTheServer)
 {
-    if (ranElsewhere())
-        return;
     const QString metadata = threeMails();
     refuseUploads(server, GetParam().refused);
     reply({{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}});

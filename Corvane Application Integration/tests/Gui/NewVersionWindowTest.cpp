@@ -17,8 +17,6 @@ protected:
     void SetUp() override
     {
         OpenedFilingWindowTest::SetUp();
-        if (ranElsewhere())
-            return;
         document = userDocument("Report.docx");
         LaunchContext::setLaunchArguments({{kProgram, "SaveNewDocument", document, "Word"}, QString()});
         reply({{"dialog", "file-picker"},
@@ -31,8 +29,6 @@ protected:
 
 TEST_F(NewVersionWindow, TheConfirmedProfileGoesWithTheVersionOnceWhateverThePagePosts)
 {
-    if (ranElsewhere())
-        return;
     const QJsonArray users{QJsonObject{{"id", "U1"}, {"rights", "read"}}};
     const QJsonObject confirmed{
         {"type", "new_version"},
@@ -65,8 +61,6 @@ TEST_F(NewVersionWindow, TheConfirmedProfileGoesWithTheVersionOnceWhateverThePag
 
 TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
 {
-    if (ranElsewhere())
-        return;
     reply({{"dialog", "document-properties"}, {"via", "message"}, {"body", QJsonObject{{"type", "cancel"}}}});
 
     open();
