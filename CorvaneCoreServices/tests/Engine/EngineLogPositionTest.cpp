@@ -40,7 +40,8 @@ const PositionRow kPositionRows[] = {
      },
      "checkIfFileExistsLocally",
      {{"\"Begin checkIfFileExistsLocally\"", kLocalCopy, "log(QStringLiteral(\"Begin checkIfFileExistsLocally\"));"},
-      {"\"End checkIfFileExistsLocally yes ", kLocalCopy, "log(QStringLiteral(\"End checkIfFileExistsLocally yes \")"}}},
+      {"\"End checkIfFileExistsLocally yes ", kLocalCopy,
+       "log(QStringLiteral(\"End checkIfFileExistsLocally yes \")"}}},
     {"CheckedOutBySameUser",
      [](CheckInAndCheckOutManager& engine) {
          EXPECT_TRUE(engine.CheckifDocumentIsCheckedoutBySameUser({{"in_use_by", Global::UserID()}}));
@@ -69,7 +70,8 @@ TEST_P(EngineLogPositions, NameTheClassTheOperationAndTheCallingStatementsLine)
     row.run(engine);
 
     CorvaneTest::expectLinesAtTheirStatements(CorvaneTest::loggedContent(logFolder), "CheckInAndCheckOutManager",
-                                              row.function, row.statements, QStringLiteral(QT_TESTCASE_SOURCEDIR "/../"));
+                                              row.function, row.statements,
+                                              QStringLiteral(QT_TESTCASE_SOURCEDIR "/../"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, EngineLogPositions, testing::ValuesIn(kPositionRows),
