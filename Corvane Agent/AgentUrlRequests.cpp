@@ -16,6 +16,13 @@ void logOpen(const QString& message, std::source_location where = std::source_lo
     SourceLog::writeAt(message, LogLevel::Info, kOpenTag, where);
 }
 
+// A line of a step of the dispatch, under the dispatch's file and function.
+void logStep(const QString& message, const std::source_location& operation,
+             std::source_location statement = std::source_location::current())
+{
+    SourceLog::write(message, LogLevel::Info, kOpenTag, operation, statement);
+}
+
 }  // namespace
 
 QMap<QString, QString> AgentUrlRequests::getOutputQueryParameters(const QUrl& url)
@@ -96,27 +103,28 @@ bool AgentUrlRequests::automationAdmitted(UrlSource source) const
     return true;
 }
 
-void AgentUrlRequests::openWithoutQuery(const QUrl& url)
+void AgentUrlRequests::openWithoutQuery(const QUrl& url, std::source_location operation)
 {
-    logOpen(QStringLiteral("Check whether URL Scheme is cvlmenu or not"));
+    logStep(QStringLiteral("Check whether URL Scheme is cvlmenu or not"), operation);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("cvlmenu")) {
-        logOpen(QStringLiteral("Acrobat reader menu action handler..."));
+        logStep(QStringLiteral("Acrobat reader menu action handler..."), operation);
         m_roads.readerMenuAction(url);
     } else if (scheme == QLatin1String("vfmapp")) {
-        logOpen(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url));
+        logStep(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url), operation);
         m_roads.completeBrowserSignIn(url, {});
     }
 }
 
-void AgentUrlRequests::openAgentRequest(const QUrl& url, const QMap<QString, QString>& params)
+void AgentUrlRequests::openAgentRequest(const QUrl& url, const QMap<QString, QString>& params,
+                                        std::source_location operation)
 {
     if (url.scheme().toLower() == QLatin1String("vfmapp")) {
-        logOpen(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url));
+        logStep(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url), operation);
         m_roads.completeBrowserSignIn(url, params);
         return;
     }
-    logOpen(QStringLiteral("URL schema - corvapp. Dumping url - ") + loggable(url));
+    logStep(QStringLiteral("URL schema - corvapp. Dumping url - ") + loggable(url), operation);
     if (params.value(QStringLiteral("login")) == QLatin1String("saml"))
         m_roads.requestSignIn(params.value(QStringLiteral("useraction")) == QLatin1String("openvell"));
     else if (params.value(QStringLiteral("update_badgecount")) == QLatin1String("true"))

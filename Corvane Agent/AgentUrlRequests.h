@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <source_location>
+
 // The agent's answer to the URLs it receives: the other programs' sign-in and
 // badge requests, the browser's sign-in callbacks, document hand-overs, reader
 // menu actions and automation requests. It decides, in a fixed order, what a
@@ -35,8 +37,11 @@ private:
     // and only from a client of the URL channel: a link that a page or a
     // document carries reaches the agent through the desktop.
     bool automationAdmitted(UrlSource source) const;
-    void openWithoutQuery(const QUrl& url);
-    void openAgentRequest(const QUrl& url, const QMap<QString, QString>& params);
+    // Steps of the dispatch: their lines are written under the dispatch that
+    // runs them (`operation`), each at its own statement's line.
+    void openWithoutQuery(const QUrl& url, std::source_location operation = std::source_location::current());
+    void openAgentRequest(const QUrl& url, const QMap<QString, QString>& params,
+                          std::source_location operation = std::source_location::current());
 
     static inline const QSet<QString> kSecretItems{QStringLiteral("password"), QStringLiteral("code"),
                                                    QStringLiteral("state")};

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    {}};
     const QByteArray body(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
     TokenReply::Outcome outcome;
-    TokenReply::handle(grants[data[0] % 3], body, response, std::nullopt, outcome);
+    TokenReply::handle(grants[data[0] % 3], body, response, std::nullopt, outcome, std::source_location::current());
     return 0;
 }

@@ -18,28 +18,37 @@ void log(const QString& message, LogLevel level = LogLevel::Debug,
     SourceLog::writeAt(message, level, kTag, where);
 }
 
-LinkDocumentLookup terminating(const QString& message)
+// A line of a step of the look-up, under the look-up's file and function.
+void logStep(const QString& message, const std::source_location& operation,
+             std::source_location statement = std::source_location::current())
 {
-    log(message, LogLevel::Info);
+    SourceLog::write(message, LogLevel::Debug, kTag, operation, statement);
+}
+
+LinkDocumentLookup terminating(const QString& message, std::source_location where = std::source_location::current())
+{
+    log(message, LogLevel::Info, where);
     return {QString(), true};
 }
 
 // The log line of a refused sign-in; none once signed in. A renewed sign-in
-// stays for the rest of the process.
+// stays for the rest of the process. Its lines belong to the look-up that
+// asks (`operation`).
 std::optional<QString> signInRefusal(CheckInAndCheckOutManager& manager, const QString& tag,
-                                     const QString& documentID)
+                                     const QString& documentID,
+                                     std::source_location operation = std::source_location::current())
 {
-    log(QStringLiteral("Get logged in user..."));
+    logStep(QStringLiteral("Get logged in user..."), operation);
     const ApiReturnState state = manager.getLoggedInUser(tag, documentID, false).state;
     if (state == ApiReturnState::Cancelled)
         return QStringLiteral("**User cancelled login. Terminating cvAI app.");
     if (state != ApiReturnState::UnAuthorized && state != ApiReturnState::Error)
         return std::nullopt;
-    log(QStringLiteral("Token expired. Re-authenticating session..."));
+    logStep(QStringLiteral("Token expired. Re-authenticating session..."), operation);
     const Global::ModalResponse response = Global::showLoginDialog();
     if (response == Global::ModalResponseCancel || response == Global::ModalResponseStop)
         return QStringLiteral("##Login failed or User cancelled it. Terminating cvAI app.");
-    log(QStringLiteral("Token renewed. Going to check-out the document..."));
+    logStep(QStringLiteral("Token renewed. Going to check-out the document..."), operation);
     return std::nullopt;
 }
 

@@ -65,8 +65,10 @@ URLRequest LoginManager::tokenRequest(const QUrl& url, const QByteArray& body) c
 
 namespace {
 
-// Sends one token request and waits for its reply to be read.
-TokenReply::Outcome exchange(SessionProtocol& session, const URLRequest& request, TokenReply::Grant grant)
+// Sends one token request and waits for its reply to be read, whose lines
+// name the grant's operation that calls this.
+TokenReply::Outcome exchange(SessionProtocol& session, const URLRequest& request, TokenReply::Grant grant,
+                             std::source_location operation = std::source_location::current())
 {
     // Shared with the handler, which keeps it until it has signalled.
     struct Exchange {
@@ -76,9 +78,9 @@ TokenReply::Outcome exchange(SessionProtocol& session, const URLRequest& request
     const auto state = std::make_shared<Exchange>();
     session
         .dataTask(request,
-                  [state, grant](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
-                                 std::optional<URLError> error) {
-                      TokenReply::handle(grant, data, response, error, state->outcome);
+                  [state, grant, operation](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+                                            std::optional<URLError> error) {
+                      TokenReply::handle(grant, data, response, error, state->outcome, operation);
                       state->done.release();
                   })
         ->resume();

@@ -62,8 +62,9 @@ QString shownError(const std::optional<URLError>& error)
 
 class Reading {
 public:
-    Reading(Grant grant, const std::optional<URLError>& error, Outcome& outcome)
+    Reading(Grant grant, const std::optional<URLError>& error, Outcome& outcome, const std::source_location& operation)
         : m_profile(profileOf(grant))
+        , m_operation(operation)
         , m_error(error)
         , m_outcome(outcome)
         , m_result(outcome.result)
@@ -104,7 +105,7 @@ public:
 private:
     void log(const QString& text, LogLevel level, std::source_location where = std::source_location::current()) const
     {
-        SourceLog::writeAt(text, level, m_profile.tag, where);
+        SourceLog::write(text, level, m_profile.tag, m_operation, where);
     }
 
     std::optional<QJsonDocument> parsed(const QByteArray& data)
@@ -252,6 +253,7 @@ private:
     }
 
     Profile m_profile;
+    std::source_location m_operation;
     const std::optional<URLError>& m_error;
     Outcome& m_outcome;
     LoginManager::TokenResult& m_result;
@@ -260,9 +262,9 @@ private:
 }  // namespace
 
 void handle(Grant grant, const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response,
-            const std::optional<URLError>& error, Outcome& outcome)
+            const std::optional<URLError>& error, Outcome& outcome, const std::source_location& operation)
 {
-    Reading(grant, error, outcome).run(data, response);
+    Reading(grant, error, outcome, operation).run(data, response);
 }
 
 QString tag(Grant grant) { return profileOf(grant).tag; }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <source_location>
+
 // The reading of a token endpoint's reply, shared by the three grants: it fills
 // the result, stores the tokens in the session state and hands the session to
 // the other programs. The grants differ in their log lines, in what a renewal
@@ -20,8 +22,10 @@ struct Outcome {
     int status = 0;
 };
 
+// Its lines are written under the file and function of `operation`, the
+// grant's operation that sent the request, each at its own statement's line.
 void handle(Grant grant, const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response,
-            const std::optional<URLError>& error, Outcome& outcome);
+            const std::optional<URLError>& error, Outcome& outcome, const std::source_location& operation);
 
 // The log tag of a grant.
 QString tag(Grant grant);
