@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <source_location>
 
 class SessionProtocol;
 class QUrl;
@@ -129,7 +130,8 @@ public:
     // A new access token from the session's refresh token; empty when none came.
     virtual QString renewAccessToken();
     // The same, telling a rejected grant apart from a failure that may pass.
-    Renewal renewAccessTokenReportingRejection();
+    // Its lines name the renewal that calls it (`operation`).
+    Renewal renewAccessTokenReportingRejection(std::source_location operation = std::source_location::current());
 
     // Bounds each token request (no byte moving for this long); 60 s unless a test changes it.
     std::chrono::milliseconds requestTimeout() const;

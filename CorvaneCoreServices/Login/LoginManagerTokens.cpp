@@ -9,6 +9,7 @@
 #include "Platform/ProgramIdentity.h"
 #include "Platform/SessionProtocol.h"
 #include "Session/Global.h"
+#include "Session/SourceLog.h"
 
 #include <QStringList>
 
@@ -209,15 +210,15 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest_ExplicitLogin(con
 
 QString LoginManager::renewAccessToken() { return renewAccessTokenReportingRejection().accessToken; }
 
-LoginManager::Renewal LoginManager::renewAccessTokenReportingRejection()
+LoginManager::Renewal LoginManager::renewAccessTokenReportingRejection(std::source_location operation)
 {
-    CORVANE_LOG(QStringLiteral("Begin renewAccessToken"), LogLevel::Debug, kTag);
+    SourceLog::write(QStringLiteral("Begin renewAccessToken"), LogLevel::Debug, kTag, operation);
     const QString refreshToken = Global::RefreshToken();
     const auto emptyText = [](const QString& text) { return text.isEmpty() ? "true" : "false"; };
-    CORVANE_LOG(QStringLiteral("**REFRESH Token - [") + emptyText(refreshToken) + QLatin1Char(']'), LogLevel::Debug,
-                kTag);
-    CORVANE_LOG(QStringLiteral("**ACCESS Token -  [") + emptyText(Global::SAMLToken()) + QLatin1Char(']'),
-                LogLevel::Debug, kTag);
+    SourceLog::write(QStringLiteral("**REFRESH Token - [") + emptyText(refreshToken) + QLatin1Char(']'),
+                     LogLevel::Debug, kTag, operation);
+    SourceLog::write(QStringLiteral("**ACCESS Token -  [") + emptyText(Global::SAMLToken()) + QLatin1Char(']'),
+                     LogLevel::Debug, kTag, operation);
     Renewal renewal;
     if (!refreshToken.isEmpty()) {
         const auto url = endpoint(access_token_url());
@@ -227,13 +228,15 @@ LoginManager::Renewal LoginManager::renewAccessTokenReportingRejection()
                                              {QStringLiteral("refresh_token"), refreshToken},
                                              {QStringLiteral("client_id"), clientID()},
                                              {QStringLiteral("scope"), scope}};
-        CORVANE_LOG(QStringLiteral("**POST Data -") + FormEncoding::masked(fields, {QStringLiteral("refresh_token")}),
-                    LogLevel::Debug, kTag);
+        SourceLog::write(QStringLiteral("**POST Data -") +
+                             FormEncoding::masked(fields, {QStringLiteral("refresh_token")}),
+                         LogLevel::Debug, kTag, operation);
         const TokenReply::Outcome outcome =
-            exchange(m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::RefreshToken);
+            exchange(m_session, tokenRequest(*url, FormEncoding::encode(fields)), TokenReply::Grant::RefreshToken,
+                     operation);
         renewal.accessToken = outcome.result.accessToken;
         renewal.grantRejected = outcome.status == 400 || outcome.status == 401;
     }
-    CORVANE_LOG(QStringLiteral("End renewAccessToken"), LogLevel::Debug, kTag);
+    SourceLog::write(QStringLiteral("End renewAccessToken"), LogLevel::Debug, kTag, operation);
     return renewal;
 }

@@ -47,7 +47,7 @@ const PositionRow kPositionRows[] = {
          Global::setRefreshToken(issued.value("data").toObject().value("refresh_token").toString());
          EXPECT_FALSE(manager.renewAccessToken().isEmpty());
      },
-     "renewAccessTokenReportingRejection",
+     "renewAccessToken",
      {{"\"Begin renewAccessToken\"", kOperations, "\"Begin renewAccessToken\""},
       {"\"**Found Access Token\"", kReply, "log(m_profile.foundAccessLine, LogLevel::Debug);"},
       {"\"**Found Refresh Token\"", kReply, "log(m_profile.foundRefreshLine, LogLevel::Debug);"},
