@@ -65,11 +65,15 @@ void DocumentHolding::beginPoll()
 
 DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& path, bool counted)
 {
-    const bool signal = hasOwnerFile(path) || holdsDescriptor(pid, path);
-    const Learnt learnt = count(path, signal, counted);
+    Sighting sighting;
+    sighting.ownerFile = hasOwnerFile(path);
+    sighting.signal = sighting.ownerFile || holdsDescriptor(pid, path);
+    if (sighting.signal && !sighting.ownerFile)
+        sighting.file = FileIdentity::of(path);
+    const Learnt learnt = count(path, sighting, counted);
     if (learnt.newlyLearnt && m_learnt)
         m_learnt(path);
-    if (signal)
+    if (sighting.signal)
         return Holding::Held;
     if (!learnt.tracked)
         return Holding::None;
@@ -86,9 +90,10 @@ DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::
                                                                                          : Holding::Young;
 }
 
-DocumentHolding::Learnt DocumentHolding::count(const QString& path, bool signal, bool counted)
+DocumentHolding::Learnt DocumentHolding::count(const QString& path, const Sighting& sighting, bool counted)
 {
     constexpr int kPollsInARow = 2;
+    const bool signal = sighting.signal;
     const std::lock_guard lock(m_lock);
     const auto found = m_documents.find(path);
     if (found == m_documents.end())
@@ -98,7 +103,10 @@ DocumentHolding::Learnt DocumentHolding::count(const QString& path, bool signal,
     // Asked again within one poll (its readiness, then its poll), a finding counts once.
     if (counted && document.countedPoll != m_poll) {
         document.countedPoll = m_poll;
-        document.signalPolls = signal ? document.signalPolls + 1 : 0;
+        // A descriptor over a file that changed since the last poll is a save under way: it starts the count anew.
+        const bool steady = sighting.ownerFile || (sighting.file && document.heldFile == sighting.file);
+        document.heldFile = sighting.ownerFile ? std::nullopt : sighting.file;
+        document.signalPolls = !signal ? 0 : steady ? document.signalPolls + 1 : 1;
         document.absentPolls = signal || !document.signalLearnt ? 0 : document.absentPolls + 1;
         if (document.signalPolls >= kPollsInARow && !document.signalLearnt) {
             document.signalLearnt = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FileIdentity.h"
 #include "Platform/ProcessProbe.h"
 #include "Session/ApiHelper.h"
 
@@ -22,6 +23,10 @@
 // document is let go once no signal was seen on two polls in a row. One poll
 // is not enough either way: an editor's save shows a passing file, and it may
 // drop its descriptor for a moment. Until then the running process decides.
+// A descriptor counts towards that only while the file stays as it was: an
+// editor that opens the document just to write it holds its descriptor for as
+// long as a save takes, which may span two polls, and is no sign that it keeps
+// the document open between saves.
 // Shared by the polling and retry threads and the main thread.
 class DocumentHolding {
 public:
@@ -65,6 +70,8 @@ private:
         bool signalLearnt = false;
         int signalPolls = 0;  // in a row, with a signal
         int absentPolls = 0;  // in a row, without one, once learnt
+        // The file as the last poll that saw only a descriptor found it.
+        std::optional<FileIdentity> heldFile;
         quint64 countedPoll = 0;
         QSet<qint64> refreshedFor;
         // The last search of its recorded process for the document's name.
@@ -81,7 +88,13 @@ private:
         bool tracked = false;
         bool newlyLearnt = false;
     };
-    Learnt count(const QString& path, bool signal, bool counted);
+    // What one look saw: a signal, and where it is a descriptor alone, the file as it was then.
+    struct Sighting {
+        bool signal = false;
+        bool ownerFile = false;
+        std::optional<FileIdentity> file;
+    };
+    Learnt count(const QString& path, const Sighting& sighting, bool counted);
 
     // Made once: making one reads the configuration.
     const ApiHelper m_helper;

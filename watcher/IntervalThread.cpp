@@ -2,13 +2,16 @@
 
 IntervalThread::~IntervalThread() { stop(); }
 
-void IntervalThread::start(std::chrono::milliseconds interval, std::function<void()> task)
+void IntervalThread::start(std::chrono::milliseconds interval, std::function<void()> task,
+                           std::optional<std::chrono::milliseconds> first)
 {
     stop();
     const std::lock_guard lock(m_mutex);
     m_stopping = false;
     m_ended = false;
-    m_thread = std::thread([this, interval, task = std::move(task)] { run(interval, task); });
+    m_thread = std::thread([this, first = first.value_or(interval), interval, task = std::move(task)] {
+        run(first, interval, task);
+    });
 }
 
 void IntervalThread::requestStop()
@@ -27,10 +30,12 @@ void IntervalThread::stop()
         m_thread.join();
 }
 
-void IntervalThread::run(std::chrono::milliseconds interval, const std::function<void()>& task)
+void IntervalThread::run(std::chrono::milliseconds first, std::chrono::milliseconds interval,
+                         const std::function<void()>& task)
 {
     std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, interval, [this] { return m_stopping; })) {
+    for (std::chrono::milliseconds wait = first; !m_wake.wait_for(lock, wait, [this] { return m_stopping; });
+         wait = interval) {
         lock.unlock();
         task();
         lock.lock();

@@ -7,6 +7,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
+#include "Platform/GuardedRemoval.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -119,7 +120,7 @@ void RetryManager::retry(const CacheRecord& row)
         log(QStringLiteral("**Another run holds the check-in of ") + *documentID +
             QStringLiteral("; it waits for a later pass"));
     } else if (isGone(*path)) {
-        endGoneCopy(*documentID, *path, *retryCount);
+        endGoneCopy(*documentID, *path);
     } else if (!CorvaneDocumentManager().pushDocument(*documentID, *path) &&
                !CheckInJournal::heldByAnotherRun(*documentID)) {
         countAttempt(*documentID, *retryCount);
@@ -129,12 +130,17 @@ void RetryManager::retry(const CacheRecord& row)
 
 void RetryManager::countAttempt(const QString& documentID, qint64 retryCount)
 {
+    if (CheckInJournal::read(documentID).kind != CheckInJournal::Reading::Kind::None) {
+        log(QStringLiteral("**The check-in of ") + documentID +
+            QStringLiteral(" waits for the server's answer; the attempt is not counted"));
+        return;
+    }
     const qint64 attempts = retryCount + 1;
     if (attempts <= Global::Config().MaximumRetryAttempts())
         PersistentController::updatePersistent(documentID, {{QStringLiteral("retrycount"), attempts}});
 }
 
-void RetryManager::endGoneCopy(const QString& documentID, const QString& path, qint64 retryCount)
+void RetryManager::endGoneCopy(const QString& documentID, const QString& path)
 {
     // A check-in cut off after it removed the copy has only its row left to remove.
     Global::GetUserCredentials();
@@ -143,12 +149,53 @@ void RetryManager::endGoneCopy(const QString& documentID, const QString& path, q
         log(QStringLiteral("**The check-in of ") + documentID + QStringLiteral(" had removed its copy; finished"));
         return;
     case CheckInAndCheckOutManager::RemovedCopy::NotKnownYet:
-        countAttempt(documentID, retryCount);
+        log(QStringLiteral("**Whether the check-in of ") + documentID +
+            QStringLiteral(" removed its copy is not known yet; a later look asks again"));
         return;
     case CheckInAndCheckOutManager::RemovedCopy::NotTheCheckIns:
         break;
     }
     markFileGone(documentID);
+}
+
+void RetryManager::takeUpUnfinishedCheckIns()
+{
+    // Mostly there is nothing: the look then costs a query and a folder listing.
+    const QList<CheckInJournal::Unfinished> unfinished = CheckInJournal::unfinished();
+    const QString checkoutFolder = Global::getDownloadDirectory();
+    const bool leftovers = !GuardedRemoval::leftovers(checkoutFolder).isEmpty();
+    if (unfinished.isEmpty() && !leftovers)
+        return;
+    Global::GetUserCredentials();
+    if (leftovers)
+        CheckInAndCheckOutManager().putAwayLeftovers(checkoutFolder);
+    for (const CheckInJournal::Unfinished& entry : unfinished) {
+        if (m_watcher.isStopping())
+            return;
+        // Nothing tracks a journal entry without its row: there is nothing to check in.
+        if (entry.path.isEmpty()) {
+            PersistentController::deleteRecord(entry.documentID);
+            continue;
+        }
+        if (isHeldElsewhere(entry.processID, entry.path) || !m_watcher.beginCheckIn(entry.path))
+            continue;
+        log(QStringLiteral("***Taking up the unfinished check-in of ") + entry.documentID);
+        if (isGone(entry.path)) {
+            endGoneCopy(entry.documentID, entry.path);
+        } else {
+            switch (CheckInAndCheckOutManager().takeUpUnfinishedCheckIn(entry.documentID, entry.path)) {
+            case CheckInAndCheckOutManager::TakenUp::NotTheCheckIns:
+                markFileGone(entry.documentID);
+                break;
+            case CheckInAndCheckOutManager::TakenUp::Finished:
+            case CheckInAndCheckOutManager::TakenUp::Waits:
+            case CheckInAndCheckOutManager::TakenUp::NotKnownYet:
+                break;
+            }
+        }
+        m_watcher.setCheckingIn(entry.path, false);
+    }
+    ApiHelper::postUpdateBadgeCount();
 }
 
 void RetryManager::markFileGone(const QString& documentID)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +20,9 @@ namespace {
 
 const QString kTag = QStringLiteral("UAW");
 constexpr long long kDefaultTimeOutInterval = 40;
+// Long enough for the start's own work (the restored documents, the checkout folder's snapshot) to go first.
+constexpr std::chrono::milliseconds kFirstJournalLook{2000};
+constexpr std::chrono::milliseconds kLongestJournalWait{30000};
 
 void log(const QString& message, std::source_location where = std::source_location::current())
 {
@@ -202,6 +206,10 @@ void UserActionWatcher::startActionWatcher()
     initConfiguration();
     log(QStringLiteral("Starting watcher in background..."));
     timer.start(periodOf(timerInterval), [this] { backgroundAction(); });
+    // Soon after the start, and then as often as the retry would look, but at least twice a minute: a
+    // check-in whose server did not tell must not wait for the next start.
+    journalTimer.start(std::min(periodOf(retryTimerInterval), kLongestJournalWait),
+                       [this] { takeUpUnfinishedCheckIns(); }, kFirstJournalLook);
     if (Global::Config().EnableRetry()) {
         log(QStringLiteral("Starting retry manager in background..."));
         retryTimer.start(periodOf(retryTimerInterval), [this] { runRetryPass(); });
@@ -217,13 +225,15 @@ void UserActionWatcher::stopActionWatcher()
 {
     timer.requestStop();
     retryTimer.requestStop();
-    while (!timer.hasEnded() || !retryTimer.hasEnded()) {
+    journalTimer.requestStop();
+    while (!timer.hasEnded() || !retryTimer.hasEnded() || !journalTimer.hasEnded()) {
         if (m_registry.mainThread)
             QCoreApplication::sendPostedEvents(m_registry.mainThread, QEvent::MetaCall);
         QThread::msleep(5);
     }
     timer.stop();
     retryTimer.stop();
+    journalTimer.stop();
     stopBackgroundTaskScheduler();
 }
 
@@ -250,6 +260,13 @@ void UserActionWatcher::fileWatcherService()
         log(QStringLiteral("***[Network Connection Error][") + shown +
             QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."));
     startTime = now;
+}
+
+void UserActionWatcher::takeUpUnfinishedCheckIns()
+{
+    CORVANE_LOG(QStringLiteral("-------------Take up unfinished check-ins-------------"), LogLevel::Info,
+                QStringLiteral("UAW:RETRY"));
+    RetryManager(*this).takeUpUnfinishedCheckIns();
 }
 
 void UserActionWatcher::runRetryPass()

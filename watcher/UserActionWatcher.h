@@ -68,6 +68,7 @@ public:
     void setCheckingIn(const QString& path, bool checkingIn);
     // For a retry pass: waits, false at once when the engine is being stopped.
     bool pauseRetry(std::chrono::milliseconds duration) { return retryTimer.pause(duration); }
+    bool isStopping() { return timer.isStopping(); }
     void removeOpenDocumentsList(const QString& filePath);
     void updateOpenDocumentsList(const QString& filePath);
     void updateOpenDocumentsListRetryCount(const QString& filePath);
@@ -147,12 +148,15 @@ private:
     void finish(const QString& path, const FileInfo& record);
     // False when the document stays: open again, its check-in held by another run, or the engine is being stopped.
     bool checkIn(const QString& path, const FileInfo& record);
+    // Whether the copy moved on from what its last check-in sent (its row marked so): its save is still to send.
+    static bool isSavedAgain(const QString& documentID, const QString& path);
     // Back into the open documents list, for the next poll to decide again.
     void keepInOpenDocumentsList(const QString& path, const FileInfo& record);
     // False when the engine is being stopped.
     bool waitWhileRunning(const QString& pid, const QString& name, bool automator);
     bool onMainThread(const std::function<void()>& step);
     void runRetryPass();
+    void takeUpUnfinishedCheckIns();
 
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
@@ -161,6 +165,8 @@ private:
     std::mutex backgroundActionLock;
     IntervalThread timer;
     IntervalThread retryTimer;
+    // The looks at check-ins that earlier runs left unfinished, with the retry on or off.
+    IntervalThread journalTimer;
     IntervalThread activity;
     Registry m_registry;
     DocumentHolding m_holding;

@@ -7,6 +7,7 @@
 #include "RetryManager.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/CheckInSettlement.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ProcessProbe.h"
@@ -237,6 +238,13 @@ void UserActionWatcher::keepInOpenDocumentsList(const QString& path, const FileI
     dictOpenDocumentsList.insert(path, again);
 }
 
+bool UserActionWatcher::isSavedAgain(const QString& documentID, const QString& path)
+{
+    return QFileInfo::exists(path) &&
+           PersistentController::GetState(documentID, PersistentAttribute::subStateStatus).toString() ==
+               LocalCopyChangedMark;
+}
+
 bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
 {
     log(QStringLiteral("##Checking whether Save and Sync is running or not"));
@@ -248,8 +256,9 @@ bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
     const QString documentID = record.documentID.value_or(QString());
     if (!QFileInfo::exists(path)) {
         log(QStringLiteral("##File <") + path + QStringLiteral("> doesn't exists"));
+        // Its own check-in may have taken it, cut off before the row went: the journal tells.
         if (!documentID.isEmpty())
-            RetryManager::markFileGone(documentID);
+            RetryManager::endGoneCopy(documentID, path);
     } else if (!isFileClosed(record.pid.value_or(0), path)) {
         // The waits can last long enough for the document to be opened again.
         log(QStringLiteral("##") + path + QStringLiteral(" is open again; it stays in the open documents list"));
@@ -261,7 +270,12 @@ bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)
         keepInOpenDocumentsList(path, record);
         return false;
     } else if (!Global::isfileReadOnly(path)) {
-        CorvaneDocumentManager().pushDocument(documentID, path);
+        if (!CorvaneDocumentManager().pushDocument(documentID, path) && isSavedAgain(documentID, path)) {
+            // Saved during its check-in: the save is still to send, with the next close of the document.
+            log(QStringLiteral("##") + path + QStringLiteral(" was saved again during its check-in; it stays tracked"));
+            keepInOpenDocumentsList(path, record);
+            return false;
+        }
     } else if (Global::SetFileAsNormal(path)) {
         Global::cleanup(path, true);
     }

@@ -59,9 +59,9 @@ public:
     // a new version or document: unlocks, and never replaces the source's file.
     // A refused unlock leaves the check-out and records a permanent failure.
     virtual EngineStatus releaseAfterUpload(const QString& docid);
-    // A tracked copy that is no longer there. Where its check-in was cut off after the copy left (its
-    // journal at the release, the server holding what was sent), the check-in ends now: the check-out
-    // released where still held, the row gone.
+    // A tracked copy that is no longer there. Where its check-in was cut off after the copy left (as the
+    // journal tells, CheckInStateMachine), the check-in ends now: the check-out released where still held,
+    // the row gone.
     enum class RemovedCopy {
         Finished,
         // The server could not tell yet, or another run holds the check-in: ask again later.
@@ -70,6 +70,23 @@ public:
         NotTheCheckIns,
     };
     virtual RemovedCopy finishCheckInOfRemovedCopy(const QString& docid, const QString& filePath);
+    // A check-in that an earlier run left unfinished in the journal, taken up where no check-in of the copy
+    // runs (the watcher's start and its later looks): the server holding the sent bytes, it is released and
+    // settled; lacking them, the row waits as a pending check-in the user sees; not telling, a later look asks
+    // again. Nothing is sent.
+    enum class TakenUp {
+        Finished,
+        // The row shows the user what is left: a pending check-in, a later save, a failure.
+        Waits,
+        NotKnownYet,
+        NotTheCheckIns,
+    };
+    virtual TakenUp takeUpUnfinishedCheckIn(const QString& docid, const QString& filePath);
+    // Files in the folder that a removal cut off by its program's end left aside (GuardedRemoval): one whose
+    // bytes the server holds goes to the Trash; one it lacks is put back at its path, or kept and told of.
+    virtual void putAwayLeftovers(const QString& folder);
+    // What a check-in that kept a copy saved again during it answers.
+    static QString savedMeanwhileMessage();
     virtual StatusMessageResult replaceOriginal(const QString& docid, const QString& filePath,
                                                 const QString& fileDescription, const QJsonObject& docProfile,
                                                 const QString& action);
@@ -272,12 +289,20 @@ private:
     // The check-in's answer for where its settlement ended.
     static EngineStatus checkInResult(Settled settled, const EngineStatus& finished,
                                       const EngineStatus& notReleased = {});
-    static QString savedMeanwhileMessage();
     // The content of the local copy taken for an upload; a failure is recorded on the row and told.
     std::optional<FileSnapshot> snapshotForUpload(const QString& docid, const QString& filePath, const QString& action);
-    // Records what an upload sends before it goes (see CheckInJournal); `newDocument` for an upload as a new document.
-    static void journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
-                              std::optional<QString> newDocument = std::nullopt);
+    // Records what an upload sends before it goes (CheckInStateMachine): without the record a run cut off
+    // before the reply could not tell a stored upload from a lost one, and would send the edits a second
+    // time. So an upload that cannot be recorded does not go: `failure` says why, naming the disk.
+    struct Journaled {
+        bool ok = false;
+        QByteArray sha256;
+        QString failure;
+    };
+    static Journaled journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
+                                   CheckInStateMachine::Form form);
+    // An upload that did not go because it could not be recorded: the failure on the row and told.
+    EngineStatus notSent(const QString& docid, const QString& failure);
     // Records the new document the moment the reply names it; forgets the upload the server refused.
     static void journalNewDocument(const QString& docid, const CheckInResult& uploaded);
     // Forgets the record where the server's refusal shows it stored nothing.
@@ -304,16 +329,49 @@ private:
     };
     LatestDownload downloadLatest(const QString& docid, std::int64_t size, const QString& extension,
                                   const QString& folder);
-    // Where an earlier run's check-in was cut off between two server calls, asks the server what
-    // it already holds, so nothing is sent twice. An answer only where that ends this check-in;
-    // otherwise the check-in goes on from what the row now records.
-    std::optional<EngineStatus> resumeFromJournal(const QString& docid, const QString& filePath);
-    // The same for an upload as a new document: one whose reply named the document only releases and cleans
-    // up; one whose reply never came is left to the user, as a failure in the list.
-    EngineStatus resumeNewDocument(const QString& docid, const QString& filePath, const CheckInJournal::Entry& entry);
+
+    // ---- Resuming a check-in that an earlier run left in the journal (CheckInStateMachine) ----
+    enum class Road {
+        // A check-in of the copy runs: what is still to send goes on it.
+        CheckIn,
+        // No check-in of the copy runs: nothing is sent.
+        Unattended,
+        // The copy is no longer at its path.
+        RemovedCopy,
+    };
+    struct Resumed {
+        enum class Outcome {
+            // Nothing (left) to resume: the check-in goes on from the row.
+            GoesOn,
+            Finished,
+            // A later save stays, its row marked.
+            Kept,
+            Waiting,
+            // The row shows a failure: a refused release, an upload of unknown fate, a pending check-in.
+            Told,
+            NotTheCheckIns,
+        };
+        Outcome outcome = Outcome::GoesOn;
+        EngineStatus status;
+    };
+    // Takes the journal's state up, with at most one question to the server, as the table says.
+    Resumed resumeCheckIn(const QString& docid, const QString& filePath, Road road);
+    // The row records that the server holds what was sent (or, for a damaged journal row, the local copy).
+    bool markUploaded(const QString& docid, const QString& filePath, const CheckInJournal::Reading& reading,
+                      const ServerComparison& compared);
+    // `facts`: the check-out as the resumption found it, where it asked.
+    Resumed releaseAndSettle(const QString& docid, const QString& filePath, const CheckInJournal::Entry& entry,
+                             bool copyGone, Road road, std::optional<CheckedOutRecord> facts);
+    static Resumed resumedBy(Settled settled, const EngineStatus& notReleased);
+    Resumed waiting(const QString& docid, const QString& error);
+    // A copy that a removal of the document, cut off, left aside: put away as the server's copy tells; false
+    // when the server could not tell yet.
+    bool putAwayLeftover(const QString& docid, const QString& path, const CheckInJournal::Entry* entry);
+    // Whether the server's latest version holds the bytes of the file left aside.
+    ServerCopy serverHoldsLeftover(const QString& docid, const QString& aside, const CheckInJournal::Entry* entry);
     // Where the server shows no check-out of the user's: a check-in that only
     // missed its own end finishes now, other edits are a conflict.
-    EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath, bool heldByAnother);
+    EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath);
     // A temporary failure: whether the server holds the edits is not known yet.
     EngineStatus notKnownYet(const QString& docid, const QString& error);
 

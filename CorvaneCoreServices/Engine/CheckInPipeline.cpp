@@ -118,8 +118,9 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
     if (isReadOnlyCopy(storedText(docid, PersistentAttribute::accesspermission))) {
         CORVANE_LOG(QStringLiteral("Access: Readonly|Unknown|NoAccess"), LogLevel::Info, kCheckInTag);
         result = discardOrKeepReadOnlyCopy(docid, filePath);
-    } else if (const std::optional<EngineStatus> resumed = resumeFromJournal(docid, filePath)) {
-        result = *resumed;
+    } else if (const Resumed resumed = resumeCheckIn(docid, filePath, Road::CheckIn);
+               resumed.outcome != Resumed::Outcome::GoesOn) {
+        result = resumed.status;
     } else {
         CORVANE_LOG(QStringLiteral("Checking whether document is already checked out or not..."), LogLevel::Info,
                     kCheckInTag);
@@ -129,7 +130,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
             CORVANE_LOG(QStringLiteral("checkInData.state == FAILED"), LogLevel::Info, kCheckInTag);
             result = {false, checkedOut.errorDescription};
         } else if (!checkedOut.status || isHeldByAnotherUser(checkedOut)) {
-            result = finishOrDeclareConflict(docid, filePath, isHeldByAnotherUser(checkedOut));
+            result = finishOrDeclareConflict(docid, filePath);
         } else {
             CORVANE_LOG(QStringLiteral("Document is already checked out"), LogLevel::Info, kCheckInTag);
             result = checkInIfDocumentIsCheckedOut(docid, filePath, checkedOut.docProfile, checkedOut.access);

@@ -2,10 +2,12 @@
 
 #include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
+#include "Platform/GuardedRemoval.h"
 #include "Platform/PrivateFolder.h"
 #include "Session/Global.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -14,6 +16,9 @@ namespace {
 
 const QString kTag = QStringLiteral("CICOM:Reconcile");
 const QString kNoScratch = QStringLiteral("No private folder for the server's copy");
+const QString kNotSentYet = QStringLiteral(
+    "The check-in was cut off before the server had the changes; they go in with the next check-in");
+const QString kLeftAsideKept = QStringLiteral("A copy that an interrupted removal left aside is kept at ");
 const QString kNewDocumentNotKnown =
     QStringLiteral("The upload as a new document got no answer; the server may hold it already. Look for it in the "
                    "folder before you check the file in again");
@@ -111,39 +116,269 @@ CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareSe
     return {*held == sent.sha256 ? ServerCopy::Holds : ServerCopy::Differs, sent.sent, QString()};
 }
 
-std::optional<EngineStatus> CheckInAndCheckOutManager::resumeFromJournal(const QString& docid,
-                                                                         const QString& filePath)
+namespace {
+
+using CheckInStateMachine::Action;
+using CheckInStateMachine::Answer;
+using CheckInStateMachine::Copy;
+using CheckInStateMachine::Form;
+using CheckInStateMachine::Question;
+using CheckInStateMachine::Recorded;
+using CheckInStateMachine::State;
+
+QString answerName(Answer answer)
 {
-    // After an answered upload the row itself records what the server holds.
-    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
-    if (entry && entry->newDocument)
-        return resumeNewDocument(docid, filePath, *entry);
-    if (!entry || entry->step != CheckInJournal::Step::Upload)
-        return std::nullopt;
-    CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid +
-                    QStringLiteral(" got no answer; asking the server what it holds"),
-                LogLevel::Info, kTag);
-    const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
-    switch (server.answer) {
-    case ServerCopy::Unknown:
-        // Sending again without knowing could put the same edits in twice.
-        return notKnownYet(docid, server.error);
-    case ServerCopy::Differs:
-        // The upload never landed, or another's version came after it: the check-in starts over from the row.
-        CORVANE_LOG(QStringLiteral("The server does not hold what the earlier check-in sent"), LogLevel::Info, kTag);
-        CheckInJournal::clear(docid);
-        return std::nullopt;
-    case ServerCopy::Holds:
+    switch (answer) {
+    case Answer::Holds:
+        return QStringLiteral("holds the bytes");
+    case Answer::Lacks:
+        return QStringLiteral("lacks the bytes");
+    case Answer::Unknown:
+        return QStringLiteral("does not tell");
+    case Answer::NotAsked:
         break;
     }
-    CORVANE_LOG(QStringLiteral("The server holds what the earlier check-in sent; only its end is left"),
-                LogLevel::Info, kTag);
+    return QStringLiteral("not asked");
+}
+
+}  // namespace
+
+CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::resumeCheckIn(const QString& docid,
+                                                                           const QString& filePath, Road road)
+{
+    using Kind = CheckInJournal::Reading::Kind;
+    using Outcome = Resumed::Outcome;
+    // What this run learnt from the server already; a state it moved to needs no second question.
+    std::optional<Answer> learnt;
+    // Each pass ends the resumption or moves the state on, once at most.
+    for (int pass = 0; pass < 2; ++pass) {
+        const CheckInJournal::Reading reading = CheckInJournal::read(docid);
+        if (reading.kind == Kind::None)
+            return {road == Road::RemovedCopy ? Outcome::NotTheCheckIns : Outcome::GoesOn, {}};
+        // Not knowing whether anything was sent, nothing may go.
+        if (reading.kind == Kind::Unreadable)
+            return waiting(docid, QStringLiteral("The check-in's record could not be read: ") + reading.problem);
+        const CheckInJournal::Entry* entry = reading.kind == Kind::Whole ? &reading.entry : nullptr;
+        if (!putAwayLeftover(docid, filePath, entry))
+            return waiting(docid, QStringLiteral("The server could not tell whether it holds a copy left aside"));
+        const Copy copy = QFileInfo::exists(filePath) ? Copy::Present : Copy::Gone;
+        // Back at its place: the check-in of the copy decides, not the road of a removed one.
+        if (road == Road::RemovedCopy && copy == Copy::Present)
+            return {Outcome::Waiting, {}};
+        const std::optional<Recorded> recorded =
+            entry ? std::optional(Recorded{entry->state, entry->form}) : std::nullopt;
+        ServerComparison compared;
+        std::optional<CheckedOutRecord> facts;
+        Answer answer = learnt.value_or(Answer::NotAsked);
+        if (!learnt && CheckInStateMachine::question(recorded, copy) != Question::None) {
+            if (entry && entry->state == State::Uploaded && copy == Copy::Present) {
+                facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
+                compared.error = facts->errorDescription;
+            }
+            if (facts && facts->state != ApiReturnState::Success)
+                compared.answer = ServerCopy::Unknown;
+            else if (facts && heldBySignedInUser(*facts))
+                compared.answer = ServerCopy::Holds;
+            else
+                compared = entry ? compareSentWithServer(docid, *entry, Global::getExtension(filePath))
+                                 : compareWithServer(docid, filePath);
+            answer = compared.answer == ServerCopy::Holds     ? Answer::Holds
+                     : compared.answer == ServerCopy::Differs ? Answer::Lacks
+                                                              : Answer::Unknown;
+        }
+        const Action action = CheckInStateMachine::action(recorded, copy, answer);
+        CORVANE_LOG(QStringLiteral("Taking up the check-in of ") + docid + QStringLiteral(" at ") +
+                        (recorded ? CheckInStateMachine::nameOf(recorded->state)
+                                  : QStringLiteral("a record that cannot be read whole (") + reading.problem + ')') +
+                        (copy == Copy::Gone ? QStringLiteral(", its copy gone") : QString()) +
+                        QStringLiteral("; the server ") + answerName(answer),
+                    LogLevel::Info, kTag);
+        switch (action) {
+        case Action::SendAgain:
+            CheckInStateMachine::move(docid, State::Claimed);
+            if (road != Road::Unattended)
+                return {Outcome::GoesOn, {}};
+            // The user sees the pending check-in; the next check-in of the copy sends it.
+            ResultProccessor(docid, rawValue(NotificationAction::checkin), false, kNotSentYet, QString(), true,
+                             QString());
+            return {Outcome::Told, {false, kNotSentYet}};
+        case Action::MarkUploaded:
+            if (!markUploaded(docid, filePath, reading, compared))
+                return waiting(docid, QStringLiteral("The check-in's record could not be written"));
+            learnt = Answer::Holds;
+            continue;
+        case Action::ReleaseAndSettle:
+            return releaseAndSettle(docid, filePath, *entry, copy == Copy::Gone, road, facts);
+        case Action::RemoveCopy: {
+            // The check-out ended with the earlier run; a later save takes it again.
+            const CheckInSettlement settlement{.docid = docid,
+                                               .workingPath = filePath,
+                                               .sent = entry->sent,
+                                               .sentSha256 = entry->sha256,
+                                               .releasedByUpload = true};
+            return resumedBy(settleCheckIn(settlement), {});
+        }
+        case Action::DropRow: {
+            const CheckInSettlement settlement{.docid = docid,
+                                               .workingPath = filePath,
+                                               .sent = entry->sent,
+                                               .fileEnd = CheckInSettlement::FileEnd::AlreadyGone};
+            return resumedBy(settleCheckIn(settlement), {});
+        }
+        case Action::KeepLaterSave:
+            keepChangedCopy({.docid = docid, .workingPath = filePath, .sent = entry->sent}, true);
+            return {Outcome::Kept, {false, savedMeanwhileMessage()}};
+        case Action::Wait:
+            return waiting(docid, compared.error);
+        case Action::LeaveToUser:
+            // The user sees the failure in the list and chooses what becomes of the edits.
+            ResultProccessor(docid, rawValue(NotificationAction::checkin), true, kNewDocumentNotKnown, QString(), true,
+                             QString());
+            return {Outcome::Told, {false, kNewDocumentNotKnown}};
+        case Action::NotTheCheckIns:
+            return {Outcome::NotTheCheckIns, {}};
+        }
+    }
+    return waiting(docid, QString());
+}
+
+bool CheckInAndCheckOutManager::markUploaded(const QString& docid, const QString& filePath,
+                                             const CheckInJournal::Reading& reading, const ServerComparison& compared)
+{
+    if (reading.kind != CheckInJournal::Reading::Kind::Whole) {
+        // Recorded afresh from the local copy the server was found to hold.
+        if (!compared.compared || !CheckInStateMachine::move(docid, State::Claimed).ok ||
+            !CheckInStateMachine::move(docid, State::Uploading,
+                                       {.sent = *compared.compared, .uploadPath = filePath})
+                 .ok)
+            return false;
+    }
+    const FileIdentity sent = reading.kind == CheckInJournal::Reading::Kind::Whole ? reading.entry.sent
+                                                                                    : *compared.compared;
     // A save after that upload keeps its mark, so the change test still sees it.
-    const QVariant mark = PersistentController::GetState(docid, PersistentAttribute::subStateStatus);
-    if (mark.toString() != LocalCopyChangedMark)
-        markUploadedAsNewVersion(docid, entry->sent);
-    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
-    return std::nullopt;
+    if (PersistentController::GetState(docid, PersistentAttribute::subStateStatus).toString() != LocalCopyChangedMark)
+        markUploadedAsNewVersion(docid, sent);
+    // Only after the row records what was sent: a run that finds the later step trusts the row.
+    return CheckInStateMachine::move(docid, State::Uploaded).ok;
+}
+
+CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::releaseAndSettle(
+    const QString& docid, const QString& filePath, const CheckInJournal::Entry& entry, bool copyGone, Road road,
+    std::optional<CheckedOutRecord> facts)
+{
+    if (!facts)
+        facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
+    if (facts->state != ApiReturnState::Success)
+        return waiting(docid, facts->errorDescription);
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = entry.sent,
+                                 .sentSha256 = entry.sha256};
+    // A later edit on the check-out the user still holds goes now, on this check-in: the row records what the
+    // server holds, and its mark makes the change test see the edit whatever its date and size.
+    if (road == Road::CheckIn && !copyGone && entry.form != Form::NewDocument && heldBySignedInUser(*facts) &&
+        !sentCopyAt(settlement)) {
+        CORVANE_LOG(QStringLiteral("The copy was saved again after the upload; the check-in sends it"), LogLevel::Info,
+                    kTag);
+        recordWhatTheServerHolds(docid, {{rawValue(PersistentAttribute::subStateStatus), LocalCopyChangedMark}});
+        CheckInStateMachine::move(docid, State::Claimed);
+        return {Resumed::Outcome::GoesOn, {}};
+    }
+    SourceReleaseResult released;
+    settlement.release = [&] {
+        released = releaseIfHeld(docid, *facts);
+        return sourceReleaseOutcome(released.outcome);
+    };
+    // Held by nobody: the earlier run's release (or its replace) ended the check-out, to be taken again for a
+    // later save. Held by another, it is not the user's to take.
+    settlement.releasedByUpload = !facts->status;
+    // Edits that went to a new document, or a copy that already left, end the check-in all the same.
+    if (entry.form == Form::NewDocument || copyGone)
+        settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;
+    if (copyGone)
+        settlement.fileEnd = CheckInSettlement::FileEnd::AlreadyGone;
+    return resumedBy(settleCheckIn(settlement), {false, released.message});
+}
+
+CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::resumedBy(Settled settled,
+                                                                       const EngineStatus& notReleased)
+{
+    switch (settled) {
+    case Settled::Finished:
+    case Settled::NotRemoved:
+        return {Resumed::Outcome::Finished, {true, QStringLiteral("Success")}};
+    case Settled::ChangedMeanwhile:
+        return {Resumed::Outcome::Kept, {false, savedMeanwhileMessage()}};
+    case Settled::NotReleased:
+        break;
+    }
+    return {Resumed::Outcome::Told, notReleased};
+}
+
+CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::waiting(const QString& docid, const QString& error)
+{
+    return {Resumed::Outcome::Waiting, notKnownYet(docid, error)};
+}
+
+CheckInAndCheckOutManager::ServerCopy CheckInAndCheckOutManager::serverHoldsLeftover(const QString& docid,
+                                                                                  const QString& aside,
+                                                                                  const CheckInJournal::Entry* entry)
+{
+    // What the server took is known without asking it.
+    if (entry && entry->state != State::Uploading && CheckInJournal::sha256Of(aside) == entry->sha256)
+        return ServerCopy::Holds;
+    if (docid.isEmpty())
+        return ServerCopy::Differs;
+    return compareWithServer(docid, aside).answer;
+}
+
+bool CheckInAndCheckOutManager::putAwayLeftover(const QString& docid, const QString& path,
+                                                const CheckInJournal::Entry* entry)
+{
+    for (const GuardedRemoval::Leftover& leftover : GuardedRemoval::leftovers(QFileInfo(path).absolutePath())) {
+        if (leftover.path != path)
+            continue;
+        const ServerCopy held = serverHoldsLeftover(docid, leftover.aside, entry);
+        if (held == ServerCopy::Unknown)
+            return false;
+        Global::getDownloadDirectory();
+        const GuardedRemoval::PutAwayResult putAway =
+            GuardedRemoval::putAway(leftover, held == ServerCopy::Holds, Global::PermanentlyDelete());
+        CORVANE_LOG(QStringLiteral("A copy left aside by a removal that was cut off, ") + leftover.aside +
+                        (putAway.outcome == GuardedRemoval::PutAway::Trashed   ? QStringLiteral(", is removed")
+                         : putAway.outcome == GuardedRemoval::PutAway::PutBack ? QStringLiteral(", is put back")
+                                                                               : QStringLiteral(", is kept: ") +
+                                                                                     putAway.error),
+                    LogLevel::Info, kTag);
+        if (putAway.outcome == GuardedRemoval::PutAway::Kept || putAway.outcome == GuardedRemoval::PutAway::Failed) {
+            const QString told = kLeftAsideKept + leftover.aside;
+            if (docid.isEmpty())
+                helper.showDetailedNotificationAlert(false, QFileInfo(path).fileName(), told);
+            else
+                ResultProccessor(docid, rawValue(NotificationAction::checkin), false, told, QString(), true, QString());
+        }
+    }
+    return true;
+}
+
+void CheckInAndCheckOutManager::putAwayLeftovers(const QString& folder)
+{
+    for (const GuardedRemoval::Leftover& leftover : GuardedRemoval::leftovers(folder)) {
+        // A tracked copy's leftover goes with its check-in, which knows what was sent.
+        const PersistentRecords rows =
+            PersistentController::getAllRecordsFor(rawValue(PersistentAttribute::fullfilepath), {leftover.path});
+        QString docid;
+        for (const CacheRecord& row : rows.data)
+            docid = row.value(rawValue(PersistentAttribute::documentid)).value_or(QVariant()).toString();
+        if (docid.isEmpty()) {
+            putAwayLeftover(docid, leftover.path, nullptr);
+            continue;
+        }
+        const CheckInJournal::Claim claim(docid);
+        if (!claim.held())
+            continue;
+        const CheckInJournal::Reading reading = CheckInJournal::read(docid);
+        putAwayLeftover(docid, leftover.path,
+                        reading.kind == CheckInJournal::Reading::Kind::Whole ? &reading.entry : nullptr);
+    }
 }
 
 CheckInAndCheckOutManager::RemovedCopy CheckInAndCheckOutManager::finishCheckInOfRemovedCopy(const QString& docid,
@@ -152,79 +387,46 @@ CheckInAndCheckOutManager::RemovedCopy CheckInAndCheckOutManager::finishCheckInO
     const CheckInJournal::Claim claim(docid);
     if (!claim.held())
         return RemovedCopy::NotKnownYet;
-    // The copy leaves only after the step of the release is recorded.
-    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
-    if (!entry || entry->step != CheckInJournal::Step::Release)
-        return RemovedCopy::NotTheCheckIns;
-    // A new document that the server named holds the edits; a version must still be the latest.
-    if (!entry->newDocument) {
-        const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
-        if (server.answer == ServerCopy::Unknown)
-            return RemovedCopy::NotKnownYet;
-        if (server.answer == ServerCopy::Differs)
-            return RemovedCopy::NotTheCheckIns;
-    }
-    CORVANE_LOG(QStringLiteral("The copy of ") + docid +
-                    QStringLiteral(" left with its check-in, cut off before the row went; finishing"),
-                LogLevel::Info, kTag);
-    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
-    if (facts.state != ApiReturnState::Success)
-        return RemovedCopy::NotKnownYet;
-    CheckInSettlement settlement{.docid = docid,
-                                 .workingPath = filePath,
-                                 .sent = entry->sent,
-                                 .ifNotReleased = CheckInSettlement::IfNotReleased::Finish,
-                                 .fileEnd = CheckInSettlement::FileEnd::AlreadyGone};
-    settlement.release = [&] { return sourceReleaseOutcome(releaseIfHeld(docid, facts).outcome); };
-    settleCheckIn(settlement);
-    return RemovedCopy::Finished;
-}
-
-EngineStatus CheckInAndCheckOutManager::resumeNewDocument(const QString& docid, const QString& filePath,
-                                                           const CheckInJournal::Entry& entry)
-{
-    if (entry.newDocument->isEmpty()) {
-        // Nothing on the server tells which document such an upload made, if any: sending again could make a
-        // second one. The user sees the failure in the list and chooses what becomes of the edits.
-        CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid +
-                        QStringLiteral(" as a new document got no answer; leaving it to the user"),
+    switch (resumeCheckIn(docid, filePath, Road::RemovedCopy).outcome) {
+    case Resumed::Outcome::Finished:
+        CORVANE_LOG(QStringLiteral("The copy of ") + docid +
+                        QStringLiteral(" left with its check-in, cut off before the row went; finished"),
                     LogLevel::Info, kTag);
-        ResultProccessor(docid, rawValue(NotificationAction::checkin), true, kNewDocumentNotKnown, QString(), true,
-                         QString());
-        return {false, kNewDocumentNotKnown};
+        return RemovedCopy::Finished;
+    case Resumed::Outcome::NotTheCheckIns:
+        return RemovedCopy::NotTheCheckIns;
+    case Resumed::Outcome::GoesOn:
+    case Resumed::Outcome::Kept:
+    case Resumed::Outcome::Waiting:
+    case Resumed::Outcome::Told:
+        break;
     }
-    CORVANE_LOG(QStringLiteral("The earlier check-in of ") + docid + QStringLiteral(" made the document ") +
-                    *entry.newDocument + QStringLiteral("; only its end is left"),
-                LogLevel::Info, kTag);
-    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
-    if (facts.state != ApiReturnState::Success)
-        return notKnownYet(docid, facts.errorDescription);
-    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = entry.sent};
-    settlement.release = [&] { return sourceReleaseOutcome(releaseIfHeld(docid, facts).outcome); };
-    // As on the first run: the new document holds the edits, so the check-in counts as finished.
-    settlement.ifNotReleased = CheckInSettlement::IfNotReleased::Finish;
-    return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
+    return RemovedCopy::NotKnownYet;
 }
 
-EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath,
-                                                                 bool heldByAnother)
+CheckInAndCheckOutManager::TakenUp CheckInAndCheckOutManager::takeUpUnfinishedCheckIn(const QString& docid,
+                                                                                    const QString& filePath)
 {
-    // Left by a run whose upload the server holds as its latest version: the release that
-    // ended the check-out was that run's own.
-    if (const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
-        entry && entry->step == CheckInJournal::Step::Release) {
-        const ServerComparison sent = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
-        if (sent.answer == ServerCopy::Unknown)
-            return notKnownYet(docid, sent.error);
-        if (sent.answer == ServerCopy::Holds) {
-            CORVANE_LOG(QStringLiteral("The earlier check-in's release went through"), LogLevel::Info, kTag);
-            const CheckInSettlement settlement{
-                .docid = docid, .workingPath = filePath, .sent = entry->sent, .releasedByUpload = !heldByAnother};
-            return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
-        }
-        // Another's version came after it: what the local copy holds decides below.
-        CheckInJournal::clear(docid);
+    const CheckInJournal::Claim claim(docid);
+    if (!claim.held())
+        return TakenUp::NotKnownYet;
+    switch (resumeCheckIn(docid, filePath, Road::Unattended).outcome) {
+    case Resumed::Outcome::GoesOn:
+    case Resumed::Outcome::Finished:
+        return TakenUp::Finished;
+    case Resumed::Outcome::Kept:
+    case Resumed::Outcome::Told:
+        return TakenUp::Waits;
+    case Resumed::Outcome::Waiting:
+        return TakenUp::NotKnownYet;
+    case Resumed::Outcome::NotTheCheckIns:
+        break;
     }
+    return TakenUp::NotTheCheckIns;
+}
+
+EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath)
+{
     const ServerComparison server = compareWithServer(docid, filePath);
     switch (server.answer) {
     case ServerCopy::Holds: {

@@ -1,9 +1,13 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -32,23 +36,34 @@ CheckInSettlement::Release releaseOutcome(const EngineStatus& released)
 }
 
 const QString kUnreadable = QStringLiteral("The file could not be read or kept changing");
+const QString kNotJournaled =
+    QStringLiteral("The changes were not sent: the check-in could not be recorded on the disk of %1 (%2). Make room "
+                   "there; the next check-in sends them");
 
 }  // namespace
 
-// Without a record of what goes out, a run cut off before the reply could not tell a
-// stored upload from a lost one, and would send the edits a second time. A store that
-// takes no write (a full disk) does not hold the edits back: they still go, once here.
-void CheckInAndCheckOutManager::journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,
-                                              std::optional<QString> newDocument)
+CheckInAndCheckOutManager::Journaled CheckInAndCheckOutManager::journalUpload(const QString& docid,
+                                                                             const FileIdentity& sent,
+                                                                             const QString& uploadPath,
+                                                                             CheckInStateMachine::Form form)
 {
-    if (!CheckInJournal::recordUpload(docid, sent, uploadPath, std::move(newDocument)))
-        CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out"), LogLevel::Error, kTag);
+    const CheckInStateMachine::Moved moved = CheckInStateMachine::move(
+        docid, CheckInStateMachine::State::Uploading, {.form = form, .sent = sent, .uploadPath = uploadPath});
+    if (moved.ok)
+        return {true, moved.sha256, {}};
+    CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out, so it does not go: ") +
+                    moved.error,
+                LogLevel::Error, kTag);
+    const QString store = PersistentStore::path();
+    return {false, {},
+            kNotJournaled.arg(store.isEmpty() ? QStringLiteral("the local store") : QFileInfo(store).absolutePath(),
+                              moved.error)};
 }
 
 void CheckInAndCheckOutManager::journalNewDocument(const QString& docid, const CheckInResult& uploaded)
 {
     if (uploaded.state == ApiReturnState::Success && uploaded.status && !uploaded.checkInDocID.isEmpty())
-        CheckInJournal::recordNewDocument(docid, uploaded.checkInDocID);
+        CheckInStateMachine::move(docid, CheckInStateMachine::State::Uploaded, {.newDocument = uploaded.checkInDocID});
     forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
 }
 
@@ -57,7 +72,14 @@ void CheckInAndCheckOutManager::forgetRefusedUpload(const QString& docid, ApiRet
                                                     const QString& errorCode)
 {
     if (state != ApiReturnState::Success && !errorCode.isEmpty())
-        CheckInJournal::clear(docid);
+        CheckInStateMachine::move(docid, CheckInStateMachine::State::Claimed);
+}
+
+EngineStatus CheckInAndCheckOutManager::notSent(const QString& docid, const QString& failure)
+{
+    // The file and the row stay; the row shows why, where the store still takes a write.
+    ResultProccessor(docid, rawValue(NotificationAction::checkin), false, failure, QString(), true, QString());
+    return {false, failure};
 }
 
 StatusMessageResult CheckInAndCheckOutManager::replaceOriginal(const QString& docid, const QString& filePath,
@@ -100,17 +122,22 @@ EngineStatus CheckInAndCheckOutManager::checkInByReplacing(const QString& docid,
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkin);
     if (!sent)
         return {false, kUnreadable};
-    journalUpload(docid, sent->source(), sent->path());
+    const Journaled journaled = journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::Version);
+    if (!journaled.ok)
+        return notSent(docid, journaled.failure);
     const StatusMessageResult replaced =
         replaceOriginalFrom(docid, sent->path(), filePath, QString(), docProfile, checkin);
     forgetRefusedUpload(docid, replaced.state, replaced.errorCode);
     ifAutomationThenUpdateAutomationPlist(replaced.status, replaced.errorDescription, filePath, docid);
     if (!replaced.status)
         return {false, replaced.errorDescription};
-    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
+    CheckInStateMachine::move(docid, CheckInStateMachine::State::Uploaded);
     // The replace checked the document in.
-    const CheckInSettlement settlement{
-        .docid = docid, .workingPath = filePath, .sent = sent->source(), .releasedByUpload = true};
+    const CheckInSettlement settlement{.docid = docid,
+                                       .workingPath = filePath,
+                                       .sent = sent->source(),
+                                       .sentSha256 = journaled.sha256,
+                                       .releasedByUpload = true};
     return checkInResult(settleCheckIn(settlement), {true, replaced.errorDescription});
 }
 
@@ -134,7 +161,12 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
     // No id yet: a run that finds the entry so cannot tell whether the server made the document.
-    journalUpload(docid, sent->source(), sent->path(), QString());
+    const Journaled journaled =
+        journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::NewDocument);
+    if (!journaled.ok) {
+        const EngineStatus failed = notSent(docid, journaled.failure);
+        return {ApiReturnState::Failure, false, QString(), QString(), QString(), failed.message};
+    }
     // The local file stays until the whole check-in has finished.
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder, docid, sent->path(), QString(), false,
                                                                          QString(), profileForm(docProfile), true);
@@ -155,7 +187,8 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument is success, now unlock the document"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::uploadedAsNewDocument);
     bool unlocked = true;
-    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
+    CheckInSettlement settlement{
+        .docid = docid, .workingPath = filePath, .sent = sent->source(), .sentSha256 = journaled.sha256};
     settlement.release = [&] {
         unlocked = releaseAfterUpload(docid).status;
         return unlocked ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
@@ -184,7 +217,11 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, action);
     if (!sent)
         return {ApiReturnState::Failure, false, QString(), QString(), QString(), kUnreadable};
-    journalUpload(docid, sent->source(), sent->path());
+    const Journaled journaled = journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::Version);
+    if (!journaled.ok) {
+        const EngineStatus failed = notSent(docid, journaled.failure);
+        return {ApiReturnState::Failure, false, QString(), QString(), QString(), failed.message};
+    }
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         docid, sent->path(), QString(), false, QString(), profileForm(docProfile), true);
     forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
@@ -194,9 +231,10 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
                           uploaded.errorDescription, filePath, uploaded.newVersionDocID);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         markUploadedAsNewVersion(docid, sent->source());
-        // Only after the row records what was sent: a run that finds the release step trusts the row.
-        CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
-        CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
+        // Only after the row records what was sent: a run that finds the later step trusts the row.
+        CheckInStateMachine::move(docid, CheckInStateMachine::State::Uploaded);
+        CheckInSettlement settlement{
+            .docid = docid, .workingPath = filePath, .sent = sent->source(), .sentSha256 = journaled.sha256};
         settlement.release = [&] { return releaseOutcome(releaseAfterUpload(docid)); };
         switch (settleCheckIn(settlement)) {
         case Settled::Finished:

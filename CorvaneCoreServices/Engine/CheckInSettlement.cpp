@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
 #include "Foundation/DebugDescription.h"
@@ -47,13 +48,42 @@ QVariantMap sentValues(const FileIdentity& sent)
             {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))}};
 }
 
-bool stillSent(const CheckInSettlement& settlement)
+bool holdsSent(const CheckInSettlement& settlement, const FileIdentity& sent)
 {
     const std::optional<FileIdentity> now = FileIdentity::of(settlement.workingPath);
-    return now && *now == settlement.sent;
+    return now && *now == sent;
+}
+
+void forget(const QString& docid)
+{
+    CheckInStateMachine::move(docid, CheckInStateMachine::State::Claimed);
+}
+
+void moveOn(const QString& docid, CheckInStateMachine::State to)
+{
+    if (!docid.isEmpty())
+        CheckInStateMachine::move(docid, to);
 }
 
 }  // namespace
+
+std::optional<FileIdentity> sentCopyAt(const CheckInSettlement& settlement)
+{
+    const std::optional<FileIdentity> now = FileIdentity::of(settlement.workingPath);
+    if (!now || *now == settlement.sent)
+        return now;
+    if (settlement.sentSha256.isEmpty() || now->size != settlement.sent.size)
+        return std::nullopt;
+    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(settlement.workingPath);
+    const std::optional<FileIdentity> after = FileIdentity::of(settlement.workingPath);
+    // A save while it was read is a change all the same.
+    if (!sha256 || *sha256 != settlement.sentSha256 || !after || *after != *now)
+        return std::nullopt;
+    CORVANE_LOG(QStringLiteral("The copy was written again with the very bytes that were sent: ") +
+                    settlement.workingPath,
+                LogLevel::Info, kTag);
+    return now;
+}
 
 bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values)
 {
@@ -78,8 +108,10 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
     using FileEnd = CheckInSettlement::FileEnd;
     using IfNotReleased = CheckInSettlement::IfNotReleased;
     using Release = CheckInSettlement::Release;
+    using CheckInStateMachine::State;
     const bool gone = settlement.fileEnd == FileEnd::AlreadyGone;
-    if (!gone && !stillSent(settlement))
+    const std::optional<FileIdentity> sent = gone ? std::optional(settlement.sent) : sentCopyAt(settlement);
+    if (!sent)
         return keepChangedCopy(settlement, settlement.releasedByUpload);
     const Release release = settlement.release ? settlement.release() : Release::NothingHeld;
     if (release == Release::Refused && settlement.ifNotReleased == IfNotReleased::Stop) {
@@ -89,20 +121,21 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
     // Whether a check-out of the user's ended here, to be taken again for a later save.
     const bool released = settlement.releasedByUpload || release == Release::Ended;
     if (settlement.fileEnd == FileEnd::Keep) {
-        QVariantMap values = sentValues(settlement.sent);
+        QVariantMap values = sentValues(*sent);
         // What the server got is what the row now compares with; no earlier mark holds any more.
         values.insert(rawValue(PersistentAttribute::subStateStatus), QString());
         if (recordWhatTheServerHolds(settlement.docid, values))
-            CheckInJournal::clear(settlement.docid);
+            forget(settlement.docid);
         // Saved once more since the look above: the record alone would call that save sent.
-        return stillSent(settlement) ? Settled::Finished : keepChangedCopy(settlement, false);
+        return holdsSent(settlement, *sent) ? Settled::Finished : keepChangedCopy(settlement, false);
     }
+    moveOn(settlement.docid, State::Released);
     // Asking for the download directory also refreshes the setting.
     Global::getDownloadDirectory();
     const bool permanently = settlement.fileEnd == FileEnd::RemovePermanently || Global::PermanentlyDelete();
     const GuardedRemoval::Result removed =
         gone ? GuardedRemoval::Result{GuardedRemoval::Outcome::Removed, QString()}
-             : GuardedRemoval::remove(settlement.workingPath, settlement.sent, permanently);
+             : GuardedRemoval::remove(settlement.workingPath, *sent, permanently);
     switch (removed.outcome) {
     case GuardedRemoval::Outcome::Changed:
         return keepChangedCopy(settlement, released);
@@ -110,18 +143,25 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         CORVANE_LOG(QStringLiteral("Failed to delete file after checkin: ") + removed.error, LogLevel::Error, kTag);
         if (!settlement.docid.isEmpty()) {
             // A later look finds the server holding the file and finishes.
-            QVariantMap values = sentValues(settlement.sent);
+            QVariantMap values = sentValues(*sent);
             values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
             values.insert(rawValue(PersistentAttribute::failedmessage), kNotRemoved + removed.error);
             // The program that holds it may save again: that save goes in on the check-out, once the
             // row says what the server got (else the next look would send the same edit again).
             if (recordWhatTheServerHolds(settlement.docid, values) &&
                 (!released || takeCheckOutAgain(settlement.docid)))
-                CheckInJournal::clear(settlement.docid);
+                forget(settlement.docid);
         }
         return Settled::NotRemoved;
     case GuardedRemoval::Outcome::Removed:
         break;
+    }
+    moveOn(settlement.docid, State::Settled);
+    // The path was free while the copy was on its way out: a file there now is a save that landed meanwhile,
+    // which nothing has sent yet.
+    if (!gone && QFileInfo::exists(settlement.workingPath)) {
+        CORVANE_LOG(QStringLiteral("A later save took the path during the removal"), LogLevel::Info, kTag);
+        return keepChangedCopy(settlement, released);
     }
     if (settlement.docid.isEmpty()) {
         CORVANE_LOG(QStringLiteral("End settleCheckIn: removed"), LogLevel::Info, kTag);
@@ -150,7 +190,7 @@ Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& sett
     recordWhatTheServerHolds(settlement.docid, values);
     // Until the check-out is back, a run cut off here must still tell its own release from another's edits.
     if (!released || takeCheckOutAgain(settlement.docid))
-        CheckInJournal::clear(settlement.docid);
+        forget(settlement.docid);
     return Settled::ChangedMeanwhile;
 }
 

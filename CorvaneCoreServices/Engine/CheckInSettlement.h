@@ -2,10 +2,12 @@
 
 #include "Platform/FileIdentity.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // How a road that sent a local copy's content to the server ends, the same on
 // every road. Its steps run in this order, each only where the one before
@@ -42,6 +44,8 @@ struct CheckInSettlement {
     QString docid{};  // the row; empty for a file that has none
     QString workingPath{};
     FileIdentity sent{};
+    // SHA-256 of what was sent, where known: a copy written again with the very same bytes is still the sent one.
+    QByteArray sentSha256{};
     // Ends the check-out; none where there is nothing to release.
     std::function<Release()> release{};
     // What a refused release leads to.
@@ -50,6 +54,10 @@ struct CheckInSettlement {
     bool releasedByUpload = false;
     FileEnd fileEnd = FileEnd::Remove;
 };
+
+// The file at the settlement's working path where it still holds what was sent: the very file in the same
+// state, or one written again with exactly the sent bytes, which needs no second upload. None where it moved on.
+std::optional<FileIdentity> sentCopyAt(const CheckInSettlement& settlement);
 
 // Where a settlement ended.
 enum class Settled {

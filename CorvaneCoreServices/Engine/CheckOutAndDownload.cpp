@@ -52,9 +52,10 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
         log(QStringLiteral("CheckOutDocument Add record"));
         if (!AddRecord(docid, answer.filepath, facts.author, facts.operatorName, QStringLiteral("CHECKOUT"),
                        answer.status, accessToRecord(docid, facts))) {
-            // Untracked, the copy's edits would never reach the server: nothing is opened,
-            // the downloaded file stays, and the caller ends the check-out.
+            // Untracked, the copy's edits would never reach the server: nothing is opened, the
+            // downloaded file stays, and the check-out ends, whichever road asked for it.
             log(QStringLiteral("CheckOutDocument record failed"), LogLevel::Error);
+            releaseOwnCheckOut(docid);
             helper.showDetailedNotificationAlert(false, QFileInfo(answer.filepath).fileName(),
                                                  QStringLiteral("Checkout failed-") + kNotRecorded);
             log(QStringLiteral("End CheckOutDocument"));
@@ -123,7 +124,8 @@ OpenDocumentResult CheckInAndCheckOutManager::checkoutAndOpen(const QString& doc
     if (!result.filePath.isEmpty()) {
         NotificationController::openCustomApp(result.filePath, 0);
         log(QStringLiteral("Opened file - ") + result.filePath);
-    } else {
+    } else if (result.message != kNotRecorded) {
+        // The check-out that could not be recorded was ended already.
         releaseOwnCheckOut(docid);
     }
     log(QStringLiteral("End checkoutAndOpen ") + debugDescription(result.status));

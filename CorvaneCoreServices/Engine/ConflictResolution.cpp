@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DebugDescription.h"
@@ -118,7 +119,12 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewVer
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
     if (!sent)
         return std::nullopt;
-    journalUpload(docid, sent->source(), sent->path());
+    if (const Journaled journaled =
+            journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::Version);
+        !journaled.ok) {
+        notSent(docid, journaled.failure);
+        return std::nullopt;
+    }
     const NewVersionResult uploaded =
         m_corvaneRestAPI.UploadDocumentAsNewVersion(docid, sent->path(), QString(), false, QString(), {}, true);
     forgetRefusedUpload(docid, uploaded.state, uploaded.errorCode);
@@ -126,7 +132,7 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewVer
                          QString(), false);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status)
         return std::nullopt;
-    CheckInJournal::recordStep(docid, CheckInJournal::Step::Release);
+    CheckInStateMachine::move(docid, CheckInStateMachine::State::Uploaded);
     status = true;
     newVersionDocID = uploaded.newVersionDocID;
     writeState(docid, PersistentState::uploadedAsNewVersion);
@@ -152,7 +158,12 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
         const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
         if (!sent)
             return std::nullopt;
-        journalUpload(docid, sent->source(), sent->path(), QString());
+        if (const Journaled journaled =
+                journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::NewDocument);
+            !journaled.ok) {
+            notSent(docid, journaled.failure);
+            return std::nullopt;
+        }
         const CheckInResult uploaded = uploadDocumentFrom(sent->path(), folderid, fileDescr, {}, true);
         journalNewDocument(docid, uploaded);
         status = uploaded.status;
@@ -178,7 +189,12 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
     const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
     if (!sent)
         return std::nullopt;
-    journalUpload(docid, sent->source(), sent->path(), QString());
+    if (const Journaled journaled =
+            journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::NewDocument);
+        !journaled.ok) {
+        notSent(docid, journaled.failure);
+        return std::nullopt;
+    }
     const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, sent->path(),
                                                                          QString(), false, QString(), {}, true);
     journalNewDocument(docid, uploaded);
@@ -197,35 +213,48 @@ CheckInAndCheckOutManager::EarlierUpload CheckInAndCheckOutManager::earlierResol
                                                                                           const QString& filePath,
                                                                                           bool asNewDocument)
 {
-    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(docid);
-    if (!entry)
+    using CheckInStateMachine::Form;
+    using CheckInStateMachine::State;
+    const CheckInJournal::Reading reading = CheckInJournal::read(docid);
+    using Kind = CheckInJournal::Reading::Kind;
+    if (reading.kind == Kind::None)
         return {};
+    // Not knowing what an earlier run sent, nothing goes.
+    if (reading.kind == Kind::Unreadable) {
+        notKnownYet(docid, reading.problem);
+        return {ServerCopy::Unknown, {}, QString()};
+    }
+    const CheckInJournal::Entry& entry = reading.entry;
+    const bool madeDocument = reading.kind == Kind::Whole && entry.form == Form::NewDocument;
     if (asNewDocument) {
         // Named by the server's reply: the document holds the edits. Without a name the user, who saw the
         // resolution fail, asked for it again: the upload goes.
-        if (entry->newDocument && !entry->newDocument->isEmpty())
-            return {ServerCopy::Holds, entry->sent, *entry->newDocument};
-        CheckInJournal::clear(docid);
+        if (madeDocument && entry.state != State::Uploading)
+            return {ServerCopy::Holds, entry.sent, entry.newDocument};
+        CheckInStateMachine::move(docid, State::Claimed);
         return {};
     }
-    if (entry->newDocument) {
-        CheckInJournal::clear(docid);
+    if (madeDocument) {
+        CheckInStateMachine::move(docid, State::Claimed);
         return {};
     }
     CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid + QStringLiteral(" was cut off; asking the server"),
                 LogLevel::Info, kResolveTag);
-    const ServerComparison server = compareSentWithServer(docid, *entry, Global::getExtension(filePath));
+    // A record that cannot be read whole leaves the local copy to be compared.
+    const ServerComparison server = reading.kind == Kind::Whole
+                                        ? compareSentWithServer(docid, entry, Global::getExtension(filePath))
+                                        : compareWithServer(docid, filePath);
     switch (server.answer) {
     case ServerCopy::Unknown:
         notKnownYet(docid, server.error);
-        return {ServerCopy::Unknown, entry->sent, QString()};
+        return {ServerCopy::Unknown, entry.sent, QString()};
     case ServerCopy::Differs:
-        CheckInJournal::clear(docid);
+        CheckInStateMachine::move(docid, State::Claimed);
         return {};
     case ServerCopy::Holds:
         break;
     }
-    return {ServerCopy::Holds, entry->sent, QString()};
+    return {ServerCopy::Holds, server.compared.value_or(entry.sent), QString()};
 }
 
 std::optional<Settled> CheckInAndCheckOutManager::resumeResolutionAsNewDocument(const QString& docid,

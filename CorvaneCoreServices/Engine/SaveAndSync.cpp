@@ -85,8 +85,14 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
     }
     // A run cut off before the reply leaves this record: the next check-in of the copy asks the server
     // whether it holds these bytes before it sends them again.
-    if (covered)
-        journalUpload(docid, *covered, sent->path());
+    if (covered) {
+        if (const Journaled journaled = journalUpload(docid, *covered, sent->path(), CheckInStateMachine::Form::Sync);
+            !journaled.ok) {
+            showSaveAndSyncStatus(false, journaled.failure, QString());
+            CORVANE_LOG(QStringLiteral("End SaveAndSync"), LogLevel::Info, kSyncTag);
+            return false;
+        }
+    }
     const StatusMessageResult replaced =
         replaceOriginalFrom(docid, sent->path(), tempFilePath, fileDescription, facts.docProfile, action);
     forgetRefusedUpload(docid, replaced.state, replaced.errorCode);

@@ -1,6 +1,6 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
-#include "Engine/CheckInJournal.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/Global.h"
@@ -231,8 +231,16 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     const std::optional<FileIdentity> originalSent = FileIdentity::of(originalFilePath);
     // The new version stands for the checked-out copy (a PDF of it does not): a check-in of that copy cut
     // off here asks the server for these bytes before it sends the copy again.
-    if (!pdfAction && sent && originalSent && PersistentController::isDocumentIDExistsInCache(_documentID))
-        journalUpload(_documentID, *originalSent, sent->path());
+    const bool journaled =
+        !pdfAction && sent && originalSent && PersistentController::isDocumentIDExistsInCache(_documentID);
+    if (journaled) {
+        if (const Journaled recorded =
+                journalUpload(_documentID, *originalSent, sent->path(), CheckInStateMachine::Form::Version);
+            !recorded.ok) {
+            helper.showDetailedNotificationAlert(false, QFileInfo(originalFilePath).fileName(), recorded.failure);
+            return {false, QString(), recorded.failure};
+        }
+    }
     const NewVersionResult uploaded = m_corvaneRestAPI.UploadDocumentAsNewVersion(
         _documentID, sent ? sent->path() : tempfilePath, QString(), false, fileDescription, docprofile, !pdfAction);
     forgetRefusedUpload(_documentID, uploaded.state, uploaded.errorCode);
@@ -251,9 +259,9 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     } else {
         CORVANE_LOG(QStringLiteral("Not a PDF Action"), LogLevel::Info, kNewVersionTag);
         // As the check-in's upload: the row first, so a run that finds the release step trusts it.
-        if (originalSent && CheckInJournal::read(_documentID)) {
+        if (journaled) {
             markUploadedAsNewVersion(_documentID, *originalSent);
-            CheckInJournal::recordStep(_documentID, CheckInJournal::Step::Release);
+            CheckInStateMachine::move(_documentID, CheckInStateMachine::State::Uploaded);
         }
         if (deleteTempFile)
             removeIfUnchanged(tempfilePath, tempSent);

@@ -11,6 +11,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/CheckInReleaseAndUploads.cpp
   Engine/CheckInSettlement.cpp
   Engine/CheckInSettlement.h
+  Engine/CheckInStateMachine.cpp
+  Engine/CheckInStateMachine.h
   Engine/EngineResults.h
   Engine/LocalCopyChange.cpp
   Engine/LocalCopyChoice.cpp

@@ -3,6 +3,7 @@
 #include "Platform/ProcessProbe.h"
 #include "Platform/Trash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace GuardedRemoval {
@@ -28,11 +31,37 @@ bool renameWithoutReplacing(const QString& from, const QString& to)
                        RENAME_NOREPLACE) == 0;
 }
 
+const QString kAsideMark = QStringLiteral(".removing-");
+
 QString asideOf(const QString& path)
 {
     const QFileInfo file(path);
-    return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".removing-") +
-           QString::number(::getpid());
+    return file.absolutePath() + QStringLiteral("/.") + file.fileName() + kAsideMark + QString::number(::getpid());
+}
+
+// Seconds since boot of a moment of the wall clock, as the process table counts its starts.
+double bootSecondsAt(const timespec& wall)
+{
+    timespec now{};
+    timespec sinceBoot{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    const auto seconds = [](const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; };
+    return seconds(sinceBoot) - (seconds(now) - seconds(wall));
+}
+
+// Whether the process that set the file aside still runs: its id names a process that started before the
+// file was set aside.
+bool setterRuns(qint64 pid, const QString& aside)
+{
+    if (pid == ::getpid())
+        return true;
+    const std::optional<quint64> started = ProcessProbe::startTime(pid);
+    struct stat status {};
+    if (!started || ::lstat(QFile::encodeName(aside).constData(), &status) != 0)
+        return false;
+    const double startedAt = double(*started) / double(::sysconf(_SC_CLK_TCK));
+    return startedAt <= bootSecondsAt(status.st_ctim) + 1.0;
 }
 
 // Puts back a file that turned out not to be the known one. Where a later
@@ -80,6 +109,37 @@ Result remove(const QString& path, const FileIdentity& expected, bool permanentl
     }
     ::close(descriptor);
     return result;
+}
+
+QList<Leftover> leftovers(const QString& folder)
+{
+    QList<Leftover> found;
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList({QStringLiteral(".*") + kAsideMark + QLatin1Char('*')},
+                                                   QDir::Files | QDir::Hidden | QDir::System)) {
+        const qsizetype mark = name.lastIndexOf(kAsideMark);
+        bool number = false;
+        const qint64 pid = name.mid(mark + kAsideMark.size()).toLongLong(&number);
+        const QString original = name.mid(1, mark - 1);
+        if (!number || pid <= 0 || original.isEmpty())
+            continue;
+        const QString aside = directory.filePath(name);
+        if (!setterRuns(pid, aside))
+            found.append({aside, directory.filePath(original)});
+    }
+    return found;
+}
+
+PutAwayResult putAway(const Leftover& leftover, bool held, bool permanently)
+{
+    if (held) {
+        const QString error = permanently ? Trash::deletePermanently(leftover.aside)
+                                          : Trash::moveToTrash(leftover.aside, leftover.path);
+        return error.isEmpty() ? PutAwayResult{PutAway::Trashed, {}} : PutAwayResult{PutAway::Failed, error};
+    }
+    if (renameWithoutReplacing(leftover.aside, leftover.path))
+        return {PutAway::PutBack, {}};
+    return errno == EEXIST ? PutAwayResult{PutAway::Kept, {}} : PutAwayResult{PutAway::Failed, errorText(errno)};
 }
 
 }  // namespace GuardedRemoval

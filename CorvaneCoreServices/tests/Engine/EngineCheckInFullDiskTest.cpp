@@ -1,6 +1,7 @@
-// A check-in on a home whose disk is full: the server gets the version once,
-// and once there is room again the next look finishes it, without a conflict
-// and without a second version.
+// A check-in on a home whose disk is full: what cannot be recorded before the
+// upload is not sent (a kill after an unrecorded upload would send it again),
+// the failure names the disk, and once there is room again the next look sends
+// the version once, without a conflict.
 #include "EngineServerFixture.h"
 
 #include "Support/ChildMode.h"
@@ -134,7 +135,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EngineCheckInFullDisk, TheVersionIsSentOnceAndTheNextLookFinishesWithoutAConflict)
+TEST_F(EngineCheckInFullDisk, NothingUnrecordedIsSentAndTheNextLookSendsTheVersionOnce)
 {
     if (!mayUnshare())
         GTEST_SKIP() << "needs `unshare -m` (a mount namespace of its own, usually as root) for a small tmpfs home";
@@ -154,8 +155,13 @@ TEST_F(EngineCheckInFullDisk, TheVersionIsSentOnceAndTheNextLookFinishesWithoutA
     const QJsonObject report = reportIn(child.standardOutput());
     ASSERT_FALSE(report.isEmpty()) << child.standardOutput().right(2000).toStdString();
 
-    // The first check-in got the version there and ended the check-out, whatever it could not write.
-    EXPECT_TRUE(report["first"]["status"].toBool()) << report["first"]["message"].toString().toStdString();
+    const QJsonObject first = report["first"].toObject();
+    EXPECT_FALSE(first["status"].toBool());
+    EXPECT_TRUE(first["message"].toString().startsWith("The changes were not sent: the check-in could not be recorded "
+                                                       "on the disk of "))
+        << first["message"].toString().toStdString();
+    EXPECT_TRUE(first["fileKept"].toBool());
+    EXPECT_TRUE(first["rowKept"].toBool());
     const QJsonObject second = report["second"].toObject();
     EXPECT_TRUE(second["status"].toBool()) << second["message"].toString().toStdString();
     EXPECT_FALSE(second["fileKept"].toBool());

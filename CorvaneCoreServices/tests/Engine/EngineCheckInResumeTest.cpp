@@ -1,10 +1,12 @@
 #include "EngineServerFixture.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/PersistentStore.h"
 #include "Support/ChildMode.h"
 #include "Support/TestProcess.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <csignal>
@@ -95,10 +97,13 @@ protected:
         ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
     }
 
-    // A fresh run, after the fault is gone; whether its check-in finished.
-    bool restart(Runner runner)
+    // A fresh run, after the fault is gone (or with `fault` in its place); whether its check-in finished.
+    bool restart(Runner runner, const QJsonObject& fault = {})
     {
         server.control("DELETE", "/_test/faults");
+        if (!fault.isEmpty()) {
+            EXPECT_TRUE(server.addFault(fault));
+        }
         CorvaneTest::TestProcess fresh(QCoreApplication::applicationFilePath(), {}, environment(runner));
         EXPECT_TRUE(fresh.waitForExit(60s));
         return fresh.exitStatus() == QProcess::NormalExit && fresh.exitCode() == 0;
@@ -242,6 +247,57 @@ TEST_F(EngineCheckInResume, ARunKilledAfterTheServerCarriedOutAStepEndsWithOneVe
         EXPECT_TRUE(isRetryCandidate());
         EXPECT_TRUE(restart(c.runner));
         expectOneVersionFinished(c.option);
+    }
+}
+
+// A journal row that cannot be read whole says nothing of what was sent: the restart compares the local copy
+// with the server's latest version. Holding it, the server only sees the release; lacking it, the copy goes
+// once; not telling, nothing goes until a later look can tell.
+TEST_F(EngineCheckInResume, ADamagedJournalRowNeverSendsTheEditBlind)
+{
+    const struct {
+        const char* name;
+        const char* damage;  // what becomes of the killed run's row
+    } damages[] = {
+        {"an unknown step", "step = 'sending'"},
+        {"no hash", "sha256 = x''"},
+        {"a hash cut short", "sha256 = x'0102'"},
+        {"no size", "size = NULL"},
+    };
+    const struct {
+        const char* name;
+        QJsonObject fault;      // on the killed run's upload
+        QJsonObject atRestart;  // kept for the first restart
+    } servers[] = {
+        {"the server holds the copy", heldReply("POST", "/versions$", 0), {}},
+        {"the server lacks the copy", heldReply("POST", "/versions$", 503), {}},
+        {"the server does not tell", heldReply("POST", "/versions$", 0),
+         {{"method", "GET"}, {"path", "/versions/latest$"}, {"status", 503}}},
+    };
+    for (const auto& damage : damages) {
+        for (const auto& c : servers) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + c.name);
+            ASSERT_NO_FATAL_FAILURE(startEdited(Runner::CheckIn, c.fault));
+            killOnceArrived(Runner::CheckIn, NewVersion);
+            const PersistentStore::Outcome damaged = PersistentStore::write([&](QSqlDatabase& database) {
+                QSqlQuery query(database);
+                return PersistentStore::run(
+                    query, QStringLiteral("UPDATE \"CheckInJournal\" SET %1 WHERE documentid = ?").arg(damage.damage),
+                    {DocumentID});
+            });
+            ASSERT_TRUE(damaged.ok) << damaged.error.toStdString();
+            ASSERT_EQ(CheckInJournal::read(DocumentID).kind, CheckInJournal::Reading::Kind::Damaged);
+
+            clearRequests();
+            if (!c.atRestart.isEmpty()) {
+                EXPECT_FALSE(restart(Runner::CheckIn, c.atRestart));
+                EXPECT_EQ(documentRequests().find("POST"), std::string::npos) << documentRequests();
+                EXPECT_EQ(localContent(), kEdit);
+                EXPECT_EQ(rowText(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));
+            }
+            EXPECT_TRUE(restart(Runner::CheckIn));
+            expectOneVersionFinished();
+        }
     }
 }
 

@@ -28,6 +28,9 @@ using ConfigurationFixtures::writeBytes;
 
 namespace {
 
+// A whole SHA-256, as an upload records it.
+const QByteArray kSentHash = QByteArray(32, '\x5a');
+
 using PersistentControllerSetUp = PersistentStoreTest;
 
 void writeStoreOfVersion(const QString& path, int version)
@@ -189,8 +192,9 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
         ASSERT_TRUE(query.exec("INSERT INTO \"CheckOutFiles\" (\"documentid\", \"currentstatus\") "
                                "VALUES ('LIB!9.1', 'Temporary failure')"));
         if (c.layout >= 2) {
-            ASSERT_TRUE(query.exec("INSERT INTO \"CheckInJournal\" (documentid, step, size, sha256) "
-                                   "VALUES ('LIB!9.1', 'upload', 12, x'0102')"));
+            ASSERT_TRUE(query.exec("INSERT INTO \"CheckInJournal\" (documentid, step, device, inode, size, modified, "
+                                   "changed, sha256) VALUES ('LIB!9.1', 'upload', 1, 2, 12, 3, 4, x'" +
+                                   QString::fromLatin1(kSentHash.toHex()) + "')"));
         }
         ASSERT_TRUE(query.exec(QString("PRAGMA user_version = %1").arg(c.layout)));
         database.close();
@@ -199,21 +203,25 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
 
     EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
     EXPECT_EQ(DirectReader().scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
-    const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read("LIB!9.1");
-    ASSERT_EQ(entry.has_value(), c.layout >= 2);
-    if (entry) {
-        EXPECT_EQ(entry->sent.size, 12);
-        EXPECT_EQ(entry->sha256, QByteArray("\x01\x02", 2));
-        EXPECT_FALSE(entry->newDocument.has_value()) << "an entry of the second layout is a version's upload";
+    const CheckInJournal::Reading reading = CheckInJournal::read("LIB!9.1");
+    ASSERT_EQ(reading.kind == CheckInJournal::Reading::Kind::Whole, c.layout >= 2) << reading.problem.toStdString();
+    if (c.layout >= 2) {
+        EXPECT_EQ(reading.entry.state, CheckInStateMachine::State::Uploading);
+        EXPECT_EQ(reading.entry.sent.size, 12);
+        EXPECT_EQ(reading.entry.sha256, kSentHash);
+        EXPECT_EQ(reading.entry.form, CheckInStateMachine::Form::Version)
+            << "an entry of the second layout is a version's upload";
     }
     // An upload as a new document whose reply has not come, then the reply naming it.
-    ASSERT_TRUE(CheckInJournal::record("LIB!9.1", {.sha256 = "sum", .newDocument = QString()}));
-    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->newDocument, std::optional<QString>(""));
-    ASSERT_TRUE(CheckInJournal::recordNewDocument("LIB!9.1", "LIB!77.1"));
-    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->step, CheckInJournal::Step::Release);
-    EXPECT_EQ(CheckInJournal::read("LIB!9.1")->newDocument, std::optional<QString>("LIB!77.1"));
-    ASSERT_TRUE(CheckInJournal::clear("LIB!9.1"));
-    EXPECT_FALSE(CheckInJournal::read("LIB!9.1").has_value());
+    ASSERT_TRUE(
+        CheckInJournal::record("LIB!9.1", {.form = CheckInStateMachine::Form::NewDocument, .sha256 = kSentHash}));
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1").entry.form, CheckInStateMachine::Form::NewDocument);
+    ASSERT_TRUE(
+        CheckInStateMachine::move("LIB!9.1", CheckInStateMachine::State::Uploaded, {.newDocument = "LIB!77.1"}).ok);
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1").entry.state, CheckInStateMachine::State::Uploaded);
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1").entry.newDocument, "LIB!77.1");
+    ASSERT_TRUE(CheckInStateMachine::move("LIB!9.1", CheckInStateMachine::State::Claimed).ok);
+    EXPECT_EQ(CheckInJournal::read("LIB!9.1").kind, CheckInJournal::Reading::Kind::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,7 +94,7 @@ TEST_F(WatcherResume, ARowWhoseCopyLeftWithItsCheckInIsFinishedNotListedAsMissin
                 .toObject();
         const QByteArray held = QByteArray::fromHex(added.value("sha256").toString().toLatin1());
         ASSERT_EQ(held.size(), 32);
-        CheckInJournal::Entry entry{.step = CheckInJournal::Step::Release,
+        CheckInJournal::Entry entry{.state = CheckInStateMachine::State::Uploaded,
                                     .sha256 = c.serverHoldsSent ? held : QByteArray(32, 'x')};
         entry.sent.size = 3000;
         ASSERT_TRUE(CheckInJournal::record(document.id, entry));

@@ -116,13 +116,13 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             // The logs of the programs, for a look after the run.
             if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
                 QProcess::execute("cp", {"-r", Log::defaultDirectory(), keep + "/round-" + QString::number(round)});
-            const std::optional<CheckInJournal::Entry> entry = CheckInJournal::read(document.id);
+            const CheckInJournal::Reading entry = CheckInJournal::read(document.id);
             ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
                           << QFileInfo::exists(document.path) << ", row status '"
                           << row(document, PersistentAttribute::currentstatus).toString().toStdString() << "' state '"
                           << row(document, PersistentAttribute::currentstate).toString().toStdString() << "' message '"
                           << row(document, PersistentAttribute::failedmessage).toString().toStdString()
-                          << "', journal " << (entry ? (entry->step == CheckInJournal::Step::Upload ? "upload" : "release") : "none")
+                          << "', journal " << (entry.kind == CheckInJournal::Reading::Kind::Whole ? qPrintable(CheckInStateMachine::nameOf(entry.entry.state)) : "none")
                           << ", held by '" << serverState(document).value("checked_out_by").toString().toStdString() << "'";
         }
         watcher.reset();

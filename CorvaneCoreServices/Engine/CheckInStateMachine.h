@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Platform/FileIdentity.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The steps of a check-in, one state machine for every road that sends a
+// tracked copy's content (the check-in itself, the retry, the sync, the
+// resolution of a conflict, the save as a new version). Its state lives in
+// the document's journal row (CheckInJournal), written before each step is
+// taken, so a run that is cut off anywhere (a kill, a power cut, a full disk)
+// leaves a state that the next run reads back:
+//
+//   Claimed ──▶ Uploading ──▶ Uploaded ──▶ Released ──▶ Settled ──▶ the row goes
+//      ▲            │             │            │            │
+//      └────────────┴─────────────┴────────────┴────────────┘  forgotten: refused, lacking, or a later save kept
+//
+// A run that finds a state it did not write asks the table in
+// CheckInStateMachine.cpp what to do, after at most one question to the
+// server. No road decides a resumption on its own.
+namespace CheckInStateMachine {
+
+enum class State {
+    // A run holds the check-in; nothing is recorded as sent.
+    Claimed,
+    // The bytes are about to go out, or went out without a reply.
+    Uploading,
+    // The server answered the upload: it holds the bytes; the release is ahead.
+    Uploaded,
+    // The check-out is ended; the local copy's removal is ahead.
+    Released,
+    // The local copy left; only its row is left to go.
+    Settled,
+};
+
+enum class Form {
+    // A new version, or the replaced content of the document itself.
+    Version,
+    // A new document made of the copy, named once the server's reply came.
+    NewDocument,
+    // A save and sync: the copy stays, checked out.
+    Sync,
+};
+
+// Whether the local copy is at its path when a run takes the check-in up.
+enum class Copy { Present, Gone };
+
+// The one question a resumed run may ask before it acts.
+enum class Question {
+    None,
+    // Does the server's latest version hold the bytes the journal says were sent? Where the server already
+    // took them, the copy is still there and the check-out is still the user's, it does without a download:
+    // the bytes are on the server whatever came after them, and the copy is still the user's to check in.
+    SentBytes,
+    // Does the server's latest version hold the local copy? (A journal row that cannot be read whole.)
+    LocalCopy,
+};
+
+enum class Answer { Holds, Lacks, Unknown, NotAsked };
+
+// What a resumed run does.
+enum class Action {
+    // Forget what was sent: the check-in goes on from the row, whose change test decides what goes out.
+    // Where no check-in runs (the watcher's start), the row waits as a pending check-in the user sees.
+    SendAgain,
+    // The row records the sent bytes as the server's; on to Uploaded.
+    MarkUploaded,
+    // Release the check-out where it is still the user's; then the copy leaves and the row goes. A copy saved
+    // again since it was sent is a later edit: on a check-in of the copy it is sent now, on the check-out it
+    // still holds; elsewhere it stays, its row marked as changed.
+    ReleaseAndSettle,
+    // The release is done: the copy leaves and the row goes; a later save at its path stays, with the check-out.
+    RemoveCopy,
+    // The copy left with its check-in: only the row goes.
+    DropRow,
+    // The copy left with its check-in, and a file at its path is a later save: it stays, with its row marked
+    // and the check-out taken again.
+    KeepLaterSave,
+    // Not known yet: ask again later. Not a failed attempt.
+    Wait,
+    // Nothing tells what became of the upload: the user is told, nothing is sent.
+    LeaveToUser,
+    // No check-in took the copy away: the user's file is gone.
+    NotTheCheckIns,
+};
+
+// A journal row's state and form where it can be read whole; none for a damaged row.
+struct Recorded {
+    State state = State::Claimed;
+    Form form = Form::Version;
+};
+
+// The question a resumed run asks in that state; `recorded` none for a damaged row.
+Question question(const std::optional<Recorded>& recorded, Copy copy);
+// The table: what a resumed run does in that state with that answer.
+Action action(const std::optional<Recorded>& recorded, Copy copy, Answer answer);
+
+// What a move records beside the state.
+struct Details {
+    // To Uploading: the form, the local copy the bytes stand for, and the bytes that go out (hashed into the row).
+    Form form = Form::Version;
+    FileIdentity sent{};
+    QString uploadPath{};
+    // To Uploaded, for a new document: the id that the server's reply named.
+    QString newDocument{};
+};
+
+struct Moved {
+    bool ok = false;
+    QString error;
+    // To Uploading: the hash of the bytes that go out.
+    QByteArray sha256;
+};
+
+// The one function that moves a document's check-in to `to`, in one
+// transaction: only a move that the transition table allows from the recorded
+// state is written (a refused move changes nothing and says why). To
+// Uploading, the row reaches the disk before the call returns: a power cut
+// after the upload must still find it. To Claimed, what was sent is forgotten.
+// A move to Released or Settled of a check-in that sent nothing writes nothing
+// and succeeds: such a check-in has nothing to resume.
+Moved move(const QString& docid, State to, const Details& details = {});
+
+QString nameOf(State state);
+
+}  // namespace CheckInStateMachine
