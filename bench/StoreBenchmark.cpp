@@ -1,8 +1,13 @@
 // CPU time of the local store's lookups over a store of many records, with the
-// ratio to a bare SQLite lookup of the same row through the same connection.
+// ratio to a bare SQLite lookup of the same row through the same connection;
+// and the wall time a check-in spends on its journal's entry before the upload,
+// which waits for the disk, with the ratio to the same entry written at the
+// store's usual level.
 //   corvane-bench-store [--small | --full] [--records N] [--repetitions N]
 // It works in a temporary home of its own, so the user's store is never touched.
 
+#include "Engine/CheckInJournal.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
 #include "Engine/PersistentStore.h"
 #include "Foundation/Log.h"
@@ -122,6 +127,55 @@ void fill(const QString& root, int records)
     }
 }
 
+double wallMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+Figure measureWall(int repetitions, const std::function<void(int)>& call)
+{
+    std::vector<double> samples;
+    samples.reserve(std::size_t(repetitions));
+    for (int i = 0; i < repetitions; ++i) {
+        const double start = wallMilliseconds();
+        call(i);
+        samples.push_back(wallMilliseconds() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+}
+
+// One check-in's entry before its upload and its end: written to the disk, against the same rows left to the
+// system's cache.
+void printJournalFigure(const QString& root, int repetitions)
+{
+    using CheckInStateMachine::State;
+    const QString sent = root + "/home/sent.docx";
+    QFile file(sent);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(64 * 1024, 's'));
+    file.close();
+    const FileIdentity copy = FileIdentity::of(sent).value_or(FileIdentity{});
+    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(sent);
+    const Figure durable = measureWall(repetitions, [&](int i) {
+        CheckInStateMachine::move(documentID(i), State::Uploading, {.sent = copy, .uploadPath = sent});
+        CheckInStateMachine::move(documentID(i), State::Claimed);
+    });
+    const Figure usual = measureWall(repetitions, [&](int i) {
+        CheckInJournal::record(documentID(i), {.sent = copy, .sha256 = sha256.value_or(QByteArray())});
+        CheckInStateMachine::move(documentID(i), State::Claimed);
+    });
+    printLine(QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to the same entry left to the cache (%5 ms), "
+                             "wall time per check-in")
+                  .arg(QStringLiteral("journal before an upload"), -26)
+                  .arg(durable.median, 0, 'f', 4)
+                  .arg(durable.percentile99, 0, 'f', 4)
+                  .arg(durable.median / std::max(usual.median, 1e-9), 0, 'f', 1)
+                  .arg(usual.median, 0, 'f', 4));
+}
+
 void print(const QString& name, const Figure& figure, const Figure& bare, bool limited)
 {
     QString line = QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to a bare lookup")
@@ -199,5 +253,6 @@ int main(int argc, char** argv)
     print("retrieve, logging at Info", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
     Global::setLoggingEnabled(false);
     print("bare SQLite lookup", bare, bare, false);
+    printJournalFigure(root.path(), listings);
     return withinLimit ? 0 : 1;
 }
