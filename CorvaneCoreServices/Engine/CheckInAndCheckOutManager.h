@@ -296,7 +296,6 @@ private:
     // time. So an upload that cannot be recorded does not go: `failure` says why, naming the disk.
     struct Journaled {
         bool ok = false;
-        QByteArray sha256;
         QString failure;
     };
     static Journaled journalUpload(const QString& docid, const FileIdentity& sent, const QString& uploadPath,

@@ -69,8 +69,9 @@ QString table()
 
 QVariant newDocumentValue(const Entry& entry)
 {
-    return entry.form == Form::NewDocument ? QVariant(entry.newDocument.isNull() ? QStringLiteral("") : entry.newDocument)
-                                           : QVariant(QMetaType::fromType<QString>());
+    if (entry.form != Form::NewDocument)
+        return QVariant(QMetaType::fromType<QString>());
+    return QVariant(entry.newDocument.isNull() ? QStringLiteral("") : entry.newDocument);
 }
 
 PersistentStore::Outcome writeWhole(QSqlQuery& query, const QString& documentID, const Entry& entry)
@@ -103,9 +104,9 @@ PersistentStore::Outcome forget(QSqlQuery& query, const QString& documentID)
 PersistentStore::Outcome writeStep(QSqlQuery& query, const QString& documentID, const Entry& to, Form form)
 {
     if (to.state == State::Uploaded && form == Form::NewDocument)
-        return PersistentStore::run(query,
-                                    QStringLiteral("UPDATE %1 SET step = ?, newdocument = ? WHERE documentid = ?").arg(table()),
-                                    {stepName(to.state, form), to.newDocument, documentID});
+        return PersistentStore::run(
+            query, QStringLiteral("UPDATE %1 SET step = ?, newdocument = ? WHERE documentid = ?").arg(table()),
+            {stepName(to.state, form), to.newDocument, documentID});
     return PersistentStore::run(query, QStringLiteral("UPDATE %1 SET step = ? WHERE documentid = ?").arg(table()),
                                 {stepName(to.state, form), documentID});
 }
@@ -187,9 +188,10 @@ Written move(const QString& docid, const Entry& to, const std::function<bool(con
         const std::optional<Recorded> current =
             looked->exists ? looked->recorded : std::optional<Recorded>(Recorded{State::Claimed, Form::Version});
         if (!allowed(current)) {
+            const QString from =
+                current ? CheckInStateMachine::nameOf(current->state) : QStringLiteral("that cannot be read");
             refused = QStringLiteral("the check-in's record is at the step %1, not one that leads to %2")
-                          .arg(current ? CheckInStateMachine::nameOf(current->state) : QStringLiteral("that cannot be read"),
-                               CheckInStateMachine::nameOf(to.state));
+                          .arg(from, CheckInStateMachine::nameOf(to.state));
             return PersistentStore::Outcome{true, {}};
         }
         switch (to.state) {

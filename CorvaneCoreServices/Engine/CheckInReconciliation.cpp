@@ -214,7 +214,6 @@ CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::resumeCheckIn(cons
             const CheckInSettlement settlement{.docid = docid,
                                                .workingPath = filePath,
                                                .sent = entry->sent,
-                                               .sentSha256 = entry->sha256,
                                                .releasedByUpload = true};
             return resumedBy(settleCheckIn(settlement), {});
         }
@@ -270,8 +269,7 @@ CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::releaseAndSettle(
         facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
     if (facts->state != ApiReturnState::Success)
         return waiting(docid, facts->errorDescription);
-    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = entry.sent,
-                                 .sentSha256 = entry.sha256};
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = entry.sent};
     // A later edit on the check-out the user still holds goes now, on this check-in: the row records what the
     // server holds, and its mark makes the change test see the edit whatever its date and size.
     if (road == Road::CheckIn && !copyGone && entry.form != Form::NewDocument && heldBySignedInUser(*facts) &&

@@ -50,12 +50,12 @@ CheckInAndCheckOutManager::Journaled CheckInAndCheckOutManager::journalUpload(co
     const CheckInStateMachine::Moved moved = CheckInStateMachine::move(
         docid, CheckInStateMachine::State::Uploading, {.form = form, .sent = sent, .uploadPath = uploadPath});
     if (moved.ok)
-        return {true, moved.sha256, {}};
+        return {true, {}};
     CORVANE_LOG(QStringLiteral("The upload could not be recorded before it went out, so it does not go: ") +
                     moved.error,
                 LogLevel::Error, kTag);
     const QString store = PersistentStore::path();
-    return {false, {},
+    return {false,
             kNotJournaled.arg(store.isEmpty() ? QStringLiteral("the local store") : QFileInfo(store).absolutePath(),
                               moved.error)};
 }
@@ -136,7 +136,6 @@ EngineStatus CheckInAndCheckOutManager::checkInByReplacing(const QString& docid,
     const CheckInSettlement settlement{.docid = docid,
                                        .workingPath = filePath,
                                        .sent = sent->source(),
-                                       .sentSha256 = journaled.sha256,
                                        .releasedByUpload = true};
     return checkInResult(settleCheckIn(settlement), {true, replaced.errorDescription});
 }
@@ -187,8 +186,7 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     CORVANE_LOG(QStringLiteral("uploadAsNewDocument is success, now unlock the document"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::uploadedAsNewDocument);
     bool unlocked = true;
-    CheckInSettlement settlement{
-        .docid = docid, .workingPath = filePath, .sent = sent->source(), .sentSha256 = journaled.sha256};
+    CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
     settlement.release = [&] {
         unlocked = releaseAfterUpload(docid).status;
         return unlocked ? CheckInSettlement::Release::Ended : CheckInSettlement::Release::Refused;
@@ -233,8 +231,7 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
         markUploadedAsNewVersion(docid, sent->source());
         // Only after the row records what was sent: a run that finds the later step trusts the row.
         CheckInStateMachine::move(docid, CheckInStateMachine::State::Uploaded);
-        CheckInSettlement settlement{
-            .docid = docid, .workingPath = filePath, .sent = sent->source(), .sentSha256 = journaled.sha256};
+        CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = sent->source()};
         settlement.release = [&] { return releaseOutcome(releaseAfterUpload(docid)); };
         switch (settleCheckIn(settlement)) {
         case Settled::Finished:

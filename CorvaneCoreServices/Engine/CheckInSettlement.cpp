@@ -72,12 +72,16 @@ std::optional<FileIdentity> sentCopyAt(const CheckInSettlement& settlement)
     const std::optional<FileIdentity> now = FileIdentity::of(settlement.workingPath);
     if (!now || *now == settlement.sent)
         return now;
-    if (settlement.sentSha256.isEmpty() || now->size != settlement.sent.size)
+    if (settlement.docid.isEmpty() || now->size != settlement.sent.size)
+        return std::nullopt;
+    // What was sent, by the hash its journal entry recorded.
+    const CheckInJournal::Reading journal = CheckInJournal::read(settlement.docid);
+    if (journal.kind != CheckInJournal::Reading::Kind::Whole || !(journal.entry.sent == settlement.sent))
         return std::nullopt;
     const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(settlement.workingPath);
     const std::optional<FileIdentity> after = FileIdentity::of(settlement.workingPath);
     // A save while it was read is a change all the same.
-    if (!sha256 || *sha256 != settlement.sentSha256 || !after || *after != *now)
+    if (!sha256 || *sha256 != journal.entry.sha256 || !after || *after != *now)
         return std::nullopt;
     CORVANE_LOG(QStringLiteral("The copy was written again with the very bytes that were sent: ") +
                     settlement.workingPath,

@@ -2,7 +2,6 @@
 
 #include "Platform/FileIdentity.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 
@@ -44,8 +43,6 @@ struct CheckInSettlement {
     QString docid{};  // the row; empty for a file that has none
     QString workingPath{};
     FileIdentity sent{};
-    // SHA-256 of what was sent, where known: a copy written again with the very same bytes is still the sent one.
-    QByteArray sentSha256{};
     // Ends the check-out; none where there is nothing to release.
     std::function<Release()> release{};
     // What a refused release leads to.

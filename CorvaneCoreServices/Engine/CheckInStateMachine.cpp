@@ -164,7 +164,7 @@ Moved move(const QString& docid, State to, const Details& details)
     if (to == State::Uploading) {
         const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(details.uploadPath);
         if (!sha256)
-            return {false, QStringLiteral("the bytes to send could not be read: ") + details.uploadPath, {}};
+            return {false, QStringLiteral("the bytes to send could not be read: ") + details.uploadPath};
         entry.sha256 = *sha256;
     }
     CORVANE_LOG(QStringLiteral("The check-in of ") + docid + QStringLiteral(" moves to ") + nameOf(to) +
@@ -175,7 +175,7 @@ Moved move(const QString& docid, State to, const Details& details)
     const CheckInJournal::Written written = CheckInJournal::move(
         docid, entry, [to](const std::optional<Recorded>& from) { return allowed(from, to); },
         to == State::Uploading);
-    return {written.ok, written.error, entry.sha256};
+    return {written.ok, written.error};
 }
 
 }  // namespace CheckInStateMachine

@@ -2,7 +2,6 @@
 
 #include "Platform/FileIdentity.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -111,8 +110,6 @@ struct Details {
 struct Moved {
     bool ok = false;
     QString error;
-    // To Uploading: the hash of the bytes that go out.
-    QByteArray sha256;
 };
 
 // The one function that moves a document's check-in to `to`, in one

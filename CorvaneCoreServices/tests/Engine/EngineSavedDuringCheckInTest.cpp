@@ -254,3 +254,44 @@ TEST_P(EngineSyncedAndSavedAgain, ASaveThatTheDateAndSizeCannotTellIsStillSent)
 
 INSTANTIATE_TEST_SUITE_P(Roads, EngineSyncedAndSavedAgain, testing::Values(kRoads[5]),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class EngineSavedTheSameAgain : public EngineSavedAgain {};
+
+}  // namespace
+
+// A save during the upload that writes back exactly the bytes and the date that went out (an editor's rename
+// of an identical file) is no change: the road ends as without it, and nothing goes a second time.
+TEST_P(EngineSavedTheSameAgain, ASaveOfTheVeryBytesSentSendsNothingMore)
+{
+    const Road& road = GetParam();
+    ASSERT_TRUE(server.addFault(
+        {{"method", road.method}, {"path", road.upload}, {"status", 0}, {"delay_ms", kHeld}, {"times", 1}}));
+    clearRequests();
+
+    auto running = std::async(std::launch::async, [&] { return road.run(*this); });
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return uploadArrived(road); }, 30s));
+    saveByRename(kFirstSave);
+    EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 0);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 60s));
+
+    EXPECT_TRUE(running.get());
+    EXPECT_EQ(road.sent(*this), kFirstSave);
+    const qsizetype versions = versionsOnServer().size();
+    // A road that keeps the copy checked out (the sync) leaves it to a check-in, which finds nothing to send.
+    if (rowExists()) {
+        EXPECT_NE(rowText(PersistentAttribute::subStateStatus), LocalCopyChangedMark);
+        useOption(CheckInOptions::NewVersion);
+        CheckInAndCheckOutManager nextRun;
+        EXPECT_TRUE(call([&] { return nextRun.checkInDocument(DocumentID, localCopy()); }).status);
+    }
+    EXPECT_EQ(versionsOnServer().size(), versions);
+    EXPECT_FALSE(heldOnServer());
+    EXPECT_FALSE(rowExists());
+    EXPECT_FALSE(QFileInfo::exists(localCopy()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EngineSavedTheSameAgain,
+                         testing::Values(kRoads[0], kRoads[2], kRoads[4], kRoads[5], kRoads[7], kRoads[9]),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -36,6 +36,29 @@ TEST_F(WatcherPollingClosed, AnEditorThatKeepsNothingOpenHoldsItsDocumentThrough
     EXPECT_EQ(checkInRequests("2002").filter("versions").size(), 1) << checkInRequests("2002").join(", ").toStdString();
 }
 
+// An editor that opens the document only to write it holds a descriptor for as long as a save takes. A save
+// longer than a poll is no sign that the editor keeps the document open: its process still decides.
+TEST_F(WatcherPollingClosed, AnEditorThatOpensTheDocumentOnlyToWriteItHoldsItThroughSlowSaves)
+{
+    const Document document = checkOut("LIB!2003.1");
+    auto editor = trackedInEditor(document, "inplace");
+    startTheWatcher();
+    ASSERT_TRUE(waitForPoll(document));
+
+    for (int save = 1; save <= 3; ++save) {
+        ASSERT_TRUE(editor->command("save", QStringLiteral("saved %1").arg(save))) << "save " << save;
+        // More than two polls after the save let the document go.
+        QThread::msleep(2500);
+        ASSERT_TRUE(checkInRequests("2003").isEmpty()) << "save " << save << ": "
+                                                       << checkInRequests("2003").join(", ").toStdString();
+        ASSERT_TRUE(QFileInfo::exists(document.path));
+    }
+
+    editor->process().writeInput("close\n");
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), "saved by the test editor\n3\n");
+}
+
 // Once the editor's descriptor was seen, it decides; a moment without it closes nothing.
 TEST_F(WatcherPollingClosed, ADescriptorLetGoForAMomentKeepsTheDocumentOpen)
 {

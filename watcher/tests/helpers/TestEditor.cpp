@@ -12,6 +12,11 @@
 //   slow:     as "rename", but a save keeps "<name>.saving" open for 1.5 s
 //             while it writes, as a large document's save does; the n-th
 //             save writes n after the content and answers "saved <n>".
+//   inplace:  keeps nothing open between saves; a save opens the document
+//             itself, writes it in place in pieces over 1.5 s and closes it
+//             (it never makes the file anew: a save after the document went
+//             fails); the n-th save writes n after the content and answers
+//             "saved <n>"; "close" ends the program.
 //   lockfile: as LibreOffice, writes ".~lock.<name>#" beside the document and
 //             keeps nothing open; "save" renames over it; "close" removes the
 //             lock and keeps running.
@@ -64,6 +69,21 @@ bool saveByRename(const std::string& path, const std::string& content = kContent
     std::this_thread::sleep_for(writing);
     ::close(descriptor);
     return written && std::rename(beside.c_str(), path.c_str()) == 0;
+}
+
+bool saveInPlace(const std::string& path, const std::string& content)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    constexpr int kPieces = 6;
+    bool written = true;
+    for (int piece = 0; piece < kPieces && written; ++piece) {
+        const std::string::size_type from = content.size() * piece / kPieces;
+        written = writeAll(descriptor, content.substr(from, content.size() * (piece + 1) / kPieces - from));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return ::close(descriptor) == 0 && written;
 }
 
 std::string lockFileOf(const std::string& path)
@@ -176,7 +196,7 @@ int main(int argc, char** argv)
     } else if (mode == "lockfile" || mode == "edit") {
         if (!writeLockFile(path))
             return 1;
-    } else if (mode != "rename" && mode != "slow") {
+    } else if (mode != "rename" && mode != "slow" && mode != "inplace") {
         return 2;
     }
     Channel channel;
@@ -207,9 +227,12 @@ int main(int argc, char** argv)
             const std::string save = std::to_string(++saves);
             answer(saveByRename(path, kContent + save + "\n", std::chrono::milliseconds(1500)) ? "saved " + save
                                                                                              : "failed");
+        } else if (command == "save" && mode == "inplace") {
+            const std::string save = std::to_string(++saves);
+            answer(saveInPlace(path, kContent + save + "\n") ? "saved " + save : "failed");
         } else if (command == "save" || command == "save-rename") {
             answer(saveByRename(path) ? "saved" : "failed");
-        } else if (command == "close" && (mode == "rename" || mode == "slow")) {
+        } else if (command == "close" && (mode == "rename" || mode == "slow" || mode == "inplace")) {
             return 0;
         } else if (command == "close") {
             for (const int descriptor : held)
