@@ -19,11 +19,87 @@
 
 #include <QJsonArray>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <iostream>
+#include <thread>
 #include <QJsonObject>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace WatcherPolling {
+
+// Acts, once and on a thread of its own, the moment a file whose name `matches` is moved or written into the
+// folder: as quickly as an editor that saves while something else happens to the document.
+class OnArrival {
+public:
+    OnArrival(const QString& folder, std::function<bool(const QString& name)> matches, std::function<void()> act)
+        : m_matches(std::move(matches)), m_act(std::move(act))
+    {
+        m_watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        EXPECT_GE(::inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE), 0)
+            << folder.toStdString();
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~OnArrival()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_watch);
+    }
+    OnArrival(const OnArrival&) = delete;
+    OnArrival& operator=(const OnArrival&) = delete;
+
+    bool happened() const { return m_happened; }
+
+private:
+    void watch()
+    {
+        alignas(inotify_event) char buffer[4096];
+        while (!m_stop && !m_happened) {
+            pollfd ready{m_watch, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0)
+                continue;
+            const ssize_t length = ::read(m_watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length && !m_happened;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_matches(QString::fromLocal8Bit(event->name))) {
+                    m_act();
+                    m_happened = true;
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::function<bool(const QString&)> m_matches;
+    std::function<void()> m_act;
+    int m_watch = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_happened{false};
+    std::thread m_thread;
+};
+
+// An editor's save by rename: the new content beside the document, renamed over it.
+inline bool saveByRename(const QString& path, const QByteArray& content)
+{
+    const QString beside = path + ".later";
+    QFile file(beside);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+// Whether the name is that of the document's copy set aside by a removal.
+inline bool isSetAside(const QString& name, const QString& path)
+{
+    return name.startsWith('.' + QFileInfo(path).fileName() + ".removing-");
+}
 
 using namespace WatcherTest;
 

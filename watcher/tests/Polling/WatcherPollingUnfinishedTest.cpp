@@ -12,11 +12,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
-
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -279,57 +274,6 @@ TEST_F(WatcherUnfinished, ACopyACutOffRemovalSetAsideIsPutAwayAtTheStart)
     }
 }
 
-// Renames a save over the document the moment a removal sets the copy aside, as an editor that saves by rename
-// may: the path is free then.
-class SaveWhileSetAside {
-public:
-    SaveWhileSetAside(const QString& path, const QByteArray& content)
-        : m_path(path), m_later(path + ".later"), m_prefix('.' + QFileInfo(path).fileName() + ".removing-")
-    {
-        QFile later(m_later);
-        EXPECT_TRUE(later.open(QIODevice::WriteOnly) && later.write(content) == content.size());
-        m_watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-        EXPECT_GE(::inotify_add_watch(m_watch, folder.constData(), IN_MOVED_TO), 0);
-        m_thread = std::thread([this] { watch(); });
-    }
-    ~SaveWhileSetAside()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_watch);
-    }
-
-    bool saved() const { return m_saved; }
-
-private:
-    void watch()
-    {
-        alignas(inotify_event) char buffer[4096];
-        while (!m_stop && !m_saved) {
-            pollfd ready{m_watch, POLLIN, 0};
-            if (::poll(&ready, 1, 50) <= 0)
-                continue;
-            const ssize_t length = ::read(m_watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && QString::fromLocal8Bit(event->name).startsWith(m_prefix))
-                    m_saved = std::rename(QFile::encodeName(m_later).constData(),
-                                          QFile::encodeName(m_path).constData()) == 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-    QString m_path;
-    QString m_later;
-    QString m_prefix;
-    int m_watch = -1;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_saved{false};
-    std::thread m_thread;
-};
-
 TEST_F(WatcherUnfinished, ASaveThatLandsWhileTheCopyIsSetAsideIsKeptAndCheckedInNext)
 {
     const Document document = checkOut("LIB!2001.1");
@@ -340,10 +284,15 @@ TEST_F(WatcherUnfinished, ASaveThatLandsWhileTheCopyIsSetAsideIsKeptAndCheckedIn
     ASSERT_TRUE(waitForPoll(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     const QByteArray first = fileBytes(document.path).value_or(QByteArray());
-    const SaveWhileSetAside saving(document.path, later);
+    // The path is free while the copy is set aside.
+    std::atomic<bool> saved{false};
+    const OnArrival saving(
+        checkoutFolder(), [&](const QString& name) { return isSetAside(name, document.path); },
+        [&] { saved = saveByRename(document.path, later); });
     ASSERT_TRUE(editor->command("close", "closed"));
 
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return saving.saved(); }, 30s));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return saving.happened(); }, 30s));
+    ASSERT_TRUE(saved);
     // The check-in does not call the later save sent; the watcher keeps the document for the check-in that sends it.
     ASSERT_TRUE(waitForCheckIn(document));
     const QJsonArray versions = serverState(document).value("versions").toArray();

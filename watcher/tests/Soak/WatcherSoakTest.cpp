@@ -1,46 +1,140 @@
 // A long run of the real watcher against the test server: many edits of
-// several documents, fault rules on the upload and the release, the watcher
-// killed with SIGKILL at random moments and started again. At the end, from
-// the server and the store: every saved edit in exactly one version, nothing
-// left checked out, no row, no copy, no failure left for the user.
+// several documents, fault rules on the server's replies, saves while a
+// check-in uploads, releases or removes the copy, and the watcher killed with
+// SIGKILL at the journal's steps or at random moments, again during the run
+// that resumes, and started again, with a fault kept across the restart.
+// Rounds alternate between the shipped settings (no retry, the default
+// interval) and quick retries. At the end, from the server, the store and the
+// folders: every saved edit in exactly one version, nothing checked out,
+// no row, no journal entry, no copy set aside, nothing in the Trash that the
+// server lacks, no failure told for an edit the server holds.
 //
 // Not part of the test run: scripts/soak builds and starts it, with
-// CORVANE_SOAK_MINUTES (default 1) and CORVANE_SOAK_SEED (default 1); CORVANE_SOAK_KEEP_LOGS names a
-// folder that receives the logs of a round that did not end.
+// CORVANE_SOAK_MINUTES (default 1), CORVANE_SOAK_SEED (default 1) and
+// CORVANE_SOAK_SETTINGS (both, shipped or quick; default both);
+// CORVANE_SOAK_KEEP_LOGS names a folder that receives the logs of a round that
+// did not end.
 #include "../Polling/WatcherPollingSupport.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/PersistentStore.h"
 
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace {
 
 using namespace WatcherPolling;
+using CheckInStateMachine::State;
 
 const char* const kDocuments[] = {"LIB!2001.1", "LIB!2002.1", "LIB!2003.1", "LIB!2004.1"};
 
-// The faults a round may meet; a held reply lets the server carry the request out.
 struct Fault {
     const char* kind;
     QJsonObject rule;
+    // A fault that the server answers for a moment only may stay across a restart: the resumed run meets it.
+    bool outlastsRestart;
+    // Under the shipped settings nothing retries a check-in the server refused before anything was recorded:
+    // that one waits for the user, by design, and is left to the quick rounds.
+    bool refusesUnrecorded;
 };
+// A held reply lets the server carry the request out; a cut one too.
 const Fault kFaults[] = {
-    {"none", {}},
-    {"upload reply held", {{"method", "POST"}, {"path", "/versions$"}, {"delay_ms", 30000}}},
-    {"upload refused for a moment", {{"method", "POST"}, {"path", "/versions$"}, {"status", 503}, {"times", 1}}},
-    {"release reply held", {{"method", "DELETE"}, {"path", "/lock$"}, {"delay_ms", 30000}}},
-    {"permission reply held", {{"method", "GET"}, {"path", "/operations$"}, {"delay_ms", 30000}}},
+    {"none", {}, false, false},
+    {"upload reply held", {{"method", "POST"}, {"path", "/versions$"}, {"delay_ms", 6000}}, false, false},
+    {"upload reply cut", {{"method", "POST"}, {"path", "/versions$"}, {"truncate_after_bytes", 0}, {"times", 1}},
+     true, false},
+    {"upload refused for a moment", {{"method", "POST"}, {"path", "/versions$"}, {"status", 503}, {"times", 1}}, true,
+     true},
+    {"release reply held", {{"method", "DELETE"}, {"path", "/lock$"}, {"delay_ms", 6000}}, false, false},
+    {"release reply cut", {{"method", "DELETE"}, {"path", "/lock$"}, {"truncate_after_bytes", 0}, {"times", 1}},
+     true, false},
+    {"permission reply held", {{"method", "GET"}, {"path", "/operations$"}, {"delay_ms", 6000}}, false, false},
+    // Asked only by a run that takes a check-in up: it cannot tell, and asks again later.
+    {"latest version refused twice", {{"method", "GET"}, {"path", "/versions/latest$"}, {"status", 503}, {"times", 2}},
+     true, false},
+};
+
+// When in the round the user saves once more: the save must go in as the next version.
+enum class SaveMoment { None, DuringUpload, DuringRelease, DuringRemoval };
+const char* nameOf(SaveMoment moment)
+{
+    switch (moment) {
+    case SaveMoment::None:
+        return "none";
+    case SaveMoment::DuringUpload:
+        return "during the upload";
+    case SaveMoment::DuringRelease:
+        return "during the release";
+    case SaveMoment::DuringRemoval:
+        return "during the removal";
+    }
+    return "";
+}
+
+// When the watcher is killed: at a moment after the close, or once the journal reaches a step.
+struct Kill {
+    const char* name;
+    std::optional<State> step;
+    bool byTime;
+};
+const Kill kKills[] = {
+    {"no kill", std::nullopt, false},   {"by time", std::nullopt, true}, {"at uploading", State::Uploading, false},
+    {"at uploaded", State::Uploaded, false}, {"at released", State::Released, false},
+    // The step lasts until the row goes: the copy's arrival in the Trash is the moment to catch.
+    {"at settled", State::Settled, false},
+};
+
+struct Settings {
+    const char* name;
+    QVariantMap values;
+};
+const Settings kShipped{"shipped", {{"Enable Retry", false}}};
+const Settings kQuick{"quick",
+                      {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}, {"Maximum Retry Attempts", 1000}}};
+
+int minutes()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("CORVANE_SOAK_MINUTES", &ok);
+    return ok && value > 0 ? value : 1;
+}
+
+QList<const Settings*> settingsToRun()
+{
+    const QString chosen = qEnvironmentVariable("CORVANE_SOAK_SETTINGS", "both");
+    if (chosen == "shipped")
+        return {&kShipped};
+    if (chosen == "quick")
+        return {&kQuick};
+    return {&kShipped, &kQuick};
+}
+
+// Counts by name, printed as "name n, name n".
+struct Tally {
+    std::map<std::string, int> counts;
+    void add(const std::string& name) { ++counts[name]; }
+    QString line() const
+    {
+        QStringList parts;
+        for (const auto& [name, count] : counts)
+            parts << QStringLiteral("%1 %2").arg(QString::fromStdString(name)).arg(count);
+        return parts.join(", ");
+    }
 };
 
 class WatcherSoak : public WatcherPollingServerTest {
 protected:
-    QVariantMap configuration() const override
+    static void useSettings(const Settings& settings)
     {
-        return {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}, {"Maximum Retry Attempts", 1000}};
+        QVariantMap values{{"Permanently Delete", false}};
+        values.insert(settings.values);
+        writeUserConfiguration(values);
     }
 
     static void writeEdit(const Document& document, const QByteArray& content)
@@ -50,111 +144,275 @@ protected:
         ASSERT_EQ(file.write(content), content.size());
     }
 
+    bool heldAtServer(const Document& document) const
+    {
+        return !serverState(document).value("checked_out_by").toString().isEmpty();
+    }
+
     bool finished(const Document& document) const
     {
         return !QFileInfo::exists(document.path) && !PersistentController::isDocumentIDExistsInCache(document.id) &&
-               serverState(document).value("checked_out_by").toString().isEmpty();
+               !heldAtServer(document);
+    }
+
+    bool arrived(const QString& method, const QString& pathEnd) const
+    {
+        for (const QJsonValue& value : server.requestLog()) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value("method").toString() == method &&
+                entry.value("target").toString().section('?', 0, 0).endsWith(pathEnd))
+                return true;
+        }
+        return false;
+    }
+
+    static std::optional<State> journalState(const QString& documentID)
+    {
+        const CheckInJournal::Reading reading = CheckInJournal::read(documentID);
+        return reading.kind == CheckInJournal::Reading::Kind::Whole ? std::optional(reading.entry.state) : std::nullopt;
+    }
+
+    static QString journalName(const QString& documentID)
+    {
+        const std::optional<State> state = journalState(documentID);
+        return state ? CheckInStateMachine::nameOf(*state) : QStringLiteral("no entry");
+    }
+
+    // Kills the watcher the moment the journal of the document reaches `step`, or the copy reaches the Trash
+    // for the settled one; false when the check-in never got there.
+    bool killAt(const Document& document, State step)
+    {
+        const pid_t pid = pid_t(watcher->processId());
+        std::unique_ptr<OnArrival> trashed;
+        if (step == State::Settled)
+            trashed = std::make_unique<OnArrival>(
+                trashFolder(), [&](const QString& name) { return name.startsWith(QFileInfo(document.path).baseName()); },
+                [pid] { ::kill(pid, SIGKILL); });
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (trashed ? trashed->happened() : journalState(document.id) == step) {
+                ::kill(pid, SIGKILL);
+                reap();
+                return true;
+            }
+            if (!watcher->running())
+                return false;
+            QThread::usleep(500);
+        }
+        return false;
+    }
+
+    // The killed watcher's end, as the process table shows it.
+    void reap()
+    {
+        watcher->waitForExit(10s);
+        watcher.reset();
+    }
+
+    // Every file in the Trash whose bytes no version of any document holds.
+    int trashedButNotOnServer() const
+    {
+        std::set<QByteArray> held;
+        for (const char* id : kDocuments) {
+            for (const QJsonValue& version : serverState({id, QString()}).value("versions").toArray())
+                held.insert(QByteArray::fromBase64(version.toObject().value("content_base64").toString().toLatin1()));
+        }
+        int missing = 0;
+        for (const QString& name : QDir(trashFolder()).entryList(QDir::Files))
+            missing += held.count(fileBytes(trashFolder() + name).value_or(QByteArray())) == 0;
+        return missing;
+    }
+
+    static int journalRows()
+    {
+        std::optional<QSqlDatabase> connection = PersistentStore::connection();
+        if (!connection)
+            return -1;
+        QSqlQuery count(*connection);
+        return count.exec("SELECT COUNT(*) FROM \"CheckInJournal\"") && count.next() ? count.value(0).toInt() : -1;
+    }
+
+    static QStringList leftInCheckoutFolder()
+    {
+        return QDir(checkoutFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 };
-
-int minutes()
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue("CORVANE_SOAK_MINUTES", &ok);
-    return ok && value > 0 ? value : 1;
-}
 
 TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
 {
     bool seeded = false;
     const quint32 seed = quint32(qEnvironmentVariableIntValue("CORVANE_SOAK_SEED", &seeded));
     QRandomGenerator random(seeded ? seed : 1);
+    const QList<const Settings*> settingsList = settingsToRun();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(minutes());
     std::map<QString, QList<QByteArray>> saved;  // per document, every edit in the order saved
-    std::map<std::string, int> faults;
-    int edits = 0;
-    int kills = 0;
-    int stuck = 0;
-    for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+    Tally faults, saves, kills, roundsBySettings;
+    int secondKills = 0, keptFaults = 0, stuck = 0, falseFailures = 0, notRun = 0;
+    // The Trash is watched from the first round on.
+    QDir().mkpath(trashFolder());
+    // A round takes a few seconds, up to half a minute where the server could not tell: none starts so late
+    // that the run would outlast its minutes by much.
+    const auto lastStart = deadline - 15s;
+    for (int round = 0; round == 0 || std::chrono::steady_clock::now() < lastStart; ++round) {
+        const Settings& settings = *settingsList[round % settingsList.size()];
+        const bool shipped = &settings == &kShipped;
+        useSettings(settings);
         const Document document = checkOut(kDocuments[round % std::size(kDocuments)]);
-        if (document.path.isEmpty())
-            break;
+        if (document.path.isEmpty()) {
+            ADD_FAILURE() << "round " << round << ": " << kDocuments[round % std::size(kDocuments)]
+                          << " could not be checked out";
+            ++notRun;
+            continue;
+        }
+        roundsBySettings.add(settings.name);
+        const Fault* fault = nullptr;
+        do {
+            fault = &kFaults[random.bounded(int(std::size(kFaults)))];
+        } while (shipped && fault->refusesUnrecorded);
+        faults.add(fault->kind);
         auto editor = trackedInEditor(document, "hold");
-        const Fault& fault = kFaults[random.bounded(int(std::size(kFaults)))];
-        ++faults[fault.kind];
-        if (!fault.rule.isEmpty())
-            server.addFault(fault.rule);
+        if (!fault->rule.isEmpty())
+            server.addFault(fault->rule);
         startTheWatcher();
-        if (!waitForPoll(document))
-            break;
+        if (!waitForPoll(document)) {
+            ADD_FAILURE() << "round " << round << ": the watcher never polled " << document.id.toStdString();
+            ++notRun;
+            watcher.reset();
+            continue;
+        }
         const QByteArray edit = QStringLiteral("edit %1 of %2, seed %3\n").arg(round).arg(document.id).arg(seed).toUtf8()
                                 + QByteArray(int(random.bounded(64 * 1024)), char('a' + round % 26));
         writeEdit(document, edit);
         saved[document.id] << edit;
-        ++edits;
+
+        // One more save while the check-in is under way, with the reply of its step held for a moment.
+        const auto moment = SaveMoment(random.bounded(4));
+        saves.add(nameOf(moment));
+        const QByteArray later = "saved " + QByteArray(nameOf(moment)) + QStringLiteral(", round %1\n").arg(round).toUtf8();
+        if (moment == SaveMoment::DuringUpload)
+            server.addFault({{"method", "POST"}, {"path", "/versions$"}, {"delay_ms", 1500}, {"times", 1}});
+        if (moment == SaveMoment::DuringRelease)
+            server.addFault({{"method", "DELETE"}, {"path", "/lock$"}, {"delay_ms", 1500}, {"times", 1}});
+        std::atomic<bool> savedAside{false};
+        std::unique_ptr<OnArrival> saveWhileAside;
+        if (moment == SaveMoment::DuringRemoval)
+            saveWhileAside = std::make_unique<OnArrival>(
+                checkoutFolder(), [&](const QString& name) { return isSetAside(name, document.path); },
+                [&] { savedAside = saveByRename(document.path, later); });
+        server.control("DELETE", "/_test/requests");
         editor->command("close", "closed");
         // The user quits the editor too: a watcher started while an editor that closed the document still runs
         // cannot tell it closed until the editor ends.
         editor.reset();
-        // Somewhere in the check-in: before, during or after a server call.
-        const bool killed = random.bounded(4) != 0;
-        if (killed) {
+
+        const Kill& kill = kKills[random.bounded(int(std::size(kKills)))];
+        bool killed = false;
+        const auto saveOnArrival = [&](const QString& method, const QString& pathEnd) {
+            if (!CorvaneTest::waitUntil([&] { return arrived(method, pathEnd); }, 30s))
+                return false;
+            return saveByRename(document.path, later);
+        };
+        if (moment == SaveMoment::DuringUpload || moment == SaveMoment::DuringRelease) {
+            const bool upload = moment == SaveMoment::DuringUpload;
+            if (saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock"))
+                saved[document.id] << later;
+        }
+        if (kill.byTime) {
             QThread::msleep(random.bounded(3000));
             killTheWatcher();
-            ++kills;
-            startTheWatcher();
+            killed = true;
+        } else if (kill.step) {
+            killed = killAt(document, *kill.step);
         }
-        // The held replies end with the restart; the check-in then ends by itself.
-        server.control("DELETE", "/_test/faults");
+        saveWhileAside.reset();
+        if (savedAside)
+            saved[document.id] << later;
+        kills.add(killed ? QStringLiteral("%1 (journal %2)").arg(kill.name, journalName(document.id)).toStdString()
+                         : kill.byTime || kill.step ? std::string(kill.name) + " (never reached)" : "no kill");
+
+        if (killed) {
+            // The held replies end with the kill; a fault of a moment may meet the run that resumes.
+            const bool keep = fault->outlastsRestart && random.bounded(2) == 0;
+            keptFaults += keep;
+            if (!keep)
+                server.control("DELETE", "/_test/faults");
+            startTheWatcher();
+            // Killed again while it takes the check-in up.
+            if (random.bounded(3) == 0) {
+                QThread::msleep(random.bounded(2000));
+                if (watcher->running()) {
+                    killTheWatcher();
+                    ++secondKills;
+                    startTheWatcher();
+                }
+            }
+        }
         if (watcher == nullptr)
             startTheWatcher();
-        const bool ended = CorvaneTest::waitUntil([&] { return finished(document); }, 90s);
-        std::fprintf(stderr, "soak: round %d, %s, %s, %s, %s\n", round, qPrintable(document.id), fault.kind,
-                     killed ? "killed" : "not killed", ended ? "ended" : "did not end");
+        bool toldFailed = false;
+        // A journal entry the server could not tell of waits for the next look, twice a minute at most.
+        const bool ended = CorvaneTest::waitUntil(
+            [&] {
+                toldFailed = toldFailed ||
+                             row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
+                return finished(document);
+            },
+            90s);
+        falseFailures += toldFailed;
+        server.control("DELETE", "/_test/faults");
+        std::fprintf(stderr, "soak: round %d, %s settings, %s, fault %s, save %s, %s, %s\n", round, settings.name,
+                     qPrintable(document.id), fault->kind, nameOf(moment), killed ? kill.name : "not killed",
+                     ended ? "ended" : "did not end");
         if (!ended) {
             ++stuck;
             // The logs of the programs, for a look after the run.
             if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
                 QProcess::execute("cp", {"-r", Log::defaultDirectory(), keep + "/round-" + QString::number(round)});
-            const CheckInJournal::Reading entry = CheckInJournal::read(document.id);
             ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
                           << QFileInfo::exists(document.path) << ", row status '"
                           << row(document, PersistentAttribute::currentstatus).toString().toStdString() << "' state '"
                           << row(document, PersistentAttribute::currentstate).toString().toStdString() << "' message '"
                           << row(document, PersistentAttribute::failedmessage).toString().toStdString()
-                          << "', journal " << (entry.kind == CheckInJournal::Reading::Kind::Whole ? qPrintable(CheckInStateMachine::nameOf(entry.entry.state)) : "none")
-                          << ", held by '" << serverState(document).value("checked_out_by").toString().toStdString() << "'";
+                          << "', journal " << journalName(document.id).toStdString() << ", held by '"
+                          << serverState(document).value("checked_out_by").toString().toStdString() << "'";
         }
         watcher.reset();
     }
 
-    int lost = 0;
-    int duplicated = 0;
-    int stranded = 0;
-    for (const auto& [id, edits] : saved) {
+    int edits = 0, lost = 0, duplicated = 0, stranded = 0;
+    for (const auto& [id, documentEdits] : saved) {
         const Document document{id, QString()};
         QList<QByteArray> versions;
         for (const QJsonValue& version : serverState(document).value("versions").toArray())
             versions << QByteArray::fromBase64(version.toObject().value("content_base64").toString().toLatin1());
-        for (const QByteArray& edit : edits) {
+        edits += int(documentEdits.size());
+        for (const QByteArray& edit : documentEdits) {
             const qsizetype times = versions.count(edit);
             lost += times == 0;
             duplicated += times > 1;
         }
-        stranded += !serverState(document).value("checked_out_by").toString().isEmpty() ||
-                    PersistentController::isDocumentIDExistsInCache(id);
+        stranded += heldAtServer(document) || PersistentController::isDocumentIDExistsInCache(id);
     }
-    QString faultLine;
-    for (const auto& [kind, count] : faults)
-        faultLine += QStringLiteral("%1 %2, ").arg(QString::fromStdString(kind)).arg(count);
-    std::printf("soak: seed %u, %d minutes, %d edits, faults: %s%d kills, %d lost, %d duplicated, %d stranded, "
-                "%d rounds that did not end\n",
-                seeded ? seed : 1, minutes(), edits, qPrintable(faultLine), kills, lost, duplicated, stranded, stuck);
+    const int journal = journalRows();
+    const QStringList left = leftInCheckoutFolder();
+    const int trashedMissing = trashedButNotOnServer();
+    std::printf("soak: seed %u, %d minutes, settings %s, %d edits (%s), saves: %s, faults: %s (%d kept across a "
+                "restart), kills: %s, %d kills during the resume, %d lost, %d duplicated, %d stranded, %d false "
+                "failures, %d rounds that did not end, %d rounds that could not run, %d journal rows at the end, "
+                "%lld files left in the checkout folder, %d trashed copies the server lacks\n",
+                seeded ? seed : 1, minutes(), qPrintable(qEnvironmentVariable("CORVANE_SOAK_SETTINGS", "both")), edits,
+                qPrintable(roundsBySettings.line()), qPrintable(saves.line()), qPrintable(faults.line()), keptFaults,
+                qPrintable(kills.line()), secondKills, lost, duplicated, stranded, falseFailures, stuck, notRun,
+                journal, qlonglong(left.size()), trashedMissing);
     std::fflush(stdout);
     EXPECT_GT(edits, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(duplicated, 0);
     EXPECT_EQ(stranded, 0);
+    EXPECT_EQ(falseFailures, 0);
+    EXPECT_EQ(journal, 0);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+    EXPECT_EQ(trashedMissing, 0);
 }
 
 }  // namespace
