@@ -2,6 +2,7 @@
 #include "Platform/GuardedRemoval.h"
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using CorvaneTest::homePath;
 using CorvaneTest::readBytes;
 using CorvaneTest::writeBytes;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -96,4 +99,78 @@ TEST(GuardedRemoval, TheTrashRecordsWhereTheFileCameFrom)
     const QStringList info =
         QString::fromUtf8(readBytes(Folders::trashInfo() + "/Budget.xlsx.trashinfo")).split('\n');
     EXPECT_EQ(info.value(1), "Path=" + QUrl::toPercentEncoding(path, "/"));
+}
+
+// A file set aside by a removal is a leftover only once the process that set it aside is gone: a removal under
+// way in this program or another one that runs is not another's to finish.
+TEST(GuardedRemoval, OnlyARemovalWhoseProgramEndedLeavesALeftover)
+{
+    const QString folder = homePath("Documents/Corvane");
+    QDir().mkpath(folder);
+    CorvaneTest::TestProcess running("/bin/sleep", {"30"});
+    CorvaneTest::TestProcess ended("/bin/sleep", {"0"});
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForExit(10s));
+    const struct {
+        const char* name;
+        qint64 pid;
+        bool leftover;
+    } cases[] = {
+        {"this program's own", ::getpid(), false},
+        {"a program that runs", running.processId(), false},
+        {"a program that ended", endedPid, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString aside = folder + "/.Report.docx.removing-" + QString::number(c.pid);
+        writeBytes(aside, "set aside");
+
+        const QList<GuardedRemoval::Leftover> found = GuardedRemoval::leftovers(folder);
+
+        ASSERT_EQ(found.size(), c.leftover ? 1 : 0);
+        if (c.leftover) {
+            EXPECT_EQ(found.first().aside, aside);
+            EXPECT_EQ(found.first().path, folder + "/Report.docx");
+        }
+        QFile::remove(aside);
+    }
+}
+
+// Finished, a leftover goes where its bytes tell: to the Trash under its own name where they are safe
+// elsewhere, else back to its path, or where a later save took the path, nowhere.
+TEST(GuardedRemoval, ALeftoverIsTrashedPutBackOrKept)
+{
+    const struct {
+        const char* name;
+        bool held;
+        bool pathTaken;
+        GuardedRemoval::PutAway outcome;
+    } cases[] = {
+        {"held elsewhere", true, false, GuardedRemoval::PutAway::Trashed},
+        {"held elsewhere, the path taken", true, true, GuardedRemoval::PutAway::Trashed},
+        {"not held", false, false, GuardedRemoval::PutAway::PutBack},
+        {"not held, the path taken", false, true, GuardedRemoval::PutAway::Kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Folders::trashFiles()).removeRecursively();
+        QDir(Folders::trashInfo()).removeRecursively();
+        const QString path = homePath("Documents/Corvane/Report.docx");
+        QDir().mkpath(QFileInfo(path).path());
+        const GuardedRemoval::Leftover leftover{QFileInfo(path).path() + "/.Report.docx.removing-1", path};
+        writeBytes(leftover.aside, "set aside");
+        if (c.pathTaken)
+            writeBytes(path, "a later save");
+
+        EXPECT_EQ(GuardedRemoval::putAway(leftover, c.held, false).outcome, c.outcome);
+
+        EXPECT_EQ(QFileInfo::exists(leftover.aside), c.outcome == GuardedRemoval::PutAway::Kept);
+        EXPECT_EQ(QFileInfo::exists(path) ? readBytes(path) : QByteArray(),
+                  c.pathTaken ? QByteArray("a later save") : c.held ? QByteArray() : QByteArray("set aside"));
+        const QString trashed = Folders::trashFiles() + "/Report.docx";
+        EXPECT_EQ(QFileInfo::exists(trashed) ? readBytes(trashed) : QByteArray(),
+                  c.held ? QByteArray("set aside") : QByteArray());
+        QFile::remove(leftover.aside);
+        QFile::remove(path);
+    }
 }
