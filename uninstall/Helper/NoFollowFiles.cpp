@@ -270,6 +270,14 @@ std::optional<Outcome> openEnds(int fromBase, const QByteArray& from, int toBase
 
 }  // namespace
 
+QByteArray stagingName(const QByteArray& name) { return '.' + name + ".corvane-copy"; }
+
+QByteArray stagingPath(const QByteArray& relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? stagingName(relative) : relative.left(slash + 1) + stagingName(relative.mid(slash + 1));
+}
+
 Outcome Outcome::done() { return {Result::done, kDone}; }
 Outcome Outcome::missing() { return {Result::missing, kMissing}; }
 Outcome Outcome::failed(const QString& message) { return {Result::failed, message}; }
@@ -356,9 +364,18 @@ Outcome move(int fromBase, const QByteArray& from, int toBase, const QByteArray&
         return Outcome::failed(QStringLiteral("Something is already at the place to move it to"));
     if (errno != EXDEV)
         return Outcome::failedWithErrno();
-    const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), ends.toName);
+    // The copy takes its place only once it is whole, so a copy cut short
+    // never passes for the entry; the original goes after that.
+    const QByteArray staging = stagingName(ends.toName);
+    removeEntry(ends.toFolder.get(), staging);
+    const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), staging);
     if (copied.result != Outcome::Result::done)
         return copied;
+    if (!renameWithoutReplacing(ends.toFolder.get(), staging, ends.toFolder.get(), ends.toName)) {
+        const Outcome failure = Outcome::failedWithErrno();
+        removeEntry(ends.toFolder.get(), staging);
+        return failure;
+    }
     if (!removeEntry(ends.fromFolder.get(), ends.fromName))
         return Outcome::failed("Copied, but the original could not be removed: " +
                                QString::fromLocal8Bit(std::strerror(errno)));
@@ -373,7 +390,7 @@ Outcome copy(int fromBase, const QByteArray& from, int toBase, const QByteArray&
     if (!replace)
         return copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), ends.toName);
     // Written beside the target under a name of its own, then put in its place in one step.
-    const QByteArray staging = '.' + ends.toName + ".corvane-copy";
+    const QByteArray staging = stagingName(ends.toName);
     removeEntry(ends.toFolder.get(), staging);
     const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), staging);
     if (copied.result != Outcome::Result::done)
@@ -384,6 +401,21 @@ Outcome copy(int fromBase, const QByteArray& from, int toBase, const QByteArray&
         return failure;
     }
     return Outcome::done();
+}
+
+QList<QByteArray> names(int folder)
+{
+    QList<QByteArray> found;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            found.append(name);
+    }
+    ::closedir(listing);
+    return found;
 }
 
 Outcome remove(int base, const QByteArray& relative)

@@ -50,7 +50,7 @@
 // setUserLibraryPath must name the user's own ~/Library before any task that
 // works on the user's files (the launch agents' units, the user-level list, the
 // Dock list): until it does, those tasks answer false.
-namespace HelperProtocol {
+namespace RemoteProcessProtocol {
 
 enum class Operation {
     getVersion, getTotalNumberOfTasks, getTotalNumberOfTasksFromStack, runTaskNumber, CleanupAndterminate,
@@ -89,12 +89,12 @@ std::optional<Request> decodeRequest(QByteArrayView line, QString* error, std::o
 // A line of the helper's output, without its line break; none for a line that is no message.
 std::optional<Message> decodeMessage(QByteArrayView line);
 
-}  // namespace HelperProtocol
+}  // namespace RemoteProcessProtocol
 
 template <>
-struct RawValueTable<HelperProtocol::Operation> {
-    using enum HelperProtocol::Operation;
-    static constexpr auto entries = std::to_array<TextEntry<HelperProtocol::Operation>>({
+struct RawValueTable<RemoteProcessProtocol::Operation> {
+    using enum RemoteProcessProtocol::Operation;
+    static constexpr auto entries = std::to_array<TextEntry<RemoteProcessProtocol::Operation>>({
         {getVersion, u"getVersion"},
         {getTotalNumberOfTasks, u"getTotalNumberOfTasks"},
         {getTotalNumberOfTasksFromStack, u"getTotalNumberOfTasksFromStack"},

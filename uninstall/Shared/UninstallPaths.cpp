@@ -80,15 +80,25 @@ QList<UninstallPaths::Place> rootLevel(const QString& path)
     return {};
 }
 
-UninstallPaths::Place userLevel(const QString& entry)
+const QString kSuitePrefix = QStringLiteral("com.corvane.");
+const QString kGroupPrefix = QStringLiteral("group.com.corvane.");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+QString defaultsFile(const QString& suite) { return suite + QLatin1Char('.') + QLatin1String(UserDefaults::kFileExtension); }
+
+// What the programs write for a user-level entry of the table.
+QList<UninstallPaths::Place> userLevel(const QString& entry)
 {
-    if (!entry.startsWith(QLatin1Char('/')))
-        return user(kUserLibrary + QStringLiteral("/Logs/Corvane/") + entry);
-    if (entry.startsWith(kPreferencesFolder) && entry.endsWith(kPropertyListSuffix)) {
-        const QString suite = entry.chopped(kPropertyListSuffix.size());
-        return user(kUserLibrary + suite + QLatin1Char('.') + QLatin1String(UserDefaults::kFileExtension));
+    if (entry == QLatin1String("/Logs/Corvane Vell"))
+        return {user(kUserLibrary + QStringLiteral("/Logs/Corvane"))};
+    if (entry == QLatin1String("/Application Support/Corvane Vell"))
+        return {user(kUserLibrary + QStringLiteral("/Application Support/Corvane"))};
+    const QString name = entry.mid(kPreferencesFolder.size());
+    if (entry.startsWith(kPreferencesFolder) && name.startsWith(kSuitePrefix) && name.endsWith(kPropertyListSuffix)) {
+        const QString file = kUserLibrary + kPreferencesFolder + defaultsFile(name.chopped(kPropertyListSuffix.size()));
+        return {user(file), user(file + kLockSuffix)};
     }
-    return user(kUserLibrary + entry);
+    return {};
 }
 
 }  // namespace
@@ -97,7 +107,7 @@ QList<UninstallPaths::Place> UninstallPaths::map(const QString& tablePath, Level
 {
     if (tablePath.isEmpty())
         return {};
-    return level == Level::user ? QList<Place>{userLevel(tablePath)} : rootLevel(tablePath);
+    return level == Level::user ? userLevel(tablePath) : rootLevel(tablePath);
 }
 
 QString UninstallPaths::absolute(const Place& place, const Roots& roots)
@@ -135,6 +145,31 @@ std::optional<UninstallPaths::Unit> UninstallPaths::launchAgentUnit(const QStrin
     if (!isLaunchAgent(tablePath))
         return std::nullopt;
     return Unit{unitName(launchAgentLabel(tablePath)), launchAgent(tablePath).first()};
+}
+
+UninstallPaths::Pattern UninstallPaths::userDefaultsSuites()
+{
+    QStringList names;
+    for (const QString& prefix : {kSuitePrefix, kGroupPrefix}) {
+        names << defaultsFile(prefix + '*') << defaultsFile(prefix + '*') + kLockSuffix;
+    }
+    return {user(kUserLibrary + kPreferencesFolder), names};
+}
+
+std::optional<QString> UninstallPaths::skipReason(long long taskNumber)
+{
+    switch (taskNumber) {
+    case 10: return QStringLiteral("this system has no services menu");
+    case 12: return QStringLiteral("this system has no Adobe Reader extension");
+    case 13: return QStringLiteral("this system has no Dock");
+    default: return std::nullopt;
+    }
+}
+
+QString UninstallPaths::shownLine(long long taskNumber, const QString& description)
+{
+    const std::optional<QString> reason = skipReason(taskNumber);
+    return reason ? description.section(QLatin1Char('\n'), 0, 0).trimmed() + " (skipped: " + *reason + ")" : description;
 }
 
 UninstallPaths::Place UninstallPaths::installedUninstaller()

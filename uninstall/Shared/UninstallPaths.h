@@ -17,9 +17,16 @@
 // - a launch agent ("/Library/LaunchAgents/<label>.plist") is the user's
 //   systemd unit <label>.service with its link in graphical-session.target's
 //   wants folder, and the user's autostart entry <label>.desktop;
-// - a user-level entry lies under the user's ~/Library; a preferences list
-//   ("/Preferences/<suite>.plist") is the file of that user-defaults suite, and
-//   a bare log name is a log of the product's log folder ~/Library/Logs/Corvane.
+// - a user-level entry stands for what the suite's programs write for it in
+//   the user's home, and for nothing the suite did not write: the logs folder
+//   ("/Logs/Corvane Vell") is ~/Library/Logs/Corvane, where every program logs
+//   (the bare log names lie in it); the support folder ("/Application
+//   Support/Corvane Vell") is ~/Library/Application Support/Corvane, with the
+//   user's configuration copy, the store, the caches and the add-in files; a
+//   preferences list ("/Preferences/com.corvane.<suite>.plist") is the file of
+//   that user-defaults suite and its lock file. The names of other products
+//   (Electron's), of the web views' data and of saved window states stand for
+//   nothing: the suite writes no such files here.
 //
 // Every mapped path says whose it is: the system's, worked on as root beneath
 // the system root, or the user's, worked on as that user beneath the home.
@@ -71,6 +78,21 @@ public:
         Place file;
     };
     static std::optional<Unit> launchAgentUnit(const QString& tablePath);
+
+    // The user-defaults suites of the suite in the user's preferences folder,
+    // by the name patterns of their files and lock files: those no table path names too.
+    struct Pattern {
+        Place folder;
+        QStringList names;
+    };
+    static Pattern userDefaultsSuites();
+
+    // Why a task of the table does nothing on this system, which has no
+    // counterpart of what it removes; none for a task that acts here.
+    static std::optional<QString> skipReason(long long taskNumber);
+    // The line the uninstaller shows for a task: the table's text, or for a
+    // skipped task its first line and why it was skipped.
+    static QString shownLine(long long taskNumber, const QString& description);
 
     // Places of the suite's own files that no table path names.
     static Place installedUninstaller();

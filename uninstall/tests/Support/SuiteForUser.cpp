@@ -100,6 +100,25 @@ bool SuiteForUser::isBackedUp(const QString& owner, const QString& relative) con
     return false;
 }
 
+void SuiteForUser::installFaultyHelper(const QString& fault) const
+{
+    installProgram(builtProgram("corvane-test-faulty-helper"), installedHelper());
+    writeBytes(installedHelper() + ".fault", fault.toUtf8());
+}
+
+QList<pid_t> SuiteForUser::helperProcesses() const
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        const QString running = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        if (number && (running == installedHelper() || running == installedHelper() + " (deleted)"))
+            found << pid;
+    }
+    return found;
+}
+
 std::unique_ptr<TestProcess> SuiteForUser::startWatcherStandIn(uid_t uid)
 {
     const QString watcher = systemPath("opt/corvane/bin/corvane-watcher");

@@ -47,6 +47,11 @@ protected:
 
     // Puts a copy of `program` at `installed`, owned by root, as the install would.
     static void installProgram(const QString& program, const QString& installed);
+    // The helper with a fault in the installed helper's place; `fault` as
+    // FaultyHelper.cpp reads it ("fail 7", "die 11 2", "die-rollback 5").
+    void installFaultyHelper(const QString& fault) const;
+    // The processes that run the installed helper.
+    QList<pid_t> helperProcesses() const;
     // A program that only waits, put in the installed watcher's place and run as `uid`.
     std::unique_ptr<CorvaneTest::TestProcess> startWatcherStandIn(uid_t uid);
 
