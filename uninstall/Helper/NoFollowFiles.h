@@ -65,9 +65,12 @@ std::optional<QByteArray> read(int base, const QByteArray& relative, qsizetype l
 
 // Moves `from` beneath `fromBase` to `to` beneath `toBase`, never replacing
 // what is at `to`. With `createParents` the folders on the way to `to` are
-// made. Across file systems the entry is copied, keeping modes, owners and
-// times, under its staging name beside `to`; the whole copy then takes the
-// name `to`, and the original is removed after that.
+// made. Across file systems the entry is copied, keeping modes, owners,
+// times, extended attributes and access control lists, the holes of sparse
+// files and the names of a file linked more than once, and making pipes,
+// sockets and devices anew; the copy is made under its staging name beside
+// `to`, the whole copy then takes the name `to`, and the original is removed
+// after that.
 Outcome move(int fromBase, const QByteArray& from, int toBase, const QByteArray& to, bool createParents);
 
 // The name a copy is made under before it takes the entry's name, and that
