@@ -248,7 +248,14 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::removeFilesFromFo
             if (!places.contains(suite))
                 places.append(suite);
         }
-        places += registeredFiles();
+        const QList<Place> files = recordedPlaces(UninstallPaths::registeredFilesRecord());
+        QList<Place> folders = recordedPlaces(UninstallPaths::registeredFoldersRecord());
+        places += files + QList<Place>{UninstallPaths::registeredFoldersRecord(), UninstallPaths::registeredFilesRecord()};
+        const Result result = moveAll(places, QStringLiteral("removeFilesFromFolder"));
+        // Deepest first: a folder is empty only once what it held went.
+        std::ranges::sort(folders, std::greater<>(), &Place::relative);
+        moveEmptyFolders(folders + UninstallPaths::userFoldersOfTheLayout());
+        return result;
     } else {
         m_log.write(QStringLiteral("removeFilesFromFolder empty case"));
         return {false, QString()};
@@ -272,11 +279,11 @@ PrivilegedTaskRunnerHelper::getFullPathsByAppendingUserLibraryPath(const QString
 
 // What the install registered for the user (desktop entries, the MIME
 // package, units, autostart entries) goes with the user's files, so no
-// handler is left pointing at a removed program; the record itself goes last.
-// Only entries in the user's home are taken: the record is the user's to write.
-QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::registeredFiles()
+// handler is left pointing at a removed program, and so do the folders it made
+// for them once they are empty. Only entries in the user's home are taken: the
+// record is the user's to write.
+QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::recordedPlaces(const Place& record)
 {
-    const Place record = UninstallPaths::registeredFilesRecord();
     const NoFollowFiles::Descriptor home = NoFollowFiles::openBase(QFile::encodeName(m_account->home));
     const std::optional<QByteArray> content =
         home ? NoFollowFiles::read(home.get(), QFile::encodeName(record.relative), kRecordLimit) : std::nullopt;
@@ -294,8 +301,17 @@ QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::registeredF
         if (place != record && !places.contains(place))
             places.append(place);
     }
-    places.append(record);
     return places;
+}
+
+// A folder that is not empty holds something that is not the suite's: it stays.
+void PrivilegedTaskRunnerHelper::moveEmptyFolders(const QList<Place>& folders)
+{
+    for (const Place& folder : folders) {
+        const Outcome moved = m_backup.moveAwayIfEmpty(folder);
+        if (moved.result == Outcome::Result::failed)
+            m_log.write("Cannot move the empty folder " + m_backup.absolute(folder) + ": " + moved.message);
+    }
 }
 
 PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::quitAction(const QString& path, bool rollBack)

@@ -73,7 +73,8 @@ private:
     Result moveFilesToTempLocation(const QString& path);
     Result removeFilesFromFolder(const QString& path);
     QList<Place> getFullPathsByAppendingUserLibraryPath(const QStringList& list);
-    QList<Place> registeredFiles();
+    QList<Place> recordedPlaces(const Place& record);
+    void moveEmptyFolders(const QList<Place>& folders);
     Result quitAction(const QString& path, bool rollBack);
     Result stopAction(const QString& path);
     void stopServers();

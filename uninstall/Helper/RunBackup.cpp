@@ -296,6 +296,16 @@ void RunBackup::beginTask(int number)
 
 RunBackup::Outcome RunBackup::moveAway(const Place& place) { return keep(place); }
 
+RunBackup::Outcome RunBackup::moveAwayIfEmpty(const Place& place)
+{
+    const QByteArray relative = QFile::encodeName(place.relative);
+    const Outcome empty = perform(place.owner, [&](int base, int) {
+        const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
+        return folder && NoFollowFiles::names(folder.get()).isEmpty() ? Outcome::done() : Outcome::missing();
+    });
+    return empty.isDone() ? keep(place) : empty;
+}
+
 RunBackup::Rollback RunBackup::rollBack(int number)
 {
     bool ran = false;

@@ -59,6 +59,8 @@ public:
     void beginTask(int number);
     // Moves the place into the backup.
     Outcome moveAway(const Place& place);
+    // The same for a folder that holds nothing; a folder with anything in it stays.
+    Outcome moveAwayIfEmpty(const Place& place);
 
     struct Rollback {
         // Whether the task ran forwards in this run and was not rolled back yet.

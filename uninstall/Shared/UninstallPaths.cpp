@@ -93,6 +93,9 @@ QList<UninstallPaths::Place> userLevel(const QString& entry)
         return {user(kUserLibrary + QStringLiteral("/Logs/Corvane"))};
     if (entry == QLatin1String("/Application Support/Corvane Vell"))
         return {user(kUserLibrary + QStringLiteral("/Application Support/Corvane"))};
+    // The agent's state between its runs: its temporary folder.
+    if (entry == QLatin1String("/Saved Application State/com.corvane.vellagent.savedState"))
+        return {user(QStringLiteral(".Temp"))};
     const QString name = entry.mid(kPreferencesFolder.size());
     if (entry.startsWith(kPreferencesFolder) && name.startsWith(kSuitePrefix) && name.endsWith(kPropertyListSuffix)) {
         const QString file = kUserLibrary + kPreferencesFolder + defaultsFile(name.chopped(kPropertyListSuffix.size()));
@@ -197,4 +200,15 @@ UninstallPaths::Place UninstallPaths::backupParent() { return system(QStringLite
 UninstallPaths::Place UninstallPaths::registeredFilesRecord()
 {
     return user(kUserLibrary + QStringLiteral("/Application Support/Corvane/registered-files.txt"));
+}
+
+UninstallPaths::Place UninstallPaths::registeredFoldersRecord()
+{
+    return user(kUserLibrary + QStringLiteral("/Application Support/Corvane/registered-folders.txt"));
+}
+
+QList<UninstallPaths::Place> UninstallPaths::userFoldersOfTheLayout()
+{
+    return {user(kUserLibrary + QStringLiteral("/Logs")), user(kUserLibrary + QStringLiteral("/Preferences")),
+            user(kUserLibrary + QStringLiteral("/Application Support")), user(kUserLibrary)};
 }

@@ -24,9 +24,10 @@
 //   Support/Corvane Vell") is ~/Library/Application Support/Corvane, with the
 //   user's configuration copy, the store, the caches and the add-in files; a
 //   preferences list ("/Preferences/com.corvane.<suite>.plist") is the file of
-//   that user-defaults suite and its lock file. The names of other products
-//   (Electron's), of the web views' data and of saved window states stand for
-//   nothing: the suite writes no such files here.
+//   that user-defaults suite and its lock file; the agent's saved state is its
+//   temporary folder ~/.Temp. The names of other products (Electron's), of the
+//   web views' data and of the other saved window states stand for nothing:
+//   the suite writes no such files here.
 //
 // Every mapped path says whose it is: the system's, worked on as root beneath
 // the system root, or the user's, worked on as that user beneath the home.
@@ -102,6 +103,11 @@ public:
     static Place helperLog();
     // Where the helper keeps one private backup folder per run.
     static Place backupParent();
-    // What the install registered for the user: one absolute path a line.
+    // What the install registered for the user, and the folders it made for
+    // that: one absolute path a line.
     static Place registeredFilesRecord();
+    static Place registeredFoldersRecord();
+    // The folders the programs make in a home that lacks them (the macOS
+    // layout): they go with the suite once nothing else is in them.
+    static QList<Place> userFoldersOfTheLayout();
 };
