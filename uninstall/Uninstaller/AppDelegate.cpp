@@ -91,7 +91,9 @@ std::optional<qint64> AppDelegate::otherUninstaller()
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (number && pid != QCoreApplication::applicationPid() && QFile::symLinkTarget("/proc/" + entry + "/exe") == self)
+        // One that runs an uninstaller that was replaced since counts too.
+        const QString running = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        if (number && pid != QCoreApplication::applicationPid() && (running == self || running == self + " (deleted)"))
             return pid;
     }
     return std::nullopt;

@@ -289,6 +289,7 @@ void AppViewController::helperEndedDuringTheRun()
             QString::number(currentRunningTaskNumber) + " / " + QString::number(totalNumberOfTasks);
     }
     CORVANE_LOG(text, LogLevel::Error, kTag);
+    appendOutput('\n' + text.section(QStringLiteral("\n\n"), 0, 0));
     runButton->setText(localized(Texts::Done));
     runButton->setEnabled(true);
     if (isSilentMode) {
