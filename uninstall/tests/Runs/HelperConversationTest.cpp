@@ -1,6 +1,7 @@
 #include "HelperRun.h"
 
 #include "Support/TestFiles.h"
+#include "Support/TestHome.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -99,6 +100,42 @@ TEST_F(HelperRun, APeerThatIsNotTheInstalledUninstallerIsRefusedAndNoTaskRuns)
     EXPECT_FALSE(logText().contains("Certificates match!"));
     EXPECT_TRUE(QFileInfo::exists(homePath(kWatcherUnit)));
     EXPECT_TRUE(runFolders().isEmpty());
+}
+
+// The deletion of the applications folder is final: it follows only a removal that completed.
+TEST_F(HelperRun, TheApplicationsFolderIsDeletedOnlyAfterACompletedRun)
+{
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), false);
+    runTasks(*client, 0, 5, false);
+    EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), false);
+    EXPECT_TRUE(QFileInfo::exists(installedUninstaller()));
+    EXPECT_TRUE(QFileInfo::exists(systemPath("opt/corvane/bin/corvane-integration")) ||
+                !QFileInfo::exists(systemPath("opt/corvane/bin")));
+    runTasks(*client, 5, 0, true);
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+    EXPECT_TRUE(QFileInfo::exists(installedHelper()));
+}
+
+// The local servers are stopped with the node the agent starts them with, as the user who ran them.
+TEST_F(HelperRun, TheLocalServersAreStoppedWithTheAgentsNode)
+{
+    const QString record = CorvaneTest::currentHome().root() + "/node.record";
+    CorvaneTest::writeBytes(record, {});
+    ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
+    const QString node = systemPath("usr/local/bin/node");
+    CorvaneTest::writeBytes(node, "#!/bin/sh\necho \"$(id -u) $*\" >>'" + QFile::encodeName(record) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(node).constData(), 0755), 0);
+    CorvaneTest::writeBytes(systemPath("Library/Application Support/Corvane/Script/node_modules/forever/bin/forever"), "");
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("runTaskNumber 3 false").toObject().value("status"), true);
+
+    const QString script = systemPath("Library/Application Support/Corvane/Script/");
+    const QString stopper = script + "node_modules/forever/bin/forever";
+    EXPECT_EQ(QString::fromUtf8(CorvaneTest::readBytes(record)),
+              QStringLiteral("%1 %2 stop %3CorvaneMainServer.js\n%1 %2 stop %3CorvaneUserServer.js\n")
+                  .arg(kUser).arg(stopper, script));
 }
 
 // The uninstaller's pid, user and program are right at the start, but the

@@ -120,8 +120,11 @@ TEST_F(UninstallerRun, SilentModeRemovesWithoutAWindowOrAlertAndKeepsTheFolders)
     for (const QString& path : registered)
         EXPECT_FALSE(isThere(path)) << path.toStdString();
     EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
-    // The folders stay: the applications folder with the uninstaller, and the user's documents.
+    // The folders stay: the applications folder with the uninstaller, and the user's documents; and the
+    // uninstaller can run again, with its helper and the helper's polkit action.
     EXPECT_TRUE(isThere(installedUninstaller()));
+    EXPECT_TRUE(isThere(installedHelper()));
+    EXPECT_TRUE(isThere(systemPath("usr/share/polkit-1/actions/com.corvane.UninstallerHelper.policy")));
     EXPECT_TRUE(isThere(document()));
 }
 
