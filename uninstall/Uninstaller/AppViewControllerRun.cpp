@@ -29,6 +29,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Texts = UninstallerTexts;
 
 namespace {
@@ -55,9 +58,15 @@ ProcessResult runSystemctl(const QStringList& words)
 }
 
 // Whether the user has a manager of their own; without one the programs run as
-// plain processes, which their tasks end, and there is no unit to stop.
+// plain processes, which their tasks end, and there is no unit to stop. The
+// manager listens on its private socket: asking through the session bus where
+// none runs would have the bus try to start one.
 bool userSystemdRuns()
 {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR", "/run/user/" + QString::number(::getuid()));
+    struct stat socket;
+    if (::stat(QFile::encodeName(runtime + "/systemd/private").constData(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
+        return false;
     return runSystemctl({QStringLiteral("--user"), QStringLiteral("show-environment")}).succeeded();
 }
 

@@ -10,6 +10,10 @@
 #include <QJsonDocument>
 
 #include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,13 +72,13 @@ void UninstallerRun::SetUp()
     writeBytes(record, {});
     ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
     const QString systemctl = currentHome().root() + "/bin/systemctl";
-    // It answers for a user's manager unless the test says none runs, and
-    // says the watcher's unit is enabled and active unless the test says it is off.
+    // It answers for the user's manager, whose private socket is there, and says
+    // the watcher's unit is enabled and active unless the test says it is off.
     writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) +
                               "'\ncase \"$*\" in\n"
-                              "'--user show-environment') [ -z \"$CORVANE_TEST_NO_USER_SYSTEMD\" ] ;;\n"
                               "'--user is-enabled '* | '--user is-active '*) [ -z \"$CORVANE_TEST_UNIT_OFF\" ] ;;\n"
                               "esac\n");
+    makeManagerSocket();
     ASSERT_EQ(::chmod(QFile::encodeName(systemctl).constData(), 0755), 0);
     // The user has used the suite: its programs made the checkout folder with
     // its backup folder, the log folder and the user's copy of the configuration.
@@ -138,6 +142,21 @@ QStringList UninstallerRun::systemctlCalls() const
     // Whether a manager runs is asked before each use of it.
     calls.removeAll(QStringLiteral("--user show-environment"));
     return calls;
+}
+
+QString UninstallerRun::managerSocket() const { return currentHome().runtimeDir() + "/systemd/private"; }
+
+void UninstallerRun::makeManagerSocket() const
+{
+    QDir().mkpath(QFileInfo(managerSocket()).path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(managerSocket());
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
 }
 
 QString UninstallerRun::uninstallerLog() const

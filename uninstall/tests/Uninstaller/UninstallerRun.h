@@ -44,6 +44,9 @@ protected:
     // takes `steps` (see WindowDriver.cpp).
     WindowRun run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions = {});
 
+    // Where the user's manager listens, as the stand-in systemctl's manager does.
+    QString managerSocket() const;
+    void makeManagerSocket() const;
     // The window driver where the test user can load it.
     QString windowDriver() const;
     // What the stand-in systemctl was asked, one line a call.

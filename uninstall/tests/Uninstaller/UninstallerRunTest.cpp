@@ -147,10 +147,9 @@ TEST_F(UninstallerRun, AProcessThatOnlyCallsItselfTheAgentStopsNoRemoval)
 // Without a manager of the user's own there is no unit to stop: that is no error.
 TEST_F(UninstallerRun, WithoutAUserManagerTheRemovalSaysThereIsNothingToStop)
 {
-    QProcessEnvironment noManager;
-    noManager.insert("CORVANE_TEST_NO_USER_SYSTEMD", "1");
+    QFile::remove(managerSocket());
 
-    const WindowRun run = this->run({"silent"}, {}, noManager);
+    const WindowRun run = this->run({"silent"}, {});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
