@@ -17,17 +17,6 @@ namespace {
 
 const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
 
-bool isThere(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QStringList linesOf(const QString& path)
-{
-    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
-}
-
 // What stops a run half way, and where.
 enum class Stop { UninstallerKilled, HelperKilled, HelperKilledInTheTask };
 

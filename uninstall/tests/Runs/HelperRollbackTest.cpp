@@ -14,17 +14,6 @@ namespace {
 
 const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
 
-bool isThere(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QStringList linesOf(const QString& path)
-{
-    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
-}
-
 }  // namespace
 
 class HelperRollback : public HelperRun {

@@ -18,6 +18,17 @@ using namespace CorvaneTest;
 
 namespace HelperTest {
 
+bool isThere(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList linesOf(const QString& path)
+{
+    return QString::fromUtf8(readBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
 void SuiteForUser::handTreeTo(const QString& folder, uid_t uid)
 {
     ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), uid, uid), 0);

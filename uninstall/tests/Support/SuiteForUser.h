@@ -16,6 +16,11 @@
 
 namespace HelperTest {
 
+// Whether anything is at the path, a link counting as itself.
+bool isThere(const QString& path);
+// The lines of a list file, empty ones left out.
+QStringList linesOf(const QString& path);
+
 // Test users, known to the helper through nss_wrapper only: the test user
 // owns the test's home, the other user is anyone else on the machine.
 inline constexpr uid_t kUser = 4242;

@@ -21,14 +21,16 @@ QJsonObject onLine(const QString& text, const char* action) { return {{"line", t
 
 }  // namespace
 
+class UninstallerSecondQuit : public UninstallerRun, public testing::WithParamInterface<qint64> {};
+
 // However often the user quits during the rollback, it runs to its end first:
 // a rollback left half way would leave the suite half removed.
-TEST_F(UninstallerRun, ASecondQuitWaitsForTheRollback)
+TEST_P(UninstallerSecondQuit, WaitsForTheRollback)
 {
     const Tree before = treesOfTheInstall();
 
     // The Quit command goes on at once; closing the window asks again, and "Yes" waits as well.
-    const WindowRun run = this->run({}, {answer("Yes"), onLine(description(5), "quit"), answer("Yes"),
+    const WindowRun run = this->run({}, {answer("Yes"), onLine(description(GetParam()), "quit"), answer("Yes"),
                                          onLine(kReverting, "quit"), onLine(kReverting, "close"), answer("Yes"),
                                          answer("OK")});
 
@@ -38,6 +40,9 @@ TEST_F(UninstallerRun, ASecondQuitWaitsForTheRollback)
     EXPECT_EQ(run.lastOutput().split('\n').last(), "revert " + description(0));
     EXPECT_EQ(differences(before, treesOfTheInstall()).join('\n').toStdString(), "");
 }
+
+// Quit while the programs are quit, and once the files are moved.
+INSTANTIATE_TEST_SUITE_P(AtTasks, UninstallerSecondQuit, testing::Values(2, 5, 9));
 
 // The user is asked before anything is removed, and "No" removes nothing.
 TEST_F(UninstallerRun, TheUserMayStopAtTheDocumentsWithUnsentEdits)

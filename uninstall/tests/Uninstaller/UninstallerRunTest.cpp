@@ -52,13 +52,6 @@ QString keptFolderLine()
 }
 QJsonObject onLine(const QString& text, const char* action) { return {{"line", text}, {"do", action}}; }
 
-QStringList linesOf(const QString& path)
-{
-    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
-}
-
-bool isThere(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
-
 QString defaultHandler(const QString& type)
 {
     CorvaneTest::TestProcess query("xdg-mime", {"query", "default", type});
