@@ -100,6 +100,37 @@ TEST_F(UninstallerRun, AfterTheHelperDiedTheNextRunPutsEverythingBack)
     }
 }
 
+// Silent mode completes a removal that was cut short, as it would have completed.
+TEST_F(UninstallerRun, SilentModeCompletesARemovalThatWasCutShort)
+{
+    const QStringList installed = linesOf(systemPath("Library/Application Support/Corvane/installed-files.txt"));
+    installFaultyHelper("die 11 1");
+    const WindowRun cut = this->run({"silent"}, {});
+    ASSERT_TRUE(cut.ended) << cut.standardError.toStdString();
+    ASSERT_EQ(runFolders().size(), 1);
+    EXPECT_TRUE(isThere(homePath("Library/Application Support/Corvane")));
+
+    installProgram(CorvaneTest::builtProgram("corvane-uninstall-helper"), installedHelper());
+    QFile::remove(installedHelper() + ".fault");
+    const WindowRun next = this->run({"silent"}, {});
+
+    ASSERT_TRUE(next.ended) << next.standardError.toStdString();
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_TRUE(next.alerts.isEmpty());
+    // Silent mode keeps the applications folder with the uninstaller, its helper and the helper's action.
+    for (const QString& path : installed) {
+        const bool kept = path.startsWith("/opt/corvane/") || path.startsWith("/Applications/Corvane/") ||
+            path.endsWith("com.corvane.UninstallerHelper.policy");
+        EXPECT_TRUE(kept || !isThere(systemPath(path))) << path.toStdString();
+    }
+    EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
+    EXPECT_TRUE(isThere(installedHelper()));
+    for (const char* gone : {"Library", ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"})
+        EXPECT_FALSE(isThere(homePath(gone))) << gone;
+    EXPECT_TRUE(isThere(document()));
+    EXPECT_TRUE(runFolders().isEmpty());
+}
+
 // Two removals of one user would work on the same files at once: the second is refused.
 TEST_F(UninstallerRun, ASecondUninstallerOfTheUserIsRefusedWithTheFirstNamed)
 {
