@@ -1,7 +1,7 @@
 #include "Application/AppDelegate.h"
 
 #include "Application/SplashScreenWindowController.h"
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Delegate/IntegrationWindows.h"
 #include "Delegate/LaunchUrls.h"
 #include "Delegate/LinkDocumentName.h"
