@@ -66,14 +66,22 @@ struct Figure {
     double percentile99 = 0;
 };
 
-Figure measure(int repetitions, const std::function<void(int)>& call)
+double wallMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// By the thread's processor time, unless the call waits for something else (the disk): then by the wall clock.
+Figure measure(int repetitions, const std::function<void(int)>& call, double (*clock)() = threadCpuMilliseconds)
 {
     std::vector<double> samples;
     samples.reserve(std::size_t(repetitions));
     for (int i = 0; i < repetitions; ++i) {
-        const double start = threadCpuMilliseconds();
+        const double start = clock();
         call(i);
-        samples.push_back(threadCpuMilliseconds() - start);
+        samples.push_back(clock() - start);
     }
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
@@ -127,26 +135,6 @@ void fill(const QString& root, int records)
     }
 }
 
-double wallMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-Figure measureWall(int repetitions, const std::function<void(int)>& call)
-{
-    std::vector<double> samples;
-    samples.reserve(std::size_t(repetitions));
-    for (int i = 0; i < repetitions; ++i) {
-        const double start = wallMilliseconds();
-        call(i);
-        samples.push_back(wallMilliseconds() - start);
-    }
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
-}
-
 // One check-in's entry before its upload and its end: written to the disk, against the same rows left to the
 // system's cache.
 void printJournalFigure(const QString& root, int repetitions)
@@ -159,14 +147,20 @@ void printJournalFigure(const QString& root, int repetitions)
     file.close();
     const FileIdentity copy = FileIdentity::of(sent).value_or(FileIdentity{});
     const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(sent);
-    const Figure durable = measureWall(repetitions, [&](int i) {
-        CheckInStateMachine::move(documentID(i), State::Uploading, {.sent = copy, .uploadPath = sent});
-        CheckInStateMachine::move(documentID(i), State::Claimed);
-    });
-    const Figure usual = measureWall(repetitions, [&](int i) {
-        CheckInJournal::record(documentID(i), {.sent = copy, .sha256 = sha256.value_or(QByteArray())});
-        CheckInStateMachine::move(documentID(i), State::Claimed);
-    });
+    const Figure durable = measure(
+        repetitions,
+        [&](int i) {
+            CheckInStateMachine::move(documentID(i), State::Uploading, {.sent = copy, .uploadPath = sent});
+            CheckInStateMachine::move(documentID(i), State::Claimed);
+        },
+        wallMilliseconds);
+    const Figure usual = measure(
+        repetitions,
+        [&](int i) {
+            CheckInJournal::record(documentID(i), {.sent = copy, .sha256 = sha256.value_or(QByteArray())});
+            CheckInStateMachine::move(documentID(i), State::Claimed);
+        },
+        wallMilliseconds);
     printLine(QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to the same entry left to the cache (%5 ms), "
                              "wall time per check-in")
                   .arg(QStringLiteral("journal before an upload"), -26)

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <functional>
 #include <future>
+#include <optional>
 
 using namespace EngineServerFixture;
 
@@ -121,6 +123,25 @@ protected:
         return false;
     }
 
+    // Runs the road with the server's answer to its upload held back, and saves as `save` does the moment the
+    // server has the upload; what the road answered, none where it did not get that far or did not end.
+    std::optional<bool> runSavingDuringTheUpload(const Road& road, const std::function<void()>& save)
+    {
+        // The server takes the upload at once and holds its answer back.
+        if (!server.addFault(
+                {{"method", road.method}, {"path", road.upload}, {"status", 0}, {"delay_ms", kHeld}, {"times", 1}}))
+            return std::nullopt;
+        clearRequests();
+        auto running = std::async(std::launch::async, [&] { return road.run(*this); });
+        const bool arrived = CorvaneTest::waitUntil([&] { return uploadArrived(road); }, 30s);
+        if (arrived)
+            save();
+        if (!CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 60s) ||
+            !arrived)
+            return std::nullopt;
+        return running.get();
+    }
+
     bool heldOnServer() const
     {
         const QJsonObject state = serverState();
@@ -181,18 +202,8 @@ const Road kRoads[] = {
 TEST_P(EngineSavedAgain, ASaveDuringTheUploadStaysForTheNextCheckIn)
 {
     const Road& road = GetParam();
-    // The server takes the upload at once and holds its answer back.
-    ASSERT_TRUE(server.addFault(
-        {{"method", road.method}, {"path", road.upload}, {"status", 0}, {"delay_ms", kHeld}, {"times", 1}}));
-    clearRequests();
 
-    auto running = std::async(std::launch::async, [&] { return road.run(*this); });
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return uploadArrived(road); }, 30s));
-    saveByRename(kSecondSave);
-    ASSERT_TRUE(CorvaneTest::waitUntil(
-        [&] { return running.wait_for(0s) == std::future_status::ready; }, 60s));
-
-    EXPECT_EQ(running.get(), road.reportsFinished);
+    EXPECT_EQ(runSavingDuringTheUpload(road, [&] { saveByRename(kSecondSave); }), road.reportsFinished);
     EXPECT_EQ(road.sent(*this), kFirstSave);
     EXPECT_EQ(localContent(), kSecondSave);
     EXPECT_TRUE(QFileInfo::exists(sideFile()));
@@ -229,19 +240,17 @@ TEST_P(EngineSyncedAndSavedAgain, ASaveThatTheDateAndSizeCannotTellIsStillSent)
     const QByteArray sameSize = QByteArray(kFirstSave).replace("first", "later");
     ASSERT_EQ(sameSize.size(), kFirstSave.size());
     EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 100'000'000);
-    ASSERT_TRUE(server.addFault({{"method", "PUT"}, {"path", "/file$"}, {"status", 0}, {"delay_ms", kHeld}, {"times", 1}}));
-    clearRequests();
 
-    auto running = std::async(std::launch::async, [&] { return GetParam().run(*this); });
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return uploadArrived(GetParam()); }, 30s));
-    {
-        QFile file(localCopy());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_EQ(file.write(sameSize), sameSize.size());
-    }
-    EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 900'000'000);
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 60s));
-    EXPECT_TRUE(running.get());
+    EXPECT_EQ(runSavingDuringTheUpload(GetParam(),
+                                       [&] {
+                                           QFile file(localCopy());
+                                           ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                                           ASSERT_EQ(file.write(sameSize), sameSize.size());
+                                           file.close();
+                                           EngineFixture::setModificationTime(
+                                               localCopy(), EngineFixture::CheckedOutAt + 60, 900'000'000);
+                                       }),
+              true);
     EXPECT_EQ(versionOnServer(2), kFirstSave);
 
     CheckInAndCheckOutManager nextRun;
@@ -266,17 +275,14 @@ class EngineSavedTheSameAgain : public EngineSavedAgain {};
 TEST_P(EngineSavedTheSameAgain, ASaveOfTheVeryBytesSentSendsNothingMore)
 {
     const Road& road = GetParam();
-    ASSERT_TRUE(server.addFault(
-        {{"method", road.method}, {"path", road.upload}, {"status", 0}, {"delay_ms", kHeld}, {"times", 1}}));
-    clearRequests();
 
-    auto running = std::async(std::launch::async, [&] { return road.run(*this); });
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return uploadArrived(road); }, 30s));
-    saveByRename(kFirstSave);
-    EngineFixture::setModificationTime(localCopy(), EngineFixture::CheckedOutAt + 60, 0);
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 60s));
-
-    EXPECT_TRUE(running.get());
+    EXPECT_EQ(runSavingDuringTheUpload(road,
+                                       [&] {
+                                           saveByRename(kFirstSave);
+                                           EngineFixture::setModificationTime(localCopy(),
+                                                                              EngineFixture::CheckedOutAt + 60, 0);
+                                       }),
+              true);
     EXPECT_EQ(road.sent(*this), kFirstSave);
     const qsizetype versions = versionsOnServer().size();
     // A road that keeps the copy checked out (the sync) leaves it to a check-in, which finds nothing to send.
