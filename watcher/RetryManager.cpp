@@ -187,8 +187,15 @@ void RetryManager::takeUpUnfinishedCheckIns()
             case CheckInAndCheckOutManager::TakenUp::NotTheCheckIns:
                 markFileGone(entry.documentID);
                 break;
-            case CheckInAndCheckOutManager::TakenUp::Finished:
             case CheckInAndCheckOutManager::TakenUp::Waits:
+                // A save that came after what was sent goes as any closed document's does: the poll checks it in.
+                if (UserActionWatcher::isSavedAgain(entry.documentID, entry.path)) {
+                    log(QStringLiteral("**") + entry.path + QStringLiteral(" holds a later save; it is tracked again"));
+                    m_watcher.trackAgain(entry.path, FileInfo(std::int32_t(entry.processID), true, entry.documentID,
+                                                              true, true, entry.path, Global::ServerURL(), false));
+                }
+                break;
+            case CheckInAndCheckOutManager::TakenUp::Finished:
             case CheckInAndCheckOutManager::TakenUp::NotKnownYet:
                 break;
             }

@@ -262,6 +262,12 @@ void UserActionWatcher::fileWatcherService()
     startTime = now;
 }
 
+void UserActionWatcher::trackAgain(const QString& path, const FileInfo& record)
+{
+    if (m_registry.trackAgain)
+        onMainThread([&] { m_registry.trackAgain(path, record); });
+}
+
 void UserActionWatcher::takeUpUnfinishedCheckIns()
 {
     CORVANE_LOG(QStringLiteral("-------------Take up unfinished check-ins-------------"), LogLevel::Info,

@@ -66,9 +66,13 @@ public:
     // Marks a check-in under way, so that no other thread starts one of the
     // same file. Its end hands a document opened meanwhile to trackAgain.
     void setCheckingIn(const QString& path, bool checkingIn);
+    // Tracks a closed document again, with its cache file: a later save of it is still to send. From a worker thread.
+    void trackAgain(const QString& path, const FileInfo& record);
     // For a retry pass: waits, false at once when the engine is being stopped.
     bool pauseRetry(std::chrono::milliseconds duration) { return retryTimer.pause(duration); }
     bool isStopping() { return timer.isStopping(); }
+    // Whether the copy moved on from what its last check-in sent (its row marked so): its save is still to send.
+    static bool isSavedAgain(const QString& documentID, const QString& path);
     void removeOpenDocumentsList(const QString& filePath);
     void updateOpenDocumentsList(const QString& filePath);
     void updateOpenDocumentsListRetryCount(const QString& filePath);
@@ -148,8 +152,6 @@ private:
     void finish(const QString& path, const FileInfo& record);
     // False when the document stays: open again, its check-in held by another run, or the engine is being stopped.
     bool checkIn(const QString& path, const FileInfo& record);
-    // Whether the copy moved on from what its last check-in sent (its row marked so): its save is still to send.
-    static bool isSavedAgain(const QString& documentID, const QString& path);
     // Back into the open documents list, for the next poll to decide again.
     void keepInOpenDocumentsList(const QString& path, const FileInfo& record);
     // False when the engine is being stopped.

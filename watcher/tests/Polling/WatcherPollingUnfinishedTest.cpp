@@ -172,6 +172,26 @@ TEST_F(WatcherUnfinished, AtItsStartTheWatcherFinishesOrTellsOfEveryCheckInTheJo
     }
 }
 
+// The earlier run's upload got no answer, and the user saved again before the watcher's start: the journal's look
+// finds the server holding what was sent, and the later save goes in as the next version under the shipped
+// settings too, as any closed document's would.
+TEST_F(WatcherUnfinished, ALaterSaveBesideAnUnfinishedCheckInGoesInAsTheNextVersion)
+{
+    const Document document = checkOut("LIB!2001.1");
+    const QByteArray sent = serverHoldsTheCopy(document);
+    ASSERT_NO_FATAL_FAILURE(journal(document, State::Uploading, sent));
+    const QByteArray later = "saved after the upload whose answer never came\n";
+    ASSERT_TRUE(saveByRename(document.path, later));
+    const qsizetype versionsBefore = serverState(document).value("versions").toArray().size();
+    startTheWatcher();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return finished(document); }, 30s))
+        << row(document, PersistentAttribute::failedmessage).toString().toStdString();
+    EXPECT_EQ(serverState(document).value("versions").toArray().size(), versionsBefore + 1);
+    EXPECT_EQ(latestAtServer(document), later);
+    EXPECT_EQ(uploads(document).size(), 1) << uploads(document).join(", ").toStdString();
+}
+
 // The watcher was killed after the copy went to the Trash, before the row went; the restart finds the copy
 // missing. Its check-in ends: no "Permanent failure", and under the shipped settings too.
 TEST_F(WatcherUnfinished, ACheckInCutOffAfterTheCopyLeftEndsWithoutAFalseFailure)

@@ -350,14 +350,14 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         if (watcher == nullptr)
             startTheWatcher();
         bool toldFailed = false;
-        // A journal entry the server could not tell of waits for the next look, twice a minute at most.
-        const bool ended = CorvaneTest::waitUntil(
-            [&] {
-                toldFailed = toldFailed ||
-                             row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
-                return finished(document);
-            },
-            90s);
+        bool ended = false;
+        // A journal entry the server could not tell of waits for the next look, twice a minute at most. Looked at
+        // a few times a second: this process's own lines share the watcher's log.
+        for (const auto roundEnd = std::chrono::steady_clock::now() + 90s;
+             !(ended = finished(document)) && std::chrono::steady_clock::now() < roundEnd;) {
+            toldFailed = toldFailed || row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
+            QThread::msleep(250);
+        }
         falseFailures += toldFailed;
         server.control("DELETE", "/_test/faults");
         std::fprintf(stderr, "soak: round %d, %s settings, %s, fault %s, save %s, %s, %s\n", round, settings.name,
