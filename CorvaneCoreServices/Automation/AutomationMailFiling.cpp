@@ -33,7 +33,8 @@ void Automation::executeSaveEML(Mode mode, const QString& selected, const QStrin
         failedDocs = ids;
 
     writeEmailfilingResultInPlist(failedDocs, successDocs);
-    removeMetaDataFiles(metaDatafileName);
+    if (!keepWhatIsLeftToFile(metaDatafileName, filedExports(result.successEmailMetaData)))
+        removeMetaDataFiles(metaDatafileName);
 
     // A run that filed nothing is no success, even with nothing failed to name.
     if (!failedDocs.isEmpty() || ids.isEmpty()) {
