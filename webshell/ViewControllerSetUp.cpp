@@ -131,7 +131,7 @@ void ViewController::initWKWebView(const QString& token, bool status)
     // The session goes to the server's host alone, as Secure cookies: none for
     // any other host or a parent domain, none over plain http. The step goes
     // with the view, so it runs only while the view is there.
-    bridge->setSessionCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
+    bridge->includeCustomCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
     CORVANE_LOG(QStringLiteral("End initWebView"), LogLevel::Info, kTag);
 }
 
