@@ -7,6 +7,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/SafeFileName.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
@@ -68,6 +69,13 @@ bool isSignedIn(const QString& terminationText)
     log(terminationText);
     ApplicationTerminator::requestTermination();
     return false;
+}
+
+ServerExport::Outcome endedOutcome()
+{
+    ServerExport::Outcome outcome;
+    outcome.ended = true;
+    return outcome;
 }
 
 struct ItemFile {
@@ -156,7 +164,10 @@ void ServerExport::download(const QUrl& url)
         params.fileName = name;
     if (Global::hasSpecialCharacters(params.fileName))
         params.fileName = Global::stripSpecialCharacters(params.fileName);
+    params.fileName = SafeFileName::fittedName(params.fileName);
     const Outcome outcome = downloadFile(params.fileName, params.apiURL);
+    if (outcome.ended)
+        return;
     if (!outcome.status.isEmpty() && outcome.status.first()) {
         CorvaneAlert::showWarningMessage(params.fileName + QStringLiteral(" downloaded successfully !!!"), QString(),
                                          AlertStyle::Informational);
@@ -213,7 +224,7 @@ ServerExport::Outcome ServerExport::downloadDocument(const QStringList& document
     CorvaneRestApiServices services(URLSession::shared());
     if (!isSignedIn(QStringLiteral("Terminaring cvAI...Please login from Corvane Agent and try again downloadDocument "
                                    "action.")))
-        return {};
+        return endedOutcome();
     log(QStringLiteral("downloading documents.."));
     const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
         DownloadResult download =
@@ -234,7 +245,7 @@ ServerExport::Outcome ServerExport::downloadAttachment(const QStringList& docume
     CorvaneRestApiServices services(URLSession::shared());
     if (!isSignedIn(QStringLiteral("Terminaring cvAI...Please login from Corvane Agent and try again download "
                                    "Attachemnt action.")))
-        return {};
+        return endedOutcome();
     log(QStringLiteral("downloading attachment.."));
     const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
         return services.downloadAttachment(attachmentID, documentID, selectedDirectory, name, extension);
