@@ -70,7 +70,7 @@ bool CheckInRowActions::dropMissingEntry(const CheckOutFile& record, bool resolv
             "'" + fileName(record.filePath) +
                 "' doesn't exists in checkout location. Do you want to delete the entry from Check In Documents list?",
             {Constants::YesButtonCaption(), Constants::NoButtonCaption()}, AlertStyle::Informational,
-            Constants::CorvaneTitle(), AlertAction::FirstButton);
+            Constants::CorvaneTitle(), AlertAction::SecondButton);
         if (answer != AlertAction::FirstButton)
             return false;
     }

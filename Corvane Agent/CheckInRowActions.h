@@ -81,7 +81,8 @@ public:
 private:
     // The row's record, selected in its window; none (after the warning) without one.
     std::optional<CheckOutFile> selectedRecord();
-    // The Yes/No question (or none with `resolveAll`) for a row whose file is gone.
+    // The Yes/No question (or none with `resolveAll`) for a row whose file is gone;
+    // its record is all that tells of the check-out, so No is the default.
     bool dropMissingEntry(const CheckOutFile& record, bool resolveAll);
     bool removeRow();
     ConflictChoice showConflictOptionsView(const QString& docID);

@@ -1,10 +1,13 @@
 #include "CheckInWindowFixture.h"
 
+#include "Support/PressKey.h"
 #include "Support/TestFiles.h"
 #include "Support/WebViewTrust.h"
 #include "Support/WindowShown.h"
+#include "UI/QtAlertPresenter.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 
 #include <gmock/gmock.h>
 #include <QTest>
@@ -194,6 +197,7 @@ TEST_F(CheckInWindowRetry, AnEntryWhoseFileIsGoneGoesOnlyWhenTheUserSaysYes)
                   "'" + StoredName +
                       "' doesn't exists in checkout location. Do you want to delete the entry from Check In "
                       "Documents list?");
+        EXPECT_EQ(alerts->shown().last().defaultButton, 1) << "Return keeps the entry";
         EXPECT_EQ(rowExists(), !c.dropped);
         EXPECT_EQ(window->tableView()->rowCount(), c.dropped ? 0 : 1);
         EXPECT_EQ(documentRequests(), "") << "nothing is sent for a missing file";
@@ -321,6 +325,53 @@ TEST_F(CheckInWindowResolve, DiscardAsksFirstThenTrashesTheCopyAndReleasesTheLoc
             EXPECT_EQ(CorvaneTest::readBytes(Folders::trashFiles() + '/' + StoredName), Edited)
                 << "the discarded edits can be restored";
         }
+    }
+}
+
+// The question asked before the changes are dropped, answered on the real
+// alert from the keyboard: neither Return nor Escape drops them.
+TEST_F(CheckInWindowResolve, NeitherReturnNorEscapeOnTheRealQuestionDiscardsTheChanges)
+{
+    AlertPresenter::install(std::make_shared<QtAlertPresenter>());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        CheckInDocumentsViewController* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        window->refreshData();
+        clearRequests();
+        answerConflictDialog(
+            [](ConflictOptionsViewController& dialog) { return dialog.radioButtonDiscardChanges(); });
+        QString asked;
+        QTimer keys;
+        keys.setInterval(20);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            keys.stop();
+            asked = question->text();
+            CorvaneTest::pressKey(question, key);
+            // A key that leaves the question open fails the case; Cancel then ends it.
+            QTimer::singleShot(300, question, [question] {
+                if (!question->isVisible())
+                    return;
+                ADD_FAILURE() << "the key left the question open";
+                for (QAbstractButton* button : question->buttons())
+                    if (button->text() == "Cancel")
+                        button->click();
+            });
+        });
+        keys.start();
+
+        press(*window, 0);
+
+        EXPECT_EQ(asked, "Confirm Discard Changes");
+        EXPECT_TRUE(rowExists());
+        EXPECT_EQ(localContent(), Edited);
+        EXPECT_FALSE(inTrash());
+        EXPECT_EQ(window->tableView()->rowCount(), 1);
+        EXPECT_FALSE(QString::fromStdString(documentRequests()).contains(Unlock)) << documentRequests();
+        EXPECT_TRUE(checkedOutOnServer());
     }
 }
 
