@@ -144,7 +144,7 @@ private:
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
     void RedirectToAutomation(const QMap<QString, QString>& params) override;
-    void readerMenuAction(const QUrl& url) override;
+    void readerMenuAction(const QString& link) override;
     void completeBrowserSignIn(const QUrl& url, const QMap<QString, QString>& params) override;
     void requestSignIn(bool openWebClient) override;
     void refreshBadge() override;
