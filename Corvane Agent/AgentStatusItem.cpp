@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace {
 
 using Tag = StatusMenuController::StatusMenuIndex;
@@ -78,7 +80,10 @@ void AgentStatusItem::showBadgeCount(std::int64_t count)
 {
     setToolTip(count >= 1 ? bundleToolTip() + QStringLiteral(" - Pending Check-ins: ") + QString::number(count)
                           : bundleToolTip());
-    // Logged as well, for a desktop without a status area to show the item.
+    // Logged as well, for a desktop without a status area to show the item;
+    // a count the badge shows already is not told again.
+    if (std::exchange(m_shownCount, count) == count)
+        return;
     CORVANE_LOG(QStringLiteral("Pending check-ins badge - %1; tooltip: %2").arg(count).arg(m_toolTip), LogLevel::Info,
                 QStringLiteral("MENULET:BADGE"));
 }

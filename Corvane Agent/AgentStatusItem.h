@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AboutCorvaneAgent;
 class PreferencesViewController;
@@ -50,4 +51,5 @@ private:
     QPointer<AboutCorvaneAgent> m_aboutAgentWindowController;
     QPointer<PreferencesViewController> m_preferencesWindowController;
     QString m_toolTip;
+    std::optional<std::int64_t> m_shownCount;
 };
