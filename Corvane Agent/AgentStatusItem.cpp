@@ -5,12 +5,14 @@
 #include "AppDelegate.h"
 #include "BundleInformation.h"
 #include "PreferencesViewController.h"
+#include "StatusAreaWatch.h"
 #include "StatusMenuController.h"
 
 #include "Session/Global.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -51,11 +53,30 @@ AgentStatusItem::~AgentStatusItem()
 bool AgentStatusItem::showStatusItem()
 {
     createMenu();
+    m_statusArea = std::make_unique<StatusAreaWatch>();
+    QObject::connect(m_statusArea.get(), &StatusAreaWatch::appeared, m_statusArea.get(), [this] {
+        if (!m_statusItem && showItem())
+            CORVANE_LOG(QStringLiteral("A status area has appeared: the agent shows its status item"),
+                        LogLevel::Info, QStringLiteral("MENULET"));
+    });
+    return m_statusArea->start() && showItem();
+}
+
+bool AgentStatusItem::showItem()
+{
+    if (m_statusItem)
+        return true;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     m_statusItem = new QSystemTrayIcon(AgentImages::statusItemIcon(), qApp);
     m_statusItem->setToolTip(m_toolTip);
     m_statusItem->setContextMenu(statusMenu());
+    // A left click opens the menu as a right click does: the item has no other use.
+    QObject::connect(m_statusItem, &QSystemTrayIcon::activated, m_statusItem,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger)
+                             statusMenu()->popup(QCursor::pos());
+                     });
     m_statusItem->show();
     return true;
 }
@@ -122,6 +143,7 @@ void AgentStatusItem::OnPreferencesViewClick()
 
 void AgentStatusItem::release()
 {
+    m_statusArea.reset();
     delete m_aboutAgentWindowController;
     delete m_preferencesWindowController;
     delete m_statusItem;
