@@ -28,7 +28,8 @@ QString bundleToolTip()
            BundleInformation::buildNumber() + ')';
 }
 
-// A window a command opens is made, and counted among the agent's open windows, once until it closes.
+// A window a command opens is made, and counted among the agent's open windows,
+// once until it closes; a window already open comes to the front.
 template <typename Window>
 void showOnce(QPointer<Window>& field)
 {
@@ -39,6 +40,8 @@ void showOnce(QPointer<Window>& field)
             delegate->setOpenMenuItems(delegate->OpenMenuItems() + 1);
     }
     field->show();
+    field->raise();
+    field->activateWindow();
 }
 
 }  // namespace
