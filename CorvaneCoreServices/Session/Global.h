@@ -174,6 +174,8 @@ public:
     // The checkout folder, ending with "/", created with its "backup" folder and
     // the log folder when computed. Applies the logging switches of the user file.
     static QString getDownloadDirectory();
+    // The folder of the checkout folder where copies are kept before a download overwrites them.
+    static inline const QString BackupFolderName = QStringLiteral("backup");
     // "<Documents or home>/Corvane", where check-outs go unless a folder was
     // chosen; worked out only, nothing is made.
     static QString defaultCheckoutFolder();
