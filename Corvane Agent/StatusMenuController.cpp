@@ -305,30 +305,31 @@ void StatusMenuController::OnHelpButtonClick()
         Global::openURLInBrowser(help);
 }
 
+// The user asked: every road ends in an answer, the check's own outcome or why none was made.
 void StatusMenuController::onCheckForUpdatesClicked()
 {
     CORVANE_LOG(QStringLiteral("**Begin onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);
     const AutoupdateConfiguration configuration = Global::getDefaultAutoupdateConfiguration();
     const bool checkBoxOn = PreferencesSettings::autoupdateCheckBoxState();
     CORVANE_LOG(QStringLiteral("Searching for Auto-Update server details..."), LogLevel::Info, kMenuTag);
-    if (!configuration.defaultFeedUrl.isEmpty() && checkBoxOn) {
-        const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
-        if (!feed.isValid() || feed.scheme().isEmpty()) {
-            CorvaneAlert::showAlert(Constants::AutoUpdateErrorMessage(), {Constants::OKButtonCaption()},
-                                    AlertStyle::Warning, Constants::CorvaneTitle() + QStringLiteral(" - Auto-update"),
-                                    AlertAction::FirstButton);
+    const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
+    if (configuration.defaultFeedUrl.isEmpty() || !feed.isValid() || feed.scheme().isEmpty()) {
+        Updater::tellUser(Constants::AutoUpdateErrorMessage(), AlertStyle::Warning);
+    } else if (!checkBoxOn) {
+        Updater::tellUser(QStringLiteral("Checking for updates is switched off in Preferences."));
+    } else {
+        Updater& updater = Updater::shared();
+        updater.configure(feed, configuration);
+        updater.setDelegate(this, kUpdateTag, kUpdateTag);
+        CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
+                        QString::number(configuration.updateCheckInterval),
+                    LogLevel::Debug, kMenuTag);
+        CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
+        if (configuration.disableAutoUpdate) {
+            Updater::tellUser(QStringLiteral("Checking for updates is switched off by the configuration."));
         } else {
-            Updater& updater = Updater::shared();
-            updater.configure(feed, configuration);
-            updater.setDelegate(this, kUpdateTag, kUpdateTag);
-            CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
-                            QString::number(configuration.updateCheckInterval),
-                        LogLevel::Debug, kMenuTag);
-            CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
-            if (!configuration.disableAutoUpdate) {
-                CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);
-                updater.checkForUpdatesInBackground();
-            }
+            CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);
+            updater.checkForUpdates();
         }
     }
     CORVANE_LOG(QStringLiteral("**End onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);
