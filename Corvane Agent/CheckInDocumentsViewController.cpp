@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "CorvaneTableCellView.h"
+#include "ServerReach.h"
 
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -229,6 +230,9 @@ void CheckInDocumentsViewController::setRowActionSeam(std::unique_ptr<CheckInRow
 
 void CheckInDocumentsViewController::resolveAllButtonHandler()
 {
+    // Every row's action goes to the server: one word that it cannot be reached is enough.
+    if (!ServerReach::answersOrTell())
+        return;
     int row = m_tableView->rowCount() - 1;
     while (row >= 0) {
         const CheckInRowTexts texts = getCheckOut(row);

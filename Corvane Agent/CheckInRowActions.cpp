@@ -1,5 +1,7 @@
 #include "CheckInRowActions.h"
 
+#include "ServerReach.h"
+
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/CustomAlert.h"
@@ -85,6 +87,8 @@ bool CheckInRowActions::retryCheckIn(bool resolveAll)
         return false;
     if (!fileExists(record->filePath))
         return dropMissingEntry(*record, resolveAll);
+    if (!ServerReach::answersOrTell())
+        return false;
     CheckInAndCheckOutManager engine;
     if (engine.retryCheckin(record->docID, record->filePath))
         return removeRow();
@@ -100,6 +104,8 @@ bool CheckInRowActions::resolveConflict(bool resolveAll)
         return false;
     if (!fileExists(record->filePath))
         return dropMissingEntry(*record, resolveAll);
+    if (!ServerReach::answersOrTell())
+        return false;
     const ConflictChoice choice = showConflictOptionsView(record->docID);
     if (!choice.executeAction)
         return false;

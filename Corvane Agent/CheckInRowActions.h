@@ -49,8 +49,10 @@ public:
 // The actions of one row of the check-in list: retry a check-in, resolve a
 // conflict (a new version, a new document, or the changes discarded), or drop
 // an entry whose local file is gone. Each action makes its own engine and runs
-// on the main thread, waiting for the server. Discarding is the one way that
-// drops edits on purpose: it asks first and moves the file to the Trash.
+// on the main thread, waiting for the server; while the server cannot be
+// reached an action that needs it says why and changes nothing. Discarding is
+// the one way that drops edits on purpose: it asks first and moves the file to
+// the Trash.
 class CheckInRowActions {
 public:
     // `window` gives the row's window while it is there, else null; the

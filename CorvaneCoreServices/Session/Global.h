@@ -294,6 +294,8 @@ public:
     static ModalResponse refreshInvalidAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
+    // The same question: none when the server replied, else why not, in the failure's own words.
+    static std::optional<QString> whyNoReplyFrom(const QString& serverURL, SessionProtocol& session);
     // The alert that the session's server could not be reached.
     static void showWarningMessage();
     // The browser script: open an address, reload it, close the old sign-in tabs.

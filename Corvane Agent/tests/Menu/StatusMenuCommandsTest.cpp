@@ -182,22 +182,19 @@ INSTANTIATE_TEST_SUITE_P(LoginTypes, StatusMenuBrowser,
                                          BrowserCase{"SAML", "SAML", "/corvane"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The four commands that talk to the server stop at a server that does not
-// answer: the alert, no pending action, no window and no web client.
+// The three commands that work on the server stop at a server that does not
+// answer: the alert, no pending action, no window and no web client. (The two
+// lists are the store's and open without it.)
 TEST_F(StatusMenuCommands, WithoutAUsableServerTheServerCommandsOnlyShowTheServerAlert)
 {
     Global::setServerURL(QStringLiteral("127.0.0.1:9"));
     const RecordingProgram webShell(webShellPath());
-    for (const Tag tag : {Tag::OpenCorvaneVell, Tag::OpenDocument, Tag::UploadDocument, Tag::ResolveConflict}) {
+    for (const Tag tag : {Tag::OpenCorvaneVell, Tag::OpenDocument, Tag::UploadDocument}) {
         alerts = CorvaneTest::RecordingAlertPresenter::install();
         choose(tag);
         EXPECT_EQ(alertTexts(), QStringList{"Corvane Vell | " + kNoServerText}) << int(tag);
         EXPECT_EQ(menu.userAction(), MacMenuItem::None) << int(tag);
     }
-    // The checked-out documents command stops without a word.
-    alerts = CorvaneTest::RecordingAlertPresenter::install();
-    choose(Tag::ShowCacheData);
-    EXPECT_TRUE(alerts->shown().isEmpty());
     EXPECT_EQ(delegate.OpenMenuItems(), 0);
     QThread::msleep(300);
     EXPECT_FALSE(webShell.wasStarted());
