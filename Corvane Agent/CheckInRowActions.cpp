@@ -37,6 +37,9 @@ void CheckInRowActions::onActionHandler(const QString& title)
         resolveConflict(false);
     else if (title == Constants::RetryButtonCaption())
         retryCheckIn(false);
+    // The store has what the action did, and what the watcher did meanwhile.
+    if (CheckInRowWindow* window = m_window())
+        window->refreshData();
     ApiHelper().setBadgeCount();
 }
 

@@ -60,7 +60,7 @@ public:
     CheckInRowActions(std::function<CheckInRowWindow*()> window, std::shared_ptr<CheckInRowQuestions> questions,
                       int row, CheckInRowTexts texts);
 
-    // The button's caption picks the action; the badge is refreshed after any.
+    // The button's caption picks the action; the window's rows and the badge are refreshed after any.
     void onActionHandler(const QString& title);
     // True when the row was dealt with: checked in, resolved, or its entry removed.
     bool retryCheckIn(bool resolveAll = false);
