@@ -4,7 +4,7 @@
 #include "AppDelegate.h"
 #include "TemporaryCopy.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/InstalledPrograms.h"
