@@ -98,7 +98,7 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
             removeIfUnchanged(handedOver, handedOverSent);
         }
     } else {
-        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Info, kNewDocumentTag);
+        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Warning, kNewDocumentTag);
         showUploadStatus(uploaded.status, fileNameWithExtension, false);
     }
     CORVANE_LOG(QStringLiteral("End executeSaveAction"), LogLevel::Info, kNewDocumentTag);
@@ -239,7 +239,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
-                    LogLevel::Info, kNewVersionTag);
+                    LogLevel::Warning, kNewVersionTag);
     } else if (pdfAction) {
         writeLastAction(_documentID, PersistentAction::saveasnewpdfversion);
         CORVANE_LOG(QStringLiteral("Pdf Action"), LogLevel::Info, kNewVersionTag);
