@@ -134,7 +134,7 @@ void ApplicationController::watchApplication(const Workspace::Process& process)
 
 bool ApplicationController::undoAndNotify(const QString& filePath, const QString& docID)
 {
-    log(QStringLiteral("Failed to open document. Undo checkout..."));
+    log(QStringLiteral("Failed to open document. Undo checkout..."), LogLevel::Warning);
     const bool automation = HelperFunctions::isAutomationEnabled();
     if (automation) {
         log(QStringLiteral("UNDO CHECKOUT"), LogLevel::Debug, kAutomationTag);

@@ -27,9 +27,10 @@ namespace {
 const char* const kTag = "CVV";
 const QString kExport = QStringLiteral("export");
 
-void log(const QString& line, std::source_location where = std::source_location::current())
+void log(const QString& line, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(line, LogLevel::Info, kTag, where);
+    SourceLog::writeAt(line, level, kTag, where);
 }
 
 QString listText(const QStringList& items)
@@ -92,7 +93,8 @@ QString placeAtChosenPath(const QString& written, const QString& chosen)
         return written;
     if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(chosen).constData()) != 0) {
         log(QStringLiteral("The download stays at ") + written + QStringLiteral(": ") +
-            QString::fromLocal8Bit(std::strerror(errno)));
+                QString::fromLocal8Bit(std::strerror(errno)),
+            LogLevel::Warning);
         return written;
     }
     return chosen;

@@ -57,7 +57,7 @@ void ViewController::initialize(bool status)
     Global::GetUserCredentials();
     // The server setting is a host and port; the check asks the address the page comes from.
     if (!Global::isValidURL(server().toString(), URLSession::shared())) {
-        CORVANE_LOG(QStringLiteral("Invalid Server URL"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Invalid Server URL"), LogLevel::Warning, kTag);
         CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
         terminate();
         return;
@@ -150,9 +150,10 @@ bool ViewController::takeNavigation(const QUrl& url)
 
 void ViewController::loadFailed(const WebDialogBridge::LoadFailure& failure)
 {
-    CORVANE_LOG(failure.description, LogLevel::Info, "");
     // A navigation the shell or the page stopped, an export taken among them, is no failure to show.
-    if (failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped)
+    const bool stopped = failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped;
+    CORVANE_LOG(failure.description, stopped ? LogLevel::Info : LogLevel::Warning, "");
+    if (stopped)
         return;
     showErrorInWebView(failure.code == 0 ? QString() : QString::number(failure.code), failure.description,
                        failure.url.toString());

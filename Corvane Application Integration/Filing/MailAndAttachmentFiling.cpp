@@ -56,7 +56,7 @@ void FilingWindowModel::executeSaveEML(const QString& selected, const QString& f
         AutomationFilingSupport::metadataRecords(metaDatafileName), selected, folderID);
     const QStringList names = getListOfAttachmentsName(result.documents);
     if (names.isEmpty())
-        log(QStringLiteral("executeSaveEML failed in cicom"));
+        log(QStringLiteral("executeSaveEML failed in cicom"), LogLevel::Warning);
     else if (!result.status)
         failedDocuments << names;
     for (const EmailMetaData& filed : result.successEmailMetaData)
@@ -68,7 +68,7 @@ void FilingWindowModel::executeSaveEML(const QString& selected, const QString& f
         AutomationFilingSupport::writeEmailFilingSuccessList(result.successEmailMetaData);
 
     if (!failedDocuments.isEmpty()) {
-        log(QStringLiteral("executeSaveEML failed "));
+        log(QStringLiteral("executeSaveEML failed "), LogLevel::Warning);
         stopFollowingPage();
         // The mail client marks what it handed over, the failed e-mails too: it marks nothing then.
         CorvaneAlert::showWarningMessage(failureMessage(failedDocuments,
@@ -100,7 +100,7 @@ void FilingWindowModel::executeSaveAttachments(const QString& selected, const QS
     log(QStringLiteral("executeSaveAttachments result ") + debugDescription(result.status));
     settleMetaDataFiles(attachmentMetaDataFileName, result.filedFiles);
     if (result.documents.isEmpty())
-        log(QStringLiteral("executeSaveAttachments failed in cicom"));
+        log(QStringLiteral("executeSaveAttachments failed in cicom"), LogLevel::Warning);
     else
         (result.status ? successDocuments : failedDocuments) << shownNames(getListOfAttachmentsName(result.documents));
     reportAttachmentFailures(QStringLiteral("executeSaveAttachments"));
@@ -129,8 +129,8 @@ void FilingWindowModel::reportAttachmentFailures(const QString& operation)
         log(operation + QStringLiteral(" success "));
         return;
     }
-    log(operation + QStringLiteral(" failed"));
-    log(QStringLiteral("Failed documents are ") + debugDescription(failedDocuments));
+    log(operation + QStringLiteral(" failed"), LogLevel::Warning);
+    log(QStringLiteral("Failed documents are ") + debugDescription(failedDocuments), LogLevel::Warning);
     stopFollowingPage();
     CorvaneAlert::showWarningMessage(failureMessage(failedDocuments, QStringLiteral("Failed to upload document "),
                                                     QStringLiteral("Failed to upload documents"), QString()),

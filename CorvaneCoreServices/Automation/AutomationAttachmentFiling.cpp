@@ -156,7 +156,7 @@ void Automation::processResultofSSA(bool /*status*/, const QList<QMap<QString, Q
     writeSelectandSaveResultInPlist(ids, names, message);
     if (!names.isEmpty())
         CORVANE_LOG(QStringLiteral("AT:Saving Attachments failed ") + names.join(QStringLiteral(", ")),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
     else
         CORVANE_LOG(QStringLiteral("AT:Attachments got saved successfully") + ids.join(QStringLiteral(", ")),
                     LogLevel::Info, kTag);

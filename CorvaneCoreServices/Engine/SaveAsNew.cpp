@@ -105,7 +105,7 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
             removeIfUnchanged(handedOver, handedOverSent);
         }
     } else {
-        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Info, kNewDocumentTag);
+        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Warning, kNewDocumentTag);
         showUploadStatus(uploaded.status, fileNameWithExtension, false);
     }
     CORVANE_LOG(QStringLiteral("End executeSaveAction"), LogLevel::Info, kNewDocumentTag);
@@ -246,7 +246,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
-                    LogLevel::Info, kNewVersionTag);
+                    LogLevel::Warning, kNewVersionTag);
         // Told as every other refused upload is. The checked-out document's row
         // keeps its own state: its copy holds edits the server still lacks.
         const QString shown = pdfAction ? pdfDisplayName(fileDescription) : QFileInfo(originalFilePath).fileName();
