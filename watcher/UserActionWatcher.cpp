@@ -10,6 +10,7 @@
 #include "Session/SourceLog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -24,9 +25,10 @@ constexpr long long kDefaultTimeOutInterval = 40;
 constexpr std::chrono::milliseconds kFirstJournalLook{2000};
 constexpr std::chrono::milliseconds kLongestJournalWait{30000};
 
-void log(const QString& message, std::source_location where = std::source_location::current())
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 std::chrono::milliseconds periodOf(double seconds)
@@ -220,13 +222,17 @@ void UserActionWatcher::startActionWatcher()
 }
 
 // The threads may be waiting for a step on the main thread, which is this one:
-// such steps run here until both threads have ended.
-void UserActionWatcher::stopActionWatcher()
+// such steps run here until all its threads have ended.
+bool UserActionWatcher::stopActionWatcher(std::optional<std::chrono::milliseconds> patience)
 {
     timer.requestStop();
     retryTimer.requestStop();
     journalTimer.requestStop();
-    while (!timer.hasEnded() || !retryTimer.hasEnded() || !journalTimer.hasEnded()) {
+    activity.requestStop();
+    const QDeadlineTimer deadline = patience ? QDeadlineTimer(*patience) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (!timer.hasEnded() || !retryTimer.hasEnded() || !journalTimer.hasEnded() || !activity.hasEnded()) {
+        if (deadline.hasExpired())
+            return false;
         if (m_registry.mainThread)
             QCoreApplication::sendPostedEvents(m_registry.mainThread, QEvent::MetaCall);
         QThread::msleep(5);
@@ -235,6 +241,7 @@ void UserActionWatcher::stopActionWatcher()
     retryTimer.stop();
     journalTimer.stop();
     stopBackgroundTaskScheduler();
+    return true;
 }
 
 void UserActionWatcher::backgroundAction()
@@ -258,7 +265,8 @@ void UserActionWatcher::fileWatcherService()
             QStringLiteral("]Background Thread Handler listening for User Actions | Events..."));
     else
         log(QStringLiteral("***[Network Connection Error][") + shown +
-            QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."));
+                QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."),
+            LogLevel::Warning);
     startTime = now;
 }
 

@@ -192,7 +192,7 @@ CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::resumeCheckIn(cons
                                   : QStringLiteral("a record that cannot be read whole (") + reading.problem + ')') +
                         (copy == Copy::Gone ? QStringLiteral(", its copy gone") : QString()) +
                         QStringLiteral("; the server ") + answerName(answer),
-                    LogLevel::Info, kTag);
+                    answer == Answer::Lacks ? LogLevel::Warning : LogLevel::Info, kTag);
         switch (action) {
         case Action::SendAgain:
             CheckInStateMachine::move(docid, State::Claimed);
