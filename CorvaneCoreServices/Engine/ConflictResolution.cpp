@@ -146,13 +146,10 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
     const QString& fileDescr, QString& newDocID)
 {
     const QString fileName = QFileInfo(filePath).fileName();
-    CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
-    PersistentController::updatePersistent(
-        docid, {{rawValue(PersistentAttribute::lastaction), rawValue(PersistentAction::conflictResolution)},
-                {rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::fetchingFolderid)}});
-    if (uploadDocument && !folderid.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("Begin uploadDocument true and have folder id calling upload"), LogLevel::Info,
-                    kResolveTag);
+    // The one way a resolution's copy goes as a new document, by `upload`, with `tell` saying how it went.
+    const auto sendAsNewDocument = [&](const std::function<CheckInResult(const QString& uploadPath)>& upload,
+                                       const std::function<void(const CheckInResult&)>& tell)
+        -> std::optional<Settled> {
         if (const std::optional<Settled> resumed = resumeResolutionAsNewDocument(docid, filePath, status, newDocID))
             return resumed;
         const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
@@ -164,13 +161,27 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
             notSent(docid, journaled.failure);
             return std::nullopt;
         }
-        const CheckInResult uploaded = uploadDocumentFrom(sent->path(), folderid, fileDescr, {}, true);
+        const CheckInResult uploaded = upload(sent->path());
+        // The new document's name goes into the journal before anything is told: a run cut off after it ends the
+        // resolution instead of making a second document.
         journalNewDocument(docid, uploaded);
-        status = uploaded.status;
-        newDocID = uploaded.checkInDocID;
+        tell(uploaded);
         if (uploaded.state != ApiReturnState::Success || !uploaded.status)
             return std::nullopt;
+        status = true;
+        newDocID = uploaded.checkInDocID;
         return settleResolution(docid, filePath, sent->source());
+    };
+    CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
+    PersistentController::updatePersistent(
+        docid, {{rawValue(PersistentAttribute::lastaction), rawValue(PersistentAction::conflictResolution)},
+                {rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::fetchingFolderid)}});
+    if (uploadDocument && !folderid.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("Begin uploadDocument true and have folder id calling upload"), LogLevel::Info,
+                    kResolveTag);
+        return sendAsNewDocument(
+            [&](const QString& uploadPath) { return uploadDocumentFrom(uploadPath, folderid, fileDescr, {}, true); },
+            [](const CheckInResult&) {});
     }
     CORVANE_LOG(QStringLiteral("Begin uploadDocument false or do not have folder id"), LogLevel::Info, kResolveTag);
     writeState(docid, PersistentState::fetchedFolderid);
@@ -184,29 +195,19 @@ std::optional<Settled> CheckInAndCheckOutManager::conflictResolutionSaveAsNewDoc
         return std::nullopt;
     }
     writeState(docid, PersistentState::uploadingAsNewDocument);
-    if (const std::optional<Settled> resumed = resumeResolutionAsNewDocument(docid, filePath, status, newDocID))
-        return resumed;
-    const std::optional<FileSnapshot> sent = snapshotForUpload(docid, filePath, checkinAction());
-    if (!sent)
-        return std::nullopt;
-    if (const Journaled journaled =
-            journalUpload(docid, sent->source(), sent->path(), CheckInStateMachine::Form::NewDocument);
-        !journaled.ok) {
-        notSent(docid, journaled.failure);
-        return std::nullopt;
-    }
-    const CheckInResult uploaded = m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, sent->path(),
-                                                                         QString(), false, QString(), {}, true);
-    journalNewDocument(docid, uploaded);
-    apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription, uploaded.errorCode, true,
-                         QString(), false);
-    if (uploaded.state != ApiReturnState::Success || !uploaded.status)
-        return std::nullopt;
-    status = true;
-    newDocID = uploaded.checkInDocID;
-    writeState(docid, PersistentState::uploadedAsNewDocument);
-    helper.showDetailedNotificationAlert(true, fileName, Constants::SuccessfullySavedAsNewDocument());
-    return settleResolution(docid, filePath, sent->source());
+    return sendAsNewDocument(
+        [&](const QString& uploadPath) {
+            return m_corvaneRestAPI.UploadAsNewDocument(folder.folderID, docid, uploadPath, QString(), false,
+                                                        QString(), {}, true);
+        },
+        [&](const CheckInResult& uploaded) {
+            apiResultProccessing(docid, uploaded.state, checkinAction(), uploaded.errorDescription,
+                                 uploaded.errorCode, true, QString(), false);
+            if (uploaded.state != ApiReturnState::Success || !uploaded.status)
+                return;
+            writeState(docid, PersistentState::uploadedAsNewDocument);
+            helper.showDetailedNotificationAlert(true, fileName, Constants::SuccessfullySavedAsNewDocument());
+        });
 }
 
 CheckInAndCheckOutManager::EarlierUpload CheckInAndCheckOutManager::earlierResolutionUpload(const QString& docid,
