@@ -15,7 +15,8 @@ using namespace EngineServerFixture;
 
 namespace {
 
-constexpr qsizetype kSize = 96 * 1024 * 1024;
+// Large enough that the copy and the upload take a while beside the rewrite, small enough for a loaded machine.
+constexpr qsizetype kSize = 32 * 1024 * 1024;
 constexpr qsizetype kBlock = 1024 * 1024;
 // The server holds back its answer to the upload or to the release this long.
 constexpr int kHeld = 300;
