@@ -7,11 +7,18 @@
 #include "Platform/UrlChannel.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/TestFiles.h"
+#include "Support/Unprivileged.h"
 #include "Support/WindowKeys.h"
+#include "TestServerFixture.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +247,172 @@ TEST_F(AgentProgram, AnAutomationRunGetsThePreferenceReportOverTheChannel)
     ASSERT_TRUE(read.value) << read.error.toStdString();
     EXPECT_TRUE(read.value->toMap().contains("PrefrenceSettings"));
     EXPECT_TRUE(agent->running());
+}
+
+// The desktop starts the agent with the browser's return address when none
+// runs. Its code and state are the sign-in's: no other local user may read them
+// off the agent's command line for the agent's life.
+TEST_F(AgentProgram, AnotherUserFindsNoCallbackOnTheCommandLineOfTheStartedAgent)
+{
+    auto agent = start({"vfmApp://oauth2-callback?code=C0DE-4711&state=ST4TE-0815"});
+    ASSERT_TRUE(waitForLog(kLaunched)) << agent->standardError().toStdString();
+    ASSERT_TRUE(waitForLog("Sign-in callback ignored")) << "the agent took the address all the same";
+
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(agent->processId());
+    const QString seen = CorvaneTest::currentHome().root() + "/seen-cmdline";
+    const bool read = CorvaneTest::runAsUnprivilegedUser([&] {
+        QFile file(cmdline);
+        QFile out(seen);
+        return file.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(file.readAll()) >= 0;
+    });
+
+    ASSERT_TRUE(read);
+    const QByteArray shown = CorvaneTest::readBytes(seen);
+    EXPECT_TRUE(shown.contains("corvane-agent")) << "the program's name stays";
+    for (const char* secret : {"C0DE-4711", "ST4TE-0815", "oauth2-callback"})
+        EXPECT_FALSE(shown.contains(secret)) << secret;
+}
+
+// A second start while the agent quits (here it stops slow node servers) must
+// not hand its address to the ending agent, which would answer and drop it:
+// it finds no receiver and runs as the agent itself.
+TEST_F(AgentProgram, AnAddressSentDuringTheQuitStartsTheAgentAnewAndIsAnswered)
+{
+    standIns.installNode();
+    standIns.commands.add(Common::nodeExecutable(), "sleep 3\nexit 0\n");
+    auto first = startLaunched();
+    NotificationController::installPorts();
+    NotificationController::setAuthorizationInfo(0, "UserActionWatcherAuthorization");
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, "quit"));
+    ASSERT_TRUE(waitForLog("Stopping CorvaneMainServer"));
+
+    auto second = start({"corvApp://com.corvane.vellagent?login=saml"});
+
+    ASSERT_TRUE(first->waitForExit(30s));
+    // No server is configured, so the sign-in it asks for is answered at once: not signed in.
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return NotificationController::getUserActionWatcherAuthorizationInfo() == -1; }, 20s))
+        << log().toStdString();
+    EXPECT_TRUE(second->running());
+    ASSERT_EQ(runningAgents().size(), 1);
+    EXPECT_EQ(runningAgents().first().pid, second->processId());
+    EXPECT_FALSE(log().contains("Another instance runs; handed the arguments over"));
+}
+
+// The desktop's status area as a session bus shows it to a program: its
+// watcher, with whom the program registers its status item and menu.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList registeredItems() const { return items; }
+
+    QStringList items;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { items << service; }
+    void RegisterStatusNotifierHost(const QString&) {}
+};
+
+// An item of an exported menu: its id, its properties and its children.
+struct ExportedItem {
+    int id = 0;
+    QVariantMap properties;
+    QList<ExportedItem> children;
+};
+
+ExportedItem exportedItem(const QDBusArgument& argument)
+{
+    ExportedItem item;
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children << exportedItem(child.variant().value<QDBusArgument>());
+    }
+    argument.endArray();
+    argument.endStructure();
+    return item;
+}
+
+// A status area shows the menu the agent exports there, and its items are
+// clicked there: while a command waits in its sign-in window, no item the
+// area offers may start another, which would reset the sign-in under way.
+TEST_F(AgentProgram, DuringASignInTheMenuInTheStatusAreaOffersNoOtherCommand)
+{
+    CorvaneTest::TestServerFixture server;
+    ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+    ConfigurationFixtures::writeUser({{"Enable Logging", true},
+                                      {"Log Level", "3"},
+                                      {"ServerURL", server.serverName()},
+                                      // The sign-in window then waits for the user's Sign In.
+                                      {"Enable Chrome Browser Authentication", true}});
+    const QString address = "unix:path=" + CorvaneTest::currentHome().root() + "/session-bus";
+    TestProcess bus("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + address});
+    ASSERT_FALSE(bus.waitForLine("unix:", 10s).isEmpty());
+    QDBusConnection session = QDBusConnection::connectToBus(address, "status-area-bus");
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(session.registerObject("/StatusNotifierWatcher", &watcher,
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(session.registerService("org.kde.StatusNotifierWatcher"));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    environment.insert("SSL_CERT_FILE", server.caFile());
+    environment.remove("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "the status item needs an X display";
+
+    auto agent = startLaunched();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !watcher.items.isEmpty(); }, 20s)) << log().toStdString();
+    const QString item = watcher.items.first().section('/', 0, 0);
+    const auto call = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = session.asyncCall(message, 10000);
+        CorvaneTest::waitUntil([&] { return pending.isFinished(); }, 15s);
+        return pending.reply();
+    };
+    // The items by their labels, as the area shows them once it asked the agent to bring them up to date.
+    const auto shownItems = [&] {
+        call("AboutToShow", {0});
+        const QDBusMessage reply = call("GetLayout", {0, -1, QStringList{}});
+        QMap<QString, ExportedItem> items;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            for (const ExportedItem& entry : exportedItem(reply.arguments().at(1).value<QDBusArgument>()).children)
+                if (entry.properties.value("type").toString() != "separator")
+                    items.insert(entry.properties.value("label").toString(), entry);
+        return items;
+    };
+    const QMap<QString, ExportedItem> before = shownItems();
+    ASSERT_TRUE(before.contains("Open Document...")) << QStringList(before.keys()).join(", ").toStdString();
+    ASSERT_TRUE(before.contains("Check In Documents..."));
+    EXPECT_TRUE(before.value("Open Document...").properties.value("enabled", true).toBool());
+    const auto click = [&](const QString& label) {
+        call("Event", {before.value(label).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    };
+
+    click("Open Document...");
+    ASSERT_TRUE(waitForLog("Opening Google Chrome Browser")) << log().toStdString();
+
+    const QMap<QString, ExportedItem> during = shownItems();
+    ASSERT_EQ(during.keys(), before.keys());
+    for (auto it = during.cbegin(); it != during.cend(); ++it)
+        EXPECT_FALSE(it->properties.value("enabled", true).toBool()) << it.key().toStdString();
+    // A click the area still delivers starts nothing: the check-in command
+    // would ask for a session, and so for the sign-in under way.
+    click("Check In Documents...");
+    EXPECT_FALSE(CorvaneTest::waitUntil(
+        [&] { return log().contains("A sign-in window of this process is already open"); }, 3s))
+        << "the check-in command ran";
+    EXPECT_EQ(log().count("Opening Google Chrome Browser"), 1);
+    EXPECT_TRUE(agent->running());
+    QDBusConnection::disconnectFromBus("status-area-bus");
 }
 
 // logind as the system bus shows it: one session of the user, whose "Active"
