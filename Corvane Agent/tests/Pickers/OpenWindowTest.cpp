@@ -142,13 +142,8 @@ TEST_P(PickerReplies, CloseOnlyTheWindowsTheyAreFor)
     const CorvaneTest::RecordingBrowser browser;
     chooseInOpenPanel(userFile("Notes.txt", "notes"));
     reply(c.script);
-    const auto controller = [&] {
-        return c.uploadWindow ? delegate->uploadDocumentWindowController() : delegate->openDocumentWindowController();
-    };
-    if (c.uploadWindow)
-        delegate->showUploadDocumentWindow(&menu);
-    else
-        delegate->showOpenDocumentWindow(&menu);
+    const auto controller = [&] { return pickerWindow(c.uploadWindow); };
+    showPicker(c.uploadWindow);
     ASSERT_NE(controller(), nullptr);
 
     // The picker sends a page of another origin to the browser, where it goes nowhere near the window.
@@ -222,13 +217,8 @@ TEST_P(PickerForeignPage, OpensInTheBrowserAndTheWindowDoesNothing)
     const QString result = server.baseUrl() + "/dialogs/file-picker/index.html?" + c.resultQuery;
     const QString foreign = CorvaneTest::TestServerFixture::foreignPage((server.*c.origin)(), result);
     reply({{"via", "navigate"}, {"to", foreign}});
-    const auto controller = [&] {
-        return c.uploadWindow ? delegate->uploadDocumentWindowController() : delegate->openDocumentWindowController();
-    };
-    if (c.uploadWindow)
-        delegate->showUploadDocumentWindow(&menu);
-    else
-        delegate->showOpenDocumentWindow(&menu);
+    const auto controller = [&] { return pickerWindow(c.uploadWindow); };
+    showPicker(c.uploadWindow);
     ASSERT_NE(controller(), nullptr);
 
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !browser.addresses().isEmpty(); }, 30s));

@@ -78,21 +78,6 @@ TEST_F(FilingWindow, AResultAddressThatCancelsEndsTheApplication)
     EXPECT_EQ(copiesBeside(document), QStringList());
 }
 
-// The origins of the pages that are not the server's.
-struct ForeignOrigin {
-    const char* name;
-    QString (CorvaneTest::TestServerFixture::*origin)() const;
-};
-
-void PrintTo(const ForeignOrigin& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-const auto kForeignOrigins =
-    testing::Values(ForeignOrigin{"SecondOrigin", &CorvaneTest::TestServerFixture::frameOrigin},
-                    ForeignOrigin{"PlainHttp", &CorvaneTest::TestServerFixture::plainOrigin});
-
 class FilingWindowForeignPage : public FilingWindow, public testing::WithParamInterface<ForeignOrigin> {};
 
 // A page of another origin in the window would send it to the server's
@@ -121,7 +106,7 @@ TEST_P(FilingWindowForeignPage, OpensInTheBrowserAndTheWindowFilesNothing)
     EXPECT_TRUE(alerts->shown().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Origins, FilingWindowForeignPage, kForeignOrigins,
+INSTANTIATE_TEST_SUITE_P(Origins, FilingWindowForeignPage, foreignOrigins(),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct NoSessionCase {

@@ -62,16 +62,6 @@ TEST_F(NewVersionWindow, TheConfirmedProfileGoesWithTheVersionOnceWhateverThePag
     EXPECT_EQ(copiesBeside(document), QStringList());
 }
 
-struct ForeignOrigin {
-    const char* name;
-    QString (CorvaneTest::TestServerFixture::*origin)() const;
-};
-
-void PrintTo(const ForeignOrigin& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class NewVersionForeignPage : public NewVersionWindow, public testing::WithParamInterface<ForeignOrigin> {};
 
 // The confirmation's result address saves the user's document as a version:
@@ -95,11 +85,8 @@ TEST_P(NewVersionForeignPage, OpensInTheBrowserAndNoVersionIsSaved)
     EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Origins, NewVersionForeignPage,
-    testing::Values(ForeignOrigin{"SecondOrigin", &CorvaneTest::TestServerFixture::frameOrigin},
-                    ForeignOrigin{"PlainHttp", &CorvaneTest::TestServerFixture::plainOrigin}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Origins, NewVersionForeignPage, foreignOrigins(),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
 {
