@@ -51,6 +51,8 @@ TEST_F(OpenWindow, AChosenDocumentIsCheckedOutInTheOrderOfTheTestsAndOpenedThrou
     EXPECT_EQ(calls.mid(0, 4), (QStringList{"GET documents/LIB!1234.2", "GET documents/LIB!1234.2/versions/latest",
                                             "GET documents/LIB!1234.2", "POST documents/LIB!1234.2/checkout"}))
         << calls.join('\n').toStdString();
+    // The watcher's channel took the request at once; its thread has it a moment later.
+    CorvaneTest::waitUntil([&] { return !watcher.openedFiles().isEmpty(); }, 5s);
     EXPECT_EQ(watcher.openedFiles(), QStringList{checkoutFolder() + kReport});
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
     EXPECT_TRUE(alerts->shown().isEmpty());
