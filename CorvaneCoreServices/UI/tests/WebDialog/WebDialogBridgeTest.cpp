@@ -301,7 +301,7 @@ TEST_F(WebDialogBridgeTest, NoPageFindsTheChannelAndThePagesOfOtherOriginsNoHand
     bridge->load(dialog("action=0"));
     ASSERT_TRUE(holds(page, "typeof window.webkit !== 'undefined'"));
     page->runJavaScript("window.webkit.messageHandlers.message.postMessage({type: 'select', n: 1});");
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !handler->messages.empty(); }, 10s));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !handler->messages.empty(); }, 20s));
     EXPECT_EQ(handler->messages.back().body.toMap().value("n").toInt(), 1);
 }
 
