@@ -32,6 +32,25 @@ PickerWindow::~PickerWindow()
     delete m_webView;
 }
 
+PickerWindow::InUse::InUse(PickerWindow& window) : m_window(window)
+{
+    ++m_window.m_inUse;
+}
+
+PickerWindow::InUse::~InUse()
+{
+    if (--m_window.m_inUse == 0 && m_window.m_whenNotInUse)
+        std::exchange(m_window.m_whenNotInUse, {})();
+}
+
+void PickerWindow::whenNotInUse(std::function<void()> then)
+{
+    if (m_inUse == 0)
+        then();
+    else
+        m_whenNotInUse = std::move(then);
+}
+
 void PickerWindow::showWindow()
 {
     hide();
@@ -84,9 +103,14 @@ void PickerWindow::startPicker(const QUrl& address)
     // The window acts on the addresses its page goes to: no page of another
     // origin is shown where it could go to one.
     m_bridge->keepMainFrameOnServer();
-    m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
-    m_bridge->setLoadFailureHandler(
-        [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
+    m_bridge->setResultAddressHandler([this](const QUrl& url) {
+        const InUse running(*this);
+        observeValue(url);
+    });
+    m_bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) {
+        const InUse running(*this);
+        didFailProvisionalNavigation(failure);
+    });
     m_isObserving = true;
     m_bridge->setSessionCookies({WebDialogBridge::sessionCookieName}, m_token, [this, address] {
         if (m_isObserving)
@@ -143,7 +167,10 @@ void PickerWindow::showEvent(QShowEvent* event)
     viewWillAppear();
     // After the window is up: what appears may run a panel of its own.
     if (!std::exchange(m_appeared, true))
-        QTimer::singleShot(0, this, [this] { viewDidAppear(); });
+        QTimer::singleShot(0, this, [this] {
+            const InUse running(*this);
+            viewDidAppear();
+        });
 }
 
 void PickerWindow::closeEvent(QCloseEvent* event)

@@ -7,7 +7,7 @@
 #include "ProcessMonitoring.h"
 #include "UserActionWatcher.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Program/ProgramDescription.h"
 
 #include <QMap>
@@ -79,6 +79,8 @@ private:
     void openHandedOverDocument(const QString& filePath, const QString& documentID);
     void startFileSystemWatcher();
     bool writesCacheFile();
+    // Ends the process at once, the engine's run still under way.
+    [[noreturn]] static void endLeavingTheCheckIn();
 
     struct DeleteLater {
         void operator()(QObject* object) const { object->deleteLater(); }

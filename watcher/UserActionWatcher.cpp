@@ -10,6 +10,7 @@
 #include "Session/SourceLog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <cmath>
@@ -212,12 +213,16 @@ void UserActionWatcher::startActionWatcher()
 }
 
 // The threads may be waiting for a step on the main thread, which is this one:
-// such steps run here until both threads have ended.
-void UserActionWatcher::stopActionWatcher()
+// such steps run here until all three threads have ended.
+bool UserActionWatcher::stopActionWatcher(std::optional<std::chrono::milliseconds> patience)
 {
     timer.requestStop();
     retryTimer.requestStop();
-    while (!timer.hasEnded() || !retryTimer.hasEnded()) {
+    activity.requestStop();
+    const QDeadlineTimer deadline = patience ? QDeadlineTimer(*patience) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (!timer.hasEnded() || !retryTimer.hasEnded() || !activity.hasEnded()) {
+        if (deadline.hasExpired())
+            return false;
         if (m_registry.mainThread)
             QCoreApplication::sendPostedEvents(m_registry.mainThread, QEvent::MetaCall);
         QThread::msleep(5);
@@ -225,6 +230,7 @@ void UserActionWatcher::stopActionWatcher()
     timer.stop();
     retryTimer.stop();
     stopBackgroundTaskScheduler();
+    return true;
 }
 
 void UserActionWatcher::backgroundAction()

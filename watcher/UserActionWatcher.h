@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "DocumentHolding.h"
 #include "FileInfo.h"
 #include "IntervalThread.h"
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The watcher's engine: the list of open documents it follows, keyed by the
 // document's path and shared with its worker threads under openDocumentsLock;
@@ -48,7 +49,10 @@ public:
 
     // ---- The engine; main thread ----
     void startActionWatcher();
-    void stopActionWatcher();
+    // Stops the engine. A run under way (a check-in, a configuration sync)
+    // finishes its step first, and one step may wait a minute for the server:
+    // after `patience` a run still under way is left running, and false says so.
+    bool stopActionWatcher(std::optional<std::chrono::milliseconds> patience = std::nullopt);
     // One polling tick, as the polling thread runs it.
     void backgroundAction();
     void initConfiguration();

@@ -174,6 +174,8 @@ public:
     // The checkout folder, ending with "/", created with its "backup" folder and
     // the log folder when computed. Applies the logging switches of the user file.
     static QString getDownloadDirectory();
+    // The folder of the checkout folder where copies are kept before a download overwrites them.
+    static inline const QString BackupFolderName = QStringLiteral("backup");
     // "<Documents or home>/Corvane", where check-outs go unless a folder was
     // chosen; worked out only, nothing is made.
     static QString defaultCheckoutFolder();
@@ -292,6 +294,8 @@ public:
     static ModalResponse refreshInvalidAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
+    // The same question: none when the server replied, else why not, in the failure's own words.
+    static std::optional<QString> whyNoReplyFrom(const QString& serverURL, SessionProtocol& session);
     // The alert that the session's server could not be reached.
     static void showWarningMessage();
     // The browser script: open an address, reload it, close the old sign-in tabs.

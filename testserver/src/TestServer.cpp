@@ -4,8 +4,10 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -62,6 +64,14 @@ Server::Server(DataModel model, const QString& requestLogFile)
     m_context.initialModel = std::move(model);
     m_context.log = &m_log;
     addTestControlRoutes(m_router, m_context);
+    m_router.add("POST", "/_test/pause", [this](const Request& request) { return pause(request); });
+    // Reached on the second port while the first is paused.
+    m_router.add("POST", "/_test/resume", [this](const Request&) {
+        resume();
+        return dataReply(QJsonObject{{"listening", m_context.origin}});
+    });
+    m_pauseEnd.setSingleShot(true);
+    connect(&m_pauseEnd, &QTimer::timeout, this, &Server::resume);
     addSeedingRoutes(m_router, m_context);
     addDiscoveryRoutes(m_router, m_context);
     addOAuthRoutes(m_router, m_context);
@@ -125,6 +135,34 @@ quint16 Server::listenForFrames()
     if (bound != 0)
         m_context.frameOrigin = QStringLiteral("https://localhost:%1").arg(bound);
     return bound;
+}
+
+Reply Server::pause(const Request& request)
+{
+    const int milliseconds = request.jsonBody().value("milliseconds").toInt();
+    if (milliseconds < 1 || milliseconds > 120000)
+        return errorReply(400, "E400", "a pause of 1 to 120000 milliseconds");
+    if (QTcpServer* listener = originListener())
+        listener->close();
+    m_pauseEnd.start(milliseconds);
+    return dataReply(QJsonObject{{"paused_ms", milliseconds}});
+}
+
+void Server::resume()
+{
+    m_pauseEnd.stop();
+    if (!originListener())
+        listenOnLoopback(quint16(QUrl(m_context.origin).port()));
+}
+
+QTcpServer* Server::originListener() const
+{
+    const int port = QUrl(m_context.origin).port();
+    for (QTcpServer* listener : servers()) {
+        if (listener->isListening() && listener->serverPort() == port)
+            return listener;
+    }
+    return nullptr;
 }
 
 Reply Server::dispatch(Request& request)

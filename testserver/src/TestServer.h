@@ -5,6 +5,7 @@
 #include "ServerContext.h"
 
 #include <QAbstractHttpServer>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +36,13 @@ protected:
 
 private:
     Reply dispatch(Request& request);
+    // Takes no connection on the server's address for the body's "milliseconds",
+    // as a stopped server refuses them, then listens there again (or at
+    // /_test/resume, sent to the second port); the connections it has keep going.
+    Reply pause(const Request& request);
+    void resume();
+    // What listens on the server's address; none while it is paused.
+    QTcpServer* originListener() const;
     quint64 connectionNumber(QTcpSocket* socket);
 
     RequestLog m_log;
@@ -42,6 +50,7 @@ private:
     Router m_router;
     quint64 m_connections = 0;
     std::unique_ptr<QAbstractHttpServer> m_plain;
+    QTimer m_pauseEnd;
 };
 
 }  // namespace TestServer

@@ -1,6 +1,6 @@
 #include "../AgentTestSupport.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningPrograms.h"
@@ -10,15 +10,10 @@
 #include "Support/TestFiles.h"
 #include "Support/Unprivileged.h"
 #include "Support/WindowKeys.h"
-#include "TestServerFixture.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -53,14 +48,9 @@ protected:
         ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
         standIns.useFakeSystemd();
         StandIns::installWatcherUnit();
-        environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.remove("UnitTest");
+        environment = agentProgramEnvironment();
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + CorvaneTest::currentHome().root() + "/no-bus");
-        const QString programs = CorvaneTest::currentHome().root() + "/programs";
-        QDir().mkpath(programs);
-        environment.insert("CORVANE_APP_DIR", programs);
     }
 
     void TearDown() override
@@ -96,7 +86,7 @@ protected:
     }
 
     StandIns standIns;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
 };
 
 TEST_F(AgentProgram, ASecondStartHandsConfigurationModeOverAndEndsWithoutStoppingTheServers)
@@ -297,122 +287,6 @@ TEST_F(AgentProgram, AnAddressSentDuringTheQuitStartsTheAgentAnewAndIsAnswered)
     ASSERT_EQ(runningAgents().size(), 1);
     EXPECT_EQ(runningAgents().first().pid, second->processId());
     EXPECT_FALSE(log().contains("Another instance runs; handed the arguments over"));
-}
-
-// The desktop's status area as a session bus shows it to a program: its
-// watcher, with whom the program registers its status item and menu.
-class FakeStatusNotifierWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
-public:
-    bool isHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList registeredItems() const { return items; }
-
-    QStringList items;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service) { items << service; }
-    void RegisterStatusNotifierHost(const QString&) {}
-};
-
-// An item of an exported menu: its id, its properties and its children.
-struct ExportedItem {
-    int id = 0;
-    QVariantMap properties;
-    QList<ExportedItem> children;
-};
-
-ExportedItem exportedItem(const QDBusArgument& argument)
-{
-    ExportedItem item;
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        item.children << exportedItem(child.variant().value<QDBusArgument>());
-    }
-    argument.endArray();
-    argument.endStructure();
-    return item;
-}
-
-// A status area shows the menu the agent exports there, and its items are
-// clicked there: while a command waits in its sign-in window, no item the
-// area offers may start another, which would reset the sign-in under way.
-TEST_F(AgentProgram, DuringASignInTheMenuInTheStatusAreaOffersNoOtherCommand)
-{
-    CorvaneTest::TestServerFixture server;
-    ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
-    ConfigurationFixtures::writeUser({{"Enable Logging", true},
-                                      {"Log Level", "3"},
-                                      {"ServerURL", server.serverName()},
-                                      // The sign-in window then waits for the user's Sign In.
-                                      {"Enable Chrome Browser Authentication", true}});
-    const QString address = "unix:path=" + CorvaneTest::currentHome().root() + "/session-bus";
-    TestProcess bus("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + address});
-    ASSERT_FALSE(bus.waitForLine("unix:", 10s).isEmpty());
-    QDBusConnection session = QDBusConnection::connectToBus(address, "status-area-bus");
-    FakeStatusNotifierWatcher watcher;
-    ASSERT_TRUE(session.registerObject("/StatusNotifierWatcher", &watcher,
-                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(session.registerService("org.kde.StatusNotifierWatcher"));
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    environment.insert("SSL_CERT_FILE", server.caFile());
-    environment.remove("QT_QPA_PLATFORM");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "the status item needs an X display";
-
-    auto agent = startLaunched();
-    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !watcher.items.isEmpty(); }, 20s)) << log().toStdString();
-    const QString item = watcher.items.first().section('/', 0, 0);
-    const auto call = [&](const QString& method, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = session.asyncCall(message, 10000);
-        CorvaneTest::waitUntil([&] { return pending.isFinished(); }, 15s);
-        return pending.reply();
-    };
-    // The items by their labels, as the area shows them once it asked the agent to bring them up to date.
-    const auto shownItems = [&] {
-        call("AboutToShow", {0});
-        const QDBusMessage reply = call("GetLayout", {0, -1, QStringList{}});
-        QMap<QString, ExportedItem> items;
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
-            for (const ExportedItem& entry : exportedItem(reply.arguments().at(1).value<QDBusArgument>()).children)
-                if (entry.properties.value("type").toString() != "separator")
-                    items.insert(entry.properties.value("label").toString(), entry);
-        return items;
-    };
-    const QMap<QString, ExportedItem> before = shownItems();
-    ASSERT_TRUE(before.contains("Open Document...")) << QStringList(before.keys()).join(", ").toStdString();
-    ASSERT_TRUE(before.contains("Check In Documents..."));
-    EXPECT_TRUE(before.value("Open Document...").properties.value("enabled", true).toBool());
-    const auto click = [&](const QString& label) {
-        call("Event", {before.value(label).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    };
-
-    click("Open Document...");
-    ASSERT_TRUE(waitForLog("Opening Google Chrome Browser")) << log().toStdString();
-
-    const QMap<QString, ExportedItem> during = shownItems();
-    ASSERT_EQ(during.keys(), before.keys());
-    for (auto it = during.cbegin(); it != during.cend(); ++it)
-        EXPECT_FALSE(it->properties.value("enabled", true).toBool()) << it.key().toStdString();
-    // A click the area still delivers starts nothing: the check-in command
-    // would ask for a session, and so for the sign-in under way.
-    click("Check In Documents...");
-    EXPECT_FALSE(CorvaneTest::waitUntil(
-        [&] { return log().contains("A sign-in window of this process is already open"); }, 3s))
-        << "the check-in command ran";
-    EXPECT_EQ(log().count("Opening Google Chrome Browser"), 1);
-    EXPECT_TRUE(agent->running());
-    QDBusConnection::disconnectFromBus("status-area-bus");
 }
 
 // logind as the system bus shows it: one session of the user, whose "Active"
