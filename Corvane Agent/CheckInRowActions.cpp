@@ -204,9 +204,9 @@ bool CheckInRowActions::checkInAsNewDocument(const QString& docID, const QString
         return chosen;
     };
     if (folder.state == ApiReturnState::Failure || folder.state == ApiReturnState::Error) {
-        CORVANE_LOG(QStringLiteral("folder id fetching failed"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("folder id fetching failed"), LogLevel::Warning, kTag);
         const long long mappingCode = engine.getMappingCodeFromErrorMap(folder.errorCode, folder.errorDescription);
-        CORVANE_LOG("error code for permanet failure " + QString::number(mappingCode), LogLevel::Info, kTag);
+        CORVANE_LOG("error code for permanet failure " + QString::number(mappingCode), LogLevel::Warning, kTag);
         if (!asksForFolder(mappingCode))
             return resolveAsNewDocument(docID, filePath, QString(), QString());
         const QString chosen = chosenFolder();

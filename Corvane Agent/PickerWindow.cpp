@@ -112,7 +112,7 @@ void PickerWindow::startPicker(const QUrl& address)
         didFailProvisionalNavigation(failure);
     });
     m_isObserving = true;
-    m_bridge->setSessionCookies({WebDialogBridge::sessionCookieName}, m_token, [this, address] {
+    m_bridge->includeCustomCookies({WebDialogBridge::sessionCookieName}, m_token, [this, address] {
         if (m_isObserving)
             m_bridge->load(address);
     });

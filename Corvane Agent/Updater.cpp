@@ -125,7 +125,7 @@ void Updater::setDelegate(QObject* delegate, const QString& tag, const QString& 
             CORVANE_LOG(QStringLiteral("Aborting the updates for URL ::- ") +
                             (feed.isEmpty() ? QStringLiteral("nil") : feed.toString(QUrl::RemoveUserInfo)) +
                             QStringLiteral(" with error ::- ") + error,
-                        LogLevel::Info, abortTag);
+                        LogLevel::Warning, abortTag);
             CORVANE_LOG(error, LogLevel::Error, tag);
         }),
     };

@@ -21,9 +21,10 @@ namespace {
 const QString kTag = QStringLiteral("UAW");
 constexpr long long kDefaultTimeOutInterval = 40;
 
-void log(const QString& message, std::source_location where = std::source_location::current())
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 std::chrono::milliseconds periodOf(double seconds)
@@ -254,7 +255,8 @@ void UserActionWatcher::fileWatcherService()
             QStringLiteral("]Background Thread Handler listening for User Actions | Events..."));
     else
         log(QStringLiteral("***[Network Connection Error][") + shown +
-            QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."));
+                QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."),
+            LogLevel::Warning);
     startTime = now;
 }
 

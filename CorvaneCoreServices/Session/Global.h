@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 class CorvaneConfiguration;
@@ -232,8 +231,10 @@ public:
         writeLogText(level, tag, file, function, line, debugDescription(std::forward<Message>(message)()));
     }
 
-    // Logs the plain form of the value that `value()` yields and writes a
-    // structured dump of it to standard output. Use CORVANE_DUMP.
+    // Logs the plain form of the value that `value()` yields, after its label
+    // or "nil". Nothing goes to standard output: a program's output is its
+    // answer to whoever started it (a script, an automation run, the journal of
+    // its unit), and a dump of a server's reply is no part of that. Use CORVANE_DUMP.
     template <typename Value>
     static void loggingDump(Value&& value, LogLevel level, QAnyStringView tag, const std::optional<QString>& label,
                             const char* file, const char* function, std::int64_t line)
@@ -241,7 +242,6 @@ public:
         if (!passesFilter(level, false))
             return;
         const auto evaluated = std::forward<Value>(value)();
-        writeDump(label, structuredDumpOf(evaluated));
         writeLogText(level, tag, file, function, line,
                      label.value_or(QStringLiteral("nil")) + QStringLiteral(" - ") + plainDescription(evaluated));
     }
@@ -498,22 +498,6 @@ private:
     static bool passesFilter(LogLevel level, bool stressTestLogs);
     static void writeLogText(LogLevel level, QAnyStringView tag, const char* file, const char* function,
                              std::int64_t line, const QString& message);
-    static void writeDump(const std::optional<QString>& label, const QString& dump);
-
-    template <typename T>
-    static QString structuredDumpOf(const T& value)
-    {
-        if constexpr (std::is_convertible_v<const T&, QString>)
-            return structuredDump(QVariant(QString(value)));
-        else
-            return structuredDump(QVariant::fromValue(value));
-    }
-
-    template <typename T>
-    static QString structuredDumpOf(const std::optional<T>& value)
-    {
-        return value ? structuredDumpOf(*value) : QStringLiteral("- nil\n");
-    }
 };
 
 // The logging calls of the suite, in the order message, level, tag. They fill

@@ -1,11 +1,13 @@
 #include "TestServer.h"
 
+#include "DataSetWriter.h"
 #include "Routes.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,8 +59,9 @@ void applyFaultHeaders(Reply& reply, const FaultRule& rule)
 
 }  // namespace
 
-Server::Server(DataModel model, const QString& requestLogFile)
+Server::Server(DataModel model, const QString& requestLogFile, const QString& stateFile)
     : m_log(requestLogFile)
+    , m_stateFile(stateFile)
 {
     m_context.model = model;
     m_context.initialModel = std::move(model);
@@ -210,6 +213,7 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
                       : dispatch(request);
     if (fault)
         applyFaultHeaders(reply, *fault);
+    keepState(request);
     reply.setHeader("Cache-Control", "no-store");
     if (!control)
         m_log.record(request, target, reply.status);
@@ -223,6 +227,17 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
     else
         writeReply(*responder, reply, socket, truncateAfter);
     return true;
+}
+
+void Server::keepState(const Request& request)
+{
+    if (m_stateFile.isEmpty() || request.method == "GET" || request.method == "HEAD")
+        return;
+    const QString problem = saveDataSet(m_context.model, m_stateFile);
+    // Said once per kind of trouble, not at every request.
+    if (problem != m_stateProblem && !problem.isEmpty())
+        QTextStream(stderr) << "corvane-testserver: cannot keep the state: " << problem << Qt::endl;
+    m_stateProblem = problem;
 }
 
 void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

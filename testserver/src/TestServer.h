@@ -12,10 +12,12 @@
 namespace TestServer {
 
 // The HTTPS server: turns each request into a Request, applies the test's
-// fault rules, routes it, logs it and writes the reply.
+// fault rules, routes it, logs it and writes the reply. With a state file, the
+// model is written there after every request that may have changed it, so a
+// server started again from that file serves what this one held.
 class Server : public QAbstractHttpServer {
 public:
-    Server(DataModel model, const QString& requestLogFile);
+    Server(DataModel model, const QString& requestLogFile, const QString& stateFile = QString());
 
     // Listens on 127.0.0.1 only; gives the port, 0 when that failed.
     quint16 listenOnLoopback(quint16 port);
@@ -44,8 +46,11 @@ private:
     // What listens on the server's address; none while it is paused.
     QTcpServer* originListener() const;
     quint64 connectionNumber(QTcpSocket* socket);
+    void keepState(const Request& request);
 
     RequestLog m_log;
+    QString m_stateFile;
+    QString m_stateProblem;
     ServerContext m_context;
     Router m_router;
     quint64 m_connections = 0;
