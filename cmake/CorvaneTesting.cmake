@@ -25,12 +25,14 @@ endfunction()
 # a program runs one operation after another: state that one case leaves for
 # the next shows here and nowhere else. It runs in a test session of its own
 # (display, bus, keyring), so it needs no lock beside the single cases. Label
-# "whole": the plain pass runs it, the sanitizer passes do not.
+# "whole": the plain pass runs it, the sanitizer passes do not. Its cost puts
+# it ahead of the single cases in a parallel run: started last, the longest of
+# them would end the pass minutes after everything else.
 function(corvane_add_whole_run target)
   add_test(NAME ${target}.Whole
     COMMAND ${CMAKE_COMMAND} -E env --unset=CORVANE_TEST_SESSION
             ${PROJECT_SOURCE_DIR}/scripts/with-test-session $<TARGET_FILE:${target}> --gtest_brief=1)
-  set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200)
+  set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200 COST 1000)
 endfunction()
 
 # Cases named in CORVANE_THREAD_TESTS ("Suite.Case") also carry the label
