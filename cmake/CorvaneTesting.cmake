@@ -17,7 +17,7 @@ function(corvane_add_gtest target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}
   )
-  corvane_label_thread_tests(${target} "${ARG_LABEL}")
+  corvane_label_thread_tests(${target} "${ARG_LABEL}" ${ARG_SOURCES})
   corvane_add_whole_run(${target})
 endfunction()
 
@@ -35,13 +35,32 @@ function(corvane_add_whole_run target)
   set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200 COST 1000)
 endfunction()
 
+# What the ThreadSanitizer pass builds: the executables that hold a case
+# labelled "threads".
+add_custom_target(corvane-thread-tests)
+
 # Cases named in CORVANE_THREAD_TESTS ("Suite.Case") also carry the label
 # "threads", which the ThreadSanitizer pass runs. The cases are known only when
-# CTest discovers them, so the labels are set by a script that runs after.
+# CTest discovers them, so the labels are set by a script that runs after; the
+# sources tell which executables the pass needs.
 function(corvane_label_thread_tests target label)
+  if(label STREQUAL "threads")
+    add_dependencies(corvane-thread-tests ${target})
+  endif()
   if(NOT CORVANE_THREAD_TESTS)
     return()
   endif()
+  foreach(source IN LISTS ARGN)
+    file(READ "${source}" text)
+    foreach(name IN LISTS CORVANE_THREAD_TESTS)
+      string(REPLACE "." ", " declared "${name})")
+      string(FIND "${text}" "${declared}" at)
+      if(NOT at EQUAL -1)
+        add_dependencies(corvane-thread-tests ${target})
+        break()
+      endif()
+    endforeach()
+  endforeach()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_thread_labels.cmake")
   file(WRITE "${script}"
     "foreach(name IN ITEMS ${CORVANE_THREAD_TESTS})\n"
