@@ -75,6 +75,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
+  Platform/ProgramPresence.cpp
+  Platform/ProgramPresence.h
   Platform/PropertyList.cpp
   Platform/PropertyList.h
   Platform/Reachability.cpp

@@ -6,6 +6,7 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/MainThreadTerminator.h"
 #include "Platform/ProgramIdentity.h"
+#include "Platform/ProgramPresence.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/UrlChannel.h"
@@ -126,6 +127,9 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
     delegate.setUrlReceptionStop([&receiver] { receiver.stopListening(); });
     if (!RunningPrograms::registerCurrentProcess(program.bundleIdentifier, program.bundleName))
         CORVANE_LOG(QStringLiteral("Could not enter the running-programs registry"), LogLevel::Warning, kTag);
+    // After the registry entry, so that a program that sees the name taken finds the entry.
+    if (program.runsOncePerUser && !ProgramPresence::announce(program.bundleIdentifier))
+        CORVANE_LOG(QStringLiteral("Could not take the program's name on the session bus"), LogLevel::Info, kTag);
 
     CORVANE_LOG(QStringLiteral("Launched ") + program.bundleName + QStringLiteral(" ") + program.versionNumber +
                     QStringLiteral(" (") + program.buildNumber + QStringLiteral(")"),
