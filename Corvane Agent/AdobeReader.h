@@ -2,7 +2,7 @@
 
 #include "UrlAnswers.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "PreferencesSettings.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/RawValue.h"
 #include "Login/LoginManager.h"
 #include "Platform/NotificationCenter.h"

@@ -2,7 +2,7 @@
 // reader menu actions, badge refreshes and handed-over documents.
 #include "AppDelegate.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Messaging/NotificationController.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"

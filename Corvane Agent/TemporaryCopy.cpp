@@ -1,6 +1,6 @@
 #include "TemporaryCopy.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Platform/PrivateFolder.h"

@@ -7,7 +7,7 @@
 #include "ProcessMonitoring.h"
 #include "UserActionWatcher.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Program/ProgramDescription.h"
 
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "FileInfo.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Platform/ProcessEndWatch.h"
 #include "Platform/Workspace.h"
 #include "Session/ApiHelper.h"

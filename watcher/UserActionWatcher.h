@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "DocumentHolding.h"
 #include "FileInfo.h"
 #include "IntervalThread.h"

@@ -3,7 +3,7 @@
 #include "AdobeReader.h"
 #include "TemporaryCopy.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/InstalledPrograms.h"

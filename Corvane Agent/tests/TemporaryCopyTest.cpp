@@ -2,7 +2,7 @@
 
 #include "TemporaryCopy.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Platform/PrivateFolder.h"
 #include "Platform/PropertyList.h"

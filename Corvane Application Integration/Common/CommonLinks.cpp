@@ -1,7 +1,7 @@
 // The link dispatcher: a "cvl:" link, or the document a link file names, to its action.
 #include "Common/Common.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"

@@ -1,7 +1,7 @@
 // Putting a saved file over the server's copy while the document stays checked out.
 #include "Common/Common.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Platform/ApplicationTerminator.h"

@@ -1,6 +1,6 @@
 #include "Delegate/AutomationEntries.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Common/Common.h"
 #include "Launch/LaunchContext.h"
 #include "Platform/ApplicationTerminator.h"

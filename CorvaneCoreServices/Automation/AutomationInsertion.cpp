@@ -1,4 +1,4 @@
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 
 #include "Automation/AttachmentInsertion.h"
 #include "Engine/CheckInAndCheckOutManager.h"

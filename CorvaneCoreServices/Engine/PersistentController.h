@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Enumerations.h"
 
 #include <QList>

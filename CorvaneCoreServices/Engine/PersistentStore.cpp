@@ -461,6 +461,12 @@ void PersistentStore::forgetSetUp()
     g_settled.store(false, std::memory_order_release);
 }
 
+QStringList PersistentStore::candidatePaths()
+{
+    return {Folders::userApplicationSupport() + QLatin1Char('/') + kStoreFolder + QLatin1Char('/') + kStoreFile,
+            Global::defaultCheckoutFolder() + QLatin1Char('/') + kFallbackFolder + QLatin1Char('/') + kStoreFile};
+}
+
 QString PersistentStore::path()
 {
     return state() == State::Ready ? g_setUp.path : QString();

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -36,6 +37,9 @@ public:
     static State state();
     // The file in use; empty unless Ready.
     static QString path();
+    // Where a store of this user would lie, in the order they are tried;
+    // asking makes nothing.
+    static QStringList candidatePaths();
 
     // The calling thread's connection; none unless Ready or when it cannot be opened.
     static std::optional<QSqlDatabase> connection();

@@ -1,7 +1,6 @@
 #include "Login/LoginManager.h"
 
-#include "Platform/URLSession.h"
-#include "Rest/CorvaneRestApiServices.h"
+#include "Login/LoginServerCalls.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -37,7 +36,9 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
         return notConnected(Global::ModalResponseStop);
 
     Global::GetUserCredentials();
-    CorvaneRestApiServices services(URLSession::shared());
+    const std::unique_ptr<LoginServerCalls> server = LoginServerCalls::make();
+    if (!server)
+        return notConnected(Global::ModalResponseStop);
     Global::ModalResponse response = Global::ModalResponseStop;
 
     const LoginType loginType = Global::TypeOfLogin();
@@ -49,7 +50,7 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
                 return notConnected(response);
             }
         }
-        const ApiReturnState state = services.GetLoggedInUserProfile().state;
+        const ApiReturnState state = server->loggedInUserProfileState();
         if (state == ApiReturnState::Cancelled) {
             dropToken();
             logDebug(QStringLiteral("**Return isConnectedtoVell(3)"));
@@ -64,7 +65,7 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
             }
         }
         if (!Global::SAMLToken().isEmpty()) {
-            services.SetUserID(Global::UserID());
+            server->setUserID(Global::UserID());
             Global::handOverSession();
             logDebug(QStringLiteral("**Return isConnectedtoVell(4)"));
             return {true, Global::SAMLToken(), response};
@@ -78,8 +79,8 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
 bool LoginManager::disconnect()
 {
     CORVANE_LOG(QStringLiteral("Begin logOut"), LogLevel::Info, kTag);
-    CorvaneRestApiServices services(URLSession::shared());
-    const bool status = services.LogOut().status;
+    const std::unique_ptr<LoginServerCalls> server = LoginServerCalls::make();
+    const bool status = server && server->logOut();
     CORVANE_LOG(QStringLiteral("End logOut"), LogLevel::Info, kTag);
     return status;
 }

@@ -1,6 +1,6 @@
 #include "Messaging/NotificationController.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Enumerations.h"
 #include "Platform/UrlChannel.h"
 #include "Session/ApiHelper.h"

@@ -2,9 +2,7 @@
 
 #include <limits>
 
-namespace {
-
-bool isInteger(const QVariant& value)
+bool PlistValue::isInteger(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Short:
@@ -20,8 +18,6 @@ bool isInteger(const QVariant& value)
         return false;
     }
 }
-
-}  // namespace
 
 std::optional<QString> PlistValue::asString(const QVariant& value)
 {

@@ -15,6 +15,9 @@ class PlistValue {
 public:
     PlistValue() = delete;
 
+    // Whether the value is of one of the integer types, signed or not, whatever its size.
+    static bool isInteger(const QVariant& value);
+
     static std::optional<QString> asString(const QVariant& value);
     static std::optional<qint64> asInteger(const QVariant& value);
     static std::optional<bool> asBoolean(const QVariant& value);

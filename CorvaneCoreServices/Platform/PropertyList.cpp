@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/BinaryPropertyListShape.h"
+#include "Platform/PlistValue.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -285,19 +286,14 @@ PlistPtr NodeWriter::fail(const QString& reason)
 
 PlistPtr NodeWriter::node(const QVariant& value)
 {
+    if (PlistValue::isInteger(value)) {
+        if (value.typeId() == QMetaType::ULongLong)
+            return unsignedInteger(value.toULongLong());
+        return PlistPtr(plist_new_uint(uint64_t(value.toLongLong())));
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         return PlistPtr(plist_new_bool(value.toBool()));
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-        return PlistPtr(plist_new_uint(uint64_t(value.toLongLong())));
-    case QMetaType::ULongLong:
-        return unsignedInteger(value.toULongLong());
     case QMetaType::Float:
     case QMetaType::Double:
         return PlistPtr(plist_new_real(value.toDouble()));

@@ -22,6 +22,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Rest/ExportedDownload.h
   Rest/LinkFile.cpp
   Rest/LinkFile.h
+  Rest/LoginServerCallsInstall.cpp
   Rest/RestApiFactory.cpp
   Rest/RestApiFactory.h
   Rest/RestApiProtocol.h

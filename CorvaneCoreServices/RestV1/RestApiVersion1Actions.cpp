@@ -1,6 +1,8 @@
 // Locks, print history and the user's check-out list.
 #include "RestV1/RestApiVersion1.h"
 
+#include "RestV1/RestApiVersion1Log.h"
+
 #include "Foundation/Constants.h"
 #include "Rest/RestCheckOutList.h"
 
@@ -9,14 +11,8 @@
 
 namespace {
 
-constexpr const char* kTag = "REST:V1";
-
-template <typename Message>
-void logAt(const std::source_location& where, LogLevel level, Message&& message,
-           std::source_location statement = std::source_location::current())
-{
-    RestReply::logAt(where, level, kTag, std::forward<Message>(message), statement);
-}
+using RestApiVersion1Log::kTag;
+using RestApiVersion1Log::logAt;
 
 // The reply body as the success lines show it: its size alone.
 QString sizeText(const QByteArray& body) { return QStringLiteral("%1 bytes").arg(body.size()); }

@@ -1,5 +1,7 @@
 #include "RestV1/RestApiVersion1.h"
 
+#include "RestV1/RestApiVersion1Log.h"
+
 #include "Rest/RestExchange.h"
 #include "Rest/RestLogMask.h"
 #include "Rest/RestPathSegment.h"
@@ -10,14 +12,8 @@
 
 namespace {
 
-constexpr const char* kTag = "REST:V1";
-
-template <typename Message>
-void logAt(const std::source_location& where, LogLevel level, Message&& message,
-           std::source_location statement = std::source_location::current())
-{
-    RestReply::logAt(where, level, kTag, std::forward<Message>(message), statement);
-}
+using RestApiVersion1Log::kTag;
+using RestApiVersion1Log::logAt;
 
 QString text(const char* literal) { return QString::fromUtf8(literal); }
 

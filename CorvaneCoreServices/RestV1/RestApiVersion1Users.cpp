@@ -1,6 +1,8 @@
 // Who the signed-in user is, another user's full name, and the server's libraries.
 #include "RestV1/RestApiVersion1.h"
 
+#include "RestV1/RestApiVersion1Log.h"
+
 #include "Rest/RestReplyShape.h"
 #include "Rest/RestUserReply.h"
 
@@ -8,16 +10,10 @@
 
 namespace {
 
-constexpr const char* kTag = "REST:V1";
+using RestApiVersion1Log::kTag;
+using RestApiVersion1Log::logAt;
 
 using RestReplyShape::text;
-
-template <typename Message>
-void logAt(const std::source_location& where, LogLevel level, Message&& message,
-           std::source_location statement = std::source_location::current())
-{
-    RestReply::logAt(where, level, kTag, std::forward<Message>(message), statement);
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 target_sources(CorvaneCoreServices PRIVATE
   RestV1/RestApiVersion1.cpp
   RestV1/RestApiVersion1.h
+  RestV1/RestApiVersion1Log.h
   RestV1/RestApiVersion1Actions.cpp
   RestV1/RestApiVersion1BodyReply.cpp
   RestV1/RestApiVersion1Documents.cpp

@@ -1,7 +1,6 @@
 target_sources(CorvaneCoreServices PRIVATE
   Session/ApiHelper.cpp
   Session/ApiHelper.h
-  Session/ApiHelperAccessInstall.cpp
   Session/ApiHelperLocalFiles.cpp
   Session/ApiHelperMultipart.cpp
   Session/ApiHelperNotifications.cpp
@@ -51,5 +50,3 @@ set_source_files_properties(
   Session/DownloadDirectory.cpp
   Session/SessionStatePorts.cpp
   PROPERTIES CORVANE_LOG_UNIT Global)
-# Kept apart from the port it installs, whose class lives in Login.
-set_source_files_properties(Session/ApiHelperAccessInstall.cpp PROPERTIES CORVANE_LOG_UNIT ApiHelperAccess)

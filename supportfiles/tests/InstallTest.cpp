@@ -265,8 +265,10 @@ TEST(Install, AnUninstallThatFindsNothingUnderItsRootChangesNothing)
 {
     ASSERT_EQ(runInstall({}).exitCode, 0);
     const Finished elsewhere = runToEnd(kInstallScript, {"--uninstall", "--root", currentHome().root() + "/nothing"});
-    EXPECT_EQ(elsewhere.exitCode, 1);
-    EXPECT_TRUE(elsewhere.standardError.contains("nothing of Corvane is installed under"));
+    // Finding nothing to remove is no failure, and the user is told where nothing was found.
+    EXPECT_EQ(elsewhere.exitCode, 0);
+    EXPECT_TRUE(elsewhere.standardOutput.contains(("nothing installed under " + currentHome().root() + "/nothing").toUtf8()))
+        << elsewhere.standardOutput.toStdString();
     EXPECT_TRUE(QFileInfo::exists(currentHome().home() + "/.local/share/applications/" + kEntry));
     EXPECT_EQ(queryDefault("x-scheme-handler/cvl"), kEntry);
 }

@@ -1,7 +1,7 @@
 #include "HelperService.h"
 
 #include "HelperLog.h"
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 #include "PeerCheck.h"
 #include "PrivilegedTaskRunnerHelper.h"
 #include "StreamIO.h"
@@ -24,10 +24,10 @@ namespace HelperService {
 
 namespace {
 
-using HelperProtocol::Operation;
+using RemoteProcessProtocol::Operation;
 
 // The reply to a request, or its failure text.
-std::variant<QJsonObject, QString> answer(const HelperProtocol::Request& request, PrivilegedTaskRunnerHelper& helper)
+std::variant<QJsonObject, QString> answer(const RemoteProcessProtocol::Request& request, PrivilegedTaskRunnerHelper& helper)
 {
     const QJsonObject& arguments = request.arguments;
     switch (request.operation) {
@@ -70,28 +70,38 @@ std::optional<QString> installedSystemRoot()
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
-int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::function<bool()>& peerStillServes)
+int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const PeerCheck::Peer& peer, HelperLog& log)
 {
-    StreamIO::LineReader reader(input);
+    std::optional<pid_t> foreign;
+    StreamIO::LineReader reader(
+        [&](char* buffer, size_t size) { return PeerCheck::receive(input, buffer, size, peer, &foreign); });
+    const auto peerStillServes = [&] { return PeerCheck::stillServes(peer); };
     while (const std::optional<QByteArray> line = reader.next()) {
         if (!peerStillServes()) {
-            StreamIO::writeAll(output, HelperProtocol::encodeRefusal());
+            StreamIO::writeAll(output, RemoteProcessProtocol::encodeRefusal());
             helper.connectionEnded();
             return 1;
         }
         QString error;
         std::optional<qint64> id;
-        const std::optional<HelperProtocol::Request> request = HelperProtocol::decodeRequest(*line, &error, &id);
+        const std::optional<RemoteProcessProtocol::Request> request = RemoteProcessProtocol::decodeRequest(*line, &error, &id);
         if (request && request->operation == Operation::CleanupAndterminate) {
             helper.CleanupAndterminate();
             return 0;
         }
         const auto reply = request ? answer(*request, helper) : std::variant<QJsonObject, QString>(error);
         const QByteArray encoded = std::holds_alternative<QJsonObject>(reply)
-            ? HelperProtocol::encodeReply(*id, std::get<QJsonObject>(reply))
-            : HelperProtocol::encodeError(id, std::get<QString>(reply));
+            ? RemoteProcessProtocol::encodeReply(*id, std::get<QJsonObject>(reply))
+            : RemoteProcessProtocol::encodeError(id, std::get<QString>(reply));
         if (!StreamIO::writeAll(output, encoded))
             break;
+    }
+    if (foreign) {
+        log.system("Refusing a request of process " + QString::number(*foreign) + ": only the uninstaller's own are served");
+        log.system(QLatin1String(RemoteProcessProtocol::kRefusal));
+        StreamIO::writeAll(output, RemoteProcessProtocol::encodeRefusal());
+        helper.connectionEnded();
+        return 1;
     }
     helper.connectionEnded();
     return 0;
@@ -108,20 +118,20 @@ int run(const ServiceFactory& makeService)
     const std::optional<QString> systemRoot = installedSystemRoot();
     if (!systemRoot || ::geteuid() != 0) {
         ::syslog(LOG_ERR, "The helper serves only as root, from its installed place");
-        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        StreamIO::writeAll(STDOUT_FILENO, RemoteProcessProtocol::encodeRefusal());
         return 1;
     }
     HelperLog log(*systemRoot);
     log.write(QStringLiteral("Starting PrivilegedTaskRunner...."));
-    const std::optional<PeerCheck::Peer> peer = PeerCheck::check(*systemRoot, log);
+    const std::optional<PeerCheck::Peer> peer = PeerCheck::connectionIsValid(*systemRoot, log, STDIN_FILENO);
     if (!peer) {
-        StreamIO::writeAll(STDOUT_FILENO, HelperProtocol::encodeRefusal());
+        StreamIO::writeAll(STDOUT_FILENO, RemoteProcessProtocol::encodeRefusal());
         return 1;
     }
     const std::unique_ptr<PrivilegedTaskRunnerHelper> helper =
         makeService ? makeService(*systemRoot, peer->uid, log)
                     : std::make_unique<PrivilegedTaskRunnerHelper>(*systemRoot, peer->uid, log);
-    return serve(STDIN_FILENO, STDOUT_FILENO, *helper, [&] { return PeerCheck::stillServes(*peer); });
+    return serve(STDIN_FILENO, STDOUT_FILENO, *helper, *peer, log);
 }
 
 }  // namespace HelperService

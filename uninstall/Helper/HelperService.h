@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerCheck.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -18,10 +20,11 @@ namespace HelperService {
 // from anywhere else, where it has no suite to remove.
 std::optional<QString> installedSystemRoot();
 
-// Answers the requests that arrive on `input` on `output`, one line each,
-// until the uninstaller ends the conversation or asks for the clean-up; every
-// request first asks `peerStillServes`. Gives the helper's exit status.
-int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const std::function<bool()>& peerStillServes);
+// Answers the requests that `peer` sends on `input` on `output`, one line
+// each, until the uninstaller ends the conversation or asks for the clean-up;
+// before each request the peer must still serve, and what another process
+// sends ends the conversation with the refusal. Gives the helper's exit status.
+int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const PeerCheck::Peer& peer, HelperLog& log);
 
 // Makes the service for the peer once it passed the check.
 using ServiceFactory =

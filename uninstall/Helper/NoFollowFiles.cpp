@@ -4,14 +4,18 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace NoFollowFiles {
@@ -93,29 +97,87 @@ Outcome fromErrno(int error)
     return Outcome::failed(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool copyBytes(int from, int to)
+// Copies the file's data and leaves its holes holes: a sparse file stays as small on disk.
+bool copyBytes(int from, int to, off_t size)
 {
     std::array<char, 65536> chunk;
-    while (true) {
-        const ssize_t read = ::read(from, chunk.data(), chunk.size());
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return read == 0;
-        if (!StreamIO::writeAll(to, QByteArray::fromRawData(chunk.data(), read)))
+    off_t offset = 0;
+    while (offset < size) {
+        const off_t data = ::lseek(from, offset, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        if (data < 0)
             return false;
+        const off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        for (off_t at = data; at < hole;) {
+            const ssize_t read = ::pread(from, chunk.data(), size_t(std::min<off_t>(off_t(chunk.size()), hole - at)), at);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                return read == 0 && at == hole;
+            for (ssize_t written = 0; written < read;) {
+                const ssize_t step = ::pwrite(to, chunk.data() + written, size_t(read - written), at + written);
+                if (step < 0 && errno == EINTR)
+                    continue;
+                if (step <= 0)
+                    return false;
+                written += step;
+            }
+            at += read;
+        }
+        offset = hole;
     }
+    return ::ftruncate(to, size) == 0;
 }
 
-// The owner goes first: changing it clears the set-id bits that the mode then restores.
-// Only root may give a file away; a user's copy is the user's anyway.
-bool keepAttributes(int fd, const struct stat& original)
+// The extended attributes, and with them the access control lists. Only the
+// system's own labels may be refused: the kernel keeps those for itself.
+bool copyExtendedAttributes(int from, int to)
 {
-    if (::fchown(fd, original.st_uid, original.st_gid) != 0 && ::geteuid() == 0)
+    const ssize_t length = ::flistxattr(from, nullptr, 0);
+    if (length < 0)
+        return errno == ENOTSUP;
+    QByteArray names(length, '\0');
+    const ssize_t listed = ::flistxattr(from, names.data(), size_t(names.size()));
+    if (listed < 0)
         return false;
-    const std::array<timespec, 2> times{original.st_atim, original.st_mtim};
-    return ::fchmod(fd, original.st_mode & 07777) == 0 && ::futimens(fd, times.data()) == 0;
+    names.truncate(listed);
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t size = ::fgetxattr(from, name.constData(), nullptr, 0);
+        QByteArray value(size > 0 ? size : 0, '\0');
+        if (size < 0 || ::fgetxattr(from, name.constData(), value.data(), size_t(value.size())) != size)
+            return false;
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0 &&
+            !((errno == EPERM || errno == ENOTSUP) && (name.startsWith("security.") || name.startsWith("trusted."))))
+            return false;
+    }
+    return true;
 }
+
+// The owner goes first: changing it clears the set-id bits that the mode then
+// restores, and the access control lists come after the mode, whose group bits
+// they carry. Only root may give a file away; a user's copy is the user's anyway.
+bool keepAttributes(int fd, int original, const struct stat& status)
+{
+    if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::geteuid() == 0)
+        return false;
+    const std::array<timespec, 2> times{status.st_atim, status.st_mtim};
+    return ::fchmod(fd, status.st_mode & 07777) == 0 && copyExtendedAttributes(original, fd) &&
+        ::futimens(fd, times.data()) == 0;
+}
+
+// One copy of a tree: a file of several names in it gets its names again, as links of one copy.
+struct TreeCopy {
+    struct Copied {
+        Descriptor folder;
+        QByteArray name;
+    };
+    std::map<std::pair<dev_t, ino_t>, Copied> linked;
+};
 
 bool removeEntry(int folder, const QByteArray& name);
 
@@ -145,21 +207,31 @@ bool removeEntry(int folder, const QByteArray& name)
     return directory && removeChildren(directory.get()) && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0;
 }
 
-bool copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName);
+bool copyEntry(TreeCopy& tree, int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName);
 
-bool copyFile(int fromFolder, const QByteArray& fromName, const struct stat& original, int toFolder,
+bool copyFile(TreeCopy& tree, int fromFolder, const QByteArray& fromName, const struct stat& original, int toFolder,
               const QByteArray& toName)
 {
+    const auto key = std::pair(original.st_dev, original.st_ino);
+    if (original.st_nlink > 1) {
+        if (const auto earlier = tree.linked.find(key); earlier != tree.linked.end())
+            return ::linkat(earlier->second.folder.get(), earlier->second.name.constData(), toFolder, toName.constData(), 0) == 0;
+    }
     const Descriptor source(::openat(fromFolder, fromName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened;
     if (!source || ::fstat(source.get(), &opened) != 0 || opened.st_ino != original.st_ino)
         return false;
     const Descriptor target(
         ::openat(toFolder, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return target && copyBytes(source.get(), target.get()) && keepAttributes(target.get(), original);
+    if (!target || !copyBytes(source.get(), target.get(), original.st_size) ||
+        !keepAttributes(target.get(), source.get(), original))
+        return false;
+    if (original.st_nlink > 1)
+        tree.linked.emplace(key, TreeCopy::Copied{Descriptor(::dup(toFolder)), toName});
+    return true;
 }
 
-bool copyFolder(int fromFolder, const QByteArray& fromName, const struct stat& original, int toFolder,
+bool copyFolder(TreeCopy& tree, int fromFolder, const QByteArray& fromName, const struct stat& original, int toFolder,
                 const QByteArray& toName)
 {
     const Descriptor source(openComponent(fromFolder, fromName, O_RDONLY));
@@ -173,11 +245,20 @@ bool copyFolder(int fromFolder, const QByteArray& fromName, const struct stat& o
     while (const dirent* entry = ::readdir(listing)) {
         const QByteArray child(entry->d_name);
         if (copied && child != "." && child != "..")
-            copied = copyEntry(source.get(), child, target.get(), child);
+            copied = copyEntry(tree, source.get(), child, target.get(), child);
     }
     ::closedir(listing);
     // The folder's times only hold once nothing more is written into it.
-    return copied && keepAttributes(target.get(), original);
+    return copied && keepAttributes(target.get(), source.get(), original);
+}
+
+bool keepNodeAttributes(int toFolder, const QByteArray& toName, const struct stat& original, bool link)
+{
+    const std::array<timespec, 2> times{original.st_atim, original.st_mtim};
+    const bool owned = ::fchownat(toFolder, toName.constData(), original.st_uid, original.st_gid,
+                                  AT_SYMLINK_NOFOLLOW) == 0 || ::geteuid() != 0;
+    const bool moded = link || ::fchmodat(toFolder, toName.constData(), original.st_mode & 07777, 0) == 0;
+    return owned && moded && ::utimensat(toFolder, toName.constData(), times.data(), AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool copyLink(int fromFolder, const QByteArray& fromName, const struct stat& original, int toFolder,
@@ -188,34 +269,37 @@ bool copyLink(int fromFolder, const QByteArray& fromName, const struct stat& ori
     if (length < 0 || length >= target.size())
         return false;
     target.truncate(length);
-    if (::symlinkat(target.constData(), toFolder, toName.constData()) != 0)
-        return false;
-    const std::array<timespec, 2> times{original.st_atim, original.st_mtim};
-    const bool owned = ::fchownat(toFolder, toName.constData(), original.st_uid, original.st_gid,
-                                  AT_SYMLINK_NOFOLLOW) == 0 || ::geteuid() != 0;
-    return owned && ::utimensat(toFolder, toName.constData(), times.data(), AT_SYMLINK_NOFOLLOW) == 0;
+    return ::symlinkat(target.constData(), toFolder, toName.constData()) == 0 &&
+        keepNodeAttributes(toFolder, toName, original, true);
 }
 
-bool copyEntry(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName)
+// A pipe, a socket or a device is made anew as the same kind of node: what
+// it carried lives in the processes that use it, not in the file system.
+bool copyNode(const struct stat& original, int toFolder, const QByteArray& toName)
+{
+    return ::mknodat(toFolder, toName.constData(), original.st_mode & (S_IFMT | 07777), original.st_rdev) == 0 &&
+        keepNodeAttributes(toFolder, toName, original, false);
+}
+
+bool copyEntry(TreeCopy& tree, int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName)
 {
     struct stat st;
     if (::fstatat(fromFolder, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISREG(st.st_mode))
-        return copyFile(fromFolder, fromName, st, toFolder, toName);
+        return copyFile(tree, fromFolder, fromName, st, toFolder, toName);
     if (S_ISDIR(st.st_mode))
-        return copyFolder(fromFolder, fromName, st, toFolder, toName);
+        return copyFolder(tree, fromFolder, fromName, st, toFolder, toName);
     if (S_ISLNK(st.st_mode))
         return copyLink(fromFolder, fromName, st, toFolder, toName);
-    // Sockets, pipes and devices are no files of the product.
-    errno = EOPNOTSUPP;
-    return false;
+    return copyNode(st, toFolder, toName);
 }
 
 // A whole copy or none: what a failed copy left is removed again.
 Outcome copyWhole(int fromFolder, const QByteArray& fromName, int toFolder, const QByteArray& toName)
 {
-    if (copyEntry(fromFolder, fromName, toFolder, toName))
+    TreeCopy tree;
+    if (copyEntry(tree, fromFolder, fromName, toFolder, toName))
         return Outcome::done();
     const int error = errno;
     removeEntry(toFolder, toName);
@@ -269,6 +353,14 @@ std::optional<Outcome> openEnds(int fromBase, const QByteArray& from, int toBase
 }
 
 }  // namespace
+
+QByteArray stagingName(const QByteArray& name) { return '.' + name + ".corvane-copy"; }
+
+QByteArray stagingPath(const QByteArray& relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? stagingName(relative) : relative.left(slash + 1) + stagingName(relative.mid(slash + 1));
+}
 
 Outcome Outcome::done() { return {Result::done, kDone}; }
 Outcome Outcome::missing() { return {Result::missing, kMissing}; }
@@ -356,9 +448,18 @@ Outcome move(int fromBase, const QByteArray& from, int toBase, const QByteArray&
         return Outcome::failed(QStringLiteral("Something is already at the place to move it to"));
     if (errno != EXDEV)
         return Outcome::failedWithErrno();
-    const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), ends.toName);
+    // The copy takes its place only once it is whole, so a copy cut short
+    // never passes for the entry; the original goes after that.
+    const QByteArray staging = stagingName(ends.toName);
+    removeEntry(ends.toFolder.get(), staging);
+    const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), staging);
     if (copied.result != Outcome::Result::done)
         return copied;
+    if (!renameWithoutReplacing(ends.toFolder.get(), staging, ends.toFolder.get(), ends.toName)) {
+        const Outcome failure = Outcome::failedWithErrno();
+        removeEntry(ends.toFolder.get(), staging);
+        return failure;
+    }
     if (!removeEntry(ends.fromFolder.get(), ends.fromName))
         return Outcome::failed("Copied, but the original could not be removed: " +
                                QString::fromLocal8Bit(std::strerror(errno)));
@@ -373,7 +474,7 @@ Outcome copy(int fromBase, const QByteArray& from, int toBase, const QByteArray&
     if (!replace)
         return copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), ends.toName);
     // Written beside the target under a name of its own, then put in its place in one step.
-    const QByteArray staging = '.' + ends.toName + ".corvane-copy";
+    const QByteArray staging = stagingName(ends.toName);
     removeEntry(ends.toFolder.get(), staging);
     const Outcome copied = copyWhole(ends.fromFolder.get(), ends.fromName, ends.toFolder.get(), staging);
     if (copied.result != Outcome::Result::done)
@@ -384,6 +485,21 @@ Outcome copy(int fromBase, const QByteArray& from, int toBase, const QByteArray&
         return failure;
     }
     return Outcome::done();
+}
+
+QList<QByteArray> names(int folder)
+{
+    QList<QByteArray> found;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            found.append(name);
+    }
+    ::closedir(listing);
+    return found;
 }
 
 Outcome remove(int base, const QByteArray& relative)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <sys/stat.h>
@@ -64,13 +65,25 @@ std::optional<QByteArray> read(int base, const QByteArray& relative, qsizetype l
 
 // Moves `from` beneath `fromBase` to `to` beneath `toBase`, never replacing
 // what is at `to`. With `createParents` the folders on the way to `to` are
-// made. Across file systems the entry is copied, keeping modes, owners and
-// times, and the original removed once the copy is whole.
+// made. Across file systems the entry is copied, keeping modes, owners,
+// times, extended attributes and access control lists, the holes of sparse
+// files and the names of a file linked more than once, and making pipes,
+// sockets and devices anew; the copy is made under its staging name beside
+// `to`, the whole copy then takes the name `to`, and the original is removed
+// after that.
 Outcome move(int fromBase, const QByteArray& from, int toBase, const QByteArray& to, bool createParents);
+
+// The name a copy is made under before it takes the entry's name, and that
+// name for a relative path (in the same folder).
+QByteArray stagingName(const QByteArray& name);
+QByteArray stagingPath(const QByteArray& relative);
 
 // Copies `from` to `to` as move() would, leaving `from` in place. With
 // `replace` a file at `to` is replaced at once (never half written).
 Outcome copy(int fromBase, const QByteArray& from, int toBase, const QByteArray& to, bool createParents, bool replace);
+
+// The names in an open folder, "." and ".." left out.
+QList<QByteArray> names(int folder);
 
 // Removes the entry at `relative`, a folder with all it holds.
 Outcome remove(int base, const QByteArray& relative);

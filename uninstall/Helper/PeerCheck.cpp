@@ -1,7 +1,7 @@
 #include "PeerCheck.h"
 
 #include "HelperLog.h"
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 #include "UninstallPaths.h"
 
 #include <QFile>
@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,10 +64,37 @@ std::optional<std::pair<uid_t, uid_t>> userIdsOf(pid_t pid)
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-Found examine(const QString& systemRoot)
+// The process at the other end of the conversation's socket, as the kernel
+// recorded it; none when the conversation is no socket of its own.
+std::optional<ucred> socketPeer(int connection, QString* reason)
+{
+    struct stat in, out;
+    if (::fstat(connection, &in) != 0 || !S_ISSOCK(in.st_mode)) {
+        *reason = QStringLiteral("the conversation is no socket");
+        return std::nullopt;
+    }
+    if (::fstat(STDOUT_FILENO, &out) != 0 || out.st_ino != in.st_ino || out.st_dev != in.st_dev) {
+        *reason = QStringLiteral("the answers go elsewhere than the requests come from");
+        return std::nullopt;
+    }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const int on = 1;
+    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        ::setsockopt(connection, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        *reason = QStringLiteral("the socket names no peer");
+        return std::nullopt;
+    }
+    return peer;
+}
+
+Found examine(const QString& systemRoot, int connection)
 {
     Found found;
     const pid_t parent = ::getppid();
+    const std::optional<ucred> peer = socketPeer(connection, &found.reason);
+    if (!peer)
+        return found;
     const std::optional<uid_t> expectedUid = pkexecUid();
     const QString expected = installedUninstaller(systemRoot);
     found.executable = executableOf(parent);
@@ -74,6 +103,8 @@ Found examine(const QString& systemRoot)
     const auto ids = userIdsOf(parent);
     if (parent <= 1)
         found.reason = QStringLiteral("no parent process");
+    else if (peer->pid != parent)
+        found.reason = "the socket's other end is process " + QString::number(peer->pid) + ", not the parent process";
     else if (!expectedUid)
         found.reason = QStringLiteral("not started through pkexec: no PKEXEC_UID");
     else if (::lstat(QFile::encodeName(expected).constData(), &installed) != 0 || !S_ISREG(installed.st_mode))
@@ -82,7 +113,7 @@ Found examine(const QString& systemRoot)
         found.reason = "the installed uninstaller " + expected + " may be changed by others than root";
     else if (found.executable != expected || ::stat(runningLink.constData(), &running) != 0 || !sameFile(installed, running))
         found.reason = "the parent process runs " + found.executable + ", not " + expected;
-    else if (!ids || ids->first != *expectedUid || ids->second != *expectedUid)
+    else if (!ids || ids->first != *expectedUid || ids->second != *expectedUid || peer->uid != *expectedUid)
         found.reason = QStringLiteral("the parent process runs as another user than the one pkexec named");
     // Read last: a parent that ended meanwhile has handed its child to another process.
     else if (::getppid() != parent)
@@ -94,15 +125,15 @@ Found examine(const QString& systemRoot)
 
 }  // namespace
 
-std::optional<PeerCheck::Peer> PeerCheck::check(const QString& systemRoot, HelperLog& log)
+std::optional<PeerCheck::Peer> PeerCheck::connectionIsValid(const QString& systemRoot, HelperLog& log, int connection)
 {
-    const Found found = examine(systemRoot);
+    const Found found = examine(systemRoot, connection);
     log.system("Expected peer: the parent process running " + installedUninstaller(systemRoot) + " as uid " +
                QString::fromLocal8Bit(qgetenv("PKEXEC_UID")));
     log.system("Peer: process " + QString::number(::getppid()) + " running " + found.executable);
     if (!found.peer) {
         log.system("Refusing the peer: " + found.reason);
-        log.system(QLatin1String(HelperProtocol::kRefusal));
+        log.system(QLatin1String(RemoteProcessProtocol::kRefusal));
         return std::nullopt;
     }
     log.system(QStringLiteral("Certificates match!"));
@@ -117,4 +148,31 @@ bool PeerCheck::stillServes(const Peer& peer)
     const bool same = ::stat(runningLink.constData(), &running) == 0 && running.st_dev == peer.device &&
         running.st_ino == peer.inode && ids && ids->first == peer.uid && ids->second == peer.uid;
     return same && ::getppid() == peer.pid;
+}
+
+ssize_t PeerCheck::receive(int connection, char* buffer, size_t size, const Peer& peer, std::optional<pid_t>* foreign)
+{
+    iovec data{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t received = ::recvmsg(connection, &message, MSG_CMSG_CLOEXEC);
+    if (received <= 0)
+        return received;
+    // The kernel names the sender of each piece it hands over; a piece without a name is refused too.
+    std::optional<ucred> sender;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS) {
+            ucred credentials;
+            std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
+            sender = credentials;
+        }
+    }
+    if (sender && sender->pid == peer.pid && sender->uid == peer.uid)
+        return received;
+    *foreign = sender ? sender->pid : 0;
+    return 0;
 }

@@ -1,7 +1,7 @@
 #include "PrivilegedTaskRunnerHelper.h"
 
 #include "HelperLog.h"
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 #include "ProcessHelper.h"
 #include "ProgramProcesses.h"
 
@@ -17,8 +17,8 @@ using Keys = UninstallerConstants::Keys;
 
 const QString kUnknownOperation = QStringLiteral("unknown operation");
 const QString kHomeUnknown = QStringLiteral("The user's home is not known");
-const QString kDockPreferences = QStringLiteral("/Preferences/com.apple.dock.plist");
-const QString kNode = QStringLiteral("/usr/bin/node");
+// The node that the agent starts the local servers with, under the system root.
+const UninstallPaths::Place kNode{UninstallPaths::Owner::system, QStringLiteral("usr/local/bin/node")};
 const QString kScriptFolder = QStringLiteral("/Library/Application Support/Corvane/Script/");
 const QString kForever = QStringLiteral("node_modules/forever/bin/forever");
 const QStringList kLocalServers{QStringLiteral("CorvaneMainServer"), QStringLiteral("CorvaneUserServer")};
@@ -36,11 +36,11 @@ PrivilegedTaskRunnerHelper::PrivilegedTaskRunnerHelper(const QString& systemRoot
       m_log(log),
       m_root(NoFollowFiles::openBase(QFile::encodeName(systemRoot))),
       m_account(UserAccount::forUid(peerUid)),
-      m_backup(systemRoot, log)
+      m_backup(systemRoot, peerUid, log)
 {
 }
 
-QString PrivilegedTaskRunnerHelper::getVersion() const { return HelperProtocol::helperVersion(); }
+QString PrivilegedTaskRunnerHelper::getVersion() const { return RemoteProcessProtocol::helperVersion(); }
 
 qint64 PrivilegedTaskRunnerHelper::getTotalNumberOfTasks() const { return UninstallerConstants::TaskList().size(); }
 
@@ -57,6 +57,11 @@ PrivilegedTaskRunnerHelper::TaskReply PrivilegedTaskRunnerHelper::runTaskNumber(
     if (!operation || *operation == Operation::unload) {
         result = {false, kUnknownOperation};
         description = kUnknownOperation;
+    } else if (const std::optional<QString> reason = UninstallPaths::skipReason(number)) {
+        // It counts as run, for the removal to be complete.
+        if (!rollBack)
+            m_backup.beginTask(int(number));
+        result = {true, "Skipped: " + *reason};
     } else if (rollBack) {
         result = rollBackTask(int(number), *operation, path);
     } else {
@@ -83,6 +88,10 @@ bool PrivilegedTaskRunnerHelper::setUserLibraryPath(const QString& libraryPath)
     }
     m_userLibraryPath = expected;
     m_log.write("setUserLibraryPath " + expected);
+    // A run of this user's that was cut short becomes this one: its tasks count
+    // as run, so the uninstaller can put back what it moved, or complete it.
+    for (const int number : m_backup.adoptUnfinishedRun())
+        m_EventStack.push(number);
     return true;
 }
 
@@ -91,6 +100,12 @@ QString PrivilegedTaskRunnerHelper::getLogsFilePath() const { return m_log.path(
 bool PrivilegedTaskRunnerHelper::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()
 {
     m_log.write(QStringLiteral("***Begin DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"));
+    // The deletion is final: only a removal that completed may end with it.
+    if (!m_backup.completed(int(getTotalNumberOfTasks()))) {
+        m_log.write(QStringLiteral("The removal did not complete: the applications folder stays"));
+        m_log.write(QStringLiteral("***End DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"));
+        return false;
+    }
     bool diskAppPresent = false;
     for (const QString& app : UninstallerConstants::syncDiskApps()) {
         m_log.write("Checking Corvane Disk app [" + app + "] exists or not");
@@ -117,6 +132,7 @@ bool PrivilegedTaskRunnerHelper::DeleteApplicationCorvaneFolderIfDiskAppsAreNotP
         if (!deleted.status || result.status)
             result = deleted;
     }
+    m_applicationsDeleted = result.status;
     m_log.write("Result - (" + flag(result.status) + ", " + result.message + ")");
     m_log.write(QStringLiteral("***End DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"));
     return result.status;
@@ -126,8 +142,9 @@ void PrivilegedTaskRunnerHelper::CleanupAndterminate()
 {
     m_log.write(QStringLiteral("Begin CleanupAndterminate"));
     const int taskCount = int(getTotalNumberOfTasks());
-    // After a rollback the suite is still installed, and its uninstaller needs the helper.
-    if (m_backup.completed(taskCount)) {
+    // The helper goes with its uninstaller: after a rollback, or a removal that
+    // kept the applications folder, the uninstaller is there and needs it.
+    if (m_backup.completed(taskCount) && m_applicationsDeleted) {
         if (!exists(UninstallPaths::installedHelper()))
             m_log.write(QStringLiteral("com.corvane.UninstallerHelper not found"));
         for (const Place& place : {UninstallPaths::installedHelper(), UninstallPaths::helperPolkitAction()}) {
@@ -136,7 +153,7 @@ void PrivilegedTaskRunnerHelper::CleanupAndterminate()
                 m_log.write(removed.message);
         }
     } else {
-        m_log.write(QStringLiteral("The run did not complete: the installed helper stays"));
+        m_log.write(QStringLiteral("The uninstaller stays: so does the installed helper"));
     }
     m_backup.finish(taskCount);
     m_log.write(QStringLiteral("End CleanupAndterminate"));
@@ -158,7 +175,8 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::runForwards(Opera
     case Operation::removeFromLoginItem: return {true, Outcome::done().message};
     case Operation::kill: return KillApp(path);
     case Operation::removeAll: return removeFilesFromFolder(path);
-    case Operation::removeFromDock: return keepBackupOfAppleDockList();
+    // This system has no Dock to keep a list of.
+    case Operation::removeFromDock: return {true, Outcome::missing().message};
     case Operation::unload: break;
     }
     return {false, kUnknownOperation};
@@ -225,7 +243,19 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::removeFilesFromFo
         m_log.write("removeFilesFromFolder " + path);
         if (!m_backup.knowsUser())
             return {false, kHomeUnknown};
-        places = getFullPathsByAppendingUserLibraryPath(UninstallerConstants::workflowFilesAtUserLevel()) + registeredFiles();
+        places = getFullPathsByAppendingUserLibraryPath(UninstallerConstants::workflowFilesAtUserLevel());
+        for (const Place& suite : m_backup.matching(UninstallPaths::userDefaultsSuites())) {
+            if (!places.contains(suite))
+                places.append(suite);
+        }
+        const QList<Place> files = recordedPlaces(UninstallPaths::registeredFilesRecord());
+        QList<Place> folders = recordedPlaces(UninstallPaths::registeredFoldersRecord());
+        places += files + QList<Place>{UninstallPaths::registeredFoldersRecord(), UninstallPaths::registeredFilesRecord()};
+        const Result result = moveAll(places, QStringLiteral("removeFilesFromFolder"));
+        // Deepest first: a folder is empty only once what it held went.
+        std::ranges::sort(folders, std::greater<>(), &Place::relative);
+        moveEmptyFolders(folders + UninstallPaths::userFoldersOfTheLayout());
+        return result;
     } else {
         m_log.write(QStringLiteral("removeFilesFromFolder empty case"));
         return {false, QString()};
@@ -249,11 +279,11 @@ PrivilegedTaskRunnerHelper::getFullPathsByAppendingUserLibraryPath(const QString
 
 // What the install registered for the user (desktop entries, the MIME
 // package, units, autostart entries) goes with the user's files, so no
-// handler is left pointing at a removed program; the record itself goes last.
-// Only entries in the user's home are taken: the record is the user's to write.
-QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::registeredFiles()
+// handler is left pointing at a removed program, and so do the folders it made
+// for them once they are empty. Only entries in the user's home are taken: the
+// record is the user's to write.
+QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::recordedPlaces(const Place& record)
 {
-    const Place record = UninstallPaths::registeredFilesRecord();
     const NoFollowFiles::Descriptor home = NoFollowFiles::openBase(QFile::encodeName(m_account->home));
     const std::optional<QByteArray> content =
         home ? NoFollowFiles::read(home.get(), QFile::encodeName(record.relative), kRecordLimit) : std::nullopt;
@@ -271,23 +301,17 @@ QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::registeredF
         if (place != record && !places.contains(place))
             places.append(place);
     }
-    places.append(record);
     return places;
 }
 
-PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::keepBackupOfAppleDockList()
+// A folder that is not empty holds something that is not the suite's: it stays.
+void PrivilegedTaskRunnerHelper::moveEmptyFolders(const QList<Place>& folders)
 {
-    if (!m_backup.knowsUser())
-        return {false, kHomeUnknown};
-    Result result{true, Outcome::missing().message};
-    for (const Place& place : UninstallPaths::map(kDockPreferences, Level::user)) {
-        const Outcome copied = m_backup.copyAway(place);
-        if (copied.result == Outcome::Result::failed)
-            m_log.write("Cannot copy item at " + m_backup.absolute(place) + " to " + m_backup.path() + ": " + copied.message);
-        if (copied.result != Outcome::Result::missing)
-            result = {copied.isDone(), copied.message};
+    for (const Place& folder : folders) {
+        const Outcome moved = m_backup.moveAwayIfEmpty(folder);
+        if (moved.result == Outcome::Result::failed)
+            m_log.write("Cannot move the empty folder " + m_backup.absolute(folder) + ": " + moved.message);
     }
-    return result;
 }
 
 PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::quitAction(const QString& path, bool rollBack)
@@ -313,9 +337,10 @@ void PrivilegedTaskRunnerHelper::stopServers()
     for (const QString& server : kLocalServers) {
         m_log.write("Stopping " + server);
         const Place script = UninstallPaths::map(kScriptFolder + server + ".js", Level::root).value(0);
-        if (!exists(stopper) || !QFileInfo(kNode).isExecutable() || !m_account)
+        const QString node = m_backup.absolute(kNode);
+        if (!exists(stopper) || !QFileInfo(node).isExecutable() || !m_account)
             m_log.write(server + " is not installed");
-        else if (shell(kNode, {m_backup.absolute(stopper), QStringLiteral("stop"), m_backup.absolute(script)}))
+        else if (shell(node, {m_backup.absolute(stopper), QStringLiteral("stop"), m_backup.absolute(script)}))
             m_log.write("**Successfully stopped " + server);
     }
     m_log.write(QStringLiteral("End stopServers"));
@@ -358,6 +383,8 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::Delete(const Plac
     return {removed.isDone(), removed.message};
 }
 
+NoFollowFiles::Outcome PrivilegedTaskRunnerHelper::moveAway(const Place& place) { return m_backup.moveAway(place); }
+
 bool PrivilegedTaskRunnerHelper::exists(const Place& place) const
 {
     return m_root && NoFollowFiles::status(m_root.get(), QFile::encodeName(place.relative)).has_value();
@@ -372,7 +399,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::moveAll(const QLi
     for (const Place& place : places) {
         m_log.write(caller + " filePath " + m_backup.absolute(place));
         m_log.write(caller + " rollback false tempPath " + m_backup.path());
-        const Outcome moved = m_backup.moveAway(place);
+        const Outcome moved = moveAway(place);
         if (moved.result == Outcome::Result::failed)
             result = {false, moved.message};
         else if (moved.isDone() && result.status)

@@ -52,13 +52,19 @@ public:
     // The uninstaller ended the conversation without the clean-up.
     void connectionEnded();
 
+protected:
+    using Place = UninstallPaths::Place;
+
+    // Moves one entry of a task into the run's backup. Virtual, so that a test
+    // can end the helper in the middle of a task.
+    virtual NoFollowFiles::Outcome moveAway(const Place& place);
+
 private:
     struct Result {
         bool status = false;
         QString message;
     };
     using Operation = UninstallerConstants::Operation;
-    using Place = UninstallPaths::Place;
 
     Result runForwards(Operation operation, const QString& path);
     Result rollBackTask(int number, Operation operation, const QString& path);
@@ -67,8 +73,8 @@ private:
     Result moveFilesToTempLocation(const QString& path);
     Result removeFilesFromFolder(const QString& path);
     QList<Place> getFullPathsByAppendingUserLibraryPath(const QStringList& list);
-    QList<Place> registeredFiles();
-    Result keepBackupOfAppleDockList();
+    QList<Place> recordedPlaces(const Place& record);
+    void moveEmptyFolders(const QList<Place>& folders);
     Result quitAction(const QString& path, bool rollBack);
     Result stopAction(const QString& path);
     void stopServers();
@@ -85,5 +91,8 @@ private:
     std::optional<UserAccount> m_account;
     QString m_userLibraryPath;
     RunBackup m_backup;
+    // The task numbers run so far, those of a run taken over first; the run's
+    // record on disk holds them too (RunBackup).
     Stack<qint64> m_EventStack;
+    bool m_applicationsDeleted = false;
 };

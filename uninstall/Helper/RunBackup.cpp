@@ -1,15 +1,20 @@
 #include "RunBackup.h"
 
 #include "HelperLog.h"
+#include "StreamIO.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonValue>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ranges>
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +24,26 @@ using NoFollowFiles::Outcome;
 
 const QByteArray kSystemSide = "system";
 const QByteArray kUserSide = "user";
+const QByteArray kRecord = "EventStack";
+constexpr qsizetype kRecordLimit = 16 << 20;
+
+QString sideName(UninstallPaths::Owner owner)
+{
+    return QString::fromLatin1(owner == UninstallPaths::Owner::system ? kSystemSide : kUserSide);
+}
+
+// Whether something is at the relative path (a link counts as itself).
+Outcome presence(int base, const QByteArray& relative)
+{
+    return NoFollowFiles::status(base, relative) ? Outcome::done() : Outcome::missing();
+}
+
+// Removes what a step cut short left; a missing one is no failure.
+Outcome removeLeftover(int base, const QByteArray& relative)
+{
+    const Outcome removed = NoFollowFiles::remove(base, relative);
+    return removed.result == Outcome::Result::missing ? Outcome::done() : removed;
+}
 
 bool isPrivateFolderOf(int fd, uid_t owner)
 {
@@ -40,8 +65,8 @@ NoFollowFiles::Descriptor makeSide(int run, const QByteArray& name, uid_t owner,
 
 }  // namespace
 
-RunBackup::RunBackup(const QString& systemRoot, HelperLog& log)
-    : m_systemRoot(systemRoot), m_log(log), m_root(NoFollowFiles::openBase(QFile::encodeName(systemRoot)))
+RunBackup::RunBackup(const QString& systemRoot, uid_t peerUid, HelperLog& log)
+    : m_systemRoot(systemRoot), m_peerUid(peerUid), m_log(log), m_root(NoFollowFiles::openBase(QFile::encodeName(systemRoot)))
 {
 }
 
@@ -69,15 +94,36 @@ bool RunBackup::prepare()
     }
     const QByteArray name = pattern.mid(pattern.lastIndexOf('/') + 1);
     NoFollowFiles::Descriptor run(::openat(parent.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!run || !isPrivateFolderOf(run.get(), 0))
+    if (!run || !isPrivateFolderOf(run.get(), 0) || !openRun(std::move(run), QFile::decodeName(pattern), true))
         return false;
-    m_systemSide = makeSide(run.get(), kSystemSide, 0, 0);
-    if (!m_systemSide)
-        return false;
-    m_run = std::move(run);
-    m_path = QFile::decodeName(pattern);
+    note({{"user", qint64(m_peerUid)}});
     m_log.write("Backup folder of this run: " + m_path);
     return true;
+}
+
+bool RunBackup::openRun(NoFollowFiles::Descriptor run, const QString& path, bool fresh)
+{
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_CREAT | O_EXCL : 0);
+    NoFollowFiles::Descriptor record(::openat(run.get(), kRecord.constData(), flags, 0600));
+    NoFollowFiles::Descriptor systemSide = makeSide(run.get(), kSystemSide, 0, 0);
+    if (!record || !systemSide)
+        return false;
+    m_run = std::move(run);
+    m_record = std::move(record);
+    m_systemSide = std::move(systemSide);
+    m_userSide = {};
+    m_path = path;
+    return true;
+}
+
+// Each step is on disk before it is taken: a kill after this line finds it.
+void RunBackup::note(const QJsonObject& step)
+{
+    if (!m_record)
+        return;
+    const QByteArray line = QJsonDocument(step).toJson(QJsonDocument::Compact) + '\n';
+    if (!StreamIO::writeAll(m_record.get(), line) || ::fdatasync(m_record.get()) != 0)
+        m_log.write("Cannot write the run's record in " + m_path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 QString RunBackup::path() const { return m_path; }
@@ -95,53 +141,220 @@ bool RunBackup::setUser(const UserAccount& account)
 
 bool RunBackup::knowsUser() const { return m_user.has_value(); }
 
-void RunBackup::beginTask(int number) { m_runs.append({number, {}, false}); }
+QList<int> RunBackup::adoptUnfinishedRun()
+{
+    if (!m_root || !m_user || !m_runs.isEmpty())
+        return {};
+    const QByteArray parentPath = QFile::encodeName(UninstallPaths::backupParent().relative);
+    const NoFollowFiles::Descriptor parent = NoFollowFiles::openFolder(m_root.get(), parentPath);
+    struct stat st;
+    if (!parent || ::fstat(parent.get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0)
+        return {};
+    // The newest record of this user's that does not say the run ended.
+    QByteArray newest;
+    QByteArray newestRecord;
+    timespec newestTime{};
+    for (const QByteArray& name : NoFollowFiles::names(parent.get())) {
+        if (!name.startsWith("run-") || QFile::encodeName(m_path).endsWith('/' + name))
+            continue;
+        const std::optional<struct stat> recorded = NoFollowFiles::status(parent.get(), name + '/' + kRecord);
+        const std::optional<QByteArray> record = NoFollowFiles::read(parent.get(), name + '/' + kRecord, kRecordLimit);
+        if (!recorded || !record || recorded->st_uid != 0)
+            continue;
+        const QList<QByteArray> lines = record->split('\n');
+        const QJsonObject first = QJsonDocument::fromJson(lines.value(0)).object();
+        if (first.value("user").toInteger(-1) != qint64(m_user->uid) || record->contains("\n{\"end\""))
+            continue;
+        const timespec time = recorded->st_mtim;
+        if (newest.isEmpty() || time.tv_sec > newestTime.tv_sec ||
+            (time.tv_sec == newestTime.tv_sec && time.tv_nsec > newestTime.tv_nsec)) {
+            newest = name;
+            newestRecord = *record;
+            newestTime = time;
+        }
+    }
+    if (newest.isEmpty())
+        return {};
+    NoFollowFiles::Descriptor run(::openat(parent.get(), newest.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QString path = QFile::decodeName(QFile::encodeName(absolute(UninstallPaths::backupParent())) + '/' + newest);
+    const QString fresh = m_path;
+    if (!run || !isPrivateFolderOf(run.get(), 0) || !readRecord(newestRecord) || !openRun(std::move(run), path, false)) {
+        m_log.write("Cannot take over the unfinished run " + path);
+        m_runs.clear();
+        return {};
+    }
+    // The run that was made for this helper held nothing yet.
+    if (!fresh.isEmpty())
+        NoFollowFiles::remove(m_root.get(), QFile::encodeName(UninstallPaths::backupParent().relative + '/' +
+                                                              fresh.section(QLatin1Char('/'), -1)));
+    m_log.write("Taking over the unfinished run " + m_path);
+    settleInterruptedSteps();
+    QList<int> numbers;
+    for (const TaskRun& run : m_runs)
+        numbers.append(run.number);
+    return numbers;
+}
 
-RunBackup::Outcome RunBackup::moveAway(const Place& place) { return keep(place, false); }
+bool RunBackup::readRecord(const QByteArray& record)
+{
+    m_runs.clear();
+    for (const QByteArray& line : record.split('\n')) {
+        // A line cut short by the kill is no step.
+        const QJsonObject step = QJsonDocument::fromJson(line).object();
+        const QString slot = step.value("slot").toString();
+        Entry* entry = slot.isEmpty() ? nullptr : entryOfSlot(slot);
+        if (step.contains("task")) {
+            m_runs.append({int(step.value("task").toInteger()), {}, false});
+        } else if (step.contains("move") && !m_runs.isEmpty()) {
+            const bool user = step.value("owner").toString() == sideName(UninstallPaths::Owner::user);
+            const QString relative = step.value("move").toString();
+            if (relative.isEmpty() || relative.split('/').contains(QStringLiteral("..")))
+                return false;
+            m_runs.last().entries.append(
+                {{user ? UninstallPaths::Owner::user : UninstallPaths::Owner::system, relative}, slot, false});
+            m_nextSlot = std::max(m_nextSlot, slot.toInt() + 1);
+        } else if (step.contains("unmoved") && entry) {
+            for (TaskRun& run : m_runs)
+                run.entries.removeIf([&](const Entry& e) { return e.slot == slot; });
+        } else if (step.contains("copying") && entry) {
+            entry->copying = true;
+        } else if (step.contains("restore") && entry) {
+            entry->restoring = true;
+        } else if (step.contains("copyingBack") && entry) {
+            entry->copyingBack = true;
+        } else if (step.contains("restored") && entry) {
+            entry->restored = true;
+        } else if (step.contains("rollBack")) {
+            for (TaskRun& run : m_runs) {
+                if (run.number == step.value("rollBack").toInteger())
+                    run.rolledBack = true;
+            }
+        }
+    }
+    return true;
+}
 
-RunBackup::Outcome RunBackup::copyAway(const Place& place) { return keep(place, true); }
+RunBackup::Entry* RunBackup::entryOfSlot(const QString& slot)
+{
+    for (TaskRun& run : m_runs) {
+        for (Entry& entry : run.entries) {
+            if (entry.slot == slot)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Where each step had got to when the run was cut short, found from the
+// record and the files: what was not moved yet stays off the record, a copy
+// whose original was half removed is finished, and a half made copy goes.
+void RunBackup::settleInterruptedSteps()
+{
+    for (TaskRun& run : m_runs) {
+        QList<Entry> settled;
+        for (Entry entry : run.entries) {
+            if (!entry.restored && !settle(entry))
+                continue;
+            settled.append(entry);
+        }
+        run.entries = settled;
+    }
+}
+
+// False for an entry that was never moved away.
+bool RunBackup::settle(Entry& entry)
+{
+    const QByteArray relative = QFile::encodeName(entry.place.relative);
+    const QByteArray kept = QFile::encodeName(entry.slot + '/' + entry.place.relative);
+    perform(entry.place.owner, [&](int base, int backup) {
+        removeLeftover(backup, NoFollowFiles::stagingPath(kept));
+        return removeLeftover(base, NoFollowFiles::stagingPath(relative));
+    });
+    const bool backedUp = perform(entry.place.owner, [&](int, int backup) { return presence(backup, kept); }).isDone();
+    const bool inPlace = perform(entry.place.owner, [&](int base, int) { return presence(base, relative); }).isDone();
+    if (entry.restoring && inPlace && (!backedUp || entry.copyingBack)) {
+        // Put back; a copy across file systems had only its backup left to remove.
+        if (backedUp)
+            perform(entry.place.owner, [&](int, int backup) { return removeLeftover(backup, kept); });
+        entry.restored = true;
+        note({{"restored", entry.slot}, {"slot", entry.slot}});
+        return true;
+    }
+    if (!backedUp)
+        return entry.restoring;
+    // The copy was whole; the original was being removed.
+    if (inPlace && entry.copying && !entry.restoring)
+        perform(entry.place.owner, [&](int base, int) { return removeLeftover(base, relative); });
+    return true;
+}
+
+void RunBackup::beginTask(int number)
+{
+    note({{"task", number}});
+    m_runs.append({number, {}, false});
+}
+
+RunBackup::Outcome RunBackup::moveAway(const Place& place) { return keep(place); }
+
+RunBackup::Outcome RunBackup::moveAwayIfEmpty(const Place& place)
+{
+    const QByteArray relative = QFile::encodeName(place.relative);
+    const Outcome empty = perform(place.owner, [&](int base, int) {
+        const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
+        return folder && NoFollowFiles::names(folder.get()).isEmpty() ? Outcome::done() : Outcome::missing();
+    });
+    return empty.isDone() ? keep(place) : empty;
+}
 
 RunBackup::Rollback RunBackup::rollBack(int number)
 {
-    const auto run = std::ranges::find_if(m_runs | std::views::reverse,
-                                          [&](const TaskRun& taskRun) { return taskRun.number == number && !taskRun.rolledBack; });
-    if (run == (m_runs | std::views::reverse).end())
-        return {false, Outcome::done()};
-    run->rolledBack = true;
+    bool ran = false;
     Outcome result = Outcome::done();
-    for (Entry& entry : run->entries | std::views::reverse) {
-        if (entry.restored)
+    for (TaskRun& run : m_runs | std::views::reverse) {
+        if (run.number != number || run.rolledBack)
             continue;
-        const Outcome restored = restore(entry);
-        entry.restored = restored.isDone();
-        if (!entry.restored) {
-            m_log.write("Cannot put back " + absolute(entry.place) + ": " + restored.message + "; its backup stays in " +
-                        m_path);
-            result = restored;
+        if (!ran)
+            note({{"rollBack", number}});
+        ran = true;
+        run.rolledBack = true;
+        for (Entry& entry : run.entries | std::views::reverse) {
+            if (entry.restored)
+                continue;
+            const Outcome restored = restore(entry);
+            if (!entry.restored) {
+                m_log.write("Cannot put back " + absolute(entry.place) + ": " + restored.message +
+                            "; its backup stays in " + m_path);
+                result = restored;
+            }
         }
     }
-    return {true, result};
+    return {ran, result};
 }
 
 bool RunBackup::completed(int count) const
 {
-    const bool anyRolledBack = std::ranges::any_of(m_runs, &TaskRun::rolledBack);
-    const auto ran = [&](int number) {
-        return std::ranges::any_of(m_runs, [&](const TaskRun& run) { return run.number == number; });
+    const auto lastRunStands = [&](int number) {
+        const auto last = std::ranges::find_if(m_runs | std::views::reverse,
+                                               [&](const TaskRun& run) { return run.number == number; });
+        return last != (m_runs | std::views::reverse).end() && !last->rolledBack;
     };
-    return !anyRolledBack && std::ranges::all_of(std::views::iota(0, count), ran);
+    return std::ranges::all_of(std::views::iota(0, count), lastRunStands);
 }
 
 void RunBackup::finish(int taskCount)
 {
     if (m_path.isEmpty())
         return;
-    if (!completed(taskCount) && outstanding()) {
+    const bool complete = completed(taskCount);
+    if (!complete && outstanding()) {
         m_log.write("Keeping the backup folder " + m_path + ": what it holds is not back in its place");
         return;
     }
+    // Said before the folder goes, so that a kill in between leaves a run that is known to be over.
+    note({{"end", complete ? QStringLiteral("completed") : QStringLiteral("restored")}});
     const QString relative = UninstallPaths::backupParent().relative + '/' + m_path.section(QLatin1Char('/'), -1);
     m_run = {};
+    m_record = {};
     m_systemSide = {};
     m_userSide = {};
     const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(relative));
@@ -155,37 +368,96 @@ QString RunBackup::absolute(const Place& place) const
     return UninstallPaths::absolute(place, {m_systemRoot, m_user ? m_user->home : QString()});
 }
 
-RunBackup::Outcome RunBackup::keep(const Place& place, bool copy)
+QList<RunBackup::Place> RunBackup::matching(const UninstallPaths::Pattern& pattern)
+{
+    if (!m_user || !m_home)
+        return {};
+    const QByteArray folder = QFile::encodeName(pattern.folder.relative);
+    QList<QByteArray> names;
+    for (const QString& name : pattern.names)
+        names << QFile::encodeName(name);
+    // The names cross from the child one a line: no file name holds a line break the suite wrote.
+    const Outcome listed = UserProcess::run(*m_user, [&] {
+        const NoFollowFiles::Descriptor opened = NoFollowFiles::openFolder(m_home.get(), folder);
+        if (!opened)
+            return Outcome::failedWithErrno();
+        QByteArrayList found;
+        for (const QByteArray& entry : NoFollowFiles::names(opened.get())) {
+            const bool matches = std::ranges::any_of(
+                names, [&](const QByteArray& name) { return ::fnmatch(name.constData(), entry.constData(), FNM_PERIOD) == 0; });
+            if (matches && !entry.contains('\n'))
+                found << entry;
+        }
+        return Outcome{Outcome::Result::done, QString::fromUtf8(found.join('\n'))};
+    });
+    QList<Place> places;
+    if (!listed.isDone())
+        return places;
+    for (const QString& name : listed.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        places.append({pattern.folder.owner, pattern.folder.relative + '/' + name});
+    std::ranges::sort(places, {}, &Place::relative);
+    return places;
+}
+
+RunBackup::Outcome RunBackup::keep(const Place& place)
 {
     if (!m_run)
         return Outcome::failed(QStringLiteral("There is no backup folder"));
     const QString slot = QStringLiteral("%1").arg(m_nextSlot++, 4, 10, QLatin1Char('0'));
     const QByteArray relative = QFile::encodeName(place.relative);
     const QByteArray kept = QFile::encodeName(slot + '/' + place.relative);
-    const QString side = QString::fromLatin1(place.owner == UninstallPaths::Owner::system ? kSystemSide : kUserSide);
-    m_log.write("moveFileAtPath " + absolute(place) + " to " + m_path + '/' + side + '/' + slot + '/' + place.relative);
+    m_log.write("moveFileAtPath " + absolute(place) + " to " + m_path + '/' + sideName(place.owner) + '/' + slot + '/' +
+                place.relative);
+    note({{"move", place.relative}, {"owner", sideName(place.owner)}, {"slot", slot}});
+    if (crossesFileSystems(place))
+        note({{"copying", slot}, {"slot", slot}});
     const Outcome outcome = perform(place.owner, [&](int base, int backup) {
-        return copy ? NoFollowFiles::copy(base, relative, backup, kept, true, false)
-                    : NoFollowFiles::move(base, relative, backup, kept, true);
+        return NoFollowFiles::move(base, relative, backup, kept, true);
     });
     if (outcome.result == Outcome::Result::missing)
         m_log.write(QStringLiteral("moveFileAtPath FILE not AVAILABLE"));
     else if (!outcome.isDone())
         m_log.write("moveFileAtPath failed: " + outcome.message);
+    if (!outcome.isDone())
+        note({{"unmoved", slot}, {"slot", slot}});
     else if (!m_runs.isEmpty())
-        m_runs.last().entries.append({place, slot, copy, false});
+        m_runs.last().entries.append({place, slot, false});
     return outcome;
 }
 
-RunBackup::Outcome RunBackup::restore(const Entry& entry)
+RunBackup::Outcome RunBackup::restore(Entry& entry)
 {
     const QByteArray relative = QFile::encodeName(entry.place.relative);
     const QByteArray kept = QFile::encodeName(entry.slot + '/' + entry.place.relative);
     m_log.write("moveFileAtPath " + m_path + " slot " + entry.slot + " to " + absolute(entry.place));
-    return perform(entry.place.owner, [&](int base, int backup) {
-        return entry.copied ? NoFollowFiles::copy(backup, kept, base, relative, false, true)
-                            : NoFollowFiles::move(backup, kept, base, relative, false);
+    note({{"restore", entry.slot}, {"slot", entry.slot}});
+    if (crossesFileSystems(entry.place))
+        note({{"copyingBack", entry.slot}, {"slot", entry.slot}});
+    const Outcome restored = perform(entry.place.owner, [&](int base, int backup) {
+        return NoFollowFiles::move(backup, kept, base, relative, false);
     });
+    entry.restored = restored.isDone();
+    if (entry.restored)
+        note({{"restored", entry.slot}, {"slot", entry.slot}});
+    return restored;
+}
+
+// Compared by the device of the place's folder and of the run's side for it.
+bool RunBackup::crossesFileSystems(const Place& place)
+{
+    const int base = place.owner == UninstallPaths::Owner::system ? m_root.get() : m_home.get();
+    if (place.owner == UninstallPaths::Owner::user && !m_userSide && m_user && m_run)
+        m_userSide = makeSide(m_run.get(), kUserSide, m_user->uid, m_user->gid);
+    const int side = place.owner == UninstallPaths::Owner::system ? m_systemSide.get() : m_userSide.get();
+    const QByteArray folder = QFile::encodeName(place.relative.section(QLatin1Char('/'), 0, -2));
+    const std::optional<struct stat> there = folder.isEmpty() ? std::nullopt : NoFollowFiles::status(base, folder);
+    struct stat kept;
+    struct stat top;
+    if (side < 0 || ::fstat(side, &kept) != 0)
+        return false;
+    if (!there && ::fstat(base, &top) != 0)
+        return false;
+    return (there ? there->st_dev : top.st_dev) != kept.st_dev;
 }
 
 RunBackup::Outcome RunBackup::perform(UninstallPaths::Owner owner, const std::function<Outcome(int, int)>& work)

@@ -4,32 +4,43 @@
 #include "UninstallPaths.h"
 #include "UserAccount.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 
 class HelperLog;
 
 // What one run of the helper moved away, and where it keeps it until the run
 // ends: a private folder made fresh for the run under a folder that only root
-// may enter, never a shared or a reused one, so no one can plant or read a
-// backup and no backup of an earlier run is ever taken for this run's.
+// may enter, never a shared one, so no one can plant or read a backup.
 //
 // Each entry is kept under a slot of its own that mirrors its full path,
 //   <run>/system/<slot>/<path below the system root>   (root's)
 //   <run>/user/<slot>/<path below the home>            (the user's, who works on it)
 // so two entries of the same name never meet and a person can see what came
-// from where. A rollback puts back exactly what the task's run moved, newest
+// from where. A rollback puts back exactly what the task's runs moved, newest
 // first, and never over something that is in the place again.
+//
+// The run's record, <run>/EventStack, says step by step what the run does,
+// each step written before it is taken: the tasks in the order they ran and,
+// for each, what it is about to move and to put back. A helper that was
+// killed, or whose uninstaller was, leaves the record behind; the next helper
+// for that user takes the run over, finds from the record and the files where
+// each step had got to, and its uninstaller then completes the removal or puts
+// everything back.
 class RunBackup {
 public:
     using Outcome = NoFollowFiles::Outcome;
     using Place = UninstallPaths::Place;
 
-    RunBackup(const QString& systemRoot, HelperLog& log);
+    RunBackup(const QString& systemRoot, uid_t peerUid, HelperLog& log);
 
-    // Makes the run's folder on first use; false when it cannot be had.
+    // Makes the run's folder and its record on first use; false when it cannot be had.
     bool prepare();
     // The run's folder; empty before prepare() made it.
     QString path() const;
@@ -39,25 +50,35 @@ public:
     bool setUser(const UserAccount& account);
     bool knowsUser() const;
 
+    // Takes over the newest unfinished run of the user that an earlier helper
+    // left, while this run has moved nothing yet. Gives the numbers of that
+    // run's tasks in the order they ran; none when there is no such run.
+    QList<int> adoptUnfinishedRun();
+
     // A forward run of a task begins: what follows belongs to it.
     void beginTask(int number);
-    // Moves the place into the backup (or copies it, for a file that stays).
+    // Moves the place into the backup.
     Outcome moveAway(const Place& place);
-    Outcome copyAway(const Place& place);
+    // The same for a folder that holds nothing; a folder with anything in it stays.
+    Outcome moveAwayIfEmpty(const Place& place);
 
     struct Rollback {
         // Whether the task ran forwards in this run and was not rolled back yet.
         bool ran = false;
         Outcome outcome;
     };
-    // Puts back what the newest forward run of the task moved, newest first.
+    // Puts back what the forward runs of the task moved, newest first.
     Rollback rollBack(int number);
 
-    // Every task 0 to count - 1 ran forwards and none was rolled back.
+    // Every task 0 to count - 1 ran forwards, and its last run was not rolled back.
     bool completed(int count) const;
     // Removes the run's folder when nothing in it is still needed: the run
     // completed, or everything it moved is back. Otherwise keeps it and says where.
     void finish(int taskCount);
+
+    // The entries of a folder of the user's whose names match the pattern,
+    // as the user sees them; none while the user is not known.
+    QList<Place> matching(const UninstallPaths::Pattern& pattern);
 
     // The absolute path of a place, for the log and the replies.
     QString absolute(const Place& place) const;
@@ -66,8 +87,12 @@ private:
     struct Entry {
         Place place;
         QString slot;
-        bool copied = false;
         bool restored = false;
+        // What the record says of it: a copy across file systems was under
+        // way, or its putting back (and a copy of that) had begun.
+        bool copying = false;
+        bool restoring = false;
+        bool copyingBack = false;
     };
     struct TaskRun {
         int number = 0;
@@ -75,17 +100,29 @@ private:
         bool rolledBack = false;
     };
 
-    Outcome keep(const Place& place, bool copy);
-    Outcome restore(const Entry& entry);
+    Outcome keep(const Place& place);
+    Outcome restore(Entry& entry);
     // Runs file work where the place belongs: here as root, or as the user in a child.
     Outcome perform(UninstallPaths::Owner owner, const std::function<Outcome(int base, int backup)>& work);
     bool outstanding() const;
+    // Whether moving between the two would copy: they lie on other file systems.
+    bool crossesFileSystems(const Place& place);
+
+    // The record.
+    void note(const QJsonObject& step);
+    bool openRun(NoFollowFiles::Descriptor run, const QString& path, bool fresh);
+    bool readRecord(const QByteArray& record);
+    void settleInterruptedSteps();
+    bool settle(Entry& entry);
+    Entry* entryOfSlot(const QString& slot);
 
     QString m_systemRoot;
+    uid_t m_peerUid;
     HelperLog& m_log;
     NoFollowFiles::Descriptor m_root;
     QString m_path;
     NoFollowFiles::Descriptor m_run;
+    NoFollowFiles::Descriptor m_record;
     NoFollowFiles::Descriptor m_systemSide;
     NoFollowFiles::Descriptor m_userSide;
     std::optional<UserAccount> m_user;

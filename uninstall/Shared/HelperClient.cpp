@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-using Operation = HelperProtocol::Operation;
+using Operation = RemoteProcessProtocol::Operation;
 
 constexpr std::chrono::seconds kEndWait(10);
 
@@ -41,6 +41,15 @@ bool HelperClient::start(const QString& launcher, const QStringList& arguments)
     // fail instead of raising SIGPIPE in the uninstaller.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // The helper serves only what this process itself sends: the kernel names
+    // the sender of every request from the first one on.
+    const int on = 1;
+    if (::setsockopt(ends[1], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(ends[0]);
+        ::close(ends[1]);
         return false;
     }
     std::vector<QByteArray> words{launcher.toLocal8Bit()};
@@ -121,7 +130,7 @@ std::optional<int> HelperClient::CleanupAndterminate()
     const std::lock_guard lock(m_mutex);
     if (m_socket < 0)
         return std::nullopt;
-    if (!send(HelperProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}}))) {
+    if (!send(RemoteProcessProtocol::encode({m_nextId++, Operation::CleanupAndterminate, {}}))) {
         drainAfterEnd();
         return waitForEnd();
     }
@@ -165,14 +174,14 @@ std::optional<QJsonObject> HelperClient::call(Operation operation, const QJsonOb
         return std::nullopt;
     }
     const qint64 id = m_nextId++;
-    if (!send(HelperProtocol::encode({id, operation, arguments}))) {
+    if (!send(RemoteProcessProtocol::encode({id, operation, arguments}))) {
         drainAfterEnd();
         return std::nullopt;
     }
     const std::optional<QByteArray> line = readLine();
     if (!line)
         return std::nullopt;
-    const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
+    const std::optional<RemoteProcessProtocol::Message> message = RemoteProcessProtocol::decodeMessage(*line);
     if (message && !message->refused.isEmpty()) {
         // The helper ends after its refusal.
         m_refusal = message->refused;
@@ -224,7 +233,7 @@ void HelperClient::drainAfterEnd()
 {
     const QString error = m_lastError;
     while (const std::optional<QByteArray> line = readLine()) {
-        const std::optional<HelperProtocol::Message> message = HelperProtocol::decodeMessage(*line);
+        const std::optional<RemoteProcessProtocol::Message> message = RemoteProcessProtocol::decodeMessage(*line);
         if (message && !message->refused.isEmpty())
             m_refusal = message->refused;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 #include "StreamIO.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@
 #include <optional>
 
 // The uninstaller's end of the conversation with the privileged helper (the
-// protocol is described in HelperProtocol.h). It starts the helper through a
+// protocol is described in RemoteProcessProtocol.h). It starts the helper through a
 // launcher (pkexec with the helper's installed path as its argument), sends one
 // request at a time and waits for its reply. Every call blocks until the reply
 // came or the helper ended; a caller that must stay responsive keeps the client
@@ -61,7 +61,7 @@ public:
     std::optional<int> exitStatus();
 
 private:
-    std::optional<QJsonObject> call(HelperProtocol::Operation operation, const QJsonObject& arguments = {});
+    std::optional<QJsonObject> call(RemoteProcessProtocol::Operation operation, const QJsonObject& arguments = {});
     bool send(const QByteArray& line);
     std::optional<QByteArray> readLine();
     void drainAfterEnd();

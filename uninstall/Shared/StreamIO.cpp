@@ -34,6 +34,11 @@ QByteArray readToEnd(int fd)
     }
 }
 
+LineReader::LineReader(int fd, qsizetype limit)
+    : LineReader([fd](char* buffer, size_t size) { return ::read(fd, buffer, size); }, limit)
+{
+}
+
 std::optional<QByteArray> LineReader::next()
 {
     while (true) {
@@ -46,7 +51,7 @@ std::optional<QByteArray> LineReader::next()
         if (m_buffer.size() > m_limit)
             return std::nullopt;
         char chunk[4096];
-        const ssize_t read = ::read(m_fd, chunk, sizeof chunk);
+        const ssize_t read = m_source(chunk, sizeof chunk);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 
 // Whole writes and reads on descriptors (pipes, sockets, files), going on
@@ -17,13 +20,16 @@ QByteArray readToEnd(int fd);
 class LineReader {
 public:
     // A line longer than `limit` ends the stream: no message of ours comes near it.
-    explicit LineReader(int fd, qsizetype limit = 1 << 20) : m_fd(fd), m_limit(limit) {}
+    explicit LineReader(int fd, qsizetype limit = 1 << 20);
+    // Reads through `source`, which answers as read(2) does.
+    using Source = std::function<ssize_t(char* buffer, size_t size)>;
+    explicit LineReader(Source source, qsizetype limit = 1 << 20) : m_source(std::move(source)), m_limit(limit) {}
 
     // The next line; none at the end of the stream, on an error or past the limit.
     std::optional<QByteArray> next();
 
 private:
-    int m_fd;
+    Source m_source;
     qsizetype m_limit;
     QByteArray m_buffer;
 };

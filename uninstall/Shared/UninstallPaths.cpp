@@ -80,15 +80,28 @@ QList<UninstallPaths::Place> rootLevel(const QString& path)
     return {};
 }
 
-UninstallPaths::Place userLevel(const QString& entry)
+const QString kSuitePrefix = QStringLiteral("com.corvane.");
+const QString kGroupPrefix = QStringLiteral("group.com.corvane.");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+QString defaultsFile(const QString& suite) { return suite + QLatin1Char('.') + QLatin1String(UserDefaults::kFileExtension); }
+
+// What the programs write for a user-level entry of the table.
+QList<UninstallPaths::Place> userLevel(const QString& entry)
 {
-    if (!entry.startsWith(QLatin1Char('/')))
-        return user(kUserLibrary + QStringLiteral("/Logs/Corvane/") + entry);
-    if (entry.startsWith(kPreferencesFolder) && entry.endsWith(kPropertyListSuffix)) {
-        const QString suite = entry.chopped(kPropertyListSuffix.size());
-        return user(kUserLibrary + suite + QLatin1Char('.') + QLatin1String(UserDefaults::kFileExtension));
+    if (entry == QLatin1String("/Logs/Corvane Vell"))
+        return {user(kUserLibrary + QStringLiteral("/Logs/Corvane"))};
+    if (entry == QLatin1String("/Application Support/Corvane Vell"))
+        return {user(kUserLibrary + QStringLiteral("/Application Support/Corvane"))};
+    // The agent's state between its runs: its temporary folder.
+    if (entry == QLatin1String("/Saved Application State/com.corvane.vellagent.savedState"))
+        return {user(QStringLiteral(".Temp"))};
+    const QString name = entry.mid(kPreferencesFolder.size());
+    if (entry.startsWith(kPreferencesFolder) && name.startsWith(kSuitePrefix) && name.endsWith(kPropertyListSuffix)) {
+        const QString file = kUserLibrary + kPreferencesFolder + defaultsFile(name.chopped(kPropertyListSuffix.size()));
+        return {user(file), user(file + kLockSuffix)};
     }
-    return user(kUserLibrary + entry);
+    return {};
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ QList<UninstallPaths::Place> UninstallPaths::map(const QString& tablePath, Level
 {
     if (tablePath.isEmpty())
         return {};
-    return level == Level::user ? QList<Place>{userLevel(tablePath)} : rootLevel(tablePath);
+    return level == Level::user ? userLevel(tablePath) : rootLevel(tablePath);
 }
 
 QString UninstallPaths::absolute(const Place& place, const Roots& roots)
@@ -137,6 +150,31 @@ std::optional<UninstallPaths::Unit> UninstallPaths::launchAgentUnit(const QStrin
     return Unit{unitName(launchAgentLabel(tablePath)), launchAgent(tablePath).first()};
 }
 
+UninstallPaths::Pattern UninstallPaths::userDefaultsSuites()
+{
+    QStringList names;
+    for (const QString& prefix : {kSuitePrefix, kGroupPrefix}) {
+        names << defaultsFile(prefix + '*') << defaultsFile(prefix + '*') + kLockSuffix;
+    }
+    return {user(kUserLibrary + kPreferencesFolder), names};
+}
+
+std::optional<QString> UninstallPaths::skipReason(long long taskNumber)
+{
+    switch (taskNumber) {
+    case 10: return QStringLiteral("this system has no services menu");
+    case 12: return QStringLiteral("this system has no Adobe Reader extension");
+    case 13: return QStringLiteral("this system has no Dock");
+    default: return std::nullopt;
+    }
+}
+
+QString UninstallPaths::shownLine(long long taskNumber, const QString& description)
+{
+    const std::optional<QString> reason = skipReason(taskNumber);
+    return reason ? description.section(QLatin1Char('\n'), 0, 0).trimmed() + " (skipped: " + *reason + ")" : description;
+}
+
 UninstallPaths::Place UninstallPaths::installedUninstaller()
 {
     return *programBundle(UninstallerConstants::unInstallerApp);
@@ -162,4 +200,15 @@ UninstallPaths::Place UninstallPaths::backupParent() { return system(QStringLite
 UninstallPaths::Place UninstallPaths::registeredFilesRecord()
 {
     return user(kUserLibrary + QStringLiteral("/Application Support/Corvane/registered-files.txt"));
+}
+
+UninstallPaths::Place UninstallPaths::registeredFoldersRecord()
+{
+    return user(kUserLibrary + QStringLiteral("/Application Support/Corvane/registered-folders.txt"));
+}
+
+QList<UninstallPaths::Place> UninstallPaths::userFoldersOfTheLayout()
+{
+    return {user(kUserLibrary + QStringLiteral("/Logs")), user(kUserLibrary + QStringLiteral("/Preferences")),
+            user(kUserLibrary + QStringLiteral("/Application Support")), user(kUserLibrary)};
 }

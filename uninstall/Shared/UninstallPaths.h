@@ -17,9 +17,17 @@
 // - a launch agent ("/Library/LaunchAgents/<label>.plist") is the user's
 //   systemd unit <label>.service with its link in graphical-session.target's
 //   wants folder, and the user's autostart entry <label>.desktop;
-// - a user-level entry lies under the user's ~/Library; a preferences list
-//   ("/Preferences/<suite>.plist") is the file of that user-defaults suite, and
-//   a bare log name is a log of the product's log folder ~/Library/Logs/Corvane.
+// - a user-level entry stands for what the suite's programs write for it in
+//   the user's home, and for nothing the suite did not write: the logs folder
+//   ("/Logs/Corvane Vell") is ~/Library/Logs/Corvane, where every program logs
+//   (the bare log names lie in it); the support folder ("/Application
+//   Support/Corvane Vell") is ~/Library/Application Support/Corvane, with the
+//   user's configuration copy, the store, the caches and the add-in files; a
+//   preferences list ("/Preferences/com.corvane.<suite>.plist") is the file of
+//   that user-defaults suite and its lock file; the agent's saved state is its
+//   temporary folder ~/.Temp. The names of other products (Electron's), of the
+//   web views' data and of the other saved window states stand for nothing:
+//   the suite writes no such files here.
 //
 // Every mapped path says whose it is: the system's, worked on as root beneath
 // the system root, or the user's, worked on as that user beneath the home.
@@ -72,6 +80,21 @@ public:
     };
     static std::optional<Unit> launchAgentUnit(const QString& tablePath);
 
+    // The user-defaults suites of the suite in the user's preferences folder,
+    // by the name patterns of their files and lock files: those no table path names too.
+    struct Pattern {
+        Place folder;
+        QStringList names;
+    };
+    static Pattern userDefaultsSuites();
+
+    // Why a task of the table does nothing on this system, which has no
+    // counterpart of what it removes; none for a task that acts here.
+    static std::optional<QString> skipReason(long long taskNumber);
+    // The line the uninstaller shows for a task: the table's text, or for a
+    // skipped task its first line and why it was skipped.
+    static QString shownLine(long long taskNumber, const QString& description);
+
     // Places of the suite's own files that no table path names.
     static Place installedUninstaller();
     static Place installedHelper();
@@ -80,6 +103,11 @@ public:
     static Place helperLog();
     // Where the helper keeps one private backup folder per run.
     static Place backupParent();
-    // What the install registered for the user: one absolute path a line.
+    // What the install registered for the user, and the folders it made for
+    // that: one absolute path a line.
     static Place registeredFilesRecord();
+    static Place registeredFoldersRecord();
+    // The folders the programs make in a home that lacks them (the macOS
+    // layout): they go with the suite once nothing else is in them.
+    static QList<Place> userFoldersOfTheLayout();
 };

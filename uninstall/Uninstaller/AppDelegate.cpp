@@ -9,8 +9,12 @@
 #include "Platform/InstalledPrograms.h"
 #include "Session/Global.h"
 #include "UninstallerTexts.h"
+#include "Foundation/Log.h"
+#include "Platform/PrivateFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 namespace {
@@ -31,6 +35,12 @@ ProgramDescription AppDelegate::program()
 
 QStringList AppDelegate::applicationWillFinishLaunching(const QStringList&)
 {
+    // The uninstaller's log lies in its private folder, outside the folders
+    // the removal takes away (where it would make a log folder anew) and
+    // puts back (where it would stand in the way).
+    const QString logs = PrivateFolder::ensureSubfolder(QStringLiteral("uninstall"));
+    if (!logs.isEmpty())
+        Log::logger().setDirectory(logs);
     m_appVC = std::make_unique<AppViewController>(m_authorizer);
     m_appVC->setTerminationRequest([this] { terminate(); });
     // The window goes once the event loop has ended, not from inside one of
@@ -59,6 +69,10 @@ void AppDelegate::applicationDidFinishLaunching()
     CORVANE_LOG(QStringLiteral("Corvane uninstaller applicationDidFinishLaunching"), LogLevel::Info, kTag);
     // Applies the configured logging switch and level.
     Global::getDownloadDirectory();
+    if (const std::optional<qint64> other = otherUninstaller()) {
+        refuse(localized(UninstallerTexts::OtherUninstaller).arg(*other));
+        return;
+    }
     if (checkMultipleUserSessions()) {
         refuse(Constants::MultiUserSessionWarning());
         return;
@@ -68,6 +82,21 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     m_appVC->startHelper();
+}
+
+// Another uninstaller of this user, found by the executable it runs.
+std::optional<qint64> AppDelegate::otherUninstaller()
+{
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        // One that runs an uninstaller that was replaced since counts too.
+        const QString running = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        if (number && pid != QCoreApplication::applicationPid() && (running == self || running == self + " (deleted)"))
+            return pid;
+    }
+    return std::nullopt;
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -80,7 +109,20 @@ void AppDelegate::applicationWillTerminate()
 
 ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
-    if (!m_appVC || !m_appVC->userIntiatedQuit)
+    if (!m_appVC || m_appVC->endsByItself())
+        return TerminateReply::Now;
+    // While a run or its rollback is under way no request of the user's ends
+    // the program at once, however often it comes: the run asks the question,
+    // the rollback is waited for, and the program ends when either is settled.
+    if (m_appVC->runsOrRollsBack()) {
+        if (m_appVC->isRollBackRunning)
+            CORVANE_LOG(QStringLiteral("The rollback ends first"), LogLevel::Info, kTag);
+        else
+            m_appVC->quitCalled();
+        m_endPutOff = true;
+        return TerminateReply::Later;
+    }
+    if (!m_appVC->userIntiatedQuit)
         return TerminateReply::Now;
     const bool quit = m_appVC->quitCalled();
     m_appVC->userIntiatedQuit = false;
@@ -110,10 +152,14 @@ AppDelegate::ReaderCheck AppDelegate::isAcrobatReaderRunning()
 
 void AppDelegate::terminate()
 {
-    // An end that was put off comes now: the question was asked once already.
+    // An end that was put off: the program's own request ends it now; the
+    // user's is answered as a first one would be, since the framework lets
+    // requests that come meanwhile change nothing.
     if (m_endPutOff) {
-        m_endPutOff = false;
-        finishTermination();
+        if (m_appVC->endsByItself() || applicationShouldTerminate() == TerminateReply::Now) {
+            m_endPutOff = false;
+            finishTermination();
+        }
         return;
     }
     ApplicationTerminator::requestTermination();
@@ -123,6 +169,5 @@ void AppDelegate::refuse(const QString& warning)
 {
     CorvaneAlert::showAlert(warning, {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneUninstallTitle(),
                             AlertAction::FirstButton);
-    m_appVC->userIntiatedQuit = false;
-    terminate();
+    m_appVC->endProgram();
 }

@@ -39,6 +39,7 @@ public:
     ReaderCheck isAcrobatReaderRunning();
 
 private:
+    static std::optional<qint64> otherUninstaller();
     // Asks the application to end, through the termination protocol.
     void terminate();
     void refuse(const QString& warning);

@@ -82,8 +82,20 @@ void AppViewController::terminateApplication()
         m_terminationRequest();
 }
 
+void AppViewController::endProgram()
+{
+    userIntiatedQuit = false;
+    m_endsByItself = true;
+    terminateApplication();
+}
+
+bool AppViewController::runsOrRollsBack() const { return m_helperConfirmed && !m_settled && !m_ending; }
+
 bool AppViewController::quitCalled()
 {
+    // Once the run is settled there is nothing left to undo: the program may go.
+    if (m_settled)
+        return true;
     holdForWindowCloseAction = true;
     const AlertAction answer =
         CorvaneAlert::showAlert(localized(Texts::QuitQuestion), {localized(Texts::Yes), localized(Texts::No)},
@@ -97,18 +109,18 @@ bool AppViewController::quitCalled()
         return false;
     }
     runButton->setEnabled(false);
-    if (isRollBackRunning)
-        return true;
-    // Quitting during the run means undoing it; the program stays until the rollback ends.
-    rollBack();
+    // Quitting during the run means undoing it, and the program stays until
+    // the rollback ends, which then ends it: a rollback left half way would
+    // leave the suite half removed.
+    if (!isRollBackRunning)
+        rollBack();
     return false;
 }
 
 void AppViewController::startRollBack()
 {
     if (runButton->text() == localized(Texts::Done)) {
-        userIntiatedQuit = false;
-        terminateApplication();
+        endProgram();
         return;
     }
     if (holdForWindowCloseAction)
@@ -126,8 +138,8 @@ void AppViewController::appendOutput(const QString& text)
     outputField->ensureCursorVisible();
 }
 
-void AppViewController::showAlert(const QString& informativeText)
+void AppViewController::showAlert(const QString& informativeText, AlertStyle style)
 {
-    CorvaneAlert::showAlert(informativeText, {localized(Texts::OK)}, AlertStyle::Warning,
+    CorvaneAlert::showAlert(informativeText, {localized(Texts::OK)}, style,
                             Constants::CorvaneUninstallTitle(), AlertAction::FirstButton);
 }

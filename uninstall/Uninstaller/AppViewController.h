@@ -1,14 +1,17 @@
 #pragma once
 
+#include "Foundation/AlertPresenter.h"
 #include "HelperConnection.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AdminAuthorizer;
 class QLabel;
@@ -40,6 +43,12 @@ public:
     // authorization and checked; the run follows once it answered.
     void startHelper();
 
+    // Whether a run or its rollback is under way: the program must not end
+    // before it is settled, or it would leave the suite half removed.
+    bool runsOrRollsBack() const;
+    // The program asks for its own end (not the user).
+    bool endsByItself() const { return m_endsByItself; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -52,10 +61,14 @@ private:
         bool status = false;
         QString description;
         QString message;
+        // The processes of a program the task quit, where it quit one.
+        std::optional<int> programsQuit;
     };
 
     bool windowShouldClose();
     void terminateApplication();
+    // The program ends by itself, through the termination protocol.
+    void endProgram();
 
     // The helper.
     HelperConnection* prepareXPC();
@@ -66,14 +79,21 @@ private:
     QString installedHelper() const;
     void helperFailed(const QString& error);
     void helperInvalidated();
-    void refuseToStart();
+    void refuseToStart(const QString& cause);
 
     // The run and the rollback.
     void callHelperWithoutAuthorization();
     void getpath();
+    // An earlier run of this user that was cut short: complete it or put it back.
+    void settleUnfinishedRun(qint64 tasks);
+    bool goOnDespiteUnsentEdits();
+    void helperEndedDuringTheRun();
+    // What stays of the suite's for the user after a completed removal.
+    void removeWhatTheUserKeeps();
     void EndRunTasks();
     void RunTasks(qint64 taskNumber);
     void taskDone(const TaskOutcome& outcome);
+    static QString shownLine(const TaskOutcome& outcome);
     void finishRun();
     void startRollBack();
     void rollBack();
@@ -87,7 +107,7 @@ private:
     void runScript();
     void appendOutput(const QString& text);
     QString rollbackSummary() const;
-    void showAlert(const QString& informativeText);
+    void showAlert(const QString& informativeText, AlertStyle style = AlertStyle::Warning);
 
     std::shared_ptr<AdminAuthorizer> m_authorizer;
     std::function<void()> m_terminationRequest;
@@ -108,6 +128,8 @@ private:
     // The helper answered the version check with this uninstaller's version.
     bool m_helperConfirmed = false;
     bool m_authorizationRefused = false;
+    // Why the helper could not be started, as its start said.
+    QString m_helperStartError;
     // A request of the run's chain waits for its reply.
     bool m_runRequestPending = false;
     bool m_ending = false;
@@ -115,4 +137,15 @@ private:
     QStringList m_registeredEntries;
     QList<TaskOutcome> m_failedTasks;
     QList<TaskOutcome> m_unrestoredTasks;
+    QList<TaskOutcome> m_restoredTasks;
+    bool m_settled = false;
+    bool m_endsByItself = false;
+    // How the user's session was before the run: none for a run that an
+    // earlier one began, whose session state is not known.
+    std::optional<bool> m_agentWasRunning;
+    struct UnitState {
+        bool enabled = false;
+        bool active = false;
+    };
+    QMap<QString, UnitState> m_units;
 };

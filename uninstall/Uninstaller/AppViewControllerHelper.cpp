@@ -6,7 +6,7 @@
 
 #include "AdminAuthorizer.h"
 #include "Foundation/Localization.h"
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 #include "Platform/Folders.h"
 #include "Session/Global.h"
 #include "UninstallPaths.h"
@@ -55,14 +55,14 @@ void AppViewController::installHelperDaemon(const QString& reason)
                 LogLevel::Info, kInitTag);
     CORVANE_LOG("AppviewController: Bless Error: " + reason, LogLevel::Info, kInitTag);
     connection.reset();
-    refuseToStart();
+    refuseToStart(reason);
 }
 
 // The administrator's authorization and the helper's start are one pkexec of
 // the installed helper: its password question is the one this uninstaller asks.
 void AppViewController::checkHelperVersionAndUpdateIfNecessary()
 {
-    const QString bundleVersion = HelperProtocol::helperVersion();
+    const QString bundleVersion = RemoteProcessProtocol::helperVersion();
     CORVANE_LOG("AppviewController: PrivilegedTaskRunner Bundle Version => " + bundleVersion, LogLevel::Info, kInitTag);
     connection = std::make_unique<HelperConnection>(this, m_authorizer, installedHelper());
     connect(connection.get(), &HelperConnection::failed, this, &AppViewController::helperFailed);
@@ -71,8 +71,7 @@ void AppViewController::checkHelperVersionAndUpdateIfNecessary()
         CORVANE_LOG("AppviewController: Couldn't obtain admin privileges: " + QString::number(status), LogLevel::Info,
                     kInitTag);
         m_authorizationRefused = true;
-        userIntiatedQuit = false;
-        terminateApplication();
+        endProgram();
     });
     // The run waits for the answer: it must go to the helper that was checked.
     connection->send<QString>([](HelperClient& client) { return client.getVersion(); },
@@ -91,8 +90,20 @@ void AppViewController::helperVersionAnswered(const QString& bundleVersion, cons
     m_helperConfirmed = true;
     if (isRollBackRunning)
         return;
+    if (!goOnDespiteUnsentEdits()) {
+        m_settled = true;
+        endProgram();
+        return;
+    }
     getpath();
-    callHelperWithoutAuthorization();
+    // The helper took over a run of this user's that was cut short: it counts its tasks as run.
+    connection->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasksFromStack(); },
+                             [this](const qint64& count) {
+                                 if (count > 0)
+                                     settleUnfinishedRun(count);
+                                 else
+                                     callHelperWithoutAuthorization();
+                             });
 }
 
 HelperConnection* AppViewController::prepareXPC()
@@ -102,6 +113,8 @@ HelperConnection* AppViewController::prepareXPC()
 
 void AppViewController::helperFailed(const QString& error)
 {
+    if (!m_helperConfirmed && m_helperStartError.isEmpty())
+        m_helperStartError = error;
     CORVANE_LOG("AppviewController: XPC error: " + error, LogLevel::Info, m_helperConfirmed ? kRunTag : kInitTag);
 }
 
@@ -110,17 +123,19 @@ void AppViewController::helperInvalidated()
     connection.reset();
     CORVANE_LOG(QStringLiteral("AppviewController: XPC Connection Invalidated"), LogLevel::Info, kInitTag);
     if (!m_helperConfirmed && !m_authorizationRefused)
-        refuseToStart();
+        refuseToStart(m_helperStartError);
+    else if (runsOrRollsBack())
+        helperEndedDuringTheRun();
 }
 
-// Nothing has been changed: the user is told, and the program ends.
-void AppViewController::refuseToStart()
+// Nothing has been changed: the user is told, with the cause, and the program ends.
+void AppViewController::refuseToStart(const QString& cause)
 {
     if (m_ending)
         return;
-    showAlert(localized(UninstallerTexts::HelperUnavailable));
-    userIntiatedQuit = false;
-    terminateApplication();
+    const QString text = localized(UninstallerTexts::HelperUnavailable);
+    showAlert(cause.isEmpty() ? text : text + "\n\n" + localized(UninstallerTexts::Cause) + cause + '.');
+    endProgram();
 }
 
 void AppViewController::quitXPCandInvalidate()

@@ -6,6 +6,10 @@
 #include "AppViewController.h"
 
 #include "DesktopRecords.h"
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Messaging/NotificationController.h"
+#include "UnsentEdits.h"
 #include "Foundation/Localization.h"
 #include "Platform/Folders.h"
 #include "Platform/ProcessRunner.h"
@@ -15,6 +19,7 @@
 #include "UninstallerTexts.h"
 #include "UserPrograms.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -23,6 +28,9 @@
 #include <QTextEdit>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Texts = UninstallerTexts;
 
@@ -43,14 +51,36 @@ QString absolute(const UninstallPaths::Place& place)
     return UninstallPaths::absolute(place, {Folders::systemRoot(), Folders::home()});
 }
 
-// systemctl for the user's own manager. Where none runs it fails; that is
-// logged, and the removal goes on (the programs then run as plain processes,
-// which their tasks end).
-void systemctl(const QStringList& arguments, LogLevel failureLevel, const QString& failureTag)
+ProcessResult runSystemctl(const QStringList& words)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    return program.isEmpty() ? ProcessResult{} : ProcessRunner::run(program, words, kSystemctlDeadline);
+}
+
+// Whether the user has a manager of their own; without one the programs run as
+// plain processes, which their tasks end, and there is no unit to stop. The
+// manager listens on its private socket: asking through the session bus where
+// none runs would have the bus try to start one.
+bool userSystemdRuns()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR", "/run/user/" + QString::number(::getuid()));
+    struct stat socket;
+    if (::stat(QFile::encodeName(runtime + "/systemd/private").constData(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
+        return false;
+    return runSystemctl({QStringLiteral("--user"), QStringLiteral("show-environment")}).succeeded();
+}
+
+// A question to the user's manager (is-enabled, is-active): its answer is its exit status.
+bool systemctlSays(const QStringList& arguments)
+{
+    return runSystemctl(QStringList{QStringLiteral("--user")} + arguments).succeeded();
+}
+
+// systemctl for the user's own manager. A failure is logged, and the removal goes on.
+void systemctl(const QStringList& arguments, LogLevel failureLevel, const QString& failureTag)
+{
     const QStringList words = QStringList{QStringLiteral("--user")} + arguments;
-    const ProcessResult result = program.isEmpty() ? ProcessResult{} : ProcessRunner::run(program, words, kSystemctlDeadline);
+    const ProcessResult result = runSystemctl(words);
     if (!result.succeeded())
         CORVANE_LOG("systemctl " + words.join(' ') + " failed: " +
                         (result.started ? QString::fromLocal8Bit(result.standardError).trimmed() : QStringLiteral("not started")),
@@ -136,19 +166,28 @@ void AppViewController::RunTasks(qint64 taskNumber)
             if (!reply)
                 return std::nullopt;
             return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
-                               own.succeeded ? reply->message : own.message};
+                               own.succeeded ? reply->message : own.message,
+                               program ? std::optional(own.found) : std::nullopt};
         },
         [this](const TaskOutcome& outcome) {
             m_runRequestPending = false;
+            // The rollback starts the agent again only where it ran.
+            if (programToStartAgain(outcome.number) && outcome.programsQuit)
+                m_agentWasRunning = *outcome.programsQuit > 0;
             taskDone(outcome);
         });
+}
+
+QString AppViewController::shownLine(const TaskOutcome& outcome)
+{
+    return UninstallPaths::shownLine(outcome.number, localized(outcome.description.toUtf8().constData()));
 }
 
 void AppViewController::taskDone(const TaskOutcome& outcome)
 {
     const qint64 number = outcome.number;
     CORVANE_LOG("Task number " + QString::number(number) + " is :" + outcome.description, LogLevel::Info, kTag);
-    appendOutput('\n' + localized(outcome.description.toUtf8().constData()));
+    appendOutput('\n' + shownLine(outcome));
     if (!outcome.status) {
         CORVANE_LOG("Task number " + QString::number(number) + " did not succeed: " + outcome.message, LogLevel::Error, kTag);
         m_failedTasks << outcome;
@@ -169,6 +208,7 @@ void AppViewController::finishRun()
         rollBack();
         return;
     }
+    removeWhatTheUserKeeps();
     CORVANE_LOG(QStringLiteral("Begin runScript"), LogLevel::Info, kTag);
     runScript();
     CORVANE_LOG(QStringLiteral("Done runScript"), LogLevel::Info, kTag);
@@ -177,15 +217,106 @@ void AppViewController::finishRun()
     CORVANE_LOG(QStringLiteral("Done EndRunTasks"), LogLevel::Info, kTag);
 }
 
+// Once nothing can roll back: the sign-in's secrets leave the keyring, and the
+// checkout folder goes where it holds no file; one that does is kept and named.
+void AppViewController::removeWhatTheUserKeeps()
+{
+    const bool removed = NotificationController::removeUserCredentialsFromKeyChain();
+    CORVANE_LOG(removed ? QStringLiteral("Removed the sign-in's items from the keyring")
+                        : QStringLiteral("The keyring still holds items of the sign-in"),
+                removed ? LogLevel::Info : LogLevel::Error, kTag);
+    const QString folder = UnsentEdits::checkoutFolder();
+    if (!QFileInfo(folder).isDir())
+        return;
+    if (UnsentEdits::holdsAFile(folder)) {
+        const QString kept = localized(Texts::KeptCheckoutFolder).arg(folder);
+        CORVANE_LOG(kept, LogLevel::Info, kTag);
+        appendOutput('\n' + kept);
+    } else if (!QDir(folder).removeRecursively()) {
+        CORVANE_LOG("Cannot remove the empty checkout folder " + folder, LogLevel::Error, kTag);
+    }
+}
+
+// Edits that are not on the server are named before anything is removed;
+// the user decides, and silent mode goes on and logs them.
+bool AppViewController::goOnDespiteUnsentEdits()
+{
+    const QStringList unsent = UnsentEdits::documents();
+    if (unsent.isEmpty())
+        return true;
+    CORVANE_LOG("Documents whose edits may not be on the server: " + unsent.join(QStringLiteral(", ")), LogLevel::Warning,
+                kTag);
+    if (isSilentMode)
+        return true;
+    const AlertAction answer = CorvaneAlert::showAlert(localized(Texts::UnsentDocuments) + "\n\n" + unsent.join('\n'),
+                                                       {localized(Texts::Yes), localized(Texts::No)}, AlertStyle::Warning,
+                                                       Constants::CorvaneUninstallTitle(), AlertAction::FirstButton);
+    return answer == AlertAction::FirstButton;
+}
+
+void AppViewController::settleUnfinishedRun(qint64 tasks)
+{
+    CORVANE_LOG("An earlier run stopped after " + QString::number(tasks) + " tasks", LogLevel::Info, kTag);
+    // Silent mode completes it, as it would have completed.
+    if (isSilentMode) {
+        callHelperWithoutAuthorization();
+        return;
+    }
+    const AlertAction answer = CorvaneAlert::showAlert(
+        localized(Texts::UnfinishedRun).arg(tasks), {localized(Texts::Complete), localized(Texts::PutBack)},
+        AlertStyle::Warning, Constants::CorvaneUninstallTitle(), AlertAction::FirstButton);
+    if (answer == AlertAction::FirstButton) {
+        callHelperWithoutAuthorization();
+        return;
+    }
+    runButton->setEnabled(false);
+    rollBack();
+}
+
+// The user is told what was done and what was not, and may close the window;
+// the run's record stays for the next start of the uninstaller.
+void AppViewController::helperEndedDuringTheRun()
+{
+    m_settled = true;
+    QString text;
+    if (isRollBackRunning) {
+        QStringList notBack;
+        for (qint64 task = currentRunningTaskNumber; task >= 0; --task)
+            notBack << "- " + UninstallPaths::shownLine(task, localized(
+                UninstallerConstants::task(task).value_or(UninstallerConstants::TaskRecord())
+                    .value(QStringLiteral("description")).section('\n', 0, 0).toUtf8().constData()));
+        for (const TaskOutcome& task : m_unrestoredTasks)
+            notBack << "- " + shownLine(task).section('\n', 0, 0) + ": " + task.message;
+        QStringList back;
+        for (const TaskOutcome& task : m_restoredTasks)
+            back << "- " + shownLine(task).section('\n', 0, 0);
+        text = localized(Texts::HelperEndedInRollback) + "\n\n" + localized(Texts::PutBackTasks) + '\n' +
+            (back.isEmpty() ? QStringLiteral("-") : back.join('\n')) + "\n\n" + localized(Texts::NotPutBackTasks) + '\n' +
+            notBack.join('\n');
+    } else {
+        text = localized(Texts::HelperEnded) + "\n\n" + localized(Texts::RemovedTasks) + ' ' +
+            QString::number(currentRunningTaskNumber) + " / " + QString::number(totalNumberOfTasks);
+    }
+    CORVANE_LOG(text, LogLevel::Error, kTag);
+    appendOutput('\n' + text.section(QStringLiteral("\n\n"), 0, 0));
+    runButton->setText(localized(Texts::Done));
+    runButton->setEnabled(true);
+    if (isSilentMode) {
+        endProgram();
+        return;
+    }
+    showAlert(text);
+}
+
 void AppViewController::EndRunTasks()
 {
+    m_settled = true;
     if (isSilentMode) {
-        userIntiatedQuit = false;
-        terminateApplication();
+        endProgram();
         return;
     }
     runButton->setText(localized(Texts::Done));
-    showAlert(localized(Texts::Uninstalled));
+    showAlert(localized(Texts::Uninstalled), AlertStyle::Informational);
     HelperConnection* helper = prepareXPC();
     if (!helper)
         return;
@@ -193,8 +324,7 @@ void AppViewController::EndRunTasks()
                        [this](const bool& deleted) {
                            CORVANE_LOG(flag(deleted), LogLevel::Info, kTag);
                            CORVANE_LOG(QStringLiteral("Terminating now"), LogLevel::Info, kTag);
-                           userIntiatedQuit = false;
-                           terminateApplication();
+                           endProgram();
                        });
 }
 
@@ -208,7 +338,8 @@ void AppViewController::runScript()
     CORVANE_LOG(QStringLiteral("runScript fileResource nil"), LogLevel::Info, kTag);
     DesktopRecords::forget(m_registeredEntries);
     // The removed units are forgotten by the user's manager too.
-    systemctl({QStringLiteral("daemon-reload")}, LogLevel::Info, kTag);
+    if (userSystemdRuns())
+        systemctl({QStringLiteral("daemon-reload")}, LogLevel::Info, kTag);
 }
 
 void AppViewController::rollBack()
@@ -236,7 +367,10 @@ void AppViewController::RollBackTasks(qint64 taskNumber)
     HelperConnection* helper = prepareXPC();
     if (!helper)
         return;
-    const std::optional<QString> program = programToStartAgain(taskNumber);
+    currentRunningTaskNumber = taskNumber;
+    // A run that an earlier one began does not know whether the agent ran: it is started as the session would.
+    const std::optional<QString> program =
+        m_agentWasRunning.value_or(true) ? programToStartAgain(taskNumber) : std::nullopt;
     helper->send<TaskOutcome>(
         [taskNumber, program](HelperClient& client) -> std::optional<TaskOutcome> {
             const std::optional<HelperClient::TaskReply> reply = client.runTaskNumber(taskNumber, true);
@@ -248,7 +382,7 @@ void AppViewController::RollBackTasks(qint64 taskNumber)
                 CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
             }
             return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
-                               own.succeeded ? reply->message : own.message};
+                               own.succeeded ? reply->message : own.message, std::nullopt};
         },
         [this](const TaskOutcome& outcome) { revertDone(outcome); });
 }
@@ -257,10 +391,12 @@ void AppViewController::revertDone(const TaskOutcome& outcome)
 {
     const qint64 number = outcome.number;
     CORVANE_LOG("Task number " + QString::number(number) + " is :" + outcome.description, LogLevel::Info, kTag);
-    appendOutput('\n' + localized(Texts::Revert) + localized(outcome.description.toUtf8().constData()));
+    appendOutput('\n' + localized(Texts::Revert) + shownLine(outcome));
     if (!outcome.status) {
         CORVANE_LOG("Task number " + QString::number(number) + " was not put back: " + outcome.message, LogLevel::Error, kTag);
         m_unrestoredTasks << outcome;
+    } else {
+        m_restoredTasks << outcome;
     }
     if (number > 0) {
         progressIndicator->setValue(progressIndicator->value() + 1);
@@ -270,11 +406,13 @@ void AppViewController::revertDone(const TaskOutcome& outcome)
     }
     // The units are loaded again once their files are back.
     CORVANE_LOG(unloadPath(true).message, LogLevel::Info, kTag);
+    m_settled = true;
     runButton->setText(localized(Texts::Done));
     runButton->setEnabled(true);
-    showAlert(rollbackSummary());
-    userIntiatedQuit = false;
-    terminateApplication();
+    // A rollback that put everything back is good news; anything else is a warning.
+    showAlert(rollbackSummary(), m_failedTasks.isEmpty() && m_unrestoredTasks.isEmpty() ? AlertStyle::Informational
+                                                                                        : AlertStyle::Warning);
+    endProgram();
 }
 
 QString AppViewController::rollbackSummary() const
@@ -296,14 +434,30 @@ QString AppViewController::rollbackSummary() const
 
 AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
 {
+    if (!userSystemdRuns()) {
+        CORVANE_LOG(QStringLiteral("no user systemd here: nothing to stop"), LogLevel::Info, kTag);
+        return {true, QStringLiteral("Unloading")};
+    }
+    // The manager learns of the unit files the rollback put back.
+    if (rollBack)
+        systemctl({QStringLiteral("daemon-reload")}, LogLevel::Info, kTag);
     for (const QString& launchAgent : kLaunchAgents) {
         CORVANE_LOG(QStringLiteral("Begin launchUserActionWatcherMonitorService"), LogLevel::Info, kTag);
         const std::optional<UninstallPaths::Unit> unit = UninstallPaths::launchAgentUnit(launchAgent);
         if (unit && QFileInfo::exists(absolute(unit->file))) {
             if (!rollBack) {
+                // As the unit was, for the rollback to put it back so.
+                m_units.insert(unit->name, {systemctlSays({QStringLiteral("is-enabled"), unit->name}),
+                                            systemctlSays({QStringLiteral("is-active"), unit->name})});
                 systemctl({QStringLiteral("stop"), unit->name}, LogLevel::Error, QStringLiteral("MENULET:STOP:ERROR"));
                 systemctl({QStringLiteral("disable"), unit->name}, LogLevel::Info, kTag);
+            } else if (const auto known = m_units.constFind(unit->name); known != m_units.constEnd()) {
+                if (known->enabled)
+                    systemctl({QStringLiteral("enable"), unit->name}, LogLevel::Info, kTag);
+                if (known->active)
+                    systemctl({QStringLiteral("start"), unit->name}, LogLevel::Info, kTag);
             } else {
+                // An earlier run stopped it: it is put back as the install leaves it.
                 systemctl({QStringLiteral("enable"), QStringLiteral("--now"), unit->name}, LogLevel::Info, kTag);
             }
         }

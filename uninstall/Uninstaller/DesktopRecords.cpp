@@ -89,7 +89,13 @@ void DesktopRecords::forget(const QStringList& entries)
         forgetIn(list, entries);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     refresh(QStringLiteral("update-desktop-database"), data + "/applications", {QStringLiteral("-q")});
+    // The database is made from the packages folder: with the suite's package
+    // and its folder gone, it is made from none, so nothing names the suite.
+    const QString packages = data + "/mime/packages";
+    const bool madeForTheRefresh = QFileInfo(data + "/mime").isDir() && QDir().mkdir(packages);
     refresh(QStringLiteral("update-mime-database"), data + "/mime", {});
+    if (madeForTheRefresh)
+        QDir().rmdir(packages);
 }
 
 QByteArray DesktopRecords::withoutEntries(const QByteArray& list, const QStringList& entries)

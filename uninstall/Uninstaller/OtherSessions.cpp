@@ -6,6 +6,7 @@
 
 #include <systemd/sd-login.h>
 
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -15,13 +16,30 @@ namespace OtherSessions {
 
 namespace {
 
-QByteArray firstArgument(const QString& pid)
+// The kernel's name of a process: the file name of what it runs, cut at 15 bytes.
+constexpr qsizetype kNameLimit = 15;
+
+// Whether the process runs the executable. The executable of another user's
+// process is hidden; its name, which the kernel takes from the file it runs,
+// is not, and unlike the command line it is no text the starter chose.
+bool runs(const QString& pid, const QByteArray& executable, const QByteArray& name)
 {
-    QFile file("/proc/" + pid + "/cmdline");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray content = file.readAll();
-    return content.left(content.indexOf('\0'));
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName("/proc/" + pid + "/exe").constData(), target, sizeof target - 1);
+    if (length > 0) {
+        const QByteArray running(target, length);
+        return running == executable || running == executable + " (deleted)";
+    }
+    QFile comm("/proc/" + pid + "/comm");
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(kNameLimit))
+        return false;
+    // The command line says which install's program it started.
+    QFile commandLine("/proc/" + pid + "/cmdline");
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray arguments = commandLine.readAll();
+    const QByteArray first = arguments.left(arguments.indexOf('\0'));
+    return first == executable || first == name;
 }
 
 std::optional<uid_t> realUser(const QString& pid)
@@ -60,8 +78,7 @@ bool runsElsewhere(const QString& executable)
         const pid_t pid = entry.toInt(&number);
         if (!number || pid == ::getpid())
             continue;
-        const QByteArray started = firstArgument(entry);
-        if (started != path && started != name)
+        if (!runs(entry, path, name))
             continue;
         const std::optional<uid_t> uid = realUser(entry);
         if (!uid)

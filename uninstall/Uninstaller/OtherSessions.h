@@ -5,9 +5,10 @@
 // Whether a program of the suite runs in another session than the
 // uninstaller's: for another user, or for this user in another login session
 // as logind counts them (where there is no logind, only other users count).
-// Other users' processes show their command line but not their executable,
-// so a process counts when it was started by the program's installed path,
-// or by its bare file name.
+// A process counts by the executable it runs: its own user's by the file
+// itself; another user's, whose executable is hidden, by the name the kernel
+// gives it from that file together with the command line that started it,
+// never by the command line alone, which its starter chose.
 namespace OtherSessions {
 
 bool runsElsewhere(const QString& executable);

@@ -23,5 +23,29 @@ inline constexpr const char* NotRestored = "These could not be put back:";
 inline constexpr const char* HelperUnavailable =
     "Unable to uninstall Corvane Vell Desktop for Mac!\n\nThe uninstaller's privileged helper could not be started or "
     "does not belong to this uninstaller. Nothing has been removed.";
+// An earlier run of this user's was cut short (killed, or its helper was).
+inline constexpr const char* UnfinishedRun =
+    "An earlier removal of Corvane Vell Desktop for Mac stopped before it ended, after %1 of its tasks. Complete the "
+    "removal, or put back what it removed?";
+inline constexpr const char* Complete = "Complete";
+inline constexpr const char* PutBack = "Put back";
+// The helper ended before the run or its rollback was done.
+inline constexpr const char* HelperEnded =
+    "The uninstaller's privileged helper ended before the removal was done. Start the uninstaller again to complete "
+    "the removal or to put back what it removed.";
+inline constexpr const char* HelperEndedInRollback =
+    "The uninstaller's privileged helper ended before everything was put back. Start the uninstaller again to put "
+    "back the rest.";
+inline constexpr const char* PutBackTasks = "Put back:";
+inline constexpr const char* NotPutBackTasks = "Not put back:";
+inline constexpr const char* RemovedTasks = "Done:";
+// The checkout folder that the removal keeps, and why.
+inline constexpr const char* KeptCheckoutFolder = "Kept the checkout folder %1: it holds documents.";
+inline constexpr const char* UnsentDocuments =
+    "These documents have edits that may not be on the server. Their checkout folder is kept, but the suite that "
+    "would check them in is removed. Uninstall anyway?";
+inline constexpr const char* OtherUninstaller = "Another uninstaller runs already (process %1): let it end first.";
+// Before the reason the start gave.
+inline constexpr const char* Cause = "The cause: ";
 
 }  // namespace UninstallerTexts

@@ -20,8 +20,8 @@ Outcome quit(const QString& executable)
 {
     const ProgramProcesses::Ending ending = ProgramProcesses::terminate(executable, ::getuid(), kEndWait);
     if (ending.remaining > 0)
-        return {false, QString::number(ending.remaining) + " processes of " + executable + " did not end"};
-    return {true, "Quit " + QString::number(ending.found) + " processes of " + executable};
+        return {false, QString::number(ending.remaining) + " processes of " + executable + " did not end", ending.found};
+    return {true, "Quit " + QString::number(ending.found) + " processes of " + executable, ending.found};
 }
 
 Outcome start(const QString& executable)

@@ -11,6 +11,8 @@ namespace UserPrograms {
 struct Outcome {
     bool succeeded = true;
     QString message;
+    // How many processes there were to quit.
+    int found = 0;
 };
 
 // Asks this user's processes of the installed program to end, and waits a

@@ -2,7 +2,7 @@
 
 #include "AppDelegate.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Log.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"

@@ -1,6 +1,6 @@
 #include "../AgentTestSupport.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
 #include "Platform/RunningPrograms.h"

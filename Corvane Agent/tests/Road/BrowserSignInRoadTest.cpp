@@ -2,7 +2,7 @@
 #include "../BrowserSignInSupport.h"
 #include "InstalledSuite.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/InstalledPrograms.h"
 #include "Platform/RunningPrograms.h"

@@ -1,4 +1,4 @@
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 
 #include "AutomationFiles.h"
 #include "Foundation/StandardOutput.h"

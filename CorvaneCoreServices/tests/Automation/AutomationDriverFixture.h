@@ -2,7 +2,7 @@
 
 #include "AutomationFiles.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Engine/EngineSaveFixture.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/CorvaneConfiguration.h"

@@ -3,7 +3,7 @@
 #include "AutomationFiles.h"
 #include "Engine/EngineSaveFixture.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Foundation/Enumerations.h"
 #include "Platform/Folders.h"
 

@@ -1,6 +1,6 @@
 #include "EngineSaveFixture.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Platform/PropertyList.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Messaging/NotificationController.h"
 
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 #include "Doubles/RecordingUserNotifications.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UrlChannel.h"

@@ -1,27 +1,80 @@
-// The privileged helper with one fault for the uninstaller's tests: a test
-// puts it in the installed helper's place. It is the helper in every way,
-// except that the forward run of task 7 does its work and then answers that
-// it failed, as a task does whose file could not be moved.
+// The privileged helper with a fault, for the tests: a test puts it in the
+// installed helper's place, and the file "<its own path>.fault" says which
+// fault, one line of words:
+//   fail <task>            the forward run of the task does its work and then
+//                          answers that it failed, as a task does whose file
+//                          could not be moved
+//   die <task> <entries>   the helper is killed in the forward run of the task
+//                          once it moved that many of the task's entries
+//   die-rollback <task>    the helper is killed once it put the task back,
+//                          before it answers
+// In every other way it is the helper.
 
 #include "HelperLog.h"
 #include "HelperService.h"
 #include "PrivilegedTaskRunnerHelper.h"
 
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <climits>
+
+#include <unistd.h>
+
 namespace {
 
-constexpr qint64 kFaultyTask = 7;
+struct Fault {
+    QString kind;
+    qint64 task = -1;
+    int entries = 0;
+};
+
+Fault readFault()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    QFile file(QFile::decodeName(QByteArray(self, length > 0 ? length : 0)) + ".fault");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList words = QString::fromUtf8(file.readAll()).simplified().split(' ');
+    return {words.value(0), words.value(1).toLongLong(), words.value(2).toInt()};
+}
+
+[[noreturn]] void die() { ::raise(SIGKILL); ::_exit(137); }
 
 class FaultyHelper : public PrivilegedTaskRunnerHelper {
 public:
-    using PrivilegedTaskRunnerHelper::PrivilegedTaskRunnerHelper;
+    FaultyHelper(const QString& systemRoot, uid_t peerUid, HelperLog& log)
+        : PrivilegedTaskRunnerHelper(systemRoot, peerUid, log), m_fault(readFault())
+    {
+    }
 
     TaskReply runTaskNumber(qint64 number, bool rollBack) override
     {
+        m_task = rollBack ? -1 : number;
+        m_moved = 0;
         TaskReply reply = PrivilegedTaskRunnerHelper::runTaskNumber(number, rollBack);
-        if (number == kFaultyTask && !rollBack)
+        if (number == m_fault.task && !rollBack && m_fault.kind == QLatin1String("fail"))
             reply = {false, reply.description, QStringLiteral("An injected fault")};
+        if (number == m_fault.task && rollBack && m_fault.kind == QLatin1String("die-rollback"))
+            die();
         return reply;
     }
+
+protected:
+    NoFollowFiles::Outcome moveAway(const Place& place) override
+    {
+        const NoFollowFiles::Outcome moved = PrivilegedTaskRunnerHelper::moveAway(place);
+        if (moved.isDone() && m_task == m_fault.task && m_fault.kind == QLatin1String("die") && ++m_moved == m_fault.entries)
+            die();
+        return moved;
+    }
+
+private:
+    Fault m_fault;
+    qint64 m_task = -1;
+    int m_moved = 0;
 };
 
 }  // namespace

@@ -5,6 +5,11 @@
 // "setUserLibraryPath /home/u/Library") and prints each answer as a JSON line
 // {"n": <line number>, "answer": ..., "error": ..., "refusal": ...}; the line
 // "end" ends it.
+//
+// With CORVANE_TEST_CLIENT_HAND_OVER set it hands the conversation on, as a
+// program that drives a real uninstaller's helper would: once the helper is
+// started, a child process of its own holds the conversation while this
+// process, the helper's parent, only waits for it.
 
 #include "HelperClient.h"
 
@@ -14,6 +19,9 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +61,14 @@ int main(int argc, char** argv)
         return 64;
     HelperClient client;
     const bool started = client.start(QString::fromLocal8Bit(argv[1]), {QString::fromLocal8Bit(argv[2])});
+    if (started && qEnvironmentVariableIsSet("CORVANE_TEST_CLIENT_HAND_OVER")) {
+        const pid_t driver = ::fork();
+        if (driver > 0) {
+            int status = 0;
+            ::waitpid(driver, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        }
+    }
     QTextStream input(stdin);
     for (int n = 1; started; ++n) {
         const QString request = input.readLine();

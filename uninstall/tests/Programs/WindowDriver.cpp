@@ -11,7 +11,7 @@
 // Reports:
 //   {"window": {"output", "label", "button", "enabled", "progress", "maximum", "visible"}}
 //                                     whenever one of them changed
-//   {"alert": {"text", "informativeText", "buttons"}, "answer": "<button>"}
+//   {"alert": {"text", "informativeText", "buttons", "icon"}, "answer": "<button>"}
 // An alert that no step answers is reported with "answer": null and ends the
 // program with status 3, so a test never waits for it.
 
@@ -38,6 +38,18 @@ void report(const QJsonObject& event)
 {
     std::printf("driver %s\n", QJsonDocument(event).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
+}
+
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information: return QStringLiteral("information");
+    case QMessageBox::Warning: return QStringLiteral("warning");
+    case QMessageBox::Critical: return QStringLiteral("critical");
+    case QMessageBox::Question: return QStringLiteral("question");
+    case QMessageBox::NoIcon: break;
+    }
+    return QStringLiteral("none");
 }
 
 class Driver : public QObject {
@@ -88,7 +100,7 @@ private:
             titles << button->text();
         const QJsonObject step = nextStep("alert");
         QJsonObject event{{"alert", QJsonObject{{"text", box->text()}, {"informativeText", box->informativeText()},
-                                                {"buttons", titles}}},
+                                                {"buttons", titles}, {"icon", iconName(box->icon())}}},
                           {"answer", step.isEmpty() ? QJsonValue() : step.value("alert")}};
         report(event);
         if (step.isEmpty())

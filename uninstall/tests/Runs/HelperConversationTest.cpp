@@ -1,6 +1,7 @@
 #include "HelperRun.h"
 
 #include "Support/TestFiles.h"
+#include "Support/TestHome.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -101,6 +102,61 @@ TEST_F(HelperRun, APeerThatIsNotTheInstalledUninstallerIsRefusedAndNoTaskRuns)
     EXPECT_TRUE(runFolders().isEmpty());
 }
 
+// The deletion of the applications folder is final: it follows only a removal that completed.
+TEST_F(HelperRun, TheApplicationsFolderIsDeletedOnlyAfterACompletedRun)
+{
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), false);
+    runTasks(*client, 0, 5, false);
+    EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), false);
+    EXPECT_TRUE(QFileInfo::exists(installedUninstaller()));
+    EXPECT_TRUE(QFileInfo::exists(systemPath("opt/corvane/bin/corvane-integration")) ||
+                !QFileInfo::exists(systemPath("opt/corvane/bin")));
+    runTasks(*client, 5, 0, true);
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+    EXPECT_TRUE(QFileInfo::exists(installedHelper()));
+}
+
+// The local servers are stopped with the node the agent starts them with, as the user who ran them.
+TEST_F(HelperRun, TheLocalServersAreStoppedWithTheAgentsNode)
+{
+    const QString record = CorvaneTest::currentHome().root() + "/node.record";
+    CorvaneTest::writeBytes(record, {});
+    ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
+    const QString node = systemPath("usr/local/bin/node");
+    CorvaneTest::writeBytes(node, "#!/bin/sh\necho \"$(id -u) $*\" >>'" + QFile::encodeName(record) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(node).constData(), 0755), 0);
+    CorvaneTest::writeBytes(systemPath("Library/Application Support/Corvane/Script/node_modules/forever/bin/forever"), "");
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("runTaskNumber 3 false").toObject().value("status"), true);
+
+    const QString script = systemPath("Library/Application Support/Corvane/Script/");
+    const QString stopper = script + "node_modules/forever/bin/forever";
+    EXPECT_EQ(QString::fromUtf8(CorvaneTest::readBytes(record)),
+              QStringLiteral("%1 %2 stop %3CorvaneMainServer.js\n%1 %2 stop %3CorvaneUserServer.js\n")
+                  .arg(kUser).arg(stopper, script));
+}
+
+// The uninstaller's pid, user and program are right at the start, but the
+// requests come from another process that was handed the conversation.
+TEST_F(HelperRun, AConversationHandedToAnotherProcessIsRefused)
+{
+    QProcessEnvironment handOver;
+    handOver.insert("CORVANE_TEST_CLIENT_HAND_OVER", "1");
+    const std::unique_ptr<Client> client = startClient(kUser, {}, handOver);
+
+    const QJsonObject refused = client->request("setUserLibraryPath " + homePath("Library"));
+    EXPECT_TRUE(refused.value("answer").isNull());
+    EXPECT_EQ(refused.value("refusal"), "Codesign certificate validation failed");
+    EXPECT_TRUE(client->answer("runTaskNumber 5 false").isNull());
+    ASSERT_TRUE(client->waitForExit());
+    EXPECT_TRUE(logText().contains("only the uninstaller's own are served")) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("setUserLibraryPath"));
+    EXPECT_TRUE(QFileInfo::exists(homePath(kWatcherUnit)));
+    EXPECT_TRUE(runFolders().isEmpty());
+}
+
 TEST_F(HelperRun, TheUsersFilesWaitForTheUsersOwnLibraryAndNoLinkIsFollowed)
 {
     // A link the user planted where a preferences file would be, to a file only root may read;
@@ -108,8 +164,8 @@ TEST_F(HelperRun, TheUsersFilesWaitForTheUsersOwnLibraryAndNoLinkIsFollowed)
     const QString secret = systemPath("etc/secret");
     CorvaneTest::writeBytes(secret, "root's own");
     ::chmod(QFile::encodeName(secret).constData(), 0600);
-    CorvaneTest::writeBytes(systemPath("rootlogs/Corvane Vell/root.log"), "root's log");
-    writeUserFile("Library/Application Support/Corvane Vell/state.json", "{}", 0600);
+    CorvaneTest::writeBytes(systemPath("rootlogs/Corvane/root.log"), "root's log");
+    writeUserFile("Library/Application Support/Corvane/state.json", "{}", 0600);
     writeUserFile("Library/Preferences/.keep", "", 0600);
     for (const auto& [target, link] : {std::pair(secret, homePath("Library/Preferences/com.corvane.corvaneAgent.defaults")),
                                        std::pair(systemPath("rootlogs"), homePath("Library/Logs"))}) {
@@ -120,7 +176,6 @@ TEST_F(HelperRun, TheUsersFilesWaitForTheUsersOwnLibraryAndNoLinkIsFollowed)
     const std::unique_ptr<Client> client = startClient();
     // Before the library is named, and with another user's library, the user's files are out of reach.
     EXPECT_EQ(client->answer("runTaskNumber 11 false").toObject().value("status"), false);
-    EXPECT_EQ(client->answer("runTaskNumber 13 false").toObject().value("status"), false);
     EXPECT_EQ(client->answer("setUserLibraryPath /root/Library"), false);
     EXPECT_EQ(client->answer("runTaskNumber 5 false").toObject().value("status"), false);
     EXPECT_TRUE(QFileInfo::exists(homePath(kWatcherUnit)));
@@ -132,14 +187,14 @@ TEST_F(HelperRun, TheUsersFilesWaitForTheUsersOwnLibraryAndNoLinkIsFollowed)
     EXPECT_EQ(CorvaneTest::readBytes(secret), "root's own");
     EXPECT_EQ(ownerOf(secret).uid, 0u);
     EXPECT_EQ(ownerOf(secret).mode, 0600u);
-    EXPECT_EQ(CorvaneTest::readBytes(systemPath("rootlogs/Corvane Vell/root.log")), "root's log");
+    EXPECT_EQ(CorvaneTest::readBytes(systemPath("rootlogs/Corvane/root.log")), "root's log");
     // The planted link itself went into the backup, as a link.
     EXPECT_FALSE(QFileInfo(homePath("Library/Preferences/com.corvane.corvaneAgent.defaults")).isSymLink());
     EXPECT_TRUE(isBackedUp("user", "Library/Preferences/com.corvane.corvaneAgent.defaults"));
-    EXPECT_FALSE(QFileInfo::exists(homePath("Library/Application Support/Corvane Vell")));
+    EXPECT_FALSE(QFileInfo::exists(homePath("Library/Application Support/Corvane/state.json")));
 
     const QJsonObject unknown = client->answer("runTaskNumber 14 false").toObject();
     EXPECT_EQ(unknown.value("status"), false);
     EXPECT_EQ(unknown.value("description"), "unknown operation");
-    EXPECT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 5);
+    EXPECT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 4);
 }

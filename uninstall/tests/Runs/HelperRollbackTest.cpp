@@ -14,17 +14,6 @@ namespace {
 
 const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
 
-bool isThere(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-QStringList linesOf(const QString& path)
-{
-    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
-}
-
 }  // namespace
 
 class HelperRollback : public HelperRun {
@@ -32,13 +21,18 @@ protected:
     void SetUp() override
     {
         HelperRun::SetUp();
-        // The user's files of the product, and the user's own that no task names.
-        writeUserFile("Library/Logs/Corvane Vell/vell.log", "vell's log", 0644);
-        writeUserFile("Library/Application Support/Corvane Vell/state.json", "{\"open\": 3}", 0600);
+        // What the suite's programs write in the home, and files of the same
+        // names as the table's that the suite never writes here: those are the user's.
+        writeUserFile("Library/Logs/Corvane/Corvane Agent-0.log", "the suite's log", 0644);
+        writeUserFile("Library/Application Support/Corvane/Database/Persistent.sqlite", "the store", 0600);
         writeUserFile("Library/Preferences/com.corvane.corvaneAgent.defaults", "agent settings", 0600);
+        writeUserFile("Library/Preferences/com.corvane.corvaneAgent.defaults.lock", "", 0600);
+        writeUserFile("Library/Preferences/com.corvane.checkoutfiles.defaults", "open files", 0600);
+        writeUserFile("Library/Preferences/group.com.corvane.vellformac.defaults", "shared", 0600);
+        writeUserFile("Library/Logs/Corvane Vell/vell.log", "another program's log", 0644);
+        writeUserFile("Library/Application Support/Corvane Vell/state.json", "{\"open\": 3}", 0600);
         writeUserFile("Library/Preferences/com.apple.dock.defaults", "the dock as it was", 0644);
-        writeUserFile("Library/Logs/Corvane/com.corvane.UserAgent-info.log", "agent's output", 0644);
-        writeUserFile("Library/Logs/Corvane/Corvane Agent.log", "the suite's log", 0644);
+        writeUserFile("Library/Preferences/com.corvanex.other.defaults", "not the suite's", 0644);
         writeUserFile("Documents/Corvane/report.docx", "a document", 0644);
     }
 };
@@ -70,21 +64,23 @@ TEST_F(HelperRollback, TheTasksRunForwardsAndTheirRollbackNewestFirstRestoresThe
         ".local/share/applications/corvane-integration.desktop",
         ".local/share/mime/packages/corvane-document-link.xml",
         "Library/Application Support/Corvane/registered-files.txt",
-        "Library/Logs/Corvane Vell",
-        "Library/Application Support/Corvane Vell",
+        "Library/Application Support/Corvane/Database/Persistent.sqlite",
+        "Library/Logs/Corvane/Corvane Agent-0.log",
         "Library/Preferences/com.corvane.corvaneAgent.defaults",
-        "Library/Logs/Corvane/com.corvane.UserAgent-info.log",
+        "Library/Preferences/com.corvane.corvaneAgent.defaults.lock",
+        "Library/Preferences/com.corvane.checkoutfiles.defaults",
+        "Library/Preferences/group.com.corvane.vellformac.defaults",
     };
     for (const QString& relative : movedFromHome) {
         EXPECT_FALSE(isThere(homePath(relative))) << relative.toStdString();
         EXPECT_TRUE(isBackedUp("user", relative)) << relative.toStdString();
     }
-    for (const char* kept : {"Library/Logs/Corvane/Corvane Agent.log", "Documents/Corvane/report.docx"})
+    for (const char* kept : {"Library/Logs/Corvane Vell/vell.log", "Library/Application Support/Corvane Vell/state.json",
+                             "Library/Preferences/com.apple.dock.defaults", "Library/Preferences/com.corvanex.other.defaults",
+                             "Documents/Corvane/report.docx"})
         EXPECT_TRUE(isThere(homePath(kept))) << kept;
     for (const char* kept : {"opt/corvane/bin/corvane-uninstall", "opt/corvane/bin/corvane-uninstall-helper"})
         EXPECT_TRUE(isThere(systemPath(kept))) << kept;
-    // The uninstaller's own Dock clean-up changes the list the Dock task kept a copy of.
-    CorvaneTest::writeBytes(homePath("Library/Preferences/com.apple.dock.defaults"), "the dock without Corvane");
 
     ASSERT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 14);
     EXPECT_EQ(client->answer("runTaskNumber 14 true").toObject().value("description"), "unknown operation");

@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <csignal>
+
 using namespace CorvaneTest;
 
 namespace HelperTest {
@@ -30,6 +32,12 @@ QJsonObject Client::request(const QString& line)
         return {};
     }
     return QJsonDocument::fromJson(printed.toUtf8()).object();
+}
+
+void Client::kill()
+{
+    ::kill(pid_t(m_process->processId()), SIGKILL);
+    EXPECT_TRUE(m_process->waitForExit(kAnswerWait));
 }
 
 bool Client::waitForExit()

@@ -23,6 +23,8 @@ public:
     QJsonValue answer(const QString& line) { return request(line).value("answer"); }
     // Ends the conversation and waits for the client's end.
     bool waitForExit();
+    // Kills the client, as a user or the system may kill the uninstaller.
+    void kill();
 
 private:
     std::unique_ptr<CorvaneTest::TestProcess> m_process;

@@ -18,6 +18,17 @@ using namespace CorvaneTest;
 
 namespace HelperTest {
 
+bool isThere(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QStringList linesOf(const QString& path)
+{
+    return QString::fromUtf8(readBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
 void SuiteForUser::handTreeTo(const QString& folder, uid_t uid)
 {
     ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), uid, uid), 0);
@@ -98,6 +109,25 @@ bool SuiteForUser::isBackedUp(const QString& owner, const QString& relative) con
         }
     }
     return false;
+}
+
+void SuiteForUser::installFaultyHelper(const QString& fault) const
+{
+    installProgram(builtProgram("corvane-test-faulty-helper"), installedHelper());
+    writeBytes(installedHelper() + ".fault", fault.toUtf8());
+}
+
+QList<pid_t> SuiteForUser::helperProcesses() const
+{
+    QList<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        const QString running = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        if (number && (running == installedHelper() || running == installedHelper() + " (deleted)"))
+            found << pid;
+    }
+    return found;
 }
 
 std::unique_ptr<TestProcess> SuiteForUser::startWatcherStandIn(uid_t uid)

@@ -16,6 +16,11 @@
 
 namespace HelperTest {
 
+// Whether anything is at the path, a link counting as itself.
+bool isThere(const QString& path);
+// The lines of a list file, empty ones left out.
+QStringList linesOf(const QString& path);
+
 // Test users, known to the helper through nss_wrapper only: the test user
 // owns the test's home, the other user is anyone else on the machine.
 inline constexpr uid_t kUser = 4242;
@@ -47,6 +52,11 @@ protected:
 
     // Puts a copy of `program` at `installed`, owned by root, as the install would.
     static void installProgram(const QString& program, const QString& installed);
+    // The helper with a fault in the installed helper's place; `fault` as
+    // FaultyHelper.cpp reads it ("fail 7", "die 11 2", "die-rollback 5").
+    void installFaultyHelper(const QString& fault) const;
+    // The processes that run the installed helper.
+    QList<pid_t> helperProcesses() const;
     // A program that only waits, put in the installed watcher's place and run as `uid`.
     std::unique_ptr<CorvaneTest::TestProcess> startWatcherStandIn(uid_t uid);
 

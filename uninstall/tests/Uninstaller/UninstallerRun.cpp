@@ -6,9 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +53,14 @@ QStringList WindowRun::alertTexts() const
     return texts;
 }
 
+QStringList WindowRun::alertIcons() const
+{
+    QStringList icons;
+    for (const QJsonObject& alert : alerts)
+        icons << alert.value("alert").toObject().value("icon").toString();
+    return icons;
+}
+
 void UninstallerRun::SetUp()
 {
     SuiteForUser::SetUp();
@@ -59,7 +72,13 @@ void UninstallerRun::SetUp()
     writeBytes(record, {});
     ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
     const QString systemctl = currentHome().root() + "/bin/systemctl";
-    writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) + "'\n");
+    // It answers for the user's manager, whose private socket is there, and says
+    // the watcher's unit is enabled and active unless the test says it is off.
+    writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) +
+                              "'\ncase \"$*\" in\n"
+                              "'--user is-enabled '* | '--user is-active '*) [ -z \"$CORVANE_TEST_UNIT_OFF\" ] ;;\n"
+                              "esac\n");
+    makeManagerSocket();
     ASSERT_EQ(::chmod(QFile::encodeName(systemctl).constData(), 0755), 0);
     // The user has used the suite: its programs made the checkout folder with
     // its backup folder, the log folder and the user's copy of the configuration.
@@ -87,7 +106,7 @@ WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& st
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.remove("DISPLAY");
     environment.insert("PATH", currentHome().root() + "/bin:" + environment.value("PATH"));
-    environment.insert("LD_PRELOAD", CORVANE_WINDOW_DRIVER);
+    environment.insert("LD_PRELOAD", windowDriver());
     environment.insert("CORVANE_TEST_DRIVER_STEPS", QJsonDocument(steps).toJson(QJsonDocument::Compact));
     environment.insert(additions);
     const auto process = runAsUser(kUser, installedUninstaller(), arguments, environment);
@@ -107,9 +126,46 @@ WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& st
     return run;
 }
 
+// The test user's process loads the driver: a copy in the test's root, which
+// that user can read wherever the build lies (a folder of root's, a home of mode 0700).
+QString UninstallerRun::windowDriver() const
+{
+    const QString copy = currentHome().root() + "/lib/" + QFileInfo(CORVANE_WINDOW_DRIVER).fileName();
+    if (!QFileInfo::exists(copy))
+        installProgram(CORVANE_WINDOW_DRIVER, copy);
+    return copy;
+}
+
 QStringList UninstallerRun::systemctlCalls() const
 {
-    return QString::fromUtf8(readBytes(currentHome().root() + "/systemctl.record")).split('\n', Qt::SkipEmptyParts);
+    QStringList calls = QString::fromUtf8(readBytes(currentHome().root() + "/systemctl.record")).split('\n', Qt::SkipEmptyParts);
+    // Whether a manager runs is asked before each use of it.
+    calls.removeAll(QStringLiteral("--user show-environment"));
+    return calls;
+}
+
+QString UninstallerRun::managerSocket() const { return currentHome().runtimeDir() + "/systemd/private"; }
+
+void UninstallerRun::makeManagerSocket() const
+{
+    QDir().mkpath(QFileInfo(managerSocket()).path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(managerSocket());
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+}
+
+QString UninstallerRun::uninstallerLog() const
+{
+    const QDir folder(currentHome().runtimeDir() + "/corvane/uninstall");
+    QString log;
+    for (const QString& name : folder.entryList({"*.log"}, QDir::Files, QDir::Name))
+        log += QString::fromUtf8(readBytes(folder.filePath(name)));
+    return log;
 }
 
 QString UninstallerRun::pkexecRecord() const { return QString::fromUtf8(readBytes(pkexec() + ".record")); }

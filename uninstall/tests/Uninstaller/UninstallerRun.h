@@ -25,6 +25,8 @@ struct WindowRun {
     // The progress bar's values, each change once.
     QList<int> progressValues() const;
     QStringList alertTexts() const;
+    // Each alert's icon: "information", "warning" ...
+    QStringList alertIcons() const;
 };
 
 // The installed uninstaller run as the test user, offscreen, against the
@@ -42,9 +44,16 @@ protected:
     // takes `steps` (see WindowDriver.cpp).
     WindowRun run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions = {});
 
+    // Where the user's manager listens, as the stand-in systemctl's manager does.
+    QString managerSocket() const;
+    void makeManagerSocket() const;
+    // The window driver where the test user can load it.
+    QString windowDriver() const;
     // What the stand-in systemctl was asked, one line a call.
     QStringList systemctlCalls() const;
     QString pkexecRecord() const;
+    // What the uninstaller logged, in its private folder.
+    QString uninstallerLog() const;
 
     // The stand-in of a program that runs on in the session, run as `uid`
     // from the program's installed place.

@@ -1,8 +1,10 @@
 #include "UninstallerRun.h"
+#include "UserProcesses.h"
 
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
+#include "UninstallPaths.h"
 #include "UninstallerConstants.h"
 
 #include <QFileInfo>
@@ -23,23 +25,32 @@ const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
 
 QString description(qint64 task) { return UninstallerConstants::task(task)->value("description"); }
 
+// What the window shows for a task: a task that has nothing to do here says it was skipped.
+QString shown(qint64 task) { return UninstallPaths::shownLine(task, description(task)); }
+
 QStringList descriptions()
 {
     QStringList all;
     for (qint64 task = 0; task < 14; ++task)
-        all << description(task);
+        all << shown(task);
     return all;
 }
 
 QJsonObject answer(const char* button) { return {{"alert", button}}; }
-QJsonObject onLine(const QString& text, const char* action) { return {{"line", text}, {"do", action}}; }
 
-QStringList linesOf(const QString& path)
+// The question before anything is removed, naming the user's document in the checkout folder.
+QString unsentQuestion()
 {
-    return QString::fromUtf8(CorvaneTest::readBytes(path)).split('\n', Qt::SkipEmptyParts);
+    return "These documents have edits that may not be on the server. Their checkout folder is kept, but the suite "
+           "that would check them in is removed. Uninstall anyway?\n\n" +
+        CorvaneTest::currentHome().home() + "/Documents/Corvane/report.docx";
 }
 
-bool isThere(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+QString keptFolderLine()
+{
+    return "Kept the checkout folder " + CorvaneTest::currentHome().home() + "/Documents/Corvane: it holds documents.";
+}
+QJsonObject onLine(const QString& text, const char* action) { return {{"line", text}, {"do", action}}; }
 
 QString defaultHandler(const QString& type)
 {
@@ -57,18 +68,21 @@ TEST_F(UninstallerRun, ACompleteRunShowsALinePerTaskRemovesTheSuiteAndLeavesNoHa
     ASSERT_FALSE(installed.isEmpty());
     ASSERT_TRUE(defaultHandler("x-scheme-handler/cvl").contains("corvane"));
 
-    const WindowRun run = this->run({}, {answer("OK")});
+    const WindowRun run = this->run({}, {answer("Yes"), answer("OK")});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+    // The user's document, which the store does not know, is kept with its folder, which the last line names.
+    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n') + '\n' + keptFolderLine());
     QList<int> progress{-1};
     for (int step = 0; step <= 13; ++step)
         progress << step;
     EXPECT_EQ(run.progressValues(), progress);
     EXPECT_EQ(run.windows.last().value("maximum"), 13);
     EXPECT_EQ(run.windows.last().value("button"), "Done");
-    EXPECT_EQ(run.alertTexts(), QStringList{kUninstalled});
+    EXPECT_EQ(run.alertTexts(), QStringList({unsentQuestion(), kUninstalled}));
+    // Success is news, not a warning.
+    EXPECT_EQ(run.alertIcons(), QStringList({"warning", "information"}));
 
     EXPECT_FALSE(defaultHandler("x-scheme-handler/cvl").contains("corvane", Qt::CaseInsensitive));
     for (const QString& path : installed)
@@ -78,7 +92,8 @@ TEST_F(UninstallerRun, ACompleteRunShowsALinePerTaskRemovesTheSuiteAndLeavesNoHa
     EXPECT_FALSE(isThere(systemPath("opt/corvane")));
     EXPECT_TRUE(runFolders().isEmpty());
     EXPECT_TRUE(isThere(document()));
-    EXPECT_EQ(systemctlCalls(), QStringList({"--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
+    EXPECT_EQ(systemctlCalls(), QStringList({"--user is-enabled " + kWatcherUnit, "--user is-active " + kWatcherUnit,
+                                             "--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
                                              "--user daemon-reload"}));
 }
 
@@ -92,15 +107,49 @@ TEST_F(UninstallerRun, SilentModeRemovesWithoutAWindowOrAlertAndKeepsTheFolders)
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.alerts.isEmpty());
-    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+    EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n') + '\n' + keptFolderLine());
     for (const QJsonObject& window : run.windows)
         EXPECT_EQ(window.value("visible"), false);
     for (const QString& path : registered)
         EXPECT_FALSE(isThere(path)) << path.toStdString();
     EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
-    // The folders stay: the applications folder with the uninstaller, and the user's documents.
+    // The folders stay: the applications folder with the uninstaller, and the user's documents; and the
+    // uninstaller can run again, with its helper and the helper's polkit action.
     EXPECT_TRUE(isThere(installedUninstaller()));
+    EXPECT_TRUE(isThere(installedHelper()));
+    EXPECT_TRUE(isThere(systemPath("usr/share/polkit-1/actions/com.corvane.UninstallerHelper.policy")));
     EXPECT_TRUE(isThere(document()));
+}
+
+// Another user's process that only names itself after the agent runs no
+// program of the suite: the removal goes on.
+TEST_F(UninstallerRun, AProcessThatOnlyCallsItselfTheAgentStopsNoRemoval)
+{
+    const auto impostor = runAsUser(kOtherUser, "/bin/bash", {"-c", "exec -a '" + agent() + "' sleep 600"});
+    ASSERT_TRUE(waitUntilRunning(*impostor, "/usr/bin/sleep"));
+
+    const WindowRun run = this->run({"silent"}, {});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.alerts.isEmpty()) << run.alertTexts().join('\n').toStdString();
+    EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
+    EXPECT_TRUE(impostor->running());
+}
+
+// Without a manager of the user's own there is no unit to stop: that is no error.
+TEST_F(UninstallerRun, WithoutAUserManagerTheRemovalSaysThereIsNothingToStop)
+{
+    QFile::remove(managerSocket());
+
+    const WindowRun run = this->run({"silent"}, {});
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(systemctlCalls().isEmpty()) << systemctlCalls().join('\n').toStdString();
+    const QString log = uninstallerLog();
+    EXPECT_TRUE(log.contains("no user systemd here: nothing to stop")) << log.toStdString();
+    EXPECT_FALSE(log.contains("MENULET:STOP:ERROR")) << log.toStdString();
 }
 
 TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStartsTheAgentAgain)
@@ -108,7 +157,7 @@ TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStarts
     const auto runningAgent = startStandIn(agent(), kUser);
     const Tree before = treesOfTheInstall();
 
-    const WindowRun run = this->run({}, {onLine(description(5), "click"), answer("OK")});
+    const WindowRun run = this->run({}, {answer("Yes"), onLine(description(5), "click"), answer("OK")});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
@@ -119,32 +168,36 @@ TEST_F(UninstallerRun, CancelAfterTaskFiveRestoresTheInstallByteForByteAndStarts
     // The rollback names the task after the last that ran, and walks down to task 0.
     EXPECT_TRUE(lines.contains("revert " + description(5)));
     EXPECT_EQ(lines.last(), "revert " + description(0));
-    EXPECT_EQ(run.alertTexts(), QStringList{kRolledBack});
+    EXPECT_EQ(run.alertTexts(), QStringList({unsentQuestion(), kRolledBack}));
 
     EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
     // The agent was quit by the run and started again, as the user, by the rollback.
     EXPECT_TRUE(runningAgent->waitForExit(5s));
     EXPECT_EQ(processesOf(agent(), kUser).size(), 1);
-    EXPECT_EQ(systemctlCalls(), QStringList({"--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
-                                             "--user enable --now " + kWatcherUnit}));
+    // The unit is put back as it was: enabled and running.
+    EXPECT_EQ(systemctlCalls(), QStringList({"--user is-enabled " + kWatcherUnit, "--user is-active " + kWatcherUnit,
+                                             "--user stop " + kWatcherUnit, "--user disable " + kWatcherUnit,
+                                             "--user daemon-reload", "--user enable " + kWatcherUnit,
+                                             "--user start " + kWatcherUnit}));
 }
 
 TEST_F(UninstallerRun, ATaskThatFailsLeadsToTheRollbackAndAnAlertThatSaysSo)
 {
-    installProgram(CorvaneTest::builtProgram("corvane-test-faulty-helper"), installedHelper());
+    installFaultyHelper("fail 7");
     const Tree before = treesOfTheInstall();
 
-    const WindowRun run = this->run({}, {answer("OK")});
+    const WindowRun run = this->run({}, {answer("Yes"), answer("OK")});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.lastOutput().startsWith(kReverting + "\nrevert " + description(13)));
-    ASSERT_EQ(run.alerts.size(), 1);
-    const QString alert = run.alertTexts().first();
+    EXPECT_TRUE(run.lastOutput().startsWith(kReverting + "\nrevert " + shown(13)));
+    ASSERT_EQ(run.alerts.size(), 2);
+    const QString alert = run.alertTexts().last();
     EXPECT_FALSE(alert.contains("successfully uninstalled"));
     EXPECT_TRUE(alert.contains("could not be uninstalled")) << alert.toStdString();
     EXPECT_TRUE(alert.contains(description(7) + ": An injected fault")) << alert.toStdString();
     EXPECT_TRUE(alert.contains("Everything the uninstaller had removed has been put back.")) << alert.toStdString();
+    EXPECT_EQ(run.alertIcons().last(), "warning");
     EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
     // The suite is still installed, and so is its helper.
     EXPECT_TRUE(isThere(installedHelper()));
@@ -170,24 +223,31 @@ class UninstallerQuitQuestion : public UninstallerRun, public testing::WithParam
 TEST_P(UninstallerQuitQuestion, AQuitDuringTheRunAsksFirst)
 {
     const Tree before = treesOfTheInstall();
+    // The watcher's unit was neither enabled nor running before the run.
+    QProcessEnvironment unitOff;
+    unitOff.insert("CORVANE_TEST_UNIT_OFF", "1");
 
     const WindowRun run =
-        this->run({}, {onLine(description(3), GetParam().request), answer(GetParam().answer), answer("OK")});
+        this->run({}, {answer("Yes"), onLine(description(3), GetParam().request), answer(GetParam().answer), answer("OK")},
+                  unitOff);
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.alerts.size(), 2);
-    const QJsonObject question = run.alerts.first().value("alert").toObject();
+    ASSERT_EQ(run.alerts.size(), 3);
+    const QJsonObject question = run.alerts[1].value("alert").toObject();
     EXPECT_EQ(question.value("text"), "Corvane Uninstall");
     EXPECT_EQ(question.value("informativeText"), kQuitQuestion);
     EXPECT_EQ(question.value("buttons"), QJsonArray({"Yes", "No"}));
     EXPECT_EQ(run.alertTexts().last(), GetParam().lastAlert);
     if (GetParam().removed) {
-        EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n'));
+        EXPECT_EQ(run.lastOutput(), kUninstalling + '\n' + descriptions().join('\n') + '\n' + keptFolderLine());
         EXPECT_FALSE(isThere(systemPath(kSupport)));
     } else {
         EXPECT_TRUE(run.lastOutput().startsWith(kReverting));
         EXPECT_EQ(differences(before, treesOfTheInstall()).join("\n").toStdString(), "");
+        // The rollback put the unit back as it was: off.
+        EXPECT_FALSE(systemctlCalls().contains("--user start " + kWatcherUnit)) << systemctlCalls().join('\n').toStdString();
+        EXPECT_FALSE(systemctlCalls().contains("--user enable " + kWatcherUnit));
     }
 }
 
@@ -199,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, UninstallerQuitQuestion,
 namespace {
 
 // What stands in the way of a removal before anything is removed.
-enum class Obstacle { AnotherSessionsAgent, RefusedPassword, MissingHelper };
+enum class Obstacle { AnotherSessionsAgent, RefusedPassword, MissingHelper, NoPkexec };
 
 struct RefusalCase {
     const char* name;
@@ -227,13 +287,15 @@ TEST_P(UninstallerRefusal, EndsTheProgramWithNothingChanged)
         additions.insert("CORVANE_TEST_PKEXEC_REFUSE", "1");
     if (c.obstacle == Obstacle::MissingHelper)
         QFile::remove(installedHelper());
+    if (c.obstacle == Obstacle::NoPkexec)
+        additions.insert("PATH", CorvaneTest::currentHome().root() + "/nowhere");
     const Tree before = treesOfTheInstall();
 
     const WindowRun run = this->run({}, c.alert.isEmpty() ? QJsonArray() : QJsonArray{answer("OK")}, additions);
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.alertTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    EXPECT_EQ(run.alertTexts(), c.alert.isEmpty() ? QStringList() : QStringList{QString(c.alert).replace("%1", installedHelper())});
     for (const QJsonObject& alert : run.alerts) {
         EXPECT_EQ(alert.value("alert").toObject().value("text"), "Corvane Uninstall");
         EXPECT_EQ(alert.value("alert").toObject().value("buttons"), QJsonArray({"OK"}));
@@ -257,5 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RefusedPassword", Obstacle::RefusedPassword, {}, true},
         RefusalCase{"MissingHelper", Obstacle::MissingHelper,
                     "Unable to uninstall Corvane Vell Desktop for Mac!\n\nThe uninstaller's privileged helper could "
-                    "not be started or does not belong to this uninstaller. Nothing has been removed.",
+                    "not be started or does not belong to this uninstaller. Nothing has been removed.\n\nThe cause: "
+                    "there is no helper at %1.",
+                    false},
+        // The alert names the cause, which the log alone used to tell.
+        RefusalCase{"NoPkexec", Obstacle::NoPkexec,
+                    "Unable to uninstall Corvane Vell Desktop for Mac!\n\nThe uninstaller's privileged helper could "
+                    "not be started or does not belong to this uninstaller. Nothing has been removed.\n\nThe cause: "
+                    "pkexec is not on the search path.",
                     false}));

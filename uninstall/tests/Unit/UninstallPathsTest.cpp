@@ -46,11 +46,43 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"killall 'Corvane Watcher'", Level::root, {}},
         Case{"FilesInScriptFolder", Level::root, {}},
         Case{"", Level::root, {}},
-        Case{"/Logs/Corvane Vell", Level::user, {{user, "Library/Logs/Corvane Vell"}}},
-        Case{"/Application Support/Corvane Vell", Level::user, {{user, "Library/Application Support/Corvane Vell"}}},
+        // User-level entries stand for what the programs write, and for nothing else.
+        Case{"/Logs/Corvane Vell", Level::user, {{user, "Library/Logs/Corvane"}}},
+        Case{"/Application Support/Corvane Vell", Level::user, {{user, "Library/Application Support/Corvane"}}},
         Case{"/Preferences/com.corvane.corvaneAgent.plist", Level::user,
-             {{user, "Library/Preferences/com.corvane.corvaneAgent.defaults"}}},
-        Case{"com.corvane.UserAgent-info.log", Level::user, {{user, "Library/Logs/Corvane/com.corvane.UserAgent-info.log"}}}));
+             {{user, "Library/Preferences/com.corvane.corvaneAgent.defaults"},
+              {user, "Library/Preferences/com.corvane.corvaneAgent.defaults.lock"}}},
+        Case{"com.corvane.UserAgent-info.log", Level::user, {}},
+        Case{"/Preferences/com.electron.corvane-vell.plist", Level::user, {}},
+        Case{"/WebKit/com.corvane.vellmac2", Level::user, {}},
+        Case{"/Saved Application State/com.corvane.vellagent.savedState", Level::user, {{user, ".Temp"}}},
+        Case{"/Saved Application State/com.corvane.vellmac2.savedState", Level::user, {}}));
+
+TEST(UninstallPaths, ATaskWithNothingToDoHereSaysItWasSkipped)
+{
+    const struct {
+        long long task;
+        QString line;
+    } cases[] = {
+        {10, "Removing workflow files from services menu (skipped: this system has no services menu)"},
+        {12, "Removing JavaScript Extension from Adobe Reader Application (skipped: this system has no Adobe Reader "
+             "extension)"},
+        {13, "Removing Corvane from Dock (skipped: this system has no Dock)"},
+        {11, UninstallerConstants::task(11)->value("description")},
+        {0, "Quiting Corvane Watcher.app"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UninstallPaths::shownLine(c.task, UninstallerConstants::task(c.task)->value("description")), c.line)
+            << c.task;
+}
+
+TEST(UninstallPaths, TheSuitesUserDefaultsAreItsOwnSuitesAndTheirLocks)
+{
+    const UninstallPaths::Pattern suites = UninstallPaths::userDefaultsSuites();
+    EXPECT_EQ(suites.folder, Place({user, "Library/Preferences"}));
+    EXPECT_EQ(suites.names, QStringList({"com.corvane.*.defaults", "com.corvane.*.defaults.lock",
+                                         "group.com.corvane.*.defaults", "group.com.corvane.*.defaults.lock"}));
+}
 
 TEST(UninstallPaths, EveryEntryOfTheListsHasAPlace)
 {
@@ -59,8 +91,6 @@ TEST(UninstallPaths, EveryEntryOfTheListsHasAPlace)
         for (const QString& entry : *list)
             EXPECT_EQ(UninstallPaths::map(entry, Level::root).size(), 1) << entry.toStdString();
     }
-    for (const QString& entry : UninstallerConstants::workflowFilesAtUserLevel())
-        EXPECT_EQ(UninstallPaths::map(entry, Level::user).size(), 1) << entry.toStdString();
 }
 
 TEST(UninstallPaths, TheKillCommandNamesTheInstalledProgram)

@@ -1,6 +1,6 @@
 // Answers an automation run the way a program of the suite does: asks the
 // switches and the input plist, then leaves its outcome in the result plist.
-#include "Automation/Automation.h"
+#include "AutomationSwitches/Automation.h"
 
 #include <QCoreApplication>
 

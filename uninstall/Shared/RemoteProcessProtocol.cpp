@@ -1,9 +1,9 @@
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
-namespace HelperProtocol {
+namespace RemoteProcessProtocol {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::optional<Message> decodeMessage(QByteArrayView text)
                    message->value(kRefused).toString()};
 }
 
-}  // namespace HelperProtocol
+}  // namespace RemoteProcessProtocol

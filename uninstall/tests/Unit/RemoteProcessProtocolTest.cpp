@@ -1,10 +1,10 @@
-#include "HelperProtocol.h"
+#include "RemoteProcessProtocol.h"
 
 #include <gtest/gtest.h>
 
-using namespace HelperProtocol;
+using namespace RemoteProcessProtocol;
 
-TEST(HelperProtocol, ARequestAndItsReplyCrossAsOneLineEach)
+TEST(RemoteProcessProtocol, ARequestAndItsReplyCrossAsOneLineEach)
 {
     const Request sent{7, Operation::runTaskNumber, {{"number", 11}, {"rollBack", true}}};
     const QByteArray line = encode(sent);
@@ -27,7 +27,7 @@ TEST(HelperProtocol, ARequestAndItsReplyCrossAsOneLineEach)
     EXPECT_EQ(decodeMessage(encodeRefusal().chopped(1))->refused, "Codesign certificate validation failed");
 }
 
-TEST(HelperProtocol, ALineThatIsNoRequestIsRefusedWithItsReason)
+TEST(RemoteProcessProtocol, ALineThatIsNoRequestIsRefusedWithItsReason)
 {
     struct Case {
         QByteArray line;

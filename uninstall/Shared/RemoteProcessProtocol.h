@@ -13,10 +13,11 @@
 //
 // The uninstaller starts the installed helper through pkexec (the polkit action
 // com.corvane.UninstallerHelper, administrator's password) and speaks to it over
-// the helper's standard input and output: one JSON object per line, UTF-8,
-// compact, each ended by "\n". The helper serves only its parent process, the
-// installed uninstaller run by the user whom PKEXEC_UID names; anything else
-// gets the refusal line and the helper ends.
+// one end of a socket pair, the helper's standard input and output: one JSON
+// object per line, UTF-8, compact, each ended by "\n". The helper serves only
+// the process at the other end, which must be its parent running the installed
+// uninstaller as the user whom PKEXEC_UID names, and only what that process
+// itself sends; anything else gets the refusal line and the helper ends.
 //
 //   request   {"id": <integer>, "op": "<operation>", "args": {<arguments>}}
 //   reply     {"id": <the request's id>, "reply": {<fields>}}
@@ -48,9 +49,15 @@
 // again, newest first, with rollBack true; the helper undoes exactly what it
 // did in this conversation and answers true for a task that did not run.
 // setUserLibraryPath must name the user's own ~/Library before any task that
-// works on the user's files (the launch agents' units, the user-level list, the
-// Dock list): until it does, those tasks answer false.
-namespace HelperProtocol {
+// works on the user's files (the launch agents' units, the user-level list):
+// until it does, those tasks answer false. It also takes over a run of that
+// user's that an earlier helper left unfinished (killed, or its uninstaller
+// was): its tasks then count in getTotalNumberOfTasksFromStack, so the client
+// can put back what it moved or complete the removal. Tasks with nothing to do
+// on this system answer true with a "Skipped: " message.
+// DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent deletes only after a
+// completed removal and answers false otherwise.
+namespace RemoteProcessProtocol {
 
 enum class Operation {
     getVersion, getTotalNumberOfTasks, getTotalNumberOfTasksFromStack, runTaskNumber, CleanupAndterminate,
@@ -89,12 +96,12 @@ std::optional<Request> decodeRequest(QByteArrayView line, QString* error, std::o
 // A line of the helper's output, without its line break; none for a line that is no message.
 std::optional<Message> decodeMessage(QByteArrayView line);
 
-}  // namespace HelperProtocol
+}  // namespace RemoteProcessProtocol
 
 template <>
-struct RawValueTable<HelperProtocol::Operation> {
-    using enum HelperProtocol::Operation;
-    static constexpr auto entries = std::to_array<TextEntry<HelperProtocol::Operation>>({
+struct RawValueTable<RemoteProcessProtocol::Operation> {
+    using enum RemoteProcessProtocol::Operation;
+    static constexpr auto entries = std::to_array<TextEntry<RemoteProcessProtocol::Operation>>({
         {getVersion, u"getVersion"},
         {getTotalNumberOfTasks, u"getTotalNumberOfTasks"},
         {getTotalNumberOfTasksFromStack, u"getTotalNumberOfTasksFromStack"},

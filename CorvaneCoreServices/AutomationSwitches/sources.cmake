@@ -1,0 +1,5 @@
+target_sources(CorvaneCoreServices PRIVATE
+  AutomationSwitches/Automation.cpp
+  AutomationSwitches/Automation.h
+  AutomationSwitches/AutomationResults.cpp
+)

@@ -1,0 +1,70 @@
+#include "UnsentEdits.h"
+
+#include "Engine/LocalCopyChange.h"
+#include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
+#include "Foundation/Enumerations.h"
+#include "Session/Global.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace {
+
+QVariant attribute(const CacheRecord& record, PersistentAttribute name)
+{
+    return record.value(rawValue(name)).value_or(QVariant());
+}
+
+// A record that waits for a check-in, failed, or whose copy changed since its check-out.
+bool unsent(const CacheRecord& record, const QFileInfo& file)
+{
+    if (!attribute(record, PersistentAttribute::failedmessage).toString().isEmpty() ||
+        attribute(record, PersistentAttribute::retrycount).toLongLong() > 0)
+        return true;
+    const QVariant stored = attribute(record, PersistentAttribute::lastModifiedDate);
+    const std::optional<QDateTime> storedDate =
+        stored.canConvert<QDateTime>() && stored.toDateTime().isValid() ? std::optional(stored.toDateTime()) : std::nullopt;
+    return LocalCopyChange::sizeChanged(std::uint64_t(file.size()), attribute(record, PersistentAttribute::filesize)) ||
+        LocalCopyChange::dateChanged(file.lastModified(), storedDate);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+QString UnsentEdits::checkoutFolder() { return QDir::cleanPath(Global::defaultCheckoutFolder()); }
+
+QStringList UnsentEdits::documents()
+{
+    QStringList found;
+    // Asking a store that is not there would make it: without one, no file is known to be on the server.
+    const QStringList stores = PersistentStore::candidatePaths();
+    const bool store = std::any_of(stores.begin(), stores.end(), [](const QString& path) { return QFileInfo::exists(path); });
+    for (const QString& path : filesIn(checkoutFolder())) {
+        const QFileInfo file(path);
+        // An editor's lock file is no document, nor is a store that had to lie here.
+        if (file.fileName().startsWith(QLatin1String(".~lock.")) ||
+            std::any_of(stores.begin(), stores.end(), [&](const QString& store) { return path.startsWith(store); }))
+            continue;
+        const PersistentRecords records = store ? PersistentController::getAllRecordsFor(
+                                                      rawValue(PersistentAttribute::fullfilepath), {path})
+                                                : PersistentRecords{};
+        if (!records.status || records.data.isEmpty() ||
+            std::any_of(records.data.begin(), records.data.end(), [&](const CacheRecord& record) { return unsent(record, file); }))
+            found << path;
+    }
+    return found;
+}
+
+bool UnsentEdits::holdsAFile(const QString& folder) { return !filesIn(folder).isEmpty(); }
