@@ -100,6 +100,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/StreamedBody.h
   Platform/TerminationSignals.cpp
   Platform/TerminationSignals.h
+  Platform/TimingMarks.cpp
+  Platform/TimingMarks.h
   Platform/Trash.cpp
   Platform/Trash.h
   Platform/TrustStore.cpp
