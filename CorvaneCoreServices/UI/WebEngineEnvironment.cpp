@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QWebEngineUrlScheme>
 
 #include <unistd.h>
 
@@ -38,20 +36,6 @@ void removeRemoteDebugging()
     setChromiumFlags(flags);
 }
 
-// Chromium takes schemes only before the application object exists. A path
-// syntax keeps "vfmapp://oauth2-callback?..." as it is (a host syntax would add
-// a "/"), and no LocalScheme flag, which would make Chromium refuse the navigation.
-void registerCallbackScheme()
-{
-    const QByteArray name(WebEngineEnvironment::callbackScheme);
-    if (QCoreApplication::instance() || QWebEngineUrlScheme::schemeByName(name).name() == name)
-        return;
-    QWebEngineUrlScheme scheme(name);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags({});
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 }  // namespace
 
 void WebEngineEnvironment::prepare()
@@ -61,5 +45,4 @@ void WebEngineEnvironment::prepare()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!QFileInfo::exists(QStringLiteral("/dev/dri")))
         appendChromiumFlag("--disable-gpu");
-    registerCallbackScheme();
 }
