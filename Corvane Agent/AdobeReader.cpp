@@ -49,6 +49,14 @@ QString AdobeReader::geturlString(const QList<QUrl>& urls)
     return ExtendString::removingPercentEncoding(QString::fromLatin1(urls.first().toEncoded())).value_or(QString());
 }
 
+QString AdobeReader::linkText(const QString& link)
+{
+    const QUrl url(link);
+    if (url.isValid())
+        return geturlString({url});
+    return ExtendString::removingPercentEncoding(link).value_or(QString());
+}
+
 bool AdobeReader::Parse(const QString& input)
 {
     if (!input.trimmed().startsWith(kPrefix))
@@ -106,7 +114,9 @@ void AdobeReader::report(const QString& text)
 
 void AdobeReader::execute()
 {
-    const QString link = geturlString(m_urls);
+    const QString link = linkText(m_link);
+    if (link.isEmpty() && !m_link.isEmpty())
+        logInfo(QStringLiteral("The reader menu-action link cannot be read: ") + m_link);
     if (link.isEmpty() || !link.contains(kPrefix))
         return;
     logInfo(QStringLiteral("Check if another action is running "));
@@ -145,35 +155,35 @@ void AdobeReader::execute()
     }
     if (m_tempfilePath.isEmpty())
         return;
-    dispatch();
+    // Only the integration application removes a copy it was given; one that
+    // was not handed over would stay behind for good.
+    if (!dispatch())
+        TemporaryCopy::removeCopy(m_tempfilePath);
 }
 
-void AdobeReader::dispatch()
+bool AdobeReader::dispatch()
 {
     const bool checkedOut = CheckIffileisCheckedout(m_dPath);
     if (m_menuAction == mode(Mode::SaveAndSync)) {
         if (!checkedOut) {
             logInfo(m_dPath + QStringLiteral(" is not Corvane Vell document, showing alert to user"));
             report(Constants::SaveAndSyncWarning());
-            return;
+            return false;
         }
-        handOver(QStringLiteral("SaveAndSyncDocument"), true);
-        return;
+        return handOver(QStringLiteral("SaveAndSyncDocument"), true);
     }
     if (m_menuAction == mode(Mode::SaveNewVersion)) {
-        if (checkedOut) {
-            handOver(QStringLiteral("SaveAsNewVersionDocument"), false);
-            return;
-        }
+        if (checkedOut)
+            return handOver(QStringLiteral("SaveAsNewVersionDocument"), false);
         if (!offerSaveAsNew())
-            return;
+            return false;
         m_menuAction = mode(Mode::Save);
     }
-    if (m_menuAction == mode(Mode::Save)) {
-        logInfo(QStringLiteral("Launch cvAI with parameters ") +
-                QStringList{m_menuAction, m_tempfilePath, m_docType, m_dPath}.join(QLatin1Char(',')) + ' ');
-        handOver(QStringLiteral("SaveAsNewDocument"), false);
-    }
+    if (m_menuAction != mode(Mode::Save))
+        return false;
+    logInfo(QStringLiteral("Launch cvAI with parameters ") +
+            QStringList{m_menuAction, m_tempfilePath, m_docType, m_dPath}.join(QLatin1Char(',')) + ' ');
+    return handOver(QStringLiteral("SaveAsNewDocument"), false);
 }
 
 bool AdobeReader::offerSaveAsNew()
@@ -193,18 +203,20 @@ bool AdobeReader::offerSaveAsNew()
     return true;
 }
 
-void AdobeReader::handOver(const QString& documentAction, bool saveAndSync)
+bool AdobeReader::handOver(const QString& documentAction, bool saveAndSync)
 {
     setExplicitServiceMenuAction(QStringLiteral("1"));
     set_cvAI_ProcessID(QFileInfo(m_dPath).fileName(), documentAction, m_docType, saveAndSync, !saveAndSync);
-    launch(m_tempfilePath, m_dPath);
+    return launch(m_tempfilePath, m_dPath);
 }
 
-void AdobeReader::launch(const QString& tempFile, const QString& dPath)
+bool AdobeReader::launch(const QString& tempFile, const QString& dPath)
 {
-    if (launchCVAI(m_menuAction, tempFile, m_docType, dPath))
-        logInfo(QStringLiteral("Succesfully launched cvAI with parameters ") +
-                launchArguments(m_menuAction, tempFile, m_docType, dPath).join(QLatin1Char(',')));
-    else
+    if (!launchCVAI(m_menuAction, tempFile, m_docType, dPath)) {
         logInfo(QStringLiteral("Failed to launch cvAI"));
+        return false;
+    }
+    logInfo(QStringLiteral("Succesfully launched cvAI with parameters ") +
+            launchArguments(m_menuAction, tempFile, m_docType, dPath).join(QLatin1Char(',')));
+    return true;
 }

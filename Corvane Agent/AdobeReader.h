@@ -14,15 +14,21 @@
 // copy of the document, leaves the marks the integration application and the
 // watcher read, and starts the integration application with the action's
 // arguments. Every outcome ends in a warning, a line of the automation result,
-// a log line or the start. Made per link; main thread only.
+// a log line or the start; a copy that is not handed over is removed again.
+// Made per link; main thread only.
 class AdobeReader {
 public:
-    explicit AdobeReader(QList<QUrl> urls) : m_urls(std::move(urls)) {}
+    // `link` is the link's text as it arrived.
+    explicit AdobeReader(QString link) : m_link(std::move(link)) {}
 
     void execute();
 
     // The first URL's text, percent-decoded; empty when it cannot be decoded.
     static QString geturlString(const QList<QUrl>& urls);
+    // The text of a link as geturlString() reads its URL, and of a link that
+    // is no URL to Qt's parser ("cvlmenu://menuAction=Open", whose host would
+    // hold "=") percent-decoded as it came; empty when it cannot be decoded.
+    static QString linkText(const QString& link);
     // Reads the link's tokens into the fields; false only when the text does
     // not begin with "cvlmenu:".
     bool Parse(const QString& input);
@@ -61,12 +67,13 @@ public:
 private:
     // Shown as a warning, or a failed result during an automation run.
     void report(const QString& text);
-    // The action's branch once the document has its copy.
-    void dispatch();
-    // The marks of a save action, then the start.
-    void handOver(const QString& documentAction, bool saveAndSync);
-    // Starts the integration application and logs the outcome.
-    void launch(const QString& tempFile, const QString& dPath);
+    // The action's branch once the document has its copy; true when the copy
+    // went to a started integration application.
+    bool dispatch();
+    // The marks of a save action, then the start; true when it started.
+    bool handOver(const QString& documentAction, bool saveAndSync);
+    // Starts the integration application and logs the outcome; true when it started.
+    bool launch(const QString& tempFile, const QString& dPath);
     // Whether the SaveNewVersion of a document of no server goes on as a Save.
     bool offerSaveAsNew();
 
@@ -75,12 +82,12 @@ private:
     QString m_docType;
     QString m_oPath;
     QString m_tempfilePath;
-    QList<QUrl> m_urls;
+    QString m_link;
     Automation m_automation;
 };
 
 // The agent's answer to reader menu-action links: one request per link.
 class AdobeReaderActions : public ReaderMenuActions {
 public:
-    void execute(const QUrl& url) override { AdobeReader({url}).execute(); }
+    void execute(const QString& link) override { AdobeReader(link).execute(); }
 };

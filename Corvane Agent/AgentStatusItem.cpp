@@ -5,14 +5,18 @@
 #include "AppDelegate.h"
 #include "BundleInformation.h"
 #include "PreferencesViewController.h"
+#include "StatusAreaWatch.h"
 #include "StatusMenuController.h"
 
 #include "Session/Global.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+#include <utility>
 
 namespace {
 
@@ -24,7 +28,8 @@ QString bundleToolTip()
            BundleInformation::buildNumber() + ')';
 }
 
-// A window a command opens is made, and counted among the agent's open windows, once until it closes.
+// A window a command opens is made, and counted among the agent's open windows,
+// once until it closes; a window already open comes to the front.
 template <typename Window>
 void showOnce(QPointer<Window>& field)
 {
@@ -35,6 +40,8 @@ void showOnce(QPointer<Window>& field)
             delegate->setOpenMenuItems(delegate->OpenMenuItems() + 1);
     }
     field->show();
+    field->raise();
+    field->activateWindow();
 }
 
 }  // namespace
@@ -49,11 +56,30 @@ AgentStatusItem::~AgentStatusItem()
 bool AgentStatusItem::showStatusItem()
 {
     createMenu();
+    m_statusArea = std::make_unique<StatusAreaWatch>();
+    QObject::connect(m_statusArea.get(), &StatusAreaWatch::appeared, m_statusArea.get(), [this] {
+        if (!m_statusItem && showItem())
+            CORVANE_LOG(QStringLiteral("A status area has appeared: the agent shows its status item"),
+                        LogLevel::Info, QStringLiteral("MENULET"));
+    });
+    return m_statusArea->start() && showItem();
+}
+
+bool AgentStatusItem::showItem()
+{
+    if (m_statusItem)
+        return true;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     m_statusItem = new QSystemTrayIcon(AgentImages::statusItemIcon(), qApp);
     m_statusItem->setToolTip(m_toolTip);
     m_statusItem->setContextMenu(statusMenu());
+    // A left click opens the menu as a right click does: the item has no other use.
+    QObject::connect(m_statusItem, &QSystemTrayIcon::activated, m_statusItem,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger)
+                             statusMenu()->popup(QCursor::pos());
+                     });
     m_statusItem->show();
     return true;
 }
@@ -78,7 +104,10 @@ void AgentStatusItem::showBadgeCount(std::int64_t count)
 {
     setToolTip(count >= 1 ? bundleToolTip() + QStringLiteral(" - Pending Check-ins: ") + QString::number(count)
                           : bundleToolTip());
-    // Logged as well, for a desktop without a status area to show the item.
+    // Logged as well, for a desktop without a status area to show the item;
+    // a count the badge shows already is not told again.
+    if (std::exchange(m_shownCount, count) == count)
+        return;
     CORVANE_LOG(QStringLiteral("Pending check-ins badge - %1; tooltip: %2").arg(count).arg(m_toolTip), LogLevel::Info,
                 QStringLiteral("MENULET:BADGE"));
 }
@@ -117,6 +146,7 @@ void AgentStatusItem::OnPreferencesViewClick()
 
 void AgentStatusItem::release()
 {
+    m_statusArea.reset();
     delete m_aboutAgentWindowController;
     delete m_preferencesWindowController;
     delete m_statusItem;

@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AboutCorvaneAgent;
 class PreferencesViewController;
 class QMenu;
 class QSystemTrayIcon;
+class StatusAreaWatch;
 class StatusMenuController;
 
 // The agent's item in the desktop's status area (a StatusNotifierItem or a
@@ -23,7 +25,8 @@ public:
     AgentStatusItem(const AgentStatusItem&) = delete;
     AgentStatusItem& operator=(const AgentStatusItem&) = delete;
 
-    // Makes the status menu, and the item where the desktop has a status area.
+    // Makes the status menu, and the item where the desktop has a status area;
+    // one that appears later (a panel that starts after the agent) gets the item then.
     bool showStatusItem() override;
     // The tooltip tells the number of failed check-ins beside the bundle's name and version.
     void showBadgeCount(std::int64_t count) override;
@@ -42,12 +45,16 @@ public:
 
 private:
     void createMenu();
+    // The item in the status area; false when Qt finds none.
+    bool showItem();
     void setToolTip(const QString& toolTip);
     void release();
 
     std::unique_ptr<StatusMenuController> m_menuController;
+    std::unique_ptr<StatusAreaWatch> m_statusArea;
     QPointer<QSystemTrayIcon> m_statusItem;
     QPointer<AboutCorvaneAgent> m_aboutAgentWindowController;
     QPointer<PreferencesViewController> m_preferencesWindowController;
     QString m_toolTip;
+    std::optional<std::int64_t> m_shownCount;
 };

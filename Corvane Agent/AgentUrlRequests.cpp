@@ -51,20 +51,21 @@ void AgentUrlRequests::openUrls(const QStringList& urls, UrlSource source)
         CORVANE_LOG(QStringLiteral("Callback URL - [") + loggable(url) + QStringLiteral("] with URL scheme - [") +
                         url.scheme() + QLatin1Char(']'),
                     LogLevel::Debug, kUrlTag);
-        const bool handled = openURL(url, source);
+        const bool handled = openURL(urls.first(), source);
         CORVANE_LOG(handled ? QStringLiteral("**SUCCESS - openURL Handler") : QStringLiteral("**FAILED - openURL Handler"),
                     LogLevel::Debug, kUrlTag);
     }
     CORVANE_LOG(QStringLiteral("**End application(app,urls)"), LogLevel::Info, kUrlTag);
 }
 
-bool AgentUrlRequests::openURL(const QUrl& url, UrlSource source)
+bool AgentUrlRequests::openURL(const QString& link, UrlSource source)
 {
     logOpen(kBegin);
+    const QUrl url(link);
     const QMap<QString, QString> params = getOutputQueryParameters(url);
     CORVANE_LOG(QStringLiteral("####Got paramsDictionary ") + loggable(params), LogLevel::Info, kUrlTag);
     if (params.isEmpty()) {
-        openWithoutQuery(url);
+        openWithoutQuery(link, url);
         logOpen(kEnd);
         return true;
     }
@@ -103,13 +104,18 @@ bool AgentUrlRequests::automationAdmitted(UrlSource source) const
     return true;
 }
 
-void AgentUrlRequests::openWithoutQuery(const QUrl& url, std::source_location operation)
+void AgentUrlRequests::openWithoutQuery(const QString& link, const QUrl& url, std::source_location operation)
 {
     logStep(QStringLiteral("Check whether URL Scheme is cvlmenu or not"), operation);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("cvlmenu")) {
         logStep(QStringLiteral("Acrobat reader menu action handler..."), operation);
-        m_roads.readerMenuAction(url);
+        // The reader reads the link's text by its own grammar, which takes
+        // links that are no URL ("cvlmenu://menuAction=Open").
+        m_roads.readerMenuAction(link);
+    } else if (!url.isValid()) {
+        logStep(QStringLiteral("A link of the scheme [") + scheme + QStringLiteral("] is no URL and is dropped"),
+                operation);
     } else if (scheme == QLatin1String("vfmapp")) {
         logStep(QStringLiteral("URL schema - vfmapp. Dumping url - ") + loggable(url), operation);
         m_roads.completeBrowserSignIn(url, {});

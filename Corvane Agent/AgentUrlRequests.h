@@ -23,7 +23,7 @@ public:
     // One URL event: only its first URL is handled.
     void openUrls(const QStringList& urls, UrlSource source);
     // False only when a URL of no scheme of the agent's found nothing handed over.
-    bool openURL(const QUrl& url, UrlSource source);
+    bool openURL(const QString& link, UrlSource source);
     // The query items: a later item replaces an earlier one of its name, a bare
     // name (no "=") removes it.
     static QMap<QString, QString> getOutputQueryParameters(const QUrl& url);
@@ -39,7 +39,8 @@ private:
     bool automationAdmitted(UrlSource source) const;
     // Steps of the dispatch: their lines are written under the dispatch that
     // runs them (`operation`), each at its own statement's line.
-    void openWithoutQuery(const QUrl& url, std::source_location operation = std::source_location::current());
+    void openWithoutQuery(const QString& link, const QUrl& url,
+                          std::source_location operation = std::source_location::current());
     void openAgentRequest(const QUrl& url, const QMap<QString, QString>& params,
                           std::source_location operation = std::source_location::current());
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class StatusMenu;
@@ -13,6 +14,10 @@ public:
 
     // Orders the window out, shows it and orders it to the front.
     virtual void showWindow() = 0;
+    // Calls `then` once none of the window's own code runs any more, at once
+    // when none does: that code may be running a file dialog or an alert,
+    // whose event loop must not see the window go.
+    virtual void whenNotInUse(std::function<void()> then) { then(); }
     // The check-in list learns of the status menu; other windows need not.
     virtual void setMenuBarController([[maybe_unused]] StatusMenu* menuController) {}
 };

@@ -2,6 +2,7 @@
 
 #include "BundleInformation.h"
 #include "PreferencesSettings.h"
+#include "StoreChanges.h"
 
 #include "Foundation/AlertPresenter.h"
 #include "Foundation/Constants.h"

@@ -22,6 +22,7 @@
 
 class DistributedNotifications;
 class SessionActivation;
+class StoreChanges;
 
 // The agent's life: its start-up, the session it loads, the requests it
 // receives from other processes and the quit protocol, which stops the local
@@ -85,7 +86,8 @@ public:
     // ---- Pending check-in badge (AppDelegateBadge.cpp) ----
     // The start-up notice of failed check-ins, when there are any.
     void setBadgeCount();
-    // The watcher's notice that its retries ran: the badge follows the store.
+    // The watcher's notice that its retries ran: the badge follows the store,
+    // counted anew only when the store changed since the last notice.
     void updateBadgeCount(const QString& object);
     // The count the badge shows; -1 until the first count.
     std::int64_t badgeCount() const;
@@ -144,7 +146,7 @@ private:
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
     void RedirectToAutomation(const QMap<QString, QString>& params) override;
-    void readerMenuAction(const QUrl& url) override;
+    void readerMenuAction(const QString& link) override;
     void completeBrowserSignIn(const QUrl& url, const QMap<QString, QString>& params) override;
     void requestSignIn(bool openWebClient) override;
     void refreshBadge() override;
@@ -175,6 +177,8 @@ private:
     // Taken only by LaunchApplication().
     std::mutex m_lock;
     std::shared_ptr<Badge> m_badge;
+    // What the store looked like at the last watcher's notice.
+    std::unique_ptr<StoreChanges> m_storeChanges;
     std::unique_ptr<DistributedNotifications> m_distNotificationCenter;
     std::unique_ptr<SessionActivation> m_sessionActivation;
 

@@ -1,6 +1,7 @@
 // The badge of failed check-ins: the count the status item shows, taken anew
 // from the local store whenever something may have changed it.
 #include "AppDelegate.h"
+#include "StoreChanges.h"
 
 #include "Engine/PersistentController.h"
 #include "Platform/DistributedNotifications.h"
@@ -74,7 +75,14 @@ void AppDelegate::setBadgeCount()
 
 void AppDelegate::updateBadgeCount(const QString& object)
 {
+    if (object.compare(rawValue(ApiHelper::CorvaneNotifications::UpdateBadgeCount), Qt::CaseInsensitive) != 0)
+        return;
+    // The watcher tells after every pass of its retries, as often as each
+    // second: only a store that changed can have changed the count.
+    if (!m_storeChanges)
+        m_storeChanges = std::make_unique<StoreChanges>();
+    if (!m_storeChanges->changedSinceLastLook())
+        return;
     CORVANE_LOG(QStringLiteral("Update badgecount"), LogLevel::Debug, kAppTag);
-    if (object.compare(rawValue(ApiHelper::CorvaneNotifications::UpdateBadgeCount), Qt::CaseInsensitive) == 0)
-        ApiHelper().setBadgeCount();
+    ApiHelper().setBadgeCount();
 }

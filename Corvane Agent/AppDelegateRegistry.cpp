@@ -6,6 +6,9 @@
 #include "Foundation/XCTestHelper.h"
 #include "Session/Global.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace {
 
 const QString kAppTag = QStringLiteral("MENULET:APP");
@@ -97,7 +100,12 @@ void AppDelegate::agentWindowClosed()
 
 void AppDelegate::releaseLater(std::unique_ptr<AgentWindow>& field)
 {
-    // The close routine runs inside the window's own code.
+    // The close routine runs inside the window's own code, which may run a file
+    // dialog or an alert that closed the window: the window goes once that
+    // code has returned, so no dialog it opened outlives it. A delegate that
+    // goes first takes the window along.
     std::shared_ptr<AgentWindow> closing = std::move(field);
-    QMetaObject::invokeMethod(&m_mainQueue, [closing] {}, Qt::QueuedConnection);
+    closing->whenNotInUse([queue = QPointer<QObject>(&m_mainQueue), closing] {
+        QMetaObject::invokeMethod(queue ? queue.data() : qApp, [closing] {}, Qt::QueuedConnection);
+    });
 }

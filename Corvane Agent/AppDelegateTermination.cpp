@@ -44,7 +44,7 @@ void AppDelegate::executePendingTasks()
         CORVANE_LOG(QStringLiteral("Succesfully stopped local https servers"), LogLevel::Info, kLogoutTag);
         m_hasPendingTasks = false;
     } else {
-        CORVANE_LOG(QStringLiteral("Unable to stop local https servers"), LogLevel::Info, kLogoutTag);
+        CORVANE_LOG(QStringLiteral("Unable to stop local https servers"), LogLevel::Warning, kLogoutTag);
         m_hasPendingTasks = true;
     }
     CORVANE_LOG(QStringLiteral("End executePendingTasks"), LogLevel::Info, kLogoutTag);

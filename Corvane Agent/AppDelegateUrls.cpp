@@ -41,10 +41,10 @@ void AppDelegate::RedirectToAutomation(const QMap<QString, QString>& params)
         logDropped(QStringLiteral("automation requests"));
 }
 
-void AppDelegate::readerMenuAction(const QUrl& url)
+void AppDelegate::readerMenuAction(const QString& link)
 {
     if (m_readerMenuActions)
-        m_readerMenuActions->execute(url);
+        m_readerMenuActions->execute(link);
     else
         logDropped(QStringLiteral("reader menu actions"));
 }

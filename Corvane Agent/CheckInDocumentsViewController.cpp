@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "CorvaneTableCellView.h"
+#include "ServerReach.h"
 
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -13,12 +14,14 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -65,6 +68,7 @@ CheckInDocumentsViewController::CheckInDocumentsViewController(QWidget* parent)
     , m_tableView(new QTableWidget(this))
     , m_resolveAllButton(new QPushButton(tr("Resolve All"), this))
     , m_closeButton(new QPushButton(Constants::CloseButtonCaption(), this))
+    , m_emptyNotice(new QLabel(tr("Nothing is waiting to be checked in."), this))
     , m_rowActionSeam(std::make_unique<OwnRowActions>(*this))
 {
     m_tableView->setColumnCount(1);
@@ -80,8 +84,10 @@ CheckInDocumentsViewController::CheckInDocumentsViewController(QWidget* parent)
     buttons->addWidget(m_resolveAllButton);
     buttons->addStretch(1);
     buttons->addWidget(m_closeButton);
+    m_emptyNotice->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tableView, 1);
+    layout->addWidget(m_emptyNotice);
     layout->addLayout(buttons);
     resize(560, 360);
 
@@ -135,6 +141,9 @@ void CheckInDocumentsViewController::reloadData()
         m_tableView->setCellWidget(row, 0, cell);
         m_tableView->setRowHeight(row, cell->sizeHint().height());
     }
+    const bool empty = m_tableView->rowCount() < 1;
+    m_emptyNotice->setVisible(empty);
+    m_resolveAllButton->setEnabled(!empty);
 }
 
 void CheckInDocumentsViewController::enableControls()
@@ -229,6 +238,9 @@ void CheckInDocumentsViewController::setRowActionSeam(std::unique_ptr<CheckInRow
 
 void CheckInDocumentsViewController::resolveAllButtonHandler()
 {
+    // Every row's action goes to the server: one word that it cannot be reached is enough.
+    if (!ServerReach::answersOrTell())
+        return;
     int row = m_tableView->rowCount() - 1;
     while (row >= 0) {
         const CheckInRowTexts texts = getCheckOut(row);
@@ -246,6 +258,12 @@ void CheckInDocumentsViewController::resolveAllButtonHandler()
 void CheckInDocumentsViewController::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Shown again from the menu, the list is the store's of now: check-ins
+    // that ended meanwhile leave it, new failures join it.
+    if (std::exchange(m_shownBefore, true)) {
+        refreshData();
+        enableControls();
+    }
     Global::KeepInDock();
     setWindowTitle("Check In Documents - [" + Global::ServerURL() + "]");
     ApiHelper().setBadgeCount();

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CorvaneTableCellView;
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -27,7 +28,9 @@ public:
 // user that failed, one row each with its Retry or Resolve action, and resolve
 // all, which runs those actions over every row. Its rows are its own: what a
 // row acts on is read from, and removed from, this window's rows, whatever the
-// other list window writes into the rows the two share.
+// other list window writes into the rows the two share. They are read from the
+// store again when the window is shown again and after each row's action, and
+// an empty list says that nothing is waiting.
 class CheckInDocumentsViewController : public QDialog, public CheckInRowWindow {
     Q_OBJECT
 public:
@@ -63,6 +66,8 @@ public:
     const QList<QVariantMap>& tableViewData() const { return m_tableViewData; }
     QTableWidget* tableView() const { return m_tableView; }
     QPushButton* resolveAllButton() const { return m_resolveAllButton; }
+    // Shown while no row is listed.
+    QLabel* emptyNotice() const { return m_emptyNotice; }
     CorvaneTableCellView* cellAt(int row) const;
 
     void reject() override;
@@ -86,6 +91,8 @@ private:
     QTableWidget* m_tableView;
     QPushButton* m_resolveAllButton;
     QPushButton* m_closeButton;
+    QLabel* m_emptyNotice;
+    bool m_shownBefore = false;
     // Until the first load: one empty record, shown as one empty row.
     QList<QVariantMap> m_tableViewData{QVariantMap()};
     bool m_modalWindow = false;

@@ -1,5 +1,7 @@
 #include "CheckInRowActions.h"
 
+#include "ServerReach.h"
+
 #include "Engine/CheckInAndCheckOutManager.h"
 #include "Engine/PersistentController.h"
 #include "Foundation/CustomAlert.h"
@@ -35,6 +37,9 @@ void CheckInRowActions::onActionHandler(const QString& title)
         resolveConflict(false);
     else if (title == Constants::RetryButtonCaption())
         retryCheckIn(false);
+    // The store has what the action did, and what the watcher did meanwhile.
+    if (CheckInRowWindow* window = m_window())
+        window->refreshData();
     ApiHelper().setBadgeCount();
 }
 
@@ -70,7 +75,7 @@ bool CheckInRowActions::dropMissingEntry(const CheckOutFile& record, bool resolv
             "'" + fileName(record.filePath) +
                 "' doesn't exists in checkout location. Do you want to delete the entry from Check In Documents list?",
             {Constants::YesButtonCaption(), Constants::NoButtonCaption()}, AlertStyle::Informational,
-            Constants::CorvaneTitle(), AlertAction::FirstButton);
+            Constants::CorvaneTitle(), AlertAction::SecondButton);
         if (answer != AlertAction::FirstButton)
             return false;
     }
@@ -85,6 +90,8 @@ bool CheckInRowActions::retryCheckIn(bool resolveAll)
         return false;
     if (!fileExists(record->filePath))
         return dropMissingEntry(*record, resolveAll);
+    if (!ServerReach::answersOrTell())
+        return false;
     CheckInAndCheckOutManager engine;
     if (engine.retryCheckin(record->docID, record->filePath))
         return removeRow();
@@ -100,6 +107,8 @@ bool CheckInRowActions::resolveConflict(bool resolveAll)
         return false;
     if (!fileExists(record->filePath))
         return dropMissingEntry(*record, resolveAll);
+    if (!ServerReach::answersOrTell())
+        return false;
     const ConflictChoice choice = showConflictOptionsView(record->docID);
     if (!choice.executeAction)
         return false;
@@ -195,9 +204,9 @@ bool CheckInRowActions::checkInAsNewDocument(const QString& docID, const QString
         return chosen;
     };
     if (folder.state == ApiReturnState::Failure || folder.state == ApiReturnState::Error) {
-        CORVANE_LOG(QStringLiteral("folder id fetching failed"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("folder id fetching failed"), LogLevel::Warning, kTag);
         const long long mappingCode = engine.getMappingCodeFromErrorMap(folder.errorCode, folder.errorDescription);
-        CORVANE_LOG("error code for permanet failure " + QString::number(mappingCode), LogLevel::Info, kTag);
+        CORVANE_LOG("error code for permanet failure " + QString::number(mappingCode), LogLevel::Warning, kTag);
         if (!asksForFolder(mappingCode))
             return resolveAsNewDocument(docID, filePath, QString(), QString());
         const QString chosen = chosenFolder();

@@ -49,8 +49,10 @@ public:
 // The actions of one row of the check-in list: retry a check-in, resolve a
 // conflict (a new version, a new document, or the changes discarded), or drop
 // an entry whose local file is gone. Each action makes its own engine and runs
-// on the main thread, waiting for the server. Discarding is the one way that
-// drops edits on purpose: it asks first and moves the file to the Trash.
+// on the main thread, waiting for the server; while the server cannot be
+// reached an action that needs it says why and changes nothing. Discarding is
+// the one way that drops edits on purpose: it asks first and moves the file to
+// the Trash.
 class CheckInRowActions {
 public:
     // `window` gives the row's window while it is there, else null; the
@@ -58,7 +60,7 @@ public:
     CheckInRowActions(std::function<CheckInRowWindow*()> window, std::shared_ptr<CheckInRowQuestions> questions,
                       int row, CheckInRowTexts texts);
 
-    // The button's caption picks the action; the badge is refreshed after any.
+    // The button's caption picks the action; the window's rows and the badge are refreshed after any.
     void onActionHandler(const QString& title);
     // True when the row was dealt with: checked in, resolved, or its entry removed.
     bool retryCheckIn(bool resolveAll = false);
@@ -81,7 +83,8 @@ public:
 private:
     // The row's record, selected in its window; none (after the warning) without one.
     std::optional<CheckOutFile> selectedRecord();
-    // The Yes/No question (or none with `resolveAll`) for a row whose file is gone.
+    // The Yes/No question (or none with `resolveAll`) for a row whose file is gone;
+    // its record is all that tells of the check-out, so No is the default.
     bool dropMissingEntry(const CheckOutFile& record, bool resolveAll);
     bool removeRow();
     ConflictChoice showConflictOptionsView(const QString& docID);

@@ -1,6 +1,7 @@
 #include "CheckOutDocumentsViewController.h"
 
 #include "AppDelegate.h"
+#include "ServerReach.h"
 #include "TemporaryCopy.h"
 
 #include "Engine/CheckInAndCheckOutManager.h"
@@ -181,8 +182,12 @@ void CheckOutDocumentsViewController::RefreshTable()
     m_rows->reload();
 }
 
-bool CheckOutDocumentsViewController::passesSignInGate()
+bool CheckOutDocumentsViewController::passesSignInGate(bool needsServer)
 {
+    if (needsServer && !ServerReach::answersOrTell()) {
+        RefreshTable();
+        return false;
+    }
     const LoginManager::ConnectionResult session = LoginManager::shared()->isConnectedtoVell();
     if (session.connected && !session.token.isEmpty())
         return true;
@@ -191,77 +196,8 @@ bool CheckOutDocumentsViewController::passesSignInGate()
     return false;
 }
 
-QString CheckOutDocumentsViewController::selectedText(const QString& identifier) const
+QList<CheckOutDocumentsViewController::Selected> CheckOutDocumentsViewController::selectedDocuments() const
 {
-    const QModelIndex current = m_tableView->selectionModel()->currentIndex();
-    const QModelIndexList selected = m_tableView->selectionModel()->selectedRows();
-    const int row = current.isValid() ? current.row() : (selected.isEmpty() ? -1 : selected.first().row());
-    const int column = int(columnIdentifiers().indexOf(identifier));
-    if (row < 0 || column < 0)
-        return {};
-    return m_rows->index(row, column).data().toString();
-}
-
-// The engine gets a copy of the working file to upload: the working file, its
-// record and its lock stay where they are, as the document is still open for editing.
-void CheckOutDocumentsViewController::SaveAndSync()
-{
-    if (!passesSignInGate())
-        return;
-    const QString docid = selectedText(kDocumentID);
-    const QString path = selectedText(kFullFilePath);
-    CORVANE_LOG(QStringLiteral("Selected File Name - ") + docid, LogLevel::Debug, kTag);
-    const TemporaryCopy::Attempt copy = TemporaryCopy::intoPrivateFolder(path);
-    if (copy.copyPath.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("No copy to sync: ") + copy.description, LogLevel::Error, kTag);
-        CorvaneAlert::showWarningMessage(copy.description, QString(), AlertStyle::Critical);
-    } else {
-        m_cicom->saveAndSync(docid, copy.copyPath, path, QString());
-        removeCopy(copy.copyPath);
-    }
-    RefreshTable();
-}
-
-void CheckOutDocumentsViewController::SaveAsNewDocument()
-{
-    if (!passesSignInGate())
-        return;
-    const QString docid = selectedText(kDocumentID);
-    const QString path = selectedText(kFullFilePath);
-    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + docid, LogLevel::Debug, kTag);
-    const CheckedOutRecord checked =
-        m_cicom->checkIfDocumentIsAlreadyCheckedOut(docid, QStringLiteral("Save as new version document"));
-    m_cicom->uploadAsNewDocument(docid, path, QString(), QString(), QJsonObject(), checked.access);
-    RefreshTable();
-}
-
-void CheckOutDocumentsViewController::SaveNewversionDocument()
-{
-    if (!passesSignInGate())
-        return;
-    const QString docid = selectedText(kDocumentID);
-    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + docid, LogLevel::Debug, kTag);
-    m_cicom->saveNewversionDocument(docid, selectedText(kFullFilePath));
-    RefreshTable();
-}
-
-void CheckOutDocumentsViewController::CheckIn()
-{
-    if (!passesSignInGate())
-        return;
-    const QString docid = selectedText(kDocumentID);
-    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + docid, LogLevel::Debug, kTag);
-    const EngineStatus checkedIn = m_cicom->checkInDocument(docid, selectedText(kFullFilePath));
-    CORVANE_LOG(QStringLiteral("VFM-CDVC: check-in status - %1 %2")
-                    .arg(checkedIn.status ? QStringLiteral("true") : QStringLiteral("false"), checkedIn.message),
-                LogLevel::Debug, kTag);
-    RefreshTable();
-}
-
-void CheckOutDocumentsViewController::deleteDocument()
-{
-    if (!passesSignInGate())
-        return;
     QList<int> rows;
     for (const QModelIndex& index : m_tableView->selectionModel()->selectedRows())
         rows.append(index.row());
@@ -270,12 +206,95 @@ void CheckOutDocumentsViewController::deleteDocument()
     for (const int row : rows)
         described << QString::number(row);
     CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected rows - ") + described.join(','), LogLevel::Debug, kTag);
-    const QString docid =
-        rows.isEmpty() ? QString() : m_tableViewData.value(rows.first()).value(kDocumentID).toString();
-    if (!docid.isEmpty()) {
-        m_rows->remove(rows);
-        PersistentController::deleteRecord(docid);
+    QList<Selected> documents;
+    for (const int row : rows) {
+        const QVariantMap& shown = m_tableViewData.at(row);
+        const QString docid = shown.value(kDocumentID).toString();
+        if (!docid.isEmpty())
+            documents.append({row, docid, shown.value(kFullFilePath).toString()});
     }
+    return documents;
+}
+
+void CheckOutDocumentsViewController::actOnSelection(void (CheckOutDocumentsViewController::*action)(const Selected&))
+{
+    if (!passesSignInGate(true))
+        return;
+    for (const Selected& document : selectedDocuments())
+        (this->*action)(document);
+    RefreshTable();
+}
+
+void CheckOutDocumentsViewController::SaveAndSync()
+{
+    actOnSelection(&CheckOutDocumentsViewController::saveAndSync);
+}
+
+void CheckOutDocumentsViewController::SaveAsNewDocument()
+{
+    actOnSelection(&CheckOutDocumentsViewController::saveAsNewDocument);
+}
+
+void CheckOutDocumentsViewController::SaveNewversionDocument()
+{
+    actOnSelection(&CheckOutDocumentsViewController::saveNewVersion);
+}
+
+void CheckOutDocumentsViewController::CheckIn()
+{
+    actOnSelection(&CheckOutDocumentsViewController::checkIn);
+}
+
+// The engine gets a copy of the working file to upload: the working file, its
+// record and its lock stay where they are, as the document is still open for editing.
+void CheckOutDocumentsViewController::saveAndSync(const Selected& document)
+{
+    CORVANE_LOG(QStringLiteral("Selected File Name - ") + document.docid, LogLevel::Debug, kTag);
+    const TemporaryCopy::Attempt copy = TemporaryCopy::intoPrivateFolder(document.path);
+    if (copy.copyPath.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("No copy to sync: ") + copy.description, LogLevel::Error, kTag);
+        CorvaneAlert::showWarningMessage(copy.description, QString(), AlertStyle::Critical);
+        return;
+    }
+    m_cicom->saveAndSync(document.docid, copy.copyPath, document.path, QString());
+    removeCopy(copy.copyPath);
+}
+
+void CheckOutDocumentsViewController::saveAsNewDocument(const Selected& document)
+{
+    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + document.docid, LogLevel::Debug, kTag);
+    const CheckedOutRecord checked =
+        m_cicom->checkIfDocumentIsAlreadyCheckedOut(document.docid, QStringLiteral("Save as new version document"));
+    m_cicom->uploadAsNewDocument(document.docid, document.path, QString(), QString(), QJsonObject(), checked.access);
+}
+
+void CheckOutDocumentsViewController::saveNewVersion(const Selected& document)
+{
+    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + document.docid, LogLevel::Debug, kTag);
+    m_cicom->saveNewversionDocument(document.docid, document.path);
+}
+
+void CheckOutDocumentsViewController::checkIn(const Selected& document)
+{
+    CORVANE_LOG(QStringLiteral("VFM-CDVC: Selected File Name - ") + document.docid, LogLevel::Debug, kTag);
+    const EngineStatus checkedIn = m_cicom->checkInDocument(document.docid, document.path);
+    CORVANE_LOG(QStringLiteral("VFM-CDVC: check-in status - %1 %2")
+                    .arg(checkedIn.status ? QStringLiteral("true") : QStringLiteral("false"), checkedIn.message),
+                LogLevel::Debug, kTag);
+}
+
+// Only the records go; nothing asks the server, which keeps the check-outs.
+void CheckOutDocumentsViewController::deleteDocument()
+{
+    if (!passesSignInGate(false))
+        return;
+    const QList<Selected> documents = selectedDocuments();
+    QList<int> rows;
+    for (const Selected& document : documents)
+        rows.append(document.row);
+    m_rows->remove(rows);
+    for (const Selected& document : documents)
+        PersistentController::deleteRecord(document.docid);
     RefreshTable();
 }
 

@@ -32,6 +32,25 @@ PickerWindow::~PickerWindow()
     delete m_webView;
 }
 
+PickerWindow::InUse::InUse(PickerWindow& window) : m_window(window)
+{
+    ++m_window.m_inUse;
+}
+
+PickerWindow::InUse::~InUse()
+{
+    if (--m_window.m_inUse == 0 && m_window.m_whenNotInUse)
+        std::exchange(m_window.m_whenNotInUse, {})();
+}
+
+void PickerWindow::whenNotInUse(std::function<void()> then)
+{
+    if (m_inUse == 0)
+        then();
+    else
+        m_whenNotInUse = std::move(then);
+}
+
 void PickerWindow::showWindow()
 {
     hide();
@@ -81,11 +100,16 @@ void PickerWindow::startPicker(const QUrl& address)
     m_webView->setPage(page);
     layout()->addWidget(m_webView);
     m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
-    m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
-    m_bridge->setLoadFailureHandler(
-        [this](const WebDialogBridge::LoadFailure& failure) { didFailProvisionalNavigation(failure); });
+    m_bridge->setResultAddressHandler([this](const QUrl& url) {
+        const InUse running(*this);
+        observeValue(url);
+    });
+    m_bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) {
+        const InUse running(*this);
+        didFailProvisionalNavigation(failure);
+    });
     m_isObserving = true;
-    m_bridge->setSessionCookies({WebDialogBridge::sessionCookieName}, m_token, [this, address] {
+    m_bridge->includeCustomCookies({WebDialogBridge::sessionCookieName}, m_token, [this, address] {
         if (m_isObserving)
             m_bridge->load(address);
     });
@@ -140,7 +164,10 @@ void PickerWindow::showEvent(QShowEvent* event)
     viewWillAppear();
     // After the window is up: what appears may run a panel of its own.
     if (!std::exchange(m_appeared, true))
-        QTimer::singleShot(0, this, [this] { viewDidAppear(); });
+        QTimer::singleShot(0, this, [this] {
+            const InUse running(*this);
+            viewDidAppear();
+        });
 }
 
 void PickerWindow::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QEventLoop;
@@ -33,6 +34,7 @@ public:
     ~PickerWindow() override;
 
     void showWindow() override;
+    void whenNotInUse(std::function<void()> then) override;
     void setMenuBarController(StatusMenu* menuController) override { m_menuBarController = menuController; }
     StatusMenu* MenuBarController() const { return m_menuBarController; }
     bool ModalWindow() const { return m_modalWindow; }
@@ -67,6 +69,8 @@ protected:
     virtual void observeValue(const QUrl& url) = 0;
     // The window's own close routine, once it has closed.
     virtual void closeWindow() = 0;
+    // Whether the window closed (not in a modal run, which its opener ends).
+    bool hasClosed() const { return m_closed; }
     virtual void viewWillAppear() {}
     virtual void viewDidAppear() {}
     void activate();
@@ -81,6 +85,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Marks the window's own code as running, from where the event loop hands
+    // it over (a page's answer, the first appearance) until it returns.
+    class InUse {
+    public:
+        explicit InUse(PickerWindow& window);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        PickerWindow& m_window;
+    };
+
     // Loads the picker at the address once the session cookie is in the
     // profile's store, and follows the page's result addresses.
     void startPicker(const QUrl& address);
@@ -98,4 +115,6 @@ private:
     QWebEngineView* m_webView = nullptr;
     WebDialogBridge* m_bridge = nullptr;
     QEventLoop* m_modalLoop = nullptr;
+    int m_inUse = 0;
+    std::function<void()> m_whenNotInUse;
 };

@@ -1,11 +1,11 @@
 #include "PreferencesViewController.h"
 
 #include "AppDelegate.h"
+#include "CheckoutFolderClearing.h"
 #include "PreferencesSettings.h"
 
 #include "Foundation/AlertPresenter.h"
 #include "Platform/Folders.h"
-#include "Platform/Trash.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 
@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
@@ -221,19 +220,17 @@ bool PreferencesViewController::saveAutoupdateUrl()
 
 void PreferencesViewController::clearButtonClicked()
 {
-    const AlertAnswer answer = AlertPresenter::presentOnMainThread(
-        {AlertStyle::Informational, QStringLiteral("Corvane Vell"),
-         QStringLiteral("Are you sure you want to delete files in download directory?"),
-         {QStringLiteral("Yes"), QStringLiteral("No")}, {}, false});
-    if (answer.response != AlertPresenter::FirstButtonResponse)
+    AlertDescription question{AlertStyle::Informational, QStringLiteral("Corvane Vell"),
+                              QStringLiteral("Are you sure you want to delete files in download directory?"),
+                              {QStringLiteral("Yes"), QStringLiteral("No")}, {}, false};
+    // What goes is gone from the checkout folder: only a Yes pressed on purpose clears it.
+    question.defaultButton = 1;
+    if (AlertPresenter::presentOnMainThread(question).response != AlertPresenter::FirstButtonResponse)
         return;
-    const QString folder = Global::getDownloadDirectory();
-    const QDir directory(folder);
-    if (!directory.exists())
-        return;
-    // An entry that cannot be moved stays where it is; the others go on.
-    for (const QString& name : directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        Trash::moveToTrash(folder + name);
+    const QString told = CheckoutFolderClearing::summary(CheckoutFolderClearing::clear(Global::getDownloadDirectory()));
+    if (!told.isEmpty())
+        AlertPresenter::presentOnMainThread(
+            {AlertStyle::Informational, QStringLiteral("Corvane Vell"), told, {QStringLiteral("OK")}, {}, false});
 }
 
 void PreferencesViewController::radioButtonChanged()

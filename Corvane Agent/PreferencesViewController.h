@@ -16,7 +16,8 @@ class QRadioButton;
 // The preferences window: the server, the default check-in option, the mail
 // program that sends documents, whether filing an e-mail deletes the original,
 // and whether and from which feed the agent looks for updates; its Clear
-// button moves the contents of the checkout folder to the Trash. The radios
+// button moves what the checkout folder holds to the Trash, but for the
+// documents whose edits may not be on the server yet, which it names. The radios
 // and the delete-original box change the session at once; only OK stores.
 // It counts itself among the agent's open windows while it is open.
 class PreferencesViewController : public QWidget {

@@ -5,6 +5,7 @@
 #include "BundleInformation.h"
 
 #include "PreferencesSettings.h"
+#include "ServerReach.h"
 #include "Updater.h"
 
 #include "Engine/PersistentController.h"
@@ -16,7 +17,6 @@
 #include "Platform/ApplicationTerminator.h"
 #include "Platform/Folders.h"
 #include "Platform/ProcessRunner.h"
-#include "Platform/URLSession.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
@@ -184,11 +184,9 @@ void StatusMenuController::performAction()
     }
 }
 
-// The session keeps the server as host and port; the address it stands for is https.
 bool StatusMenuController::hasValidServer()
 {
-    const QString server = Global::ServerURL();
-    return !server.isEmpty() && Global::isValidURL(QStringLiteral("https://") + server, URLSession::shared());
+    return !Global::ServerURL().isEmpty() && !ServerReach::failure();
 }
 
 bool StatusMenuController::passesSessionCheck(bool warn)
@@ -236,20 +234,36 @@ void StatusMenuController::OnUploadDocumentClicked()
     runServerCommand("OnUploadDocumentClicked", MacMenuItem::UploadDocument, &StatusMenuController::uploadDocumentVC);
 }
 
+// The two lists are the store's: while the server does not answer they open
+// without a session check, and each of their actions that needs the server
+// says why it cannot go on.
+bool StatusMenuController::opensWithoutTheServer()
+{
+    const std::optional<QString> failure = ServerReach::failure();
+    if (failure)
+        CORVANE_LOG(QStringLiteral("The server does not answer, the list opens from the local store: ") + *failure,
+                    LogLevel::Info, kMenuTag);
+    return failure.has_value();
+}
+
 void StatusMenuController::onCheckInDocuments()
 {
-    if (!hasValidServer()) {
+    if (Global::ServerURL().isEmpty()) {
         CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
         return;
     }
-    m_userAction = MacMenuItem::ResolveConflict;
-    if (passesSessionCheck(true) && Global::checkPermission(Constants::CorvaneAgentAppTitle(), QString()))
+    if (!opensWithoutTheServer()) {
+        m_userAction = MacMenuItem::ResolveConflict;
+        if (!passesSessionCheck(true))
+            return;
+    }
+    if (Global::checkPermission(Constants::CorvaneAgentAppTitle(), QString()))
         showCheckInDocumentsView();
 }
 
 void StatusMenuController::onShowCheckOutCacheData()
 {
-    if (!hasValidServer() || !passesSessionCheck(false))
+    if (Global::ServerURL().isEmpty() || (!opensWithoutTheServer() && !passesSessionCheck(false)))
         return;
     if (AppDelegate* delegate = AppDelegate::applicationDelegate())
         delegate->showCheckOutDocumentsCache();
@@ -305,30 +319,31 @@ void StatusMenuController::OnHelpButtonClick()
         Global::openURLInBrowser(help);
 }
 
+// The user asked: every road ends in an answer, the check's own outcome or why none was made.
 void StatusMenuController::onCheckForUpdatesClicked()
 {
     CORVANE_LOG(QStringLiteral("**Begin onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);
     const AutoupdateConfiguration configuration = Global::getDefaultAutoupdateConfiguration();
     const bool checkBoxOn = PreferencesSettings::autoupdateCheckBoxState();
     CORVANE_LOG(QStringLiteral("Searching for Auto-Update server details..."), LogLevel::Info, kMenuTag);
-    if (!configuration.defaultFeedUrl.isEmpty() && checkBoxOn) {
-        const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
-        if (!feed.isValid() || feed.scheme().isEmpty()) {
-            CorvaneAlert::showAlert(Constants::AutoUpdateErrorMessage(), {Constants::OKButtonCaption()},
-                                    AlertStyle::Warning, Constants::CorvaneTitle() + QStringLiteral(" - Auto-update"),
-                                    AlertAction::FirstButton);
+    const QUrl feed(configuration.defaultFeedUrl, QUrl::StrictMode);
+    if (configuration.defaultFeedUrl.isEmpty() || !feed.isValid() || feed.scheme().isEmpty()) {
+        Updater::tellUser(Constants::AutoUpdateErrorMessage(), AlertStyle::Warning);
+    } else if (!checkBoxOn) {
+        Updater::tellUser(QStringLiteral("Checking for updates is switched off in Preferences."));
+    } else {
+        Updater& updater = Updater::shared();
+        updater.configure(feed, configuration);
+        updater.setDelegate(this, kUpdateTag, kUpdateTag);
+        CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
+                        QString::number(configuration.updateCheckInterval),
+                    LogLevel::Debug, kMenuTag);
+        CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
+        if (configuration.disableAutoUpdate) {
+            Updater::tellUser(QStringLiteral("Checking for updates is switched off by the configuration."));
         } else {
-            Updater& updater = Updater::shared();
-            updater.configure(feed, configuration);
-            updater.setDelegate(this, kUpdateTag, kUpdateTag);
-            CORVANE_LOG(QStringLiteral("Auto-Update Server: ") + feed.toString(QUrl::RemoveUserInfo) + ' ' +
-                            QString::number(configuration.updateCheckInterval),
-                        LogLevel::Debug, kMenuTag);
-            CORVANE_LOG(QStringLiteral("Checking AutoUpdates disabled or not"), LogLevel::Info, kMenuTag);
-            if (!configuration.disableAutoUpdate) {
-                CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);
-                updater.checkForUpdatesInBackground();
-            }
+            CORVANE_LOG(QStringLiteral("Check for Updates"), LogLevel::Debug, kMenuTag);
+            updater.checkForUpdates();
         }
     }
     CORVANE_LOG(QStringLiteral("**End onCheckForUpdatesClicked"), LogLevel::Info, kMenuTag);

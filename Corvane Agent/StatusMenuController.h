@@ -66,6 +66,8 @@ public:
     // The commands that talk to the server first check that one is configured
     // and that a session exists, which may run a sign-in; the first four keep
     // themselves as the pending action for a sign-in the browser completes.
+    // The check-in and checked-out lists open from the store without the
+    // session check while the configured server does not answer.
     void OnOpenWebDesktopClicked();
     void OnOpenDocumentClicked();
     void OnUploadDocumentClicked();
@@ -100,6 +102,8 @@ private:
     void bindCommands();
     // A server address is configured and answers.
     static bool hasValidServer();
+    // True, logged, when a list of the store opens without the server, which does not answer.
+    static bool opensWithoutTheServer();
     // A session exists, after a sign-in when one was needed. With `warn`, the
     // warning when it does not and the sign-in's window answered 0.
     static bool passesSessionCheck(bool warn);

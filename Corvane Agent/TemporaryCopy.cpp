@@ -66,11 +66,11 @@ TemporaryCopy::Attempt copied(const QString& source, const QString& copyPath)
 QString uploadFailure(const TemporaryCopy::Attempt& attempt, const QString& refusalLog)
 {
     if (!attempt.accessRefused) {
-        CORVANE_LOG(QStringLiteral("No copy was made: ") + attempt.description, LogLevel::Info, kUploadTag);
+        CORVANE_LOG(QStringLiteral("No copy was made: ") + attempt.description, LogLevel::Warning, kUploadTag);
         return TemporaryCopy::kNoCopy;
     }
     Global::showCorvaneAlert(attempt.description, Constants::CorvaneAgentAppTitle(), lastWord(attempt.description));
-    CORVANE_LOG(refusalLog, LogLevel::Info, kUploadTag);
+    CORVANE_LOG(refusalLog, LogLevel::Warning, kUploadTag);
     return TemporaryCopy::kFileAccessError;
 }
 
@@ -151,7 +151,7 @@ QString createTemporaryCopy_macOS_1015(QString& uploadfilePath)
         Global::showCorvaneAlert(QString(), Constants::CorvaneAgentAppTitle(), Global::getFolder(folderOf(source)));
         CORVANE_LOG(QStringLiteral("OPERATION NOT PERMITTED - createTemporaryCopy copyItem ") + source +
                         QStringLiteral(" t0:") + copiesFolder() + '/' + fileNameOf(source) + QStringLiteral(" failed"),
-                    LogLevel::Info, kUploadTag);
+                    LogLevel::Warning, kUploadTag);
         return kFileAccessError;
     }
     const Attempt attempt = intoPrivateFolder(source);
@@ -196,7 +196,7 @@ QString forReaderAction(const QString& filePath, const QString& documentPath, Au
     CORVANE_LOG(QStringLiteral("Valid file path"), LogLevel::Info, kReaderTag);
     if (!QFileInfo::exists(filePath)) {
         if (!automation.CheckIfAutomationServiceMenuAction())
-            CORVANE_LOG(QStringLiteral("**File doesn't exist- ") + Constants::fileDeleted(), LogLevel::Info,
+            CORVANE_LOG(QStringLiteral("**File doesn't exist- ") + Constants::fileDeleted(), LogLevel::Warning,
                         kReaderTag);
         reportReaderFailure(automation, documentPath, Constants::fileDeleted());
         return kFileAccessError;
@@ -215,14 +215,14 @@ QString forReaderAction(const QString& filePath, const QString& documentPath, Au
                 LogLevel::Info, kReaderTag);
     const Attempt attempt = intoPrivateFolder(filePath);
     if (attempt.copyPath.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("Exception - ") + attempt.description, LogLevel::Info, kReaderTag);
+        CORVANE_LOG(QStringLiteral("Exception - ") + attempt.description, LogLevel::Warning, kReaderTag);
         if (attempt.accessRefused) {
             Global::showCorvaneAlert(attempt.description, Constants::CorvaneAgentAppTitle(),
                                      Global::getFolder(sourceFolder));
             CORVANE_LOG(QStringLiteral("EXCEPTIOM - OPERATION NOT PERMITTED - createTemporaryCopy copyItem ") +
                             filePath + QStringLiteral(" t0:") + copiesFolder() + QStringLiteral(" failed with ") +
                             QString::number(kWriteRefusedCode),
-                        LogLevel::Info, kReaderTag);
+                        LogLevel::Warning, kReaderTag);
         } else {
             CORVANE_LOG(kEnd, LogLevel::Info, kReaderTag);
         }

@@ -2,6 +2,8 @@
 
 #include "BundleInformation.h"
 
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
 #include "Platform/URLRequest.h"
 #include "Platform/URLSession.h"
 #include "Platform/UserDefaults.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -46,6 +49,16 @@ Updater::Updater(SessionProtocol& session, QString currentVersion, QObject* pare
     : QObject(parent), m_session(session), m_currentVersion(std::move(currentVersion))
 {
     connect(&m_schedule, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
+    connect(this, &Updater::didFindValidUpdate, this, [this] { m_userAsked = false; });
+    connect(this, &Updater::didNotFindUpdate, this, [this] {
+        if (std::exchange(m_userAsked, false))
+            tellUser(BundleInformation::appName() + ' ' + m_currentVersion +
+                       QStringLiteral(" is up to date: no newer version is available."));
+    });
+    connect(this, &Updater::didAbortWithError, this, [this](const QString& error) {
+        if (std::exchange(m_userAsked, false))
+            tellUser(QStringLiteral("The check for updates failed: ") + error);
+    });
 }
 
 Updater::~Updater() = default;
@@ -112,7 +125,7 @@ void Updater::setDelegate(QObject* delegate, const QString& tag, const QString& 
             CORVANE_LOG(QStringLiteral("Aborting the updates for URL ::- ") +
                             (feed.isEmpty() ? QStringLiteral("nil") : feed.toString(QUrl::RemoveUserInfo)) +
                             QStringLiteral(" with error ::- ") + error,
-                        LogLevel::Info, abortTag);
+                        LogLevel::Warning, abortTag);
             CORVANE_LOG(error, LogLevel::Error, tag);
         }),
     };
@@ -140,6 +153,18 @@ void Updater::checkForUpdatesInBackground()
         });
     });
     task->resume();
+}
+
+void Updater::checkForUpdates()
+{
+    m_userAsked = true;
+    checkForUpdatesInBackground();
+}
+
+void Updater::tellUser(const QString& text, AlertStyle style)
+{
+    CorvaneAlert::showAlert(text, {Constants::OKButtonCaption()}, style,
+                            Constants::CorvaneTitle() + QStringLiteral(" - Auto-update"), AlertAction::FirstButton);
 }
 
 void Updater::answer(const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response,

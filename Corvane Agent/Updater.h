@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Foundation/AlertPresenter.h"
 #include "Platform/HTTPURLResponse.h"
 #include "Platform/URLError.h"
 #include "Session/Global.h"
@@ -49,6 +50,12 @@ public:
 
     // Asks the feed now; the answer arrives as one of the signals.
     void checkForUpdatesInBackground();
+    // The check the user asked for: the same, and the user hears its outcome
+    // whatever it is: a newer version from its notice, that the running
+    // version is the newest, or the failure, in an alert.
+    void checkForUpdates();
+    // An answer to the user about updates, in the updates' alert.
+    static void tellUser(const QString& text, AlertStyle style = AlertStyle::Informational);
 
     // The updater's delegate: the one that set it up last hears of its
     // outcomes, which go to the log under its tags while `delegate` lives.
@@ -77,4 +84,6 @@ private:
     double m_checkInterval = 86400.0;
     QTimer m_schedule;
     QList<QMetaObject::Connection> m_delegateConnections;
+    // A check the user asked for is under way.
+    bool m_userAsked = false;
 };

@@ -168,6 +168,10 @@ void UploadViewController::loadUploadView()
 void UploadViewController::showOpenDialog()
 {
     const std::optional<QUrl> chosen = openPanel()();
+    // The page failed while the panel was up, and its alert closed the window:
+    // a file chosen now goes nowhere, and nothing is copied for it.
+    if (hasClosed())
+        return;
     if (!chosen) {
         closeUnlessReady();
         return;

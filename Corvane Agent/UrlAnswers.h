@@ -16,10 +16,11 @@ public:
     virtual void RedirectToAutomation(const QMap<QString, QString>& params) = 0;
 };
 
-// The reader applications' menu actions, `cvlmenu:` links without a query.
+// The reader applications' menu actions, `cvlmenu:` links without a query,
+// as their texts: "cvlmenu://menuAction=Open" is one, though it is no URL.
 class ReaderMenuActions {
 public:
     virtual ~ReaderMenuActions() = default;
 
-    virtual void execute(const QUrl& url) = 0;
+    virtual void execute(const QString& link) = 0;
 };

@@ -56,7 +56,8 @@ void AgentRelauncher::openZuvEruviroApp(const QString& appPath)
     if (pid)
         log(QStringLiteral("Application launched SUCCESSFULLY"));
     else
-        log(QStringLiteral("FAILED to launch application - ") + appPath + QStringLiteral(" could not be started"));
+        log(QStringLiteral("FAILED to launch application - ") + appPath + QStringLiteral(" could not be started"),
+            LogLevel::Warning);
     log(QStringLiteral("**End appCompletionHandler"));
     log(QStringLiteral("End openZuvEruviroApp"));
 }

@@ -12,11 +12,14 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
+// How long the end waits for a run of the engine to finish its step.
+constexpr std::chrono::milliseconds kEndPatience{3000};
 // How long a second start waits for the instance that took the channel to enter the registry.
 constexpr std::chrono::milliseconds kRegistryPatience{3000};
 constexpr unsigned long kRegistryPollMilliseconds = 20;
@@ -147,8 +150,24 @@ void AppDelegate::applicationWillTerminate()
         CORVANE_LOG(QStringLiteral("Terminating second instance of UserActionWatcher."), LogLevel::Warning, kTag);
         return;
     }
-    m_userActionWatcher.stopActionWatcher();
+    const bool stopped = m_userActionWatcher.stopActionWatcher(kEndPatience);
     CORVANE_LOG(QStringLiteral("Stop File System Watcher"), LogLevel::Info, kTag);
     m_fsWatcher.stop();
+    if (!stopped)
+        endLeavingTheCheckIn();
     CORVANE_LOG(QStringLiteral("****Stopped Corvane User Action Watcher..."), LogLevel::Info, kTag);
+}
+
+// The session's end and the agent's Stop Watcher wait for this process. A
+// check-in under way has journaled each step before taking it, and the next
+// start asks the server what became of it; a configuration sync replaces its
+// files whole. Ending here is what a kill would do, only sooner: the threads
+// are not waited for.
+void AppDelegate::endLeavingTheCheckIn()
+{
+    CORVANE_LOG(QStringLiteral("****A check-in or a configuration sync is under way: it ends with the watcher, and "
+                               "a check-in is taken up again at the next start"),
+                LogLevel::Warning, kTag);
+    RunningPrograms::unregisterCurrentProcess();
+    std::_Exit(0);
 }

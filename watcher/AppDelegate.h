@@ -79,6 +79,8 @@ private:
     void openHandedOverDocument(const QString& filePath, const QString& documentID);
     void startFileSystemWatcher();
     bool writesCacheFile();
+    // Ends the process at once, the engine's run still under way.
+    [[noreturn]] static void endLeavingTheCheckIn();
 
     struct DeleteLater {
         void operator()(QObject* object) const { object->deleteLater(); }

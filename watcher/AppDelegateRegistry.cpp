@@ -123,7 +123,7 @@ void AppDelegate::serialize(const QString& keyFilePath, const FileInfo& fileInfo
 {
     const PersistentManager::SerializeResult result = PersistentManager().serialize(fileInfo);
     if (!result.state) {
-        log(QStringLiteral("Failed to serialize"), LogLevel::Info, kAutomationTag);
+        log(QStringLiteral("Failed to serialize"), LogLevel::Warning, kAutomationTag);
         return;
     }
     log(QStringLiteral("Successfully serialize"), LogLevel::Info, kAutomationTag);

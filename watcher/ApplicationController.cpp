@@ -17,6 +17,9 @@ namespace {
 const QString kTag = QStringLiteral("UAW");
 const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 const QString kTemporaryFailure = QStringLiteral("Temporary failure");
+// What the pending row says until its check-in has run.
+const QString kClosedNotCheckedIn =
+    QStringLiteral("The document was closed in its application and waits to be checked in.");
 const QString kOpenAction = QStringLiteral("Open document");
 // A launched process that ends sooner has handed the document to an instance
 // of its application that already ran; it was never the document's editor.
@@ -131,7 +134,7 @@ void ApplicationController::watchApplication(const Workspace::Process& process)
 
 bool ApplicationController::undoAndNotify(const QString& filePath, const QString& docID)
 {
-    log(QStringLiteral("Failed to open document. Undo checkout..."));
+    log(QStringLiteral("Failed to open document. Undo checkout..."), LogLevel::Warning);
     const bool automation = HelperFunctions::isAutomationEnabled();
     if (automation) {
         log(QStringLiteral("UNDO CHECKOUT"), LogLevel::Debug, kAutomationTag);
@@ -167,5 +170,6 @@ void ApplicationController::applicationTerminated()
     }
     log(QStringLiteral("@@@@@@@@ TERMINATED...docid") + m_documentID.value_or(QString()) + QStringLiteral(" path") +
         m_openDocumentPath.value_or(QString()) + QStringLiteral(","));
-    writeRow(m_documentID.value_or(QString()), {{QStringLiteral("currentstatus"), kTemporaryFailure}});
+    writeRow(m_documentID.value_or(QString()),
+             {{QStringLiteral("currentstatus"), kTemporaryFailure}, {QStringLiteral("failedmessage"), kClosedNotCheckedIn}});
 }

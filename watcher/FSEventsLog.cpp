@@ -1,6 +1,7 @@
 #include "FSEventsLog.h"
 
 #include "Platform/Folders.h"
+#include "Platform/OwnFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,11 +12,24 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FSEventsLog {
 
 namespace {
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+std::optional<Failure> writeAndClose(int descriptor, const QByteArray& bytes, bool appending)
+{
+    const ssize_t written = ::write(descriptor, bytes.constData(), size_t(bytes.size()));
+    const int error = errno;
+    ::close(descriptor);
+    if (written != bytes.size())
+        return Failure{appending, errorText(error)};
+    return std::nullopt;
+}
 
 std::optional<Failure> appendText(const QString& path, const QByteArray& bytes)
 {
@@ -24,22 +38,23 @@ std::optional<Failure> appendText(const QString& path, const QByteArray& bytes)
     if (descriptor < 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        return Failure{true, QString::fromLocal8Bit(std::strerror(errno))};
+        return Failure{true, errorText(errno)};
     }
-    const ssize_t written = ::write(descriptor, bytes.constData(), size_t(bytes.size()));
-    const int error = errno;
-    ::close(descriptor);
-    if (written != bytes.size())
-        return Failure{true, QString::fromLocal8Bit(std::strerror(error))};
-    return std::nullopt;
+    // The entries name the user's documents: a file that an older version
+    // left readable by others becomes the user's alone before it grows.
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && (info.st_mode & 077) != 0)
+        ::fchmod(descriptor, OwnFiles::FileMode);
+    return writeAndClose(descriptor, bytes, true);
 }
 
 std::optional<Failure> createFileAndWriteLogs(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return Failure{false, file.errorString()};
-    return std::nullopt;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                  OwnFiles::FileMode);
+    if (descriptor < 0)
+        return Failure{false, errorText(errno)};
+    return writeAndClose(descriptor, bytes, false);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ QString Event::description() const
         if (failure->appending)
             CORVANE_STRESS_LOG(QStringLiteral("Can't open fileHandle ") + failure->error, LogLevel::Error, kTag);
         else
-            CORVANE_STRESS_LOG(QStringLiteral("Log writing failed : ") + entry, LogLevel::Info, kTag);
+            CORVANE_STRESS_LOG(QStringLiteral("Log writing failed : ") + entry, LogLevel::Warning, kTag);
     }
     return eventPath;
 }

@@ -27,7 +27,7 @@ void ProcessMonitoring::startMonitor()
         return;
     if (!m_end.start(*m_cvaiPID)) {
         CORVANE_LOG(QStringLiteral("Process %1 cannot be observed: %2").arg(*m_cvaiPID).arg(std::strerror(errno)),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
         return;
     }
     connect(&m_end, &ProcessEndWatch::ended, this, &ProcessMonitoring::processEnded, Qt::UniqueConnection);

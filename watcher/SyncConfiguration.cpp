@@ -39,7 +39,8 @@ bool SyncConfiguration::sync()
     log(QStringLiteral("Downloaded successfully"));
     const bool merged = syncConfigfiles();
     log(merged ? QStringLiteral("Succesfully synched with user level config file")
-               : QStringLiteral("Failed to synch with user level config file"));
+               : QStringLiteral("Failed to synch with user level config file"),
+        merged ? LogLevel::Info : LogLevel::Warning);
     log(QStringLiteral("End Sync"));
     return merged;
 }

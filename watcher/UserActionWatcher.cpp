@@ -11,6 +11,7 @@
 #include "Session/SourceLog.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <cmath>
@@ -21,9 +22,10 @@ namespace {
 const QString kTag = QStringLiteral("UAW");
 constexpr long long kDefaultTimeOutInterval = 40;
 
-void log(const QString& message, std::source_location where = std::source_location::current())
+void log(const QString& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, LogLevel::Info, kTag, where);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 std::chrono::milliseconds periodOf(double seconds)
@@ -216,12 +218,16 @@ void UserActionWatcher::startActionWatcher()
 }
 
 // The threads may be waiting for a step on the main thread, which is this one:
-// such steps run here until both threads have ended.
-void UserActionWatcher::stopActionWatcher()
+// such steps run here until all three threads have ended.
+bool UserActionWatcher::stopActionWatcher(std::optional<std::chrono::milliseconds> patience)
 {
     timer.requestStop();
     retryTimer.requestStop();
-    while (!timer.hasEnded() || !retryTimer.hasEnded()) {
+    activity.requestStop();
+    const QDeadlineTimer deadline = patience ? QDeadlineTimer(*patience) : QDeadlineTimer(QDeadlineTimer::Forever);
+    while (!timer.hasEnded() || !retryTimer.hasEnded() || !activity.hasEnded()) {
+        if (deadline.hasExpired())
+            return false;
         if (m_registry.mainThread)
             QCoreApplication::sendPostedEvents(m_registry.mainThread, QEvent::MetaCall);
         QThread::msleep(5);
@@ -229,6 +235,7 @@ void UserActionWatcher::stopActionWatcher()
     timer.stop();
     retryTimer.stop();
     stopBackgroundTaskScheduler();
+    return true;
 }
 
 void UserActionWatcher::backgroundAction()
@@ -258,7 +265,8 @@ void UserActionWatcher::fileWatcherService()
             QStringLiteral("]Background Thread Handler listening for User Actions | Events..."));
     else
         log(QStringLiteral("***[Network Connection Error][") + shown +
-            QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."));
+                QStringLiteral("]Background Thread Handler - Internet Connection appears to be offline."),
+            LogLevel::Warning);
     startTime = now;
 }
 

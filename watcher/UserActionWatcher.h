@@ -53,7 +53,10 @@ public:
 
     // ---- The engine; main thread ----
     void startActionWatcher();
-    void stopActionWatcher();
+    // Stops the engine. A run under way (a check-in, a configuration sync)
+    // finishes its step first, and one step may wait a minute for the server:
+    // after `patience` a run still under way is left running, and false says so.
+    bool stopActionWatcher(std::optional<std::chrono::milliseconds> patience = std::nullopt);
     // One polling tick, as the polling thread runs it.
     void backgroundAction();
     void initConfiguration();

@@ -72,7 +72,8 @@ bool UserActionWatcher::waitWhileRunning(const QString& pid, const QString& name
             log(QStringLiteral("##SAVE and SYNC not completed yet. %1 still alive. Operation timed out. %1 did not "
                                "respond in the permitted time interval [%2] seconds.")
                     .arg(name)
-                    .arg(m_timeOutInterval));
+                    .arg(m_timeOutInterval),
+                LogLevel::Warning);
             NotificationController::removeExplicitSaveSync();
             return true;
         }

@@ -105,7 +105,8 @@ void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
                 log(QStringLiteral("Cleanup done successfully"));
             }
         } else {
-            log(QStringLiteral("Adding failed document ") + path + QStringLiteral(" into temporary failed list"));
+            log(QStringLiteral("Adding failed document ") + path + QStringLiteral(" into temporary failed list"),
+                LogLevel::Warning);
             PersistentController::updatePersistent(
                 *record.documentID, {{QStringLiteral("currentstate"), QStringLiteral("opening")},
                                      {QStringLiteral("currentstatus"), QStringLiteral("Temporary failure")},

@@ -1,5 +1,6 @@
 #include "DownloadFileName.h"
 
+#include "Platform/SafeFileName.h"
 #include "Session/Global.h"
 
 #include <QStringDecoder>
@@ -101,7 +102,7 @@ bool DownloadFileName::isMimeTypeConfigured(const QString& mimeType)
                        [&](const MimeType& row) { return mimeType.contains(row.type); });
 }
 
-QString DownloadFileName::defaultFileName(const QString& mimeType)
+QString DownloadFileName::getDefaultFileName(const QString& mimeType)
 {
     for (const MimeType& row : mimeTypes())
         if (mimeType.contains(row.type))
@@ -109,10 +110,10 @@ QString DownloadFileName::defaultFileName(const QString& mimeType)
     return QStringLiteral("default");
 }
 
-std::optional<QString> DownloadFileName::fromContentDisposition(const QString& value)
+std::optional<QString> DownloadFileName::getFileNameFromResponse(const QString& contentDisposition)
 {
     std::optional<QString> plain;
-    for (const Parameter& parameter : parameters(value)) {
+    for (const Parameter& parameter : parameters(contentDisposition)) {
         if (parameter.name == QLatin1String("filename*")) {
             if (std::optional<QString> extended = extendedValue(parameter.value); extended && !extended->isEmpty())
                 return extended;
@@ -127,11 +128,11 @@ std::optional<QString> DownloadFileName::fromContentDisposition(const QString& v
 
 QString DownloadFileName::forReply(const QString& mimeType, const QString& contentDisposition)
 {
-    QString name = trimmedName(fromContentDisposition(contentDisposition).value_or(QString()));
+    QString name = trimmedName(getFileNameFromResponse(contentDisposition).value_or(QString()));
     if (Global::hasSpecialCharacters(name))
         name = Global::stripSpecialCharacters(name);
     // A name of dots alone would name no file of its own.
     if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
-        return defaultFileName(mimeType);
-    return name;
+        return getDefaultFileName(mimeType);
+    return SafeFileName::fittedName(name);
 }

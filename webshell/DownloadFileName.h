@@ -22,12 +22,13 @@ public:
 
     static bool isMimeTypeConfigured(const QString& mimeType);
     // "default.<extension>" of the first row that matches, "default" when none does.
-    static QString defaultFileName(const QString& mimeType);
-    // The file name a Content-Disposition value gives (RFC 6266): the extended
-    // "filename*" (RFC 8187, UTF-8 or ISO-8859-1) before the plain "filename",
-    // quoted or not; none when it gives none.
-    static std::optional<QString> fromContentDisposition(const QString& value);
+    static QString getDefaultFileName(const QString& mimeType);
+    // The file name a reply's Content-Disposition value gives (RFC 6266): the
+    // extended "filename*" (RFC 8187, UTF-8 or ISO-8859-1) before the plain
+    // "filename", quoted or not; none when it gives none.
+    static std::optional<QString> getFileNameFromResponse(const QString& contentDisposition);
     // The name a reply is offered under: its own name, made safe to be one
-    // entry of a folder, else the type's default name.
+    // entry of a folder and cut to fit one with its extension kept, else the
+    // type's default name.
     static QString forReply(const QString& mimeType, const QString& contentDisposition);
 };

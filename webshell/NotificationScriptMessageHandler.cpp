@@ -65,11 +65,12 @@ void NotificationScriptMessageHandler::messageHandler(const QVariant& body)
 {
     CORVANE_LOG(QStringLiteral("**Begin messageHandler"), LogLevel::Info, kTag);
     if (body.typeId() != QMetaType::QVariantMap) {
-        CORVANE_LOG(QStringLiteral("Message Body missing. ******Returning message handler."), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Message Body missing. ******Returning message handler."), LogLevel::Warning,
+                    kTag);
         return;
     }
     if (body.toMap().value(QStringLiteral("type")).typeId() != QMetaType::QString) {
-        CORVANE_LOG(QStringLiteral("Type missing. ******Returning message handler."), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Type missing. ******Returning message handler."), LogLevel::Warning, kTag);
         return;
     }
     if (isUnauthorized(body)) {

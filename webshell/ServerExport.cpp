@@ -7,6 +7,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
 #include "Platform/ApplicationTerminator.h"
+#include "Platform/SafeFileName.h"
 #include "Platform/URLSession.h"
 #include "Rest/CorvaneRestApiServices.h"
 #include "Session/Global.h"
@@ -26,9 +27,10 @@ namespace {
 const char* const kTag = "CVV";
 const QString kExport = QStringLiteral("export");
 
-void log(const QString& line, std::source_location where = std::source_location::current())
+void log(const QString& line, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(line, LogLevel::Info, kTag, where);
+    SourceLog::writeAt(line, level, kTag, where);
 }
 
 QString listText(const QStringList& items)
@@ -70,6 +72,13 @@ bool isSignedIn(const QString& terminationText)
     return false;
 }
 
+ServerExport::Outcome endedOutcome()
+{
+    ServerExport::Outcome outcome;
+    outcome.ended = true;
+    return outcome;
+}
+
 struct ItemFile {
     QString name;
     QString extension;
@@ -84,7 +93,8 @@ QString placeAtChosenPath(const QString& written, const QString& chosen)
         return written;
     if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(chosen).constData()) != 0) {
         log(QStringLiteral("The download stays at ") + written + QStringLiteral(": ") +
-            QString::fromLocal8Bit(std::strerror(errno)));
+                QString::fromLocal8Bit(std::strerror(errno)),
+            LogLevel::Warning);
         return written;
     }
     return chosen;
@@ -156,7 +166,10 @@ void ServerExport::download(const QUrl& url)
         params.fileName = name;
     if (Global::hasSpecialCharacters(params.fileName))
         params.fileName = Global::stripSpecialCharacters(params.fileName);
+    params.fileName = SafeFileName::fittedName(params.fileName);
     const Outcome outcome = downloadFile(params.fileName, params.apiURL);
+    if (outcome.ended)
+        return;
     if (!outcome.status.isEmpty() && outcome.status.first()) {
         CorvaneAlert::showWarningMessage(params.fileName + QStringLiteral(" downloaded successfully !!!"), QString(),
                                          AlertStyle::Informational);
@@ -213,7 +226,7 @@ ServerExport::Outcome ServerExport::downloadDocument(const QStringList& document
     CorvaneRestApiServices services(URLSession::shared());
     if (!isSignedIn(QStringLiteral("Terminaring cvAI...Please login from Corvane Agent and try again downloadDocument "
                                    "action.")))
-        return {};
+        return endedOutcome();
     log(QStringLiteral("downloading documents.."));
     const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
         DownloadResult download =
@@ -234,7 +247,7 @@ ServerExport::Outcome ServerExport::downloadAttachment(const QStringList& docume
     CorvaneRestApiServices services(URLSession::shared());
     if (!isSignedIn(QStringLiteral("Terminaring cvAI...Please login from Corvane Agent and try again download "
                                    "Attachemnt action.")))
-        return {};
+        return endedOutcome();
     log(QStringLiteral("downloading attachment.."));
     const auto item = [&](const QString& documentID, const QString& name, const QString& extension) {
         return services.downloadAttachment(attachmentID, documentID, selectedDirectory, name, extension);

@@ -30,6 +30,8 @@ public:
         QStringList errorDescription;
         QStringList downloadDocumentsPath;
         bool cancel = false;
+        // Without a session the program was asked to end: nothing more is shown.
+        bool ended = false;
     };
     // The ids an address names; empty when it names no document or attachment.
     struct Target {

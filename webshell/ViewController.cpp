@@ -82,7 +82,7 @@ void ViewController::viewWillAppear()
     connect(m_reachability.get(), &ReachabilityMonitor::reachabilityChanged, this,
             &ViewController::networkStateChanged);
     if (!m_reachability->startNotifier())
-        CORVANE_LOG(QStringLiteral("Could not start reachability notifier"), LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("Could not start reachability notifier"), LogLevel::Warning, "");
 }
 
 void ViewController::setTitle()
@@ -211,7 +211,7 @@ void ViewController::revealInFileManager(const QString& path)
     QString problem;
     if (FileViewer::activateFileViewerSelecting({QUrl::fromLocalFile(path)}, &problem))
         return;
-    CORVANE_LOG(QStringLiteral("No file manager showed ") + path + QStringLiteral(" - ") + problem, LogLevel::Info,
+    CORVANE_LOG(QStringLiteral("No file manager showed ") + path + QStringLiteral(" - ") + problem, LogLevel::Warning,
                 kTag);
     ProcessRunner::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absolutePath()});
 }

@@ -57,7 +57,7 @@ void ViewController::initialize(bool status)
     Global::GetUserCredentials();
     // The server setting is a host and port; the check asks the address the page comes from.
     if (!Global::isValidURL(server().toString(), URLSession::shared())) {
-        CORVANE_LOG(QStringLiteral("Invalid Server URL"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Invalid Server URL"), LogLevel::Warning, kTag);
         CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
         terminate();
         return;
@@ -131,7 +131,7 @@ void ViewController::initWKWebView(const QString& token, bool status)
     // The session goes to the server's host alone, as Secure cookies: none for
     // any other host or a parent domain, none over plain http. The step goes
     // with the view, so it runs only while the view is there.
-    bridge->setSessionCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
+    bridge->includeCustomCookies(sessionCookieNames, token, [=, this] { completeSetUp(view, bridge, page, status); });
     CORVANE_LOG(QStringLiteral("End initWebView"), LogLevel::Info, kTag);
 }
 
@@ -150,9 +150,10 @@ bool ViewController::takeNavigation(const QUrl& url)
 
 void ViewController::loadFailed(const WebDialogBridge::LoadFailure& failure)
 {
-    CORVANE_LOG(failure.description, LogLevel::Info, "");
     // A navigation the shell or the page stopped, an export taken among them, is no failure to show.
-    if (failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped)
+    const bool stopped = failure.kind == WebDialogBridge::LoadFailure::Kind::Stopped;
+    CORVANE_LOG(failure.description, stopped ? LogLevel::Info : LogLevel::Warning, "");
+    if (stopped)
         return;
     showErrorInWebView(failure.code == 0 ? QString() : QString::number(failure.code), failure.description,
                        failure.url.toString());

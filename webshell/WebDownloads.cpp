@@ -8,6 +8,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Folders.h"
+#include "Platform/SafeFileName.h"
 #include "Platform/URLSession.h"
 #include "Session/Global.h"
 #include "UI/WebDialogBridge.h"
@@ -23,6 +24,9 @@ namespace {
 const char* const kTag = "CVV";
 // A saved file is the user's own, with the modes of the user's other files.
 constexpr mode_t kFileMode = 0644;
+// What the engine adds to a download's name: " (<n>)" to a taken one, then
+// ".crdownload" while it writes.
+constexpr qsizetype kEngineNameBytes = 6 + 11;
 
 void reportFailure(const QString& reason)
 {
@@ -115,16 +119,36 @@ void WebDownloads::saveInDownloads(QWebEngineDownloadRequest* download)
 {
     const QString folder = Folders::downloads();
     if (!QDir().mkpath(folder)) {
-        CORVANE_LOG(QStringLiteral("Cannot make the folder ") + folder, LogLevel::Error, kTag);
         download->cancel();
+        reportFailure(QStringLiteral("cannot make the folder ") + folder);
         return;
     }
     download->setDownloadDirectory(folder);
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
-        if (download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
-            reportFailure(download->interruptReasonString());
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted && m_saved)
-            m_saved(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
-    });
+    // A name the file system refuses makes the engine give up without a word.
+    download->setDownloadFileName(SafeFileName::fittedName(download->downloadFileName(), kEngineNameBytes));
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+            [this, download](QWebEngineDownloadRequest::DownloadState state) { downloadEnded(download, state); });
     download->accept();
+}
+
+void WebDownloads::downloadEnded(QWebEngineDownloadRequest* download, QWebEngineDownloadRequest::DownloadState state)
+{
+    switch (state) {
+    case QWebEngineDownloadRequest::DownloadRequested:
+    case QWebEngineDownloadRequest::DownloadInProgress:
+        return;
+    case QWebEngineDownloadRequest::DownloadCompleted:
+        if (m_saved)
+            m_saved(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+        return;
+    case QWebEngineDownloadRequest::DownloadInterrupted:
+        reportFailure(download->interruptReasonString());
+        // Nothing resumes it: its partial file goes, and its end is told once.
+        download->disconnect(this);
+        download->cancel();
+        return;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        reportFailure(QStringLiteral("the download of %1 was cancelled").arg(download->downloadFileName()));
+        return;
+    }
 }

@@ -3,11 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWebEngineDownloadRequest>
 
 #include <functional>
 
 class ProfileCookies;
-class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWidget;
 
@@ -17,7 +17,9 @@ class QWidget;
 // offered to the user under its own name, and the file takes the place of the
 // one at the path the user confirmed as a whole, or not at all. Any other
 // download goes to the export handler, which takes the web client's exports;
-// one that is no export is saved in the Downloads folder under a free name.
+// one that is no export is saved in the desktop's Downloads folder under a
+// free name that fits the file system. Whatever does not end saved is told as
+// a failure.
 class WebDownloads : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ private:
     void fetched(const QUrl& url, const QString& mimeType, int status, const QString& disposition,
                  const QByteArray& body, const QString& error);
     void saveInDownloads(QWebEngineDownloadRequest* download);
+    void downloadEnded(QWebEngineDownloadRequest* download, QWebEngineDownloadRequest::DownloadState state);
 
     ProfileCookies* m_cookies;
     QPointer<QWidget> m_window;

@@ -1,6 +1,7 @@
 #include "AgentTestSupport.h"
 
 #include "AdobeReader.h"
+#include "AppDelegate.h"
 #include "TemporaryCopy.h"
 
 #include "AutomationSwitches/Automation.h"
@@ -16,6 +17,7 @@
 #include "Support/Unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,26 @@ TEST(ReaderLinkText, OfNoUrlIsEmpty)
     EXPECT_EQ(AdobeReader::geturlString({}), "");
 }
 
+// The text the request reads, from the link as it arrived: a URL as
+// geturlString() reads it, and a link that is no URL to Qt's parser too.
+class ReaderLinkOfText : public testing::TestWithParam<DecodingCase> {};
+
+TEST_P(ReaderLinkOfText, IsPercentDecodedWhetherOrNotItIsAUrl)
+{
+    const DecodingCase& c = GetParam();
+    EXPECT_EQ(AdobeReader::linkText(QString::fromUtf8(c.encoded)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderLinkOfText,
+    testing::Values(
+        DecodingCase{"a_url", "cvlmenu:menuAction=Save&&dPath=/a%20b.pdf", "cvlmenu:menuAction=Save&&dPath=/a b.pdf"},
+        DecodingCase{"two_slashes", "cvlmenu://menuAction=Open", "cvlmenu://menuAction=Open"},
+        DecodingCase{"two_slashes_and_a_path", "cvlmenu://menuAction=Save&&dPath=/%C3%A9t%C3%A9.pdf",
+                     "cvlmenu://menuAction=Save&&dPath=/\u00e9t\u00e9.pdf"},
+        DecodingCase{"two_slashes_no_utf8", "cvlmenu://dPath=/%FF.pdf", ""}),
+    [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
+
 // ---- The request against real files, real suites and a stand-in integration application ----
 
 const QByteArray kContent = "%PDF-1.7 the user's own bytes\n";
@@ -156,7 +178,7 @@ protected:
     }
     void TearDown() override { qputenv("UnitTest", "1"); }
 
-    static void run(const QString& link) { AdobeReader({QUrl(link)}).execute(); }
+    static void run(const QString& link) { AdobeReader(link).execute(); }
 
     // The integration application's starts, waited for: the start is detached.
     QList<QStringList> starts(qsizetype expected) const
@@ -177,6 +199,16 @@ protected:
     }
 
     QString log() const { return QString::fromUtf8(CorvaneTest::loggedContent(logFolder)); }
+
+    // The copies the requests left in the private folder.
+    static QStringList copiesLeft()
+    {
+        QStringList copies;
+        QDirIterator it(TemporaryCopy::copiesFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            copies << it.next();
+        return copies;
+    }
 
     QStringList warnings() const
     {
@@ -268,6 +300,27 @@ TEST_F(ReaderRequests, OpenStartsWithTheActionAndTheDocumentTypeOnly)
     EXPECT_EQ(serviceMenuFlag(), std::nullopt);
 }
 
+// The form with two slashes is the same link to the agent, though Qt's
+// parser takes no "=" in what it reads as a host.
+TEST_F(ReaderRequests, TheLinkWithTwoSlashesOpensThroughTheAgentAsTheOtherForm)
+{
+    AppDelegate delegate;
+    delegate.setReaderMenuActions(std::make_unique<AdobeReaderActions>());
+
+    delegate.open("cvlmenu://menuAction=Open&&docType=pdf");
+
+    EXPECT_EQ(starts(1), (QList<QStringList>{{"Open", "pdf"}}));
+}
+
+TEST_F(ReaderRequests, ALinkThatCannotBeReadIsLogged)
+{
+    run("cvlmenu://menuAction=Save&&dPath=/%FF.pdf");
+
+    EXPECT_TRUE(log().contains("The reader menu-action link cannot be read: cvlmenu://menuAction=Save&&dPath=/%FF.pdf"))
+        << log().toStdString();
+    EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
+}
+
 // Links that end before a start: nothing is started and no mark is left.
 struct QuietCase {
     const char* name;
@@ -294,6 +347,7 @@ TEST_P(ReaderQuietEndings, StartNothingAndLeaveNoMark)
     EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
     EXPECT_EQ(serviceMenuFlag(), std::nullopt);
     EXPECT_TRUE(UserDefaults(NotificationController::automatorActionsSuiteName).dictionaryRepresentation().isEmpty());
+    EXPECT_EQ(copiesLeft(), QStringList()) << "a copy handed to nobody is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,6 +443,7 @@ TEST_F(ReaderRequests, ANewVersionOfADocumentOfNoServerGoesOnAsANewDocumentOnlyW
     const QList<QStringList> started = starts(1);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.first(), (QStringList{"Save", started.first().value(1), "pdf", document}));
+    EXPECT_EQ(copiesLeft(), QStringList{started.first().value(1)}) << "only the copy handed over stays";
     EXPECT_EQ(record("Plan.pdf"), sixEntries("SaveAsNewDocument", false, true, "pdf"));
     ASSERT_EQ(alerts->shown().size(), 2);
     EXPECT_EQ(alerts->shown().first().informativeText, Constants::SaveAsNewVersionWarning());
@@ -406,6 +461,7 @@ TEST_F(ReaderRequests, AStartThatFailsIsLoggedAndLeavesTheMarks)
 
     EXPECT_TRUE(log().contains("Failed to launch cvAI"));
     EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_EQ(copiesLeft(), QStringList());
     EXPECT_EQ(serviceMenuFlag(), "1");
     EXPECT_EQ(record(QFileInfo(document).fileName()), sixEntries("SaveAndSyncDocument", true, false, ""));
 }

@@ -11,6 +11,7 @@
 #include "Session/Global.h"
 #include "Support/ChildMode.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/LogCapture.h"
 #include "Support/RecordingAlertPresenter.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,30 @@ TEST_F(AgentBadge, StartsWithTheNoticeOfPendingCheckInsAndFollowsTheWatchersNoti
     EXPECT_TRUE(badgeShows({3, 2, 1, 0}));
     EXPECT_EQ(delegate->badgeCount(), 0);
     EXPECT_EQ(notices().size(), 1) << "a badge is no notice of its own";
+}
+
+// The watcher tells after every pass of its retries, as often as each second:
+// while the store stays as it was, its notices count nothing anew and add
+// nothing to the log.
+TEST_F(AgentBadge, NoticesWhileTheStoreStaysAsItWasCountNothingAnew)
+{
+    if (ranElsewhere())
+        return;
+    const QString logFolder = CorvaneTest::currentHome().root() + "/log";
+    CorvaneTest::logEverythingTo(logFolder);
+    delegate->applicationDidFinishLaunching();
+    postBadgeNotice("Update");
+    ASSERT_TRUE(badgeShows({3, 3}));
+    const qsizetype loggedBefore = CorvaneTest::loggedContent(logFolder).size();
+
+    for (int pass = 0; pass < 5; ++pass)
+        postBadgeNotice("Update");
+    ASSERT_TRUE(PersistentController::deleteRecord(kFailed[0]));
+    postBadgeNotice("Update");
+
+    EXPECT_TRUE(badgeShows({3, 3, 2}));
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logFolder).mid(loggedBefore));
+    EXPECT_EQ(logged.count("Begin FetchFailedFilesCount"), 1) << logged.toStdString();
 }
 
 TEST_F(AgentBadge, AStoreWithoutFailuresStartsWithoutANotice)

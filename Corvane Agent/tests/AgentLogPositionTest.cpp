@@ -34,7 +34,7 @@ const PositionRow kPositionRows[] = {
       // The steps for a URL without a query are written under the dispatch.
       {"\"Check whether URL Scheme is cvlmenu or not\"", kDispatch, "\"Check whether URL Scheme is cvlmenu or not\""},
       {"\"Acrobat reader menu action handler...\"", kDispatch, "\"Acrobat reader menu action handler...\""},
-      {"\"********************************End openURL\"", kDispatch, "logOpen(kEnd);", "openWithoutQuery(url);"}}},
+      {"\"********************************End openURL\"", kDispatch, "logOpen(kEnd);", "openWithoutQuery(link, url);"}}},
     {"AgentRequest",
      kBadgeRequest,
      "AgentUrlRequests",

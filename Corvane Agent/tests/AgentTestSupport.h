@@ -15,6 +15,7 @@
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 
@@ -113,6 +114,21 @@ inline QList<QStringList> nodeStops()
 {
     return {{Common::foreverTool(), "stop", Common::mainServerScript()},
             {Common::foreverTool(), "stop", Common::userServerScript()}};
+}
+
+// What the built agent runs with, as it runs for a user: this test's search
+// path (with the stand-ins put on it so far), no unit-test marker, the test's folder of
+// installed programs, and no system bus unless a test gives one.
+inline QProcessEnvironment agentProgramEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", qEnvironmentVariable("PATH"));
+    environment.remove("UnitTest");
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + CorvaneTest::currentHome().root() + "/no-bus");
+    const QString programs = CorvaneTest::currentHome().root() + "/programs";
+    QDir().mkpath(programs);
+    environment.insert("CORVANE_APP_DIR", programs);
+    return environment;
 }
 
 // The log file of a program of the suite, which its processes and this one share.

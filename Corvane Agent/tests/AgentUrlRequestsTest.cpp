@@ -16,7 +16,7 @@ public:
     {
         roads << "automation " + params.value("PrefrenceSetting");
     }
-    void readerMenuAction(const QUrl& url) override { roads << "reader " + url.toString(); }
+    void readerMenuAction(const QString& link) override { roads << "reader " + link; }
     void completeBrowserSignIn(const QUrl&, const QMap<QString, QString>& params) override
     {
         roads << (params.isEmpty() ? QStringLiteral("browser tokens") : "browser code " + params.value("code"));
@@ -62,7 +62,7 @@ TEST_P(AgentUrlDispatch, TakesTheRoadTheQueryAndTheSchemeAskFor)
     roads.handOverFound = c.handOverFound;
     AgentUrlRequests requests(roads);
 
-    EXPECT_EQ(requests.openURL(QUrl(c.url), c.source), c.result);
+    EXPECT_EQ(requests.openURL(c.url, c.source), c.result);
     EXPECT_EQ(roads.roads, c.roads);
 }
 
@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"CodeInTheQuery", "vfmApp://oauth2-callback?code=C1&state=S1", {"browser code C1"}},
         DispatchCase{"ReaderMenuAction", "cvlmenu:menuAction=Open&&dPath=/d/a.pdf",
                      {"reader cvlmenu:menuAction=Open&&dPath=/d/a.pdf"}},
+        // No URL to Qt's parser, whose host may not hold "=": the reader gets the link's text all the same.
+        DispatchCase{"ReaderMenuActionAfterTwoSlashes", "cvlmenu://menuAction=Open&&docType=pdf",
+                     {"reader cvlmenu://menuAction=Open&&docType=pdf"}},
         DispatchCase{"AReaderLinkWithAQueryIsAHandOver", "cvlmenu:x?filename=/d/a.pdf", {"hand-over /d/a.pdf"}},
         DispatchCase{"HandOver", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}},
         DispatchCase{"HandOverWithoutARecord", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}, false,
@@ -121,6 +124,20 @@ TEST(AgentUrlEvent, HandlesOnlyTheFirstUrlAndKeepsSecretsOutOfTheLog)
     EXPECT_EQ(log.count("**Begin application(app,urls)"), 2);
     for (const char* secret : {"C0DE1", "ST4TE1", "PA55", "T0K3N", "pass-word"})
         EXPECT_FALSE(log.contains(secret)) << secret;
+}
+
+TEST(AgentUrlEvent, ALinkThatIsNoUrlIsLoggedAndDropped)
+{
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+    RecordingRoads roads;
+    AgentUrlRequests requests(roads);
+
+    requests.openUrls({"corvApp://update=badgecount"}, UrlSource::Desktop);
+
+    EXPECT_TRUE(roads.roads.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(CorvaneTest::loggedContent(logFolder))
+                    .contains("A link of the scheme [corvapp] is no URL and is dropped"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/LogCapture.h"
+#include "Support/RecordingAlertPresenter.h"
 #include "TestServerFixture.h"
 
 #include <QJsonArray>
@@ -53,7 +54,7 @@ protected:
         int total() const { return found + notFound + int(errors.size()); }
     };
 
-    Outcome check(Updater& updater)
+    Outcome check(Updater& updater, bool userAsked = false)
     {
         Outcome outcome;
         QObject::connect(&updater, &Updater::didFindValidUpdate, [&](const QString& version, const QUrl& address) {
@@ -63,7 +64,10 @@ protected:
         });
         QObject::connect(&updater, &Updater::didNotFindUpdate, [&] { ++outcome.notFound; });
         QObject::connect(&updater, &Updater::didAbortWithError, [&](const QString& error) { outcome.errors << error; });
-        updater.checkForUpdatesInBackground();
+        if (userAsked)
+            updater.checkForUpdates();
+        else
+            updater.checkForUpdatesInBackground();
         EXPECT_TRUE(CorvaneTest::waitUntil([&] { return outcome.total() > 0; }, 10s));
         QObject::disconnect(&updater, nullptr, nullptr, nullptr);
         return outcome;
@@ -124,6 +128,48 @@ TEST_F(AgentUpdateCheck, AFeedOverPlainHttpIsRefusedAndNotAsked)
     EXPECT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(requestedPaths().isEmpty());
     EXPECT_TRUE(CorvaneTest::loggedContent(logFolder).contains("The update feed is refused: only an https address is read"));
+}
+
+// A check the user asked for answers whatever its outcome; one in the
+// background tells only of a newer version.
+TEST_F(AgentUpdateCheck, ACheckTheUserAskedForAnswersWhateverItsOutcome)
+{
+    qunsetenv("UnitTest");
+    const auto notices = RecordingUserNotifications::installed();
+    struct Case {
+        const char* name;
+        QString offered;
+        bool httpsFeed;
+        QStringList alerts;
+        qsizetype notices;
+    };
+    const Case cases[] = {
+        {"UpToDate", "1.0.0", true,
+         {"Corvane Vell - Auto-update | Corvane Agent 1.0.0 is up to date: no newer version is available."}, 0},
+        {"NewerVersion", "1.2.0", true, {}, 1},
+        {"Failure", "1.2.0", false,
+         {"Corvane Vell - Auto-update | The check for updates failed: The update feed must be an https address."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offer(c.offered);
+        for (const bool userAsked : {false, true}) {
+            const auto alerts = CorvaneTest::RecordingAlertPresenter::install();
+            const qsizetype noticesBefore = notices->delivered().size();
+            Updater updater(URLSession::shared(), "1.0.0");
+            updater.setFeedURL(c.httpsFeed ? QUrl(feed())
+                                           : QUrl("http://127.0.0.1:" + QString::number(server.port()) + kFeedPath));
+
+            check(updater, userAsked);
+
+            QStringList shown;
+            for (const AlertDescription& alert : alerts->shown())
+                shown << alert.messageText + " | " + alert.informativeText;
+            EXPECT_EQ(shown, userAsked ? c.alerts : QStringList()) << (userAsked ? "asked" : "in the background");
+            EXPECT_EQ(notices->delivered().size() - noticesBefore, c.notices);
+        }
+    }
+    AlertPresenter::install(nullptr);
 }
 
 TEST(AgentUpdateVersions, CompareNumberByNumber)

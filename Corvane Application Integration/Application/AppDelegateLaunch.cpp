@@ -109,7 +109,7 @@ bool AppDelegate::launchConsentRefused(const QString& processName, const QString
     if (processName == QStringLiteral("AdobeReader")) {
         // The reader's consent is asked of System Events, which cannot be started here.
         log(QStringLiteral("Failed to launch System Events Application to check mojave authorization"),
-            LogLevel::Info, kLaunchTag);
+            LogLevel::Warning, kLaunchTag);
         return false;
     }
     if (m_common.checkAuthforApp(processName))
@@ -142,7 +142,7 @@ bool AppDelegate::folderAccessDenied(const QString& message)
 {
     if (Global::checkPermission(Constants::CorvaneApplicationIntegrationAppTitle(), QString()))
         return false;
-    log(message, LogLevel::Info, kLaunchTag);
+    log(message, LogLevel::Warning, kLaunchTag);
     terminate();
     return true;
 }

@@ -186,7 +186,7 @@ void AppDelegate::processCVLParameters(const QString& commandType, const QString
         ApiHelper().showDetailedNotificationAlert(
             false, QStringLiteral("Open document"),
             outcome.verb.isEmpty() ? QStringLiteral("Unable to open the document.") : outcome.message);
-        log(QStringLiteral("processCVLParameters failed"), LogLevel::Info, kLaunchTag);
+        log(QStringLiteral("processCVLParameters failed"), LogLevel::Warning, kLaunchTag);
     }
 }
 

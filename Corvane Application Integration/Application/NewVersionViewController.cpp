@@ -221,8 +221,9 @@ void NewVersionViewController::processResponseForNewVersion(const QJsonObject& b
                                     : DialogReply::text(reply->docProfile, QStringLiteral("name")).value_or(QString());
     if (buttonAction == Constants::newVersionButton()) {
         const DocumentProfile profile{{QStringLiteral("docProfile"), reply->docProfile}};
-        if (cicom.fileAttachmentasNewVersion(*reply->documentID, uploadFile, description, profile).status)
-            Global::cleanup(uploadFile, true);
+        const bool filed = cicom.fileAttachmentasNewVersion(*reply->documentID, uploadFile, description, profile).status;
+        // The window's copy goes either way: a refused attachment stays where the mail client put it.
+        Global::cleanup(uploadFile, filed);
     } else {
         // The engine removes what it uploaded once the server holds it; the
         // handed-over file stays the user's.

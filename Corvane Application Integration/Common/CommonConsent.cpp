@@ -43,7 +43,7 @@ bool Common::checkAuthforApp(const QString& processName) const
     const QString bundle = getBundleId(processName);
     log(QStringLiteral("bundleid - ") + bundle);
     if (!getAuthStatus(bundle) && !askForAuthorization(bundle)) {
-        log(QStringLiteral("Authorization failed"));
+        log(QStringLiteral("Authorization failed"), LogLevel::Warning);
         return false;
     }
     log(QStringLiteral("End checkAuthforApp"));
@@ -93,7 +93,8 @@ bool Common::askForAuthorization(const QString& bundle) const
 {
     log(QStringLiteral("Begin askForAuthorization"));
     if (permission(bundle, true) == AutomationConsent::EventNotPermitted) {
-        log(QStringLiteral("source app is not authorised to send events to target app -1743 Error returned"));
+        log(QStringLiteral("source app is not authorised to send events to target app -1743 Error returned"),
+            LogLevel::Warning);
         return false;
     }
     log(QStringLiteral("End askForAuthorization"));

@@ -57,7 +57,7 @@ QString Common::createTemporaryCopy(const QString& uploadfileName) const
                              failure->refusedFolder);
     CORVANE_LOG(QStringLiteral("createTemporaryCopy copyItem ") + uploadfileName + QStringLiteral(" t0:") + copyPath +
                     QStringLiteral(" failed with ") + QString::number(kNoPermissionCode),
-                LogLevel::Info, kTemporaryTag);
+                LogLevel::Warning, kTemporaryTag);
     return QStringLiteral("fileAccessError");
 }
 
@@ -74,7 +74,7 @@ bool Common::deleteFile(const QString& filePath) const
         return true;
     CORVANE_LOG(QStringLiteral("Deleting ") + filePath + QStringLiteral(" failed with error ") + file.errorString() +
                     QStringLiteral(" and error code ") + QString::number(file.error()),
-                LogLevel::Info, kTemporaryTag);
+                LogLevel::Warning, kTemporaryTag);
     return false;
 }
 

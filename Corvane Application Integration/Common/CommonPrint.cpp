@@ -15,10 +15,10 @@ namespace {
 const QString kTag = QStringLiteral("cvAI:CMMN:COPY");
 const QString kLoopTag = QStringLiteral("cvAI:CVL");
 
-void log(const QString& message, const QString& tag = kLoopTag,
+void log(const QString& message, const QString& tag = kLoopTag, LogLevel level = LogLevel::Info,
          std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, LogLevel::Info, tag, where);
+    SourceLog::writeAt(message, level, tag, where);
 }
 
 void showPrintAlert(const QString& informativeText)
@@ -39,7 +39,8 @@ void recordPrint(CorvaneRestApiServices& services, const QString& documentID)
     const StatusResult history = services.addPrintHistory(documentID);
     log(QStringLiteral("return state of addPrintHistory is  ") + QString::number(rawValue(history.state)));
     if (!history.status)
-        log(QStringLiteral("Failed to add audit history for print, error is ") + history.errorDescription);
+        log(QStringLiteral("Failed to add audit history for print, error is ") + history.errorDescription, kLoopTag,
+            LogLevel::Warning);
 }
 
 }  // namespace
@@ -89,8 +90,10 @@ Common::PrintResult Common::printDocument(const QStringList& documentIDs) const
         }
         const QString path = download.fileFullPath;
         if (const QStringList missing = Global::missingPrintPrograms(path); !missing.isEmpty()) {
-            log(QStringLiteral("Failed to launch Application to check mojave authorization"));
-            log(QStringLiteral("Not on the search path: ") + missing.join(QStringLiteral(", ")));
+            log(QStringLiteral("Failed to launch Application to check mojave authorization"), kLoopTag,
+                LogLevel::Warning);
+            log(QStringLiteral("Not on the search path: ") + missing.join(QStringLiteral(", ")), kLoopTag,
+                LogLevel::Warning);
             showPrintAlert(QStringLiteral("Unable to print file as ") + getAppName(type) +
                            QStringLiteral(" is unavailable. Install it and try again."));
             append(result, false, documentID, Constants::failedtoLaunchApp());

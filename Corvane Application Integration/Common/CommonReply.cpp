@@ -105,7 +105,8 @@ bool Common::openMailClient(const QString& emlFilePath, const QString& responseA
     if (!run.succeeded())
         CORVANE_LOG(ScriptRunner::failureDescription(script, run), LogLevel::Error, QStringLiteral("CRE:NTC"));
     const bool opened = run.succeeded() && run.standardOutput.trimmed() == "true";
-    log(opened ? QStringLiteral("End openMailClient") : QStringLiteral("Failed to execute script"));
+    log(opened ? QStringLiteral("End openMailClient") : QStringLiteral("Failed to execute script"),
+        opened ? LogLevel::Info : LogLevel::Warning);
     return opened;
 }
 

@@ -15,9 +15,10 @@ namespace {
 
 const QString kTag = QStringLiteral("cvAI:CMMN:SSYNC");
 
-void log(const QString& message, std::source_location where = std::source_location::current())
+void log(const QString& message, LogLevel level = LogLevel::Debug,
+         std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, LogLevel::Debug, kTag, where);
+    SourceLog::writeAt(message, level, kTag, where);
 }
 
 }  // namespace
@@ -28,9 +29,9 @@ void Common::saveAndSync()
     if (count() >= 4) {
         log(QStringLiteral("SyncfileName : ") + *argument(2));
         if (!syncDocument(*argument(2), *argument(3)))
-            log(QStringLiteral("Save and Sync failed"));
+            log(QStringLiteral("Save and Sync failed"), LogLevel::Warning);
     } else {
-        log(QStringLiteral("Invalid parameters"));
+        log(QStringLiteral("Invalid parameters"), LogLevel::Warning);
     }
     log(QStringLiteral("End saveAndSync"));
 }

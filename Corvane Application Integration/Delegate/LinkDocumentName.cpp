@@ -87,7 +87,7 @@ LinkDocumentLookup LinkDocumentName::getfilenamesFromSupportedCommands(const QSt
     log(QStringLiteral("Checking document is already checked out or not..."));
     const CheckedOutRecord record = manager.checkIfDocumentIsAlreadyCheckedOut(documentID, tag);
     if (record.state != ApiReturnState::Success) {
-        log(QStringLiteral("Failed to Check-OUT document..."));
+        log(QStringLiteral("Failed to Check-OUT document..."), LogLevel::Warning);
         if (record.state == ApiReturnState::Error)
             return terminating(QStringLiteral("**Error - filename is empty. Terminating cvAI"));
         return {};

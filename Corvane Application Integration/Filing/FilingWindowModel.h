@@ -136,14 +136,15 @@ public:
     // launch names: "1" as files, "2" as links, "3" both.
     void executeInsertAttachment(const QString& selected, const QString& insertAttachmentAction);
     // Files the e-mails that a mail client's metadata file describes into the
-    // folder. Only a run that filed every one of them lists them as filed for
-    // the mail side, has the mail client mark them and removes the metadata
-    // files; after a failure the user is told which e-mails failed, the filed
-    // ones are listed, and the metadata stays for another try. `docprofile` is not used.
+    // folder. Only a run that filed every one of them has the mail client mark
+    // them and removes the metadata files; after a failure the user is told
+    // which e-mails failed, the filed ones are listed, and the metadata names
+    // the refused ones, beside their exports, for another try. `docprofile` is not used.
     void executeSaveEML(const QString& selected, const QString& folderID, const QString& metaDatafileName,
                         const DocumentProfile& docprofile);
     // Files every attachment that a metadata file names as a new document of
-    // the folder, then removes the metadata files; the user is told of failures.
+    // the folder; the metadata keeps what is left to file. The user is told of
+    // failures, each attachment by its own name.
     void executeSaveAttachments(const QString& selected, const QString& folderID,
                                 const QString& attachmentMetaDataFileName, const DocumentProfile& docprofile);
     // The same for the attachment files the user chose in the attachment dialog.
@@ -214,9 +215,10 @@ private:
     // Action "0" of the attachment dialog's windows: whether the application may end.
     bool attachmentContinuationEnds();
     void uploadEachAsNewVersion();
-    // The metadata file, the ".corvane.dat" of its folder and the window's
-    // copies go; a failed removal is logged and leaves the rest.
-    void removeMetaDataFiles(const QString& metadataFile);
+    // After a run that filed `filed`: the metadata file names only what is left
+    // to file, for another run; with nothing left it goes with the ".corvane.dat"
+    // of its folder. The window's copies go; a failed removal is logged and leaves the rest.
+    void settleMetaDataFiles(const QString& metadataFile, const QStringList& filed);
     // Tells the user which attachments the window failed to file, if any.
     void reportAttachmentFailures(const QString& operation);
     // What is uploaded for the file at `index`: its copy, where one was made.

@@ -3,6 +3,7 @@
 #include "Filing/FilingWindowModel.h"
 
 #include "Automation/AutomationFilingSupport.h"
+#include "Engine/MailMetadata.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/DebugDescription.h"
@@ -17,6 +18,15 @@ void log(const QString& message, LogLevel level = LogLevel::Info,
          std::source_location where = std::source_location::current())
 {
     SourceLog::writeAt(message, level, kTag, where);
+}
+
+// Attachments are named as the dialog and the title show them, not by the files the mail client saved.
+QStringList shownNames(const QStringList& fileNames)
+{
+    QStringList names;
+    for (const QString& fileName : fileNames)
+        names << MailMetadata::shownName(fileName);
+    return names;
 }
 
 // One failed name between single quotes, several as their list between them.
@@ -46,23 +56,19 @@ void FilingWindowModel::executeSaveEML(const QString& selected, const QString& f
         AutomationFilingSupport::metadataRecords(metaDatafileName), selected, folderID);
     const QStringList names = getListOfAttachmentsName(result.documents);
     if (names.isEmpty())
-        log(QStringLiteral("executeSaveEML failed in cicom"));
+        log(QStringLiteral("executeSaveEML failed in cicom"), LogLevel::Warning);
     else if (!result.status)
         failedDocuments << names;
     for (const EmailMetaData& filed : result.successEmailMetaData)
         successDocuments << filed.Subject;
 
-    // A run that left an e-mail behind keeps the mail client's files for another try.
-    if (result.status)
-        removeMetaDataFiles(metaDatafileName);
-    else
-        removeUploadCopies();
+    settleMetaDataFiles(metaDatafileName, AutomationFilingSupport::filedExports(result.successEmailMetaData));
     // The mail side learns of every e-mail that reached the server, also in a run that failed for others.
     if (!result.successEmailMetaData.isEmpty())
         AutomationFilingSupport::writeEmailFilingSuccessList(result.successEmailMetaData);
 
     if (!failedDocuments.isEmpty()) {
-        log(QStringLiteral("executeSaveEML failed "));
+        log(QStringLiteral("executeSaveEML failed "), LogLevel::Warning);
         stopFollowingPage();
         // The mail client marks what it handed over, the failed e-mails too: it marks nothing then.
         CorvaneAlert::showWarningMessage(failureMessage(failedDocuments,
@@ -92,11 +98,11 @@ void FilingWindowModel::executeSaveAttachments(const QString& selected, const QS
     const AttachmentFilingResult result = cicom.processTokens(
         AutomationFilingSupport::metadataRecords(attachmentMetaDataFileName), selected, folderID, docprofile);
     log(QStringLiteral("executeSaveAttachments result ") + debugDescription(result.status));
-    removeMetaDataFiles(attachmentMetaDataFileName);
+    settleMetaDataFiles(attachmentMetaDataFileName, result.filedFiles);
     if (result.documents.isEmpty())
-        log(QStringLiteral("executeSaveAttachments failed in cicom"));
+        log(QStringLiteral("executeSaveAttachments failed in cicom"), LogLevel::Warning);
     else
-        (result.status ? successDocuments : failedDocuments) << getListOfAttachmentsName(result.documents);
+        (result.status ? successDocuments : failedDocuments) << shownNames(getListOfAttachmentsName(result.documents));
     reportAttachmentFailures(QStringLiteral("executeSaveAttachments"));
     log(QStringLiteral("End executeSaveAttachments"));
 }
@@ -110,9 +116,9 @@ void FilingWindowModel::executeSelectandSaveAttachments(const QString& selected,
     DATABASE = getDatabase(selected);
     FOLDERID = folderID;
     const FilesFilingResult result = cicom.processfiles(files, selected, folderID, docprofile);
-    removeMetaDataFiles(attachmentMetaDataFileName);
-    failedDocuments << getListOfAttachmentsName(result.failedDocuments);
-    successDocuments << getListOfAttachmentsName(result.successDocuments);
+    settleMetaDataFiles(attachmentMetaDataFileName, result.filedFiles);
+    failedDocuments << shownNames(getListOfAttachmentsName(result.failedDocuments));
+    successDocuments << shownNames(getListOfAttachmentsName(result.successDocuments));
     reportAttachmentFailures(QStringLiteral("executeSelectandSaveAttachments"));
     log(QStringLiteral("End executeSelectandSaveAttachments"));
 }
@@ -123,16 +129,17 @@ void FilingWindowModel::reportAttachmentFailures(const QString& operation)
         log(operation + QStringLiteral(" success "));
         return;
     }
-    log(operation + QStringLiteral(" failed"));
-    log(QStringLiteral("Failed documents are ") + debugDescription(failedDocuments));
+    log(operation + QStringLiteral(" failed"), LogLevel::Warning);
+    log(QStringLiteral("Failed documents are ") + debugDescription(failedDocuments), LogLevel::Warning);
     stopFollowingPage();
     CorvaneAlert::showWarningMessage(failureMessage(failedDocuments, QStringLiteral("Failed to upload document "),
                                                     QStringLiteral("Failed to upload documents"), QString()),
                                      QString(), AlertStyle::Informational);
 }
 
-void FilingWindowModel::removeMetaDataFiles(const QString& metadataFile)
+void FilingWindowModel::settleMetaDataFiles(const QString& metadataFile, const QStringList& filed)
 {
-    if (automation.removeMetaDataFiles(metadataFile, QString::fromLatin1(kTag)))
+    if (AutomationFilingSupport::keepWhatIsLeftToFile(metadataFile, filed) ||
+        automation.removeMetaDataFiles(metadataFile, QString::fromLatin1(kTag)))
         removeUploadCopies();
 }

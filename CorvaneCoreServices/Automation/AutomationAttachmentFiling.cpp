@@ -14,10 +14,11 @@ namespace {
 const QString kTag = QStringLiteral("cvAI:VIEW");
 const QString kAttachmentTag = QStringLiteral("AT");
 
-// The attachment drivers' removal ends with the clean-up of the metadata path.
-void removeAttachmentMetadata(Automation& automation, const QString& metadataPath)
+// The metadata keeps what is left to file; with nothing left, the attachment
+// drivers' removal ends with the clean-up of the metadata path.
+void settleAttachmentMetadata(Automation& automation, const QString& metadataPath, const QStringList& filed)
 {
-    if (automation.removeMetaDataFiles(metadataPath, kAttachmentTag))
+    if (!keepWhatIsLeftToFile(metadataPath, filed) && automation.removeMetaDataFiles(metadataPath, kAttachmentTag))
         Global::cleanup(metadataPath, false);
 }
 
@@ -32,6 +33,55 @@ QString printed(const FilesFilingResult& answer)
              AutomationFilingSupport::printed(answer.successDocuments), messages.join(QStringLiteral(", ")));
 }
 
+// The new documents of select-and-save; each answers the files the server took.
+QStringList fileInOneFolder(Automation& automation, CheckInAndCheckOutManager& engine, const QVariantMap& folderID,
+                            const QStringList& selectedFiles, const QMap<QString, QJsonObject>& docprofile)
+{
+    // A QVariantMap enumerates its entries in key order: the first folder is that of the smallest key.
+    const QString folder = folderID.isEmpty() ? QString() : folderID.first().toString();
+    const FilesFilingResult answer = engine.processfiles(selectedFiles, folder, folder, docprofile);
+    automation.processResultofSSA(answer.status, answer.successDocuments, answer.failedDocuments, answer.message);
+    CORVANE_LOG(QStringLiteral("processFiles: ") + printed(answer), LogLevel::Error, kAttachmentTag);
+    return answer.filedFiles;
+}
+
+QStringList fileEachInItsFolder(Automation& automation, CheckInAndCheckOutManager& engine,
+                                const QVariantMap& folderID, const QStringList& selectedFiles,
+                                const QMap<QString, QJsonObject>& docprofile)
+{
+    // Folders pair with files by position, in the map's key order, up to the shorter of the two.
+    // Each pair is filed as a single item: a batch signs out at its end, which
+    // would leave every later pair without a session.
+    bool allFiled = true;
+    QStringList filed;
+    QMap<QString, QString> messages;
+    const qsizetype pairs = std::min(folderID.size(), selectedFiles.size());
+    auto folder = folderID.cbegin();
+    for (qsizetype position = 0; position < pairs; ++position, ++folder) {
+        const QString target = folder.value().toString();
+        const QString& file = selectedFiles.at(position);
+        const FiledAttachment answer = engine.fileAttachment(target, target, file, docprofile);
+        CORVANE_LOG(QStringLiteral("fileAttachment: %1 %2 %3")
+                        .arg(file, answer.status ? QStringLiteral("true") : QStringLiteral("false"), answer.DocID),
+                    LogLevel::Error, kAttachmentTag);
+        if (answer.status) {
+            filed << file;
+        } else {
+            messages.insert(file, answer.message);
+            allFiled = false;
+        }
+    }
+    if (pairs > 0)
+        engine.corvaneRestAPI().LogOut();
+    if (folderID.size() != selectedFiles.size())
+        CORVANE_LOG(QStringLiteral("executeSelectandSaveAttachments: %1 folder(s) for %2 file(s), %3 paired")
+                        .arg(folderID.size())
+                        .arg(selectedFiles.size())
+                        .arg(pairs),
+                    LogLevel::Info, kTag);
+    automation.processResultofSSA(allFiled, engine.successDocumentsDic, engine.failedDocumentsDic, messages);
+    return filed;
+}
 
 }  // namespace
 
@@ -50,7 +100,7 @@ void Automation::executeSaveAttachments(const QString& selected, const QString& 
                     .arg(result.status ? QStringLiteral("true") : QStringLiteral("false"),
                          AutomationFilingSupport::printed(result.documents)),
                 LogLevel::Error, kAttachmentTag);
-    removeAttachmentMetadata(*this, attachmentMetaDataFileName);
+    settleAttachmentMetadata(*this, attachmentMetaDataFileName, result.filedFiles);
 
     const QStringList ids = getListOfAttachmentsName(result.documents, QStringLiteral("DocumentID"));
     if (ids.isEmpty())
@@ -76,60 +126,25 @@ void Automation::executeSelectandSaveAttachments(const QVariantMap& /*selected*/
                                                  const QMap<QString, QJsonObject>& docprofile)
 {
     CheckInAndCheckOutManager engine;
-    removeAttachmentMetadata(*this, attachmentMetaDataFileName);
-
+    QStringList filed;
     if (buttonAction == Constants::newVersionButton()) {
         if (selectedFiles.isEmpty()) {
             // Without a chosen file there is nothing to file as the new version.
             writeCheckinResultInPlist(false, QString(), QString(), QStringLiteral("No file was chosen"),
                                       {CacheRecord()});
-            return;
+        } else {
+            const SavedAsNewVersion saved =
+                engine.fileAttachmentasNewVersion(documentID, selectedFiles.first(), QString(), {});
+            writeCheckinResultInPlist(saved.status, QString(), saved.newVersionDocID, saved.message,
+                                      {CacheRecord()});
+            if (saved.status)
+                filed << selectedFiles.first();
         }
-        const SavedAsNewVersion saved =
-            engine.fileAttachmentasNewVersion(documentID, selectedFiles.first(), QString(), {});
-        writeCheckinResultInPlist(saved.status, QString(), saved.newVersionDocID, saved.message, {CacheRecord()});
-        return;
+    } else if (buttonAction == Constants::newDocumentButton()) {
+        filed = sameDestination ? fileInOneFolder(*this, engine, folderID, selectedFiles, docprofile)
+                                : fileEachInItsFolder(*this, engine, folderID, selectedFiles, docprofile);
     }
-    if (buttonAction != Constants::newDocumentButton())
-        return;
-
-    if (sameDestination) {
-        // A QVariantMap enumerates its entries in key order: the first folder is that of the smallest key.
-        const QString folder = folderID.isEmpty() ? QString() : folderID.first().toString();
-        const FilesFilingResult answer = engine.processfiles(selectedFiles, folder, folder, docprofile);
-        processResultofSSA(answer.status, answer.successDocuments, answer.failedDocuments, answer.message);
-        CORVANE_LOG(QStringLiteral("processFiles: ") + printed(answer), LogLevel::Error, kAttachmentTag);
-        return;
-    }
-
-    // Folders pair with files by position, in the map's key order, up to the shorter of the two.
-    // Each pair is filed as a single item: a batch signs out at its end, which
-    // would leave every later pair without a session.
-    bool allFiled = true;
-    QMap<QString, QString> messages;
-    const qsizetype pairs = std::min(folderID.size(), selectedFiles.size());
-    auto folder = folderID.cbegin();
-    for (qsizetype position = 0; position < pairs; ++position, ++folder) {
-        const QString target = folder.value().toString();
-        const QString& file = selectedFiles.at(position);
-        const FiledAttachment filed = engine.fileAttachment(target, target, file, docprofile);
-        CORVANE_LOG(QStringLiteral("fileAttachment: %1 %2 %3")
-                        .arg(file, filed.status ? QStringLiteral("true") : QStringLiteral("false"), filed.DocID),
-                    LogLevel::Error, kAttachmentTag);
-        if (!filed.status) {
-            messages.insert(file, filed.message);
-            allFiled = false;
-        }
-    }
-    if (pairs > 0)
-        engine.corvaneRestAPI().LogOut();
-    if (folderID.size() != selectedFiles.size())
-        CORVANE_LOG(QStringLiteral("executeSelectandSaveAttachments: %1 folder(s) for %2 file(s), %3 paired")
-                        .arg(folderID.size())
-                        .arg(selectedFiles.size())
-                        .arg(pairs),
-                    LogLevel::Info, kTag);
-    processResultofSSA(allFiled, engine.successDocumentsDic, engine.failedDocumentsDic, messages);
+    settleAttachmentMetadata(*this, attachmentMetaDataFileName, filed);
 }
 
 void Automation::processResultofSSA(bool /*status*/, const QList<QMap<QString, QString>>& successDocs,
@@ -141,7 +156,7 @@ void Automation::processResultofSSA(bool /*status*/, const QList<QMap<QString, Q
     writeSelectandSaveResultInPlist(ids, names, message);
     if (!names.isEmpty())
         CORVANE_LOG(QStringLiteral("AT:Saving Attachments failed ") + names.join(QStringLiteral(", ")),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
     else
         CORVANE_LOG(QStringLiteral("AT:Attachments got saved successfully") + ids.join(QStringLiteral(", ")),
                     LogLevel::Info, kTag);

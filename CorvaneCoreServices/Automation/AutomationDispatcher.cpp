@@ -114,7 +114,7 @@ void Automation::sendDocuments(const QStringList& arguments, const QString& acti
     const QString operation = action.at(0).toUpper() + action.mid(1);
     CORVANE_LOG(QStringLiteral("Begin ") + operation, LogLevel::Info, kViewTag);
     if (arguments.size() < 3) {
-        CORVANE_LOG(QStringLiteral("Parameters missing..."), LogLevel::Info, kViewTag);
+        CORVANE_LOG(QStringLiteral("Parameters missing..."), LogLevel::Warning, kViewTag);
     } else if (!arguments.at(2).isEmpty()) {
         CheckInAndCheckOutManager engine;
         const bool draftWindow = engine.isDraftWindow(arguments);

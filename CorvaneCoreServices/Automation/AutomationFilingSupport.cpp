@@ -1,11 +1,14 @@
 #include "Automation/AutomationFilingSupport.h"
 
+#include "Engine/MailMetadata.h"
 #include "Foundation/Constants.h"
 #include "Foundation/StandardOutput.h"
 #include "Platform/Folders.h"
 #include "Platform/PropertyList.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -28,9 +31,22 @@ QString metadataText(const QString& metadataPath)
     return text;
 }
 
+const QString kRecordEnd = QStringLiteral(";}");
+
 QStringList recordsOf(const QString& text)
 {
-    return text.split(QStringLiteral(";}"));
+    return text.split(kRecordEnd);
+}
+
+// The pairs that name a file the mail side exported for filing.
+bool namesAnExport(const MailMetadata::Pair& pair)
+{
+    return pair.value && (pair.key == QLatin1String("emailfilePath") || pair.key == QLatin1String("attachment"));
+}
+
+QString pairText(const MailMetadata::Pair& pair)
+{
+    return pair.value ? pair.key + QLatin1Char('=') + *pair.value : pair.key;
 }
 
 }  // namespace
@@ -46,6 +62,48 @@ QStringList readMetadataRecords(const QString& metadataPath)
     if (!text.isEmpty())
         printLine(text.trimmed());
     return recordsOf(text);
+}
+
+QStringList filedExports(const QList<EmailMetaData>& filed)
+{
+    QStringList paths;
+    for (const EmailMetaData& metaData : filed)
+        paths << metaData.EmlFilePath;
+    return paths;
+}
+
+QStringList recordsLeftToFile(const QStringList& records, const QStringList& filed)
+{
+    QStringList left;
+    for (const QString& record : records) {
+        QStringList kept;
+        bool exportLeft = false;
+        bool exportDropped = false;
+        for (const MailMetadata::Pair& pair : MailMetadata::pairsOf(record)) {
+            if (!namesAnExport(pair)) {
+                kept << pairText(pair);
+            } else if (filed.contains(*pair.value) || !QFileInfo::exists(*pair.value)) {
+                exportDropped = true;
+            } else {
+                exportLeft = true;
+                kept << pairText(pair);
+            }
+        }
+        // A record that keeps all it names stays as the mail side wrote it.
+        if (exportLeft)
+            left << (exportDropped ? QLatin1Char('{') + kept.join(QLatin1Char(';')) : record);
+    }
+    return left;
+}
+
+bool keepWhatIsLeftToFile(const QString& metadataPath, const QStringList& filed)
+{
+    const QStringList left = recordsLeftToFile(metadataRecords(metadataPath), filed);
+    if (left.isEmpty())
+        return false;
+    // Unwritten, the file still names what is left; what was filed has gone from the folder.
+    Global::WritePRF(metadataPath, left.join(kRecordEnd) + kRecordEnd);
+    return true;
 }
 
 void writeEmailFilingSuccessList(const QList<EmailMetaData>& filed)

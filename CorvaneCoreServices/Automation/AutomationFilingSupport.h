@@ -19,6 +19,20 @@ QStringList metadataRecords(const QString& metadataPath);
 // The same, with the trimmed text on standard output for the harness.
 QStringList readMetadataRecords(const QString& metadataPath);
 
+// The exports of the e-mails a run filed.
+QStringList filedExports(const QList<EmailMetaData>& filed);
+
+// What is left to file of a metadata file's records once a run filed the
+// exports in `filed`: each record that still names an export the server did not
+// take and that is still there, without its pairs naming the others. A record
+// that names no such export is left out.
+QStringList recordsLeftToFile(const QStringList& records, const QStringList& filed);
+
+// After a run that filed `filed`: true when something is left to file, and the
+// metadata file then names only that, beside its exports and side file, for
+// another run; false when nothing is left, so the metadata files may go.
+bool keepWhatIsLeftToFile(const QString& metadataPath, const QStringList& filed);
+
 // The list of filed e-mails that the mail side reads: subject to message id,
 // of two equal subjects the later's; written whole, readable by the user alone.
 // A failure is logged.

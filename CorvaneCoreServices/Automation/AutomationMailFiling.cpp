@@ -26,18 +26,19 @@ void Automation::executeSaveEML(Mode mode, const QString& selected, const QStrin
     const EmailFilingResult result = engine.processTokensForSaveEML(records, selected, folderID);
     const QStringList ids = getListOfAttachmentsName(result.documents, QStringLiteral("DocumentID"));
     if (ids.isEmpty())
-        CORVANE_LOG(QStringLiteral("executeSaveEML failed in cicom"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("executeSaveEML failed in cicom"), LogLevel::Warning, kTag);
     else if (result.status)
         successDocs = ids;
     else
         failedDocs = ids;
 
     writeEmailfilingResultInPlist(failedDocs, successDocs);
-    removeMetaDataFiles(metaDatafileName);
+    if (!keepWhatIsLeftToFile(metaDatafileName, filedExports(result.successEmailMetaData)))
+        removeMetaDataFiles(metaDatafileName);
 
     // A run that filed nothing is no success, even with nothing failed to name.
     if (!failedDocs.isEmpty() || ids.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("executeSaveEML failed "), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("executeSaveEML failed "), LogLevel::Warning, kTag);
         notifyOutcome(std::nullopt, Constants::Emails());
     } else {
         notifyOutcome(successDocs.size(), Constants::Emails());

@@ -43,7 +43,8 @@ void Automation::finishSave(bool status, const QString& uploadfileName, const QS
     if (status)
         removeTemporaryFileDirectly(uploadfileName);
     else
-        CORVANE_LOG(QStringLiteral("AT:Save failed, the upload file is kept: ") + uploadfileName, LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("AT:Save failed, the upload file is kept: ") + uploadfileName, LogLevel::Warning,
+                    "");
     writeCheckinResultInPlist(status, QString(), Docid, message, oneEmptyRecord);
 }
 
@@ -81,8 +82,8 @@ void Automation::performSaveAsNewDocForAutomation(const QString& /*token*/, cons
         CORVANE_LOG(QStringLiteral("AT:Success - executeSaveAction"), LogLevel::Info, "");
         writeCheckinResultInPlist(true, uploadfileName, saved.checkInDocID, saved.errorDescription, oneEmptyRecord);
     } else {
-        CORVANE_LOG(QStringLiteral("AT:Failed - performSaveAsNewDocForAutomation - ") + describe(saved), LogLevel::Info,
-                    "");
+        CORVANE_LOG(QStringLiteral("AT:Failed - performSaveAsNewDocForAutomation - ") + describe(saved),
+                    LogLevel::Warning, "");
     }
     CORVANE_LOG(QStringLiteral("AT:Done - executeSaveAction"), LogLevel::Info, "");
     finishSave(saved.status, uploadfileName, saved.checkInDocID, saved.message);
@@ -117,7 +118,7 @@ void Automation::performSaveAsNewVersionForAutomation(const QString& /*token*/, 
         writeCheckinResultInPlist(true, uploadfileName, saved.newVersionDocID, saved.message, oneEmptyRecord);
     } else {
         CORVANE_LOG(QStringLiteral("AT:Failed - performSaveAsNewVersionForAutomation - ") + describe(saved),
-                    LogLevel::Info, "");
+                    LogLevel::Warning, "");
     }
     CORVANE_LOG(QStringLiteral("Done - Execute save as new version..."), LogLevel::Info, "");
     if (!isPDF) {

@@ -46,7 +46,8 @@ std::optional<QVariantMap> Automation::readInputPlist(const QString& path)
         return std::nullopt;
     const PropertyList::ReadResult parsed = PropertyList::readFile(path);
     if (!parsed.value) {
-        CORVANE_LOG(QStringLiteral("Cannot read the automation input plist: ") + parsed.error, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Cannot read the automation input plist: ") + parsed.error, LogLevel::Warning,
+                    kTag);
         return std::nullopt;
     }
     std::optional<QVariantMap> root = PlistValue::asDictionary(*parsed.value);

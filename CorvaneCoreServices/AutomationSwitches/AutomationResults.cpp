@@ -99,7 +99,7 @@ bool Automation::mergeResults(const std::function<void(QVariantMap& results)>& c
     const QString path = getAutomationPlistPath();
     const FileLock lock(lockPathOf(path), ResultFileMode);
     if (!lock.held()) {
-        CORVANE_LOG(QStringLiteral("Cannot lock the automation result plist ") + path, LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("Cannot lock the automation result plist ") + path, LogLevel::Warning, "");
         return false;
     }
     QVariantMap results;
@@ -117,7 +117,7 @@ bool Automation::mergeResults(const std::function<void(QVariantMap& results)>& c
     change(results);
     const QString error = PropertyList::writeXmlFile(path, results, ResultFileMode);
     if (!error.isEmpty())
-        CORVANE_LOG(QStringLiteral("Cannot write the automation result plist: ") + error, LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("Cannot write the automation result plist: ") + error, LogLevel::Warning, "");
     return error.isEmpty();
 }
 
@@ -319,11 +319,11 @@ void Automation::CreateCopyForFileForAutomation(const QString& filePath)
     if (QFileInfo::exists(target)) {
         CORVANE_LOG(QStringLiteral("fileExists remove"), LogLevel::Info, "");
         if (!QFile::remove(target))
-            CORVANE_LOG(QStringLiteral("fileExists remove  failed"), LogLevel::Info, "");
+            CORVANE_LOG(QStringLiteral("fileExists remove  failed"), LogLevel::Warning, "");
     }
     CORVANE_LOG(QStringLiteral("fileExists copyItem"), LogLevel::Info, "");
     if (!QFile::copy(filePath, target)) {
-        CORVANE_LOG(QStringLiteral("fileExists Copy  failed"), LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("fileExists Copy  failed"), LogLevel::Warning, "");
         return;
     }
     writeTempPathInPlist(target);

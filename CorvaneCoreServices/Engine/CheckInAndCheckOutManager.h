@@ -202,7 +202,8 @@ public:
 
     // ---- E-mail and attachment filing ----
     // Each run starts with empty success and failure lists and signs out once,
-    // after its last item; its files are removed after every attempt.
+    // after its last item. A file goes once the server took it; a refused one
+    // stays where the mail client put it, for another run.
     virtual EmailFilingResult processTokensForSaveEML(const QStringList& tokens, const QString& selected,
                                                       const QString& folderID);
     // The Message-ID of the last "Message-ID:" header that follows a carriage return, else empty.

@@ -42,11 +42,11 @@ QString notificationText(const QString& action, const QString& message)
 {
     if (action == rawValue(NotificationAction::unlockFail)) {
         const QString text = action + QLatin1Char('-') + message;
-        CORVANE_LOG(QStringLiteral("action unlockFail :") + text, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("action unlockFail :") + text, LogLevel::Warning, kTag);
         return text;
     }
     const QString text = action + QStringLiteral(" failed-") + message;
-    CORVANE_LOG(QStringLiteral("action not unlockFail :") + text, LogLevel::Info, kTag);
+    CORVANE_LOG(QStringLiteral("action not unlockFail :") + text, LogLevel::Warning, kTag);
     return text;
 }
 
@@ -77,7 +77,7 @@ void CheckInAndCheckOutManager::apiResultProccessing(const QString& docid, ApiRe
         break;
     case ApiReturnState::Failure:
     case ApiReturnState::Error:
-        CORVANE_LOG(QStringLiteral("apiResultProccessing Failure"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("apiResultProccessing Failure"), LogLevel::Warning, kTag);
         ResultProccessor(docid, action, false, errorDescription, errorCode, showNotification, filename);
         break;
     case ApiReturnState::None:
@@ -112,9 +112,9 @@ void CheckInAndCheckOutManager::ResultProccessor(const QString& docid, const QSt
     long long mappingCode = kDefaultMappingCode;
     QString status = rawValue(Persistentresult::permanentfailed);
     if (conflict) {
-        CORVANE_LOG(QStringLiteral("ResultProccessor conflict"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("ResultProccessor conflict"), LogLevel::Warning, kTag);
     } else {
-        CORVANE_LOG(QStringLiteral("ResultProccessor error"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("ResultProccessor error"), LogLevel::Warning, kTag);
         failedMessage = Constants::unknownError();
         if (const QString mapped = getMessageFromErrorMap(errorCode); !mapped.isEmpty()) {
             CORVANE_LOG(QStringLiteral("ResultProccessor fetched error message from Map"), LogLevel::Info, kTag);
@@ -123,11 +123,11 @@ void CheckInAndCheckOutManager::ResultProccessor(const QString& docid, const QSt
             CORVANE_LOG(QStringLiteral("ResultProccessor error message returned from API"), LogLevel::Info, kTag);
             failedMessage = errorDescription;
         }
-        CORVANE_LOG(QStringLiteral("ResultProccessor error message:") + failedMessage, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("ResultProccessor error message:") + failedMessage, LogLevel::Warning, kTag);
     }
 
     if (!conflict) {
-        CORVANE_LOG(QStringLiteral("apiResultProccessing error code ") + errorCode, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("apiResultProccessing error code ") + errorCode, LogLevel::Warning, kTag);
         mappingCode = getMappingCodeFromErrorMap(errorCode, errorDescription);
         status = checkFailType(mappingCode);
     }

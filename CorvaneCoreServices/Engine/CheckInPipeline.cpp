@@ -68,7 +68,7 @@ bool CheckInAndCheckOutManager::validator(const QString& filePath)
     const bool exists = !filePath.isEmpty() && QFileInfo::exists(filePath);
     CORVANE_LOG((exists ? QStringLiteral("filePath exists ") : QStringLiteral("filePath does not exists or invalid ")) +
                     filePath,
-                LogLevel::Info, kTag);
+                exists ? LogLevel::Info : LogLevel::Warning, kTag);
     return exists;
 }
 
@@ -76,7 +76,7 @@ EngineStatus CheckInAndCheckOutManager::checkInDocument(const QString& docid, co
 {
     CORVANE_LOG(QStringLiteral("Begin CheckInDocument"), LogLevel::Info, kCheckInTag);
     if (!validator(filePath)) {
-        CORVANE_LOG(QStringLiteral("Invalid Parameter or file does not exists at path ") + filePath, LogLevel::Info,
+        CORVANE_LOG(QStringLiteral("Invalid Parameter or file does not exists at path ") + filePath, LogLevel::Warning,
                     kCheckInTag);
         CORVANE_LOG(QStringLiteral("End CheckInDocument false Invalid input parameters."), LogLevel::Info,
                     kCheckInTag);
@@ -126,7 +126,7 @@ EngineStatus CheckInAndCheckOutManager::checkIndocumnetAfterValidation(const QSt
         const CheckedOutRecord checkedOut =
             checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
         if (checkedOut.state != ApiReturnState::Success) {
-            CORVANE_LOG(QStringLiteral("checkInData.state == FAILED"), LogLevel::Info, kCheckInTag);
+            CORVANE_LOG(QStringLiteral("checkInData.state == FAILED"), LogLevel::Warning, kCheckInTag);
             result = {false, checkedOut.errorDescription};
         } else if (!checkedOut.status || isHeldByAnotherUser(checkedOut)) {
             result = finishOrDeclareConflict(docid, filePath, isHeldByAnotherUser(checkedOut));

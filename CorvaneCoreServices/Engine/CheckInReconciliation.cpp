@@ -130,7 +130,8 @@ std::optional<EngineStatus> CheckInAndCheckOutManager::resumeFromJournal(const Q
         return notKnownYet(docid, server.error);
     case ServerCopy::Differs:
         // The upload never landed, or another's version came after it: the check-in starts over from the row.
-        CORVANE_LOG(QStringLiteral("The server does not hold what the earlier check-in sent"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("The server does not hold what the earlier check-in sent"), LogLevel::Warning,
+                    kTag);
         CheckInJournal::clear(docid);
         return std::nullopt;
     case ServerCopy::Holds:

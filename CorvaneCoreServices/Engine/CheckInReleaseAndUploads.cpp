@@ -148,7 +148,7 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
     writeAutomationResult(QStringLiteral("uploadAsNewDocument Automation is running"), uploaded.status,
                           uploaded.errorDescription, filePath, uploaded.checkInDocID);
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
-        CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("uploadAsNewDocument failed"), LogLevel::Warning, kTag);
         return {ApiReturnState::Failure, uploaded.status, QString(), QString(), uploaded.errorCode,
                 uploaded.errorDescription};
     }
@@ -167,7 +167,7 @@ CheckInResult CheckInAndCheckOutManager::uploadAsNewDocument(const QString& doci
         return {ApiReturnState::Failure, false, uploaded.checkInDocID, uploaded.message, QString(),
                 savedMeanwhileMessage()};
     if (!unlocked) {
-        CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Warning, kTag);
         return {ApiReturnState::Failure, true, QString(), QString(), QString(), QStringLiteral("Success")};
     }
     CORVANE_LOG(QStringLiteral("unlock is success"), LogLevel::Info, kTag);
@@ -207,7 +207,7 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersion(const QSt
             return {ApiReturnState::Failure, false, uploaded.newVersionDocID, uploaded.message, QString(),
                     savedMeanwhileMessage()};
         case Settled::NotReleased:
-            CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Info, kTag);
+            CORVANE_LOG(QStringLiteral("is unlock api failed"), LogLevel::Warning, kTag);
             break;
         }
     }

@@ -35,7 +35,7 @@ ConflictResolutionResult CheckInAndCheckOutManager::resolveConflict(const QStrin
         CORVANE_LOG(QStringLiteral("update DB state = conflict resolution"), LogLevel::Info, kResolveTag);
         return checkInDocForConflictResolution(docid, filePath, checkinOption, folderid, uploadDocument, fileDescr);
     }
-    CORVANE_LOG(QStringLiteral("invalid file path, deleting entry fro DB"), LogLevel::Info, kResolveTag);
+    CORVANE_LOG(QStringLiteral("invalid file path, deleting entry fro DB"), LogLevel::Warning, kResolveTag);
     PersistentController::deleteRecord(docid);
     if (checkinOption == CheckInOptions::NewVersion || checkinOption == CheckInOptions::NewDocument)
         helper.showNotificationMessage(rawValue(NotificationAction::conflictResolution),

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // The records of the engine's user actions and of its checked-out query. Its
 // server steps answer with the REST clients' records.
@@ -104,18 +105,22 @@ struct EmailFilingResult {
     QList<EmailMetaData> successEmailMetaData;
 };
 
-// A run of attachments filed from metadata tokens.
+// A run of attachments filed from metadata tokens; `filedFiles` are the paths
+// the server took, in order.
 struct AttachmentFilingResult {
     bool status = false;
     QList<FilingEntry> documents;
+    QStringList filedFiles;
 };
 
-// A run of attachment files filed; `message` maps each failed file to the server's reason.
+// A run of attachment files filed; `message` maps each failed file to the
+// server's reason, `filedFiles` are the paths the server took, in order.
 struct FilesFilingResult {
     bool status = false;
     QList<FilingEntry> failedDocuments;
     QList<FilingEntry> successDocuments;
     QMap<QString, QString> message;
+    QStringList filedFiles;
 };
 
 // One attachment filed as a new document.

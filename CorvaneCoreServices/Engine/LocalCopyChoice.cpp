@@ -149,7 +149,7 @@ OpenDocumentResult CheckInAndCheckOutManager::openFile(const QString& path)
     if (!opened.process) {
         log(QStringLiteral("executeOpenDocumentActionWhenDocIsAlreadyCheckedOut failed to open error - ") +
                 opened.error,
-            LogLevel::Debug, kChoiceTag);
+            LogLevel::Warning, kChoiceTag);
         return {false, path, opened.error, ResultType::Error};
     }
     NotificationController::openCustomApp(path, 0);

@@ -38,9 +38,12 @@ void applyToRecord(EmailMetaData& record, const QString& key, const QString& val
         record.SentDate = value;
 }
 
-// The export is gone after every attempt: the mail itself stays in the mail client.
-void removeExport(const QString& path)
+// Only what the server took goes: a refused export stays where the mail client
+// put it, named by its metadata, so that another run can file it.
+void removeFiledExport(bool filed, const QString& path)
 {
+    if (!filed)
+        return;
     QFile file(path);
     if (file.exists() && !file.remove())
         CORVANE_LOG(QStringLiteral("Error: ") + file.errorString(), LogLevel::Error, kItemTag);
@@ -142,7 +145,7 @@ bool CheckInAndCheckOutManager::fileEmail(const QString& /*selected*/, const QSt
         successDocumentsDic.append(entry(metaData.Subject, uploaded.checkInDocID));
     else
         failedDocumentsDic.append(entry(metaData.Subject, QStringLiteral("0")));
-    removeExport(metaData.EmlFilePath);
+    removeFiledExport(uploaded.status, metaData.EmlFilePath);
     CORVANE_LOG(QStringLiteral("End fileEmail"), LogLevel::Info, kItemTag);
     return uploaded.status;
 }
@@ -152,6 +155,7 @@ AttachmentFilingResult CheckInAndCheckOutManager::processTokens(const QStringLis
                                                                 const DocumentProfile& docprofile)
 {
     startFilingRun();
+    AttachmentFilingResult result;
     bool attempted = false;
     for (const QString& token : tokens) {
         for (const MailMetadata::Pair& pair : MailMetadata::pairsOf(token)) {
@@ -162,18 +166,21 @@ AttachmentFilingResult CheckInAndCheckOutManager::processTokens(const QStringLis
             CORVANE_LOG(QStringLiteral("processTokens result ") + debugDescription(filed.status) +
                             QLatin1Char(' ') + filed.DocID,
                         LogLevel::Info, kBatchTag);
+            if (filed.status)
+                result.filedFiles << *pair.value;
         }
     }
     if (attempted)
         m_corvaneRestAPI.LogOut();
     if (!successDocumentsDic.isEmpty())
         notifyFiled(Constants::Attachments());
-    const bool status = failedDocumentsDic.isEmpty();
-    CORVANE_LOG(status && !successDocumentsDic.isEmpty()
+    result.status = failedDocumentsDic.isEmpty();
+    CORVANE_LOG(result.status && !successDocumentsDic.isEmpty()
                     ? QStringLiteral("processTokens status true and documents count > 0")
                     : QStringLiteral("processTokens status false or documents count = 0"),
                 LogLevel::Info, kBatchTag);
-    return {status, status ? successDocumentsDic : failedDocumentsDic};
+    result.documents = result.status ? successDocumentsDic : failedDocumentsDic;
+    return result;
 }
 
 FilesFilingResult CheckInAndCheckOutManager::processfiles(const QStringList& files, const QString& selected,
@@ -187,7 +194,9 @@ FilesFilingResult CheckInAndCheckOutManager::processfiles(const QStringList& fil
         CORVANE_LOG(QStringLiteral("processfiles result ") + debugDescription(filed.status) + QLatin1Char(' ') +
                         filed.DocID,
                     LogLevel::Info, kBatchTag);
-        if (!filed.status) {
+        if (filed.status) {
+            result.filedFiles << path;
+        } else {
             result.status = false;
             result.message.insert(path, filed.message);
         }
@@ -222,7 +231,7 @@ FiledAttachment CheckInAndCheckOutManager::fileAttachment(const QString& /*selec
         successDocumentsDic.append(entry(name, uploaded.checkInDocID));
     else
         failedDocumentsDic.append(entry(name, QStringLiteral("0")));
-    removeExport(attachmentFileName);
+    removeFiledExport(uploaded.status, attachmentFileName);
     CORVANE_LOG(QStringLiteral("End fileAttachment"), LogLevel::Info, kItemTag);
     return {uploaded.status, uploaded.checkInDocID, uploaded.errorDescription};
 }
@@ -244,7 +253,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::fileAttachmentasNewVersion(const QS
             AlertStyle::Informational);
     }
     m_corvaneRestAPI.LogOut();
-    removeExport(attachmentFileName);
+    removeFiledExport(uploaded.status, attachmentFileName);
     CORVANE_LOG(QStringLiteral("End fileAttachmentasNewVersion"), LogLevel::Info, kItemTag);
     return {uploaded.status, uploaded.newVersionDocID, uploaded.message};
 }

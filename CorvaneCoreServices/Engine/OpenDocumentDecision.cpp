@@ -59,7 +59,7 @@ OpenDecisionResult CheckInAndCheckOutManager::executeOpenDocumentAction(const QS
     const CheckedOutRecord checkedOut = checkIfDocumentIsAlreadyCheckedOut(documentId, action);
     const OpenDecisionResult result = [&]() -> OpenDecisionResult {
         if (checkedOut.state != ApiReturnState::Success) {
-            log(QStringLiteral("isDocumentCheckedOut API call Failed : ") + checkedOut.errorDescription);
+            log(QStringLiteral("isDocumentCheckedOut API call Failed : ") + checkedOut.errorDescription, LogLevel::Warning);
             return {checkedOut.status, checkedOut.errorDescription, ResultType::APIError};
         }
         log(QStringLiteral("checkIfDocumentIsAlreadyCheckedOut Success"));
@@ -129,7 +129,7 @@ OpenDecisionResult CheckInAndCheckOutManager::executeOpenDocumentActionWhenDocIs
     log(QStringLiteral("Begin executeOpenDocumentActionWhenDocIsNotCheckedOut"));
     const CorvaneRestApiServices::IsLatestVersionResult latest = checkIfIsLatestVersion(documentId);
     if (latest.state != ApiReturnState::Success) {
-        log(QStringLiteral("isLatest.state failed"));
+        log(QStringLiteral("isLatest.state failed"), LogLevel::Warning);
         return {false, latest.errorDescription, ResultType::APIError};
     }
     log(QStringLiteral("isLatest.state success"));
@@ -157,7 +157,7 @@ OpenDecisionResult CheckInAndCheckOutManager::executeOpenDocAccordingToAccessPer
     case Access_Level::unknown:
         break;
     }
-    log(QStringLiteral("Invalid checkedOut.access = ") + access);
+    log(QStringLiteral("Invalid checkedOut.access = ") + access, LogLevel::Warning);
     return {false, QStringLiteral("Invalid access type."), ResultType::Error};
 }
 
@@ -230,7 +230,7 @@ OpenDecisionResult CheckInAndCheckOutManager::executeOpenDocForLatestVersion(con
 {
     const CheckedOutRecord latest = checkIfDocumentIsAlreadyCheckedOut(documentId, kCheckout);
     if (latest.state != ApiReturnState::Success) {
-        log(QStringLiteral("DocumentIsAlreadyCheckedOut Failed"));
+        log(QStringLiteral("DocumentIsAlreadyCheckedOut Failed"), LogLevel::Warning);
         return {false, latest.errorDescription, ResultType::APIError};
     }
     log(QStringLiteral("DocumentIsAlreadyCheckedOut Success"));

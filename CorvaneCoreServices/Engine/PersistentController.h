@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <optional>
 
 // The answer of the store's list queries.
 struct PersistentRecords {
@@ -58,6 +59,9 @@ public:
     static PersistentRecords getAllRecordsFor(const QString& attribute, const QStringList& withValue);
     static bool isDocumentIDExistsInCache(const QString& docid);
     static bool doPathExistsInCache(const QString& path);
+    // The local files of every record, whatever its server, user or state;
+    // none when the store could not be read.
+    static std::optional<QStringList> trackedFilePaths();
     static void printCacheData(const QString& docid);
 
     // Writes the named attributes only; "currentstate" and "currentstatus" move

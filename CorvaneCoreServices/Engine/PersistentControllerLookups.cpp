@@ -264,3 +264,21 @@ void PersistentController::printCacheData(const QString& docid)
         CORVANE_LOG(QStringLiteral("End printCacheData items: ") + PersistentQueries::describe({record}),
                     LogLevel::Info, kTag);
 }
+
+std::optional<QStringList> PersistentController::trackedFilePaths()
+{
+    if (storeAbsent())
+        return std::nullopt;
+    QString error;
+    const auto records = PersistentQueries::selectRecords(Filter(), QStringLiteral("\"rowid\""), error);
+    if (!records) {
+        CORVANE_LOG(QStringLiteral("trackedFilePaths Error - ") + error, LogLevel::Error, kTag);
+        return std::nullopt;
+    }
+    QStringList paths;
+    for (const CacheRecord& record : *records) {
+        if (const std::optional<QString> path = textOf(record, PersistentAttribute::fullfilepath); path && !path->isEmpty())
+            paths << *path;
+    }
+    return paths;
+}

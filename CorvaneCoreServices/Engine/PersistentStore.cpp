@@ -80,13 +80,13 @@ void requestTermination()
 {
     if (!ApplicationTerminator::requestTermination())
         CORVANE_LOG(QStringLiteral("No terminator is installed: the program goes on without the local store"),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
 }
 
 // A set-up that leaves no store: the program is asked to end.
 SetUp absentStore()
 {
-    CORVANE_LOG(QStringLiteral("****Failed to initialize application's saved data"), LogLevel::Info, "CORE:PER");
+    CORVANE_LOG(QStringLiteral("****Failed to initialize application's saved data"), LogLevel::Warning, "CORE:PER");
     requestTermination();
     return {PersistentStore::State::Absent, {}};
 }
@@ -97,7 +97,7 @@ std::optional<QString> getApplicationSupportDirectory()
     const QString folder = Folders::userApplicationSupport();
     std::optional<QString> result = folder;
     if (!QDir().mkpath(folder)) {
-        CORVANE_LOG(QStringLiteral("Error - cannot create ") + folder, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Error - cannot create ") + folder, LogLevel::Warning, kTag);
         result.reset();
     }
     CORVANE_LOG(QStringLiteral("End getApplicationSupportDirectory"), LogLevel::Info, kTag);
@@ -113,7 +113,7 @@ QString fallbackFolder()
 std::optional<QString> askForFallback(int error)
 {
     const QString description = errorText(error);
-    CORVANE_LOG(QStringLiteral("Unable to create directory ") + description, LogLevel::Info, "");
+    CORVANE_LOG(QStringLiteral("Unable to create directory ") + description, LogLevel::Warning, "");
     CORVANE_LOG(QStringLiteral("Show alert message to end user"), LogLevel::Info, "");
     const QString text = QStringLiteral("Failed to initialize the application's data.\n ") + description
         + QStringLiteral(". \n\nAllow '") + ProgramIdentity::bundleName()
@@ -123,7 +123,7 @@ std::optional<QString> askForFallback(int error)
                                                        AlertStyle::Warning, Constants::CorvaneTitle(),
                                                        AlertAction::FirstButton);
     if (answer == AlertAction::SecondButton) {
-        CORVANE_LOG(QStringLiteral("Failed to initialize application data. ") + description, LogLevel::Info, "");
+        CORVANE_LOG(QStringLiteral("Failed to initialize application data. ") + description, LogLevel::Warning, "");
         return std::nullopt;
     }
     const QString folder = fallbackFolder();
@@ -131,7 +131,7 @@ std::optional<QString> askForFallback(int error)
         if (const int failure = createFolders(folder); failure != 0)
             CORVANE_LOG(QStringLiteral("*Unable to create directory ") + folder + QStringLiteral(": ")
                             + errorText(failure),
-                        LogLevel::Info, "");
+                        LogLevel::Warning, "");
     }
     return folder + QLatin1Char('/') + kStoreFile;
 }
@@ -375,7 +375,7 @@ void reportUnopenedStore(const QString& path, const QString& underlying)
                                "application's saved data\"; NSLocalizedFailureReason = \"There was an error creating "
                                "or loading the application's saved data.\"; NSUnderlyingError = \"")
                     + underlying + QStringLiteral("\"}"),
-                LogLevel::Info, "");
+                LogLevel::Warning, "");
     CorvaneAlert::showAlert(QStringLiteral("Failed to initialize the application's data.\n\n '") + path
                                 + QStringLiteral("'  : ") + underlying,
                             {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneTitle(),

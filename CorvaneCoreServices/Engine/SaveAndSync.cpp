@@ -95,13 +95,14 @@ bool CheckInAndCheckOutManager::saveAndSync(const QString& docid, const QString&
                          replaced.errorDescription),
                 LogLevel::Info, kSyncTag);
     if (replaced.state != ApiReturnState::Success) {
-        CORVANE_LOG(QStringLiteral("SaveAndSync Replace original failed"), LogLevel::Info, kSyncTag);
+        CORVANE_LOG(QStringLiteral("SaveAndSync Replace original failed"), LogLevel::Warning, kSyncTag);
         CORVANE_LOG(QStringLiteral("End SaveAndSync"), LogLevel::Info, kSyncTag);
         return false;
     }
     bool synced = false;
     if (!replaced.status) {
-        CORVANE_LOG(QStringLiteral("SaveAndSync failed error ") + replaced.errorDescription, LogLevel::Info, kSyncTag);
+        CORVANE_LOG(QStringLiteral("SaveAndSync failed error ") + replaced.errorDescription, LogLevel::Warning,
+                    kSyncTag);
         showSaveAndSyncStatus(false, replaced.errorDescription, QString());
     } else {
         CORVANE_LOG(QStringLiteral("SaveAndSync Success lock document and update DB"), LogLevel::Info, kSyncTag);
@@ -143,7 +144,7 @@ EngineStatus CheckInAndCheckOutManager::saveAndSyncSuccess(const QString& docid,
                 LogLevel::Debug, kSyncTag);
     PersistentController::printCacheData(docid);
     if (locked.state != ApiReturnState::Success) {
-        CORVANE_LOG(QStringLiteral("LockDocument Failed"), LogLevel::Info, kSyncTag);
+        CORVANE_LOG(QStringLiteral("LockDocument Failed"), LogLevel::Warning, kSyncTag);
         helper.showDetailedNotificationAlert(false, QFileInfo(originalFilePath).fileName(),
                                              QStringLiteral("Save and sync failed-") + locked.errorDescription);
     }

@@ -44,6 +44,13 @@ QString pdfDisplayName(const QString& fileDescription)
     return stem.isEmpty() ? name : stem + QLatin1Char('.') + described.suffix();
 }
 
+// The name a notice shows for a file: the one it was saved under, else its own.
+QString noticeName(const QString& savedName, const QString& path)
+{
+    const QString name = QFileInfo(savedName).fileName();
+    return name.isEmpty() ? QFileInfo(path).fileName() : name;
+}
+
 QString uploadDisplayName(const DocumentProfile& docProfile, const QString& fileDescr)
 {
     const QJsonObject profile = docProfile.value(QStringLiteral("doc_profile"));
@@ -83,7 +90,7 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
         m_corvaneRestAPI.UploadAsNewDocument(folderID, QString(), sent ? sent->path() : uploadfilePath, QString(),
                                              false, fileName, docprofile, !pdfAction);
     apiResultProccessing(QString(), uploaded.state, saveAsNewDocument(), uploaded.errorDescription,
-                         uploaded.errorCode, true, QString(), false);
+                         uploaded.errorCode, true, noticeName(fileNameWithExtension, uploadfilePath), false);
     if (uploaded.state == ApiReturnState::Success && uploaded.status) {
         CORVANE_LOG(QStringLiteral("Uploaded new document successfully"), LogLevel::Info, kNewDocumentTag);
         removeIfUnchanged(uploadfilePath, sent ? std::optional(sent->source()) : std::nullopt);
@@ -98,7 +105,7 @@ SavedAsNewDocument CheckInAndCheckOutManager::saveAsNewDocOrPDFAction(const QStr
             removeIfUnchanged(handedOver, handedOverSent);
         }
     } else {
-        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Info, kNewDocumentTag);
+        CORVANE_LOG(QStringLiteral("saveAsNewDocOrPDFAction failed"), LogLevel::Warning, kNewDocumentTag);
         showUploadStatus(uploaded.status, fileNameWithExtension, false);
     }
     CORVANE_LOG(QStringLiteral("End executeSaveAction"), LogLevel::Info, kNewDocumentTag);
@@ -239,7 +246,15 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
     SavedAsNewVersion result{uploaded.status, uploaded.newVersionDocID, uploaded.errorDescription};
     if (uploaded.state != ApiReturnState::Success || !uploaded.status) {
         CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion failed ") + uploaded.errorDescription,
-                    LogLevel::Info, kNewVersionTag);
+                    LogLevel::Warning, kNewVersionTag);
+        // Told as every other refused upload is. The checked-out document's row
+        // keeps its own state: its copy holds edits the server still lacks.
+        const QString shown = pdfAction ? pdfDisplayName(fileDescription) : QFileInfo(originalFilePath).fileName();
+        apiResultProccessing(QString(), uploaded.state,
+                             rawValue(pdfAction ? NotificationAction::saveasnewpdfversion
+                                                : NotificationAction::saveasnewversion),
+                             uploaded.errorDescription, uploaded.errorCode, true,
+                             shown.isEmpty() ? getFormattedDocid(_documentID) : shown, false);
     } else if (pdfAction) {
         writeLastAction(_documentID, PersistentAction::saveasnewpdfversion);
         CORVANE_LOG(QStringLiteral("Pdf Action"), LogLevel::Info, kNewVersionTag);

@@ -11,6 +11,12 @@ enum class AlertStyle { Warning, Informational, Critical };
 // Everything an alert shows. Buttons appear in list order; the first answers
 // FirstButtonResponse, the next one more, and so on. Radio options, when there
 // are any, form one exclusive group with the first option switched on.
+//
+// Return presses the default button, so a question that would destroy
+// something names its safe answer as the default. Escape, and closing the
+// alert, cancel it: an alert without options presses its last button (every
+// alert of the suite puts its cancelling answer last), one with options
+// answers NoResponse.
 struct AlertDescription {
     AlertStyle style = AlertStyle::Warning;
     QString messageText;
@@ -19,6 +25,8 @@ struct AlertDescription {
     QStringList radioOptions;
     // Raise the application ahead of the others before the alert runs.
     bool bringToFront = false;
+    // The index of the default button; an index outside the buttons names the first.
+    qsizetype defaultButton = 0;
 
     bool operator==(const AlertDescription&) const = default;
 };

@@ -59,8 +59,9 @@ AlertAction CorvaneAlert::showAlert(const QString& informativeText, const QStrin
 {
     if (XCTestHelper::isRunningTests())
         return defaultAlertAction;
-    const AlertAnswer answer =
-        AlertPresenter::presentOnMainThread(describe(style, messageText, informativeText, alertButtons, false));
+    AlertDescription alert = describe(style, messageText, informativeText, alertButtons, false);
+    alert.defaultButton = rawValue(defaultAlertAction);
+    const AlertAnswer answer = AlertPresenter::presentOnMainThread(alert);
     switch (answer.response) {
     case AlertPresenter::FirstButtonResponse:
         return AlertAction::FirstButton;

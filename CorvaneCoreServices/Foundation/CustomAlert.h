@@ -43,7 +43,7 @@ public:
     static void showServerConnectionErrorMessage(const QString& msg, const QString& subTitle, AlertStyle alertStyle);
 
     // The first button gives FirstButton, the second SecondButton, any other
-    // answer the default.
+    // answer the default. The default action's button is the one Return presses.
     static AlertAction showAlert(const QString& informativeText, const QStringList& alertButtons, AlertStyle style,
                                  const QString& messageText, AlertAction defaultAlertAction);
 

@@ -29,33 +29,6 @@ QString listDescription(const List& list)
     return bracketed(parts);
 }
 
-void dumpInto(QString& out, const QString& label, const QVariant& value, int depth)
-{
-    const QString indent(depth * 2, QLatin1Char(' '));
-    const QString prefix = label.isEmpty() ? QString() : label + QStringLiteral(": ");
-    const QMetaType type = value.metaType();
-    if (type == QMetaType::fromType<QJsonObject>() || type == QMetaType::fromType<QJsonArray>()
-        || type == QMetaType::fromType<QJsonValue>()) {
-        dumpInto(out, label, value.value<QJsonValue>().toVariant(), depth);
-        return;
-    }
-    if (type.id() == QMetaType::QVariantMap) {
-        const QVariantMap map = value.toMap();
-        out += indent + QStringLiteral("▿ ") + prefix + QString::number(map.size()) + QStringLiteral(" key/value pairs\n");
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            dumpInto(out, it.key(), it.value(), depth + 1);
-        return;
-    }
-    if (type.id() == QMetaType::QVariantList || type.id() == QMetaType::QStringList) {
-        const QVariantList list = value.toList();
-        out += indent + QStringLiteral("▿ ") + prefix + QString::number(list.size()) + QStringLiteral(" elements\n");
-        for (const QVariant& element : list)
-            dumpInto(out, QString(), element, depth + 1);
-        return;
-    }
-    out += indent + QStringLiteral("- ") + prefix + debugDescription(value) + QLatin1Char('\n');
-}
-
 }  // namespace
 
 QString escapedText(const QString& text)
@@ -147,10 +120,3 @@ QString debugDescription(const QVariant& value)
 
 QString plainDescription(const QString& text) { return text; }
 QString plainDescription(const char* text) { return QString::fromUtf8(text); }
-
-QString structuredDump(const QVariant& value)
-{
-    QString out;
-    dumpInto(out, QString(), value, 0);
-    return out;
-}

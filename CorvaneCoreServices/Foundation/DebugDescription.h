@@ -75,6 +75,3 @@ QString plainDescription(const std::optional<T>& value)
 {
     return value ? plainDescription(*value) : QStringLiteral("nil");
 }
-
-// A structured dump of a value for standard output: one part per line, nested by indentation.
-QString structuredDump(const QVariant& value);

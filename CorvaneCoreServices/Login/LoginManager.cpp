@@ -178,7 +178,7 @@ bool LoginManager::initialize()
     if (server.isEmpty()) {
         CORVANE_LOG(QStringLiteral("***Missing Server name. Cannot connect to server. Please check the server URL "
                                    "in Preferences and try again."),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
         {
             const std::lock_guard lock(m_mutex);
             m_discoveryFailure = QStringLiteral("No server is set: \"ServerURL\" of the configuration is empty.");
@@ -214,7 +214,7 @@ bool LoginManager::initialize()
                                                              Constants::FailedToNegotiateAPIVersion(),
                                                              r.errorDescription);
         CORVANE_LOG(QStringLiteral("Error - Failed to negotiate API Version from server - ") + describe(r),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
         const std::lock_guard lock(m_mutex);
         m_baseurl.clear();
         m_latestApiVersion.clear();
@@ -249,7 +249,7 @@ LoginManager::DiscoveryResult LoginManager::getAPIVersions()
 
     const QUrl url(api_versions_REST_url(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        CORVANE_LOG(QStringLiteral("Error - URL failed"), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("Error - URL failed"), LogLevel::Warning, kTag);
         exchange->result.state = ApiReturnState::Error;
         return exchange->result;
     }

@@ -106,14 +106,14 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
             const TokenResult result = postOAuth2TokenRequest(code);
             exchanged = true;
             if (result.accessToken.isEmpty() && !result.errMessage.isEmpty()) {
-                CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Info, kTag);
+                CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Warning, kTag);
                 notifyLoginFailure(result.errMessage);
             }
             token = result.accessToken;
         }
     } else if (const QString description = paramsDictionary.value(QStringLiteral("error_description"));
                !description.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Warning, kTag);
         notifyLoginFailure(description);
     }
     // A sign-in refused at the authorization page brings no code: that, too, is

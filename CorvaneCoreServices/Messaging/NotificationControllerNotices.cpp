@@ -101,7 +101,7 @@ bool NotificationController::openCustomApp(const QString& fileName, qint32 proce
     } else {
         taken = openCustomOpenURLScheme(corvaneOpenURLScheme, fileName, processID);
         if (!taken) {
-            CORVANE_LOG("Failed to open document '" + fileName + "' in the expected application", LogLevel::Info,
+            CORVANE_LOG("Failed to open document '" + fileName + "' in the expected application", LogLevel::Warning,
                         kTag);
             ApiHelper().showDetailedNotificationAlertWithoutIcon(false, QString(),
                                                                  QStringLiteral("Unable to open the document."),

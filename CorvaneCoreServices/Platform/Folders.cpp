@@ -1,6 +1,7 @@
 #include "Platform/Folders.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -46,7 +47,12 @@ QString Folders::userApplicationSupport() { return userLibrary() + "/Application
 QString Folders::userLogs() { return userLibrary() + "/Logs"; }
 QString Folders::userPreferences() { return userLibrary() + "/Preferences"; }
 QString Folders::documents() { return home() + "/Documents"; }
-QString Folders::downloads() { return home() + "/Downloads"; }
+QString Folders::downloads()
+{
+    // Read afresh from the user's folders file, which may name it in the user's language.
+    const QString named = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return named.isEmpty() ? home() + "/Downloads" : named;
+}
 QString Folders::desktop() { return home() + "/Desktop"; }
 
 QString Folders::localLibrary() { return systemPath("/Library"); }

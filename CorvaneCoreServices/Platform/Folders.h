@@ -20,6 +20,7 @@ public:
     static QString userLogs();
     static QString userPreferences();
     static QString documents();
+    // The desktop's Downloads folder (the user's XDG "DOWNLOAD" folder), ~/Downloads when none is named.
     static QString downloads();
     static QString desktop();
 

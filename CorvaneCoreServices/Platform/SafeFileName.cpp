@@ -31,6 +31,18 @@ QString startWithin(const QString& text, qsizetype bytes)
     return text.left(kept);
 }
 
+// `stem` followed by `tail`, made safe, within `limit` bytes.
+QString fittedWithin(const QString& stem, const QString& tail, qsizetype limit)
+{
+    // Making a name safe never makes it longer, so the lengths before tell.
+    const qsizetype tailBytes = byteCount(tail);
+    if (tailBytes > limit)
+        return SafeFileName::of(startWithin(tail, limit));
+    if (byteCount(stem) + tailBytes <= limit)
+        return SafeFileName::of(stem + tail);
+    return SafeFileName::of(startWithin(stem, limit - tailBytes) + tail);
+}
+
 }  // namespace
 
 QString SafeFileName::of(const QString& name)
@@ -47,21 +59,18 @@ QString SafeFileName::of(const QString& name)
 
 QString SafeFileName::fitted(const QString& stem, const QString& tail)
 {
-    // Making a name safe never makes it longer, so the lengths before tell.
-    const qsizetype tailBytes = byteCount(tail);
-    if (tailBytes > kMaximumBytes)
-        return of(startWithin(tail, kMaximumBytes));
-    if (byteCount(stem) + tailBytes <= kMaximumBytes)
-        return of(stem + tail);
-    return of(startWithin(stem, kMaximumBytes - tailBytes) + tail);
+    return fittedWithin(stem, tail, kMaximumBytes);
+}
+
+QString SafeFileName::fittedName(const QString& name, qsizetype reservedBytes)
+{
+    const qsizetype limit = kMaximumBytes - reservedBytes;
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? fittedWithin(name.left(dot), name.mid(dot), limit) : fittedWithin(name, QString(), limit);
 }
 
 QString SafeFileName::pathIn(const QString& folder, const QString& name)
 {
-    QString entry = QStringLiteral("_");
-    if (!name.isEmpty()) {
-        const qsizetype dot = name.lastIndexOf('.');
-        entry = dot > 0 ? fitted(name.left(dot), name.mid(dot)) : fitted(name, QString());
-    }
+    const QString entry = name.isEmpty() ? QStringLiteral("_") : fittedName(name);
     return folder.endsWith('/') ? folder + entry : folder + '/' + entry;
 }

@@ -25,7 +25,12 @@ public:
     // tail is kept whole unless it alone is too long.
     static QString fitted(const QString& stem, const QString& tail);
 
-    // The path of the entry `name` (made safe and fitted, keeping its
-    // extension) directly inside `folder`; an empty name gives the entry "_".
+    // `name` made safe and fitted, its extension (from its last "." on, unless
+    // the name starts there) kept whole; `reservedBytes` stay free for what a
+    // writer adds to the name.
+    static QString fittedName(const QString& name, qsizetype reservedBytes = 0);
+
+    // The path of the entry fittedName(`name`) directly inside `folder`; an
+    // empty name gives the entry "_".
     static QString pathIn(const QString& folder, const QString& name);
 };

@@ -28,7 +28,7 @@ std::optional<QString> DocumentDownload::dispositionOfSuccess(RestReply::StateVi
     const std::optional<QString> disposition = response.value(QStringLiteral("Content-Disposition"));
     if (!disposition) {
         SourceLog::write(QStringLiteral("REST API failed - Content-Disposition header field missing"),
-                             LogLevel::Info, tag, where);
+                             LogLevel::Warning, tag, where);
         state.state = ApiReturnState::Error;
         status = false;
         state.errorCode.clear();

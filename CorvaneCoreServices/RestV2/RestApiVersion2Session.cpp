@@ -268,7 +268,7 @@ RestApiVersion2::CustomerLibraryResult RestApiVersion2::getCustom_lib_Id(const Q
             [this](CustomerLibraryResult& r, const QJsonValue& json, const HTTPURLResponse&) {
                 readDiscovery(r, json);
             },
-            {200}, ReplyLogging{"", LogLevel::Info})
+            {200}, ReplyLogging{""})
             .result;
     session = network;
     CORVANE_LOG(QStringLiteral("Result: ") + describe(result), LogLevel::Debug, kTag);

@@ -117,7 +117,7 @@ bool ApiHelper::takeBackupCopy(const QString& filePath) const
         return false;
     const QString name = ExtendString::fileName(filePath);
     const QString extension = ExtendString::fileExtension(filePath);
-    const QString backupFolder = DOWNLOAD_PATH + QStringLiteral("backup");
+    const QString backupFolder = DOWNLOAD_PATH + Global::BackupFolderName;
     // A configured download directory need not have its backup folder yet.
     if (!OwnFiles::makeFolder(backupFolder)) {
         logFailure("cannot create the backup folder " + backupFolder);

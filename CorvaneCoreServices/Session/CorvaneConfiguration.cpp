@@ -291,13 +291,14 @@ void CorvaneConfiguration::setErrorCodePlist()
 {
     const QString path = getErrorCodeMapPlistPath();
     if (!QFileInfo::exists(path)) {
-        CORVANE_LOG(QStringLiteral("ResultProccessor errorCodePlistPath does not exist"), LogLevel::Info, "CICOM");
+        CORVANE_LOG(QStringLiteral("ResultProccessor errorCodePlistPath does not exist"), LogLevel::Warning,
+                    "CICOM");
         return;
     }
     const ConfigurationFile::Contents contents = ConfigurationFile::read(path);
     if (contents.state == ConfigurationFile::State::Unreadable ||
         contents.state == ConfigurationFile::State::NotPropertyList) {
-        CORVANE_LOG(contents.error, LogLevel::Info, "CICOM");
+        CORVANE_LOG(contents.error, LogLevel::Warning, "CICOM");
         return;
     }
     if (contents.state != ConfigurationFile::State::Read)

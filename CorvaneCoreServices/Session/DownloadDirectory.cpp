@@ -116,7 +116,7 @@ QString Global::getDownloadDirectory()
 
     // Intermediate folders too: a Linux home need not have a Documents folder.
     const QString folder = defaultCheckoutFolder();
-    OwnFiles::makeFolder(folder + QStringLiteral("/backup"));
+    OwnFiles::makeFolder(folder + '/' + BackupFolderName);
     createLogFolder();
     return folder + '/';
 }

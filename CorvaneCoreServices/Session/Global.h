@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 class CorvaneConfiguration;
@@ -174,6 +173,8 @@ public:
     // The checkout folder, ending with "/", created with its "backup" folder and
     // the log folder when computed. Applies the logging switches of the user file.
     static QString getDownloadDirectory();
+    // The folder of the checkout folder where copies are kept before a download overwrites them.
+    static inline const QString BackupFolderName = QStringLiteral("backup");
     // "<Documents or home>/Corvane", where check-outs go unless a folder was
     // chosen; worked out only, nothing is made.
     static QString defaultCheckoutFolder();
@@ -230,8 +231,10 @@ public:
         writeLogText(level, tag, file, function, line, debugDescription(std::forward<Message>(message)()));
     }
 
-    // Logs the plain form of the value that `value()` yields and writes a
-    // structured dump of it to standard output. Use CORVANE_DUMP.
+    // Logs the plain form of the value that `value()` yields, after its label
+    // or "nil". Nothing goes to standard output: a program's output is its
+    // answer to whoever started it (a script, an automation run, the journal of
+    // its unit), and a dump of a server's reply is no part of that. Use CORVANE_DUMP.
     template <typename Value>
     static void loggingDump(Value&& value, LogLevel level, QAnyStringView tag, const std::optional<QString>& label,
                             const char* file, const char* function, std::int64_t line)
@@ -239,7 +242,6 @@ public:
         if (!passesFilter(level, false))
             return;
         const auto evaluated = std::forward<Value>(value)();
-        writeDump(label, structuredDumpOf(evaluated));
         writeLogText(level, tag, file, function, line,
                      label.value_or(QStringLiteral("nil")) + QStringLiteral(" - ") + plainDescription(evaluated));
     }
@@ -292,6 +294,8 @@ public:
     static ModalResponse refreshInvalidAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
+    // The same question: none when the server replied, else why not, in the failure's own words.
+    static std::optional<QString> whyNoReplyFrom(const QString& serverURL, SessionProtocol& session);
     // The alert that the session's server could not be reached.
     static void showWarningMessage();
     // The browser script: open an address, reload it, close the old sign-in tabs.
@@ -494,22 +498,6 @@ private:
     static bool passesFilter(LogLevel level, bool stressTestLogs);
     static void writeLogText(LogLevel level, QAnyStringView tag, const char* file, const char* function,
                              std::int64_t line, const QString& message);
-    static void writeDump(const std::optional<QString>& label, const QString& dump);
-
-    template <typename T>
-    static QString structuredDumpOf(const T& value)
-    {
-        if constexpr (std::is_convertible_v<const T&, QString>)
-            return structuredDump(QVariant(QString(value)));
-        else
-            return structuredDump(QVariant::fromValue(value));
-    }
-
-    template <typename T>
-    static QString structuredDumpOf(const std::optional<T>& value)
-    {
-        return value ? structuredDumpOf(*value) : QStringLiteral("- nil\n");
-    }
 };
 
 // The logging calls of the suite, in the order message, level, tag. They fill

@@ -1,7 +1,6 @@
 #include "Session/Global.h"
 
 #include "Foundation/Log.h"
-#include "Foundation/StandardOutput.h"
 
 #include <QHash>
 
@@ -82,13 +81,6 @@ void Global::writeLogText(LogLevel level, QAnyStringView tag, const char* file, 
     // A terminal that started a program sees what went wrong, not the
     // hundreds of lines of each step; the log file keeps them all.
     DebugLog(text, level == LogLevel::Warning || level == LogLevel::Error);
-}
-
-void Global::writeDump(const std::optional<QString>& label, const QString& dump)
-{
-    if (label)
-        writeToStandardOutput(maskSecrets(*label) + QLatin1Char('\n'));
-    writeToStandardOutput(maskSecrets(dump));
 }
 
 QString Global::maskText() { return kMask; }

@@ -61,11 +61,12 @@ bool runBrowserScript(const QStringList& arguments)
     return false;
 }
 
-// The probe's outcome, handed from the session's thread to the waiting caller.
+// The probe's outcome, handed from the session's thread to the waiting caller:
+// none while it runs, then none inside when the server replied, else why not.
 struct ProbeState {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<bool> answer;
+    std::optional<std::optional<QString>> answer;
 };
 
 }  // namespace
@@ -92,9 +93,14 @@ void Global::closeOldADFSTabs(const QString& url, const QString& server)
 
 bool Global::isValidURL(const QString& serverURL, SessionProtocol& session)
 {
+    return !whyNoReplyFrom(serverURL, session);
+}
+
+std::optional<QString> Global::whyNoReplyFrom(const QString& serverURL, SessionProtocol& session)
+{
     CORVANE_LOG(QStringLiteral("Begin isValidURL"), LogLevel::Info, kTag);
     const QUrl url(serverURL, QUrl::StrictMode);
-    bool result = false;
+    std::optional<QString> failure = QStringLiteral("The server address is not a URL.");
     if (!url.isValid() || url.scheme().isEmpty()) {
         CORVANE_LOG(QStringLiteral("**Invalid URL"), LogLevel::Warning, kTag);
     } else {
@@ -103,30 +109,30 @@ bool Global::isValidURL(const QString& serverURL, SessionProtocol& session)
         const auto task = session.dataTask(request, [state](std::optional<QByteArray> data,
                                                             std::optional<HTTPURLResponse> response,
                                                             std::optional<URLError> error) {
-            bool answer = true;
+            std::optional<QString> answer;
             if (error || !data) {
-                answer = false;
+                answer = error ? error->description : QStringLiteral("The server sent no reply.");
                 CORVANE_LOG(QStringLiteral("connection error or data is nil") +
                                 (error ? error->description : QStringLiteral("nil")),
                             LogLevel::Warning, kTag);
             } else if (!response) {
-                answer = false;
+                answer = QStringLiteral("The server sent no reply.");
                 CORVANE_LOG(QStringLiteral("respons is nil"), LogLevel::Warning, kTag);
             }
             const std::lock_guard lock(state->mutex);
-            state->answer = answer;
+            state->answer.emplace(answer);
             state->done.notify_all();
         });
         task->resume();
         std::unique_lock lock(state->mutex);
         // The request's own time-out ends it; the margin only guards against a
         // session that never calls back.
-        state->done.wait_for(lock, request.timeoutInterval + std::chrono::seconds(5),
-                             [&] { return state->answer.has_value(); });
-        result = state->answer.value_or(false);
+        const bool answered = state->done.wait_for(lock, request.timeoutInterval + std::chrono::seconds(5),
+                                                   [&] { return state->answer.has_value(); });
+        failure = answered ? *state->answer : QStringLiteral("The server did not reply in time.");
     }
     CORVANE_LOG(QStringLiteral("End isValidURL"), LogLevel::Info, kTag);
-    return result;
+    return failure;
 }
 
 void Global::showWarningMessage()

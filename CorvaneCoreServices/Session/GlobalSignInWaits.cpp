@@ -66,7 +66,7 @@ bool browserSignInAnswered()
     // waiting for the login time-out.
     const auto records = SignInRecords::installed();
     if (records && records->isAuthorizationDenied()) {
-        CORVANE_LOG(QStringLiteral("$$Authorization ==> [DENIED] : [%1]").arg(s), LogLevel::Info, kBrowserTag);
+        CORVANE_LOG(QStringLiteral("$$Authorization ==> [DENIED] : [%1]").arg(s), LogLevel::Warning, kBrowserTag);
         return true;
     }
     return false;
@@ -94,7 +94,7 @@ Global::AuthorizationWaitStatus Global::waitforAuthorization(ModalResponse resp)
                         kBrowserTag);
             if (resp == ModalResponseOK)
                 status = pollUntilAnswered(browserSignInAnswered, [] {
-                    CORVANE_LOG(QStringLiteral("@@Authorization ==> [TIMED OUT]"), LogLevel::Info, kBrowserTag);
+                    CORVANE_LOG(QStringLiteral("@@Authorization ==> [TIMED OUT]"), LogLevel::Warning, kBrowserTag);
                 });
             CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "");
         }
@@ -118,7 +118,9 @@ Global::AuthorizationWaitStatus Global::waitforUAWAuthorization()
                         kHandOverTag);
             return true;
         },
-        [] { CORVANE_LOG(QStringLiteral("@@Authorization [UAW] ==> [TIMED OUT]"), LogLevel::Info, kHandOverTag); });
+        [] {
+            CORVANE_LOG(QStringLiteral("@@Authorization [UAW] ==> [TIMED OUT]"), LogLevel::Warning, kHandOverTag);
+        });
     CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "GBL");
     CORVANE_LOG(QStringLiteral("**End waitforUserActionWatcherAuthorization"), LogLevel::Info, "GBL");
     return status;

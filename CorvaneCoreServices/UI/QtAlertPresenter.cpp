@@ -45,6 +45,11 @@ long long responseOf(qsizetype buttonIndex)
     return buttonIndex < 0 ? AlertAnswer::NoResponse : AlertPresenter::FirstButtonResponse + buttonIndex;
 }
 
+qsizetype defaultIndex(const AlertDescription& alert)
+{
+    return alert.defaultButton >= 0 && alert.defaultButton < alert.buttons.size() ? alert.defaultButton : 0;
+}
+
 // The texts come from links, file names and the server: markup in them is shown
 // as written, never rendered.
 void showTextsPlain(QWidget& window)
@@ -75,12 +80,15 @@ AlertAnswer QtAlertPresenter::presentMessageBox(const AlertDescription& alert)
     QMessageBox box(iconOf(alert.style), QApplication::applicationDisplayName(), alert.messageText);
     box.setInformativeText(alert.informativeText);
     showTextsPlain(box);
-    // One role for every button keeps them in the order given.
+    // One layout role for every button keeps them in the order given; what
+    // Return and Escape press is set apart from it.
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons)
         buttons.append(box.addButton(title, QMessageBox::AcceptRole));
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.at(defaultIndex(alert))));
+        box.setEscapeButton(buttons.last());
+    }
     show(box, alert.bringToFront);
     box.exec();
     return {responseOf(buttons.indexOf(box.clickedButton())), std::nullopt};
@@ -115,7 +123,7 @@ AlertAnswer QtAlertPresenter::presentRadioDialog(const AlertDescription& alert)
     auto* buttonBox = new QDialogButtonBox;
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         QPushButton* button = buttonBox->addButton(alert.buttons[i], QDialogButtonBox::AcceptRole);
-        button->setDefault(i == 0);
+        button->setDefault(i == defaultIndex(alert));
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, i] { dialog.done(int(responseOf(i))); });
     }
     texts->addWidget(buttonBox);

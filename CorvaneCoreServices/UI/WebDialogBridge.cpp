@@ -114,13 +114,13 @@ void WebDialogBridge::setSessionToken(QWebEngineProfile* profile, const QUrl& se
         store->setCookie(cookie, originOf(server));
 }
 
-void WebDialogBridge::setSessionCookies(const QStringList& names, const QString& token,
-                                        std::function<void()> whenStored)
+void WebDialogBridge::includeCustomCookies(const QStringList& names, const QString& token,
+                                           std::function<void()> whenStored)
 {
     if (!m_page)
         return;
     const auto set = [page = m_page, server = m_server, names, token, whenStored = std::move(whenStored)] {
-        setSessionCookies(page->profile(), server, names, token, whenStored);
+        includeCustomCookies(page->profile(), server, names, token, whenStored);
     };
     if (!m_page->url().isEmpty()) {
         set();
@@ -130,9 +130,9 @@ void WebDialogBridge::setSessionCookies(const QStringList& names, const QString&
     m_page->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
-void WebDialogBridge::setSessionCookies(QWebEngineProfile* profile, const QUrl& server, const QStringList& names,
-                                        const QString& token, std::function<void()> whenStored,
-                                        std::chrono::milliseconds patience)
+void WebDialogBridge::includeCustomCookies(QWebEngineProfile* profile, const QUrl& server,
+                                           const QStringList& names, const QString& token,
+                                           std::function<void()> whenStored, std::chrono::milliseconds patience)
 {
     if (names.isEmpty()) {
         whenStored();

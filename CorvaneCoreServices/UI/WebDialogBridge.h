@@ -101,13 +101,13 @@ public:
     // first request. A profile's store opens only with its first page's first
     // load, so a page that has loaded nothing yet loads an empty page first.
     // `whenStored` goes with the page: it is not called once the page is gone.
-    void setSessionCookies(const QStringList& names, const QString& token, std::function<void()> whenStored);
+    void includeCustomCookies(const QStringList& names, const QString& token, std::function<void()> whenStored);
     // The same for an open store: the store takes the cookies in the
     // background and `whenStored` runs once it has confirmed them all, or once
     // `patience` has run out. It goes with the profile.
-    static void setSessionCookies(QWebEngineProfile* profile, const QUrl& server, const QStringList& names,
-                                  const QString& token, std::function<void()> whenStored,
-                                  std::chrono::milliseconds patience = std::chrono::seconds(10));
+    static void includeCustomCookies(QWebEngineProfile* profile, const QUrl& server, const QStringList& names,
+                                     const QString& token, std::function<void()> whenStored,
+                                     std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     void setResultAddressHandler(std::function<void(const QUrl&)> handler);
     void setLoadFailureHandler(std::function<void(const LoadFailure&)> handler);

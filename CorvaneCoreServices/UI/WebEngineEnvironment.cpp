@@ -1,8 +1,12 @@
 #include "UI/WebEngineEnvironment.h"
 
+#include "Foundation/Enumerations.h"
+#include "Session/Global.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -36,10 +40,30 @@ void removeRemoteDebugging()
     setChromiumFlags(flags);
 }
 
+// Read from the configuration itself: the session sets its logging switches
+// only once the program runs, after the engine's set-up.
+bool debugLinesAsked()
+{
+    const std::optional<LogLevel> level = fromRawValue<LogLevel>(Global::getLogLevel());
+    return Global::getEnableLoggingFlag() && level && rawValue(*level) >= rawValue(LogLevel::Debug);
+}
+
+// The engine's start-up report, its own diagnostics and the pages' console
+// lines are for whoever debugs the web views, not for the user's terminal or
+// the journal. Its notes outside a category ("Sandboxing disabled by user.")
+// are Qt's only info lines without one: the suite logs through its own files.
+// QT_LOGGING_RULES still overrides these rules.
+void quietEngineLogging()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webengine*=false\njs=false\ndefault.info=false"));
+}
+
 }  // namespace
 
 void WebEngineEnvironment::prepare()
 {
+    if (!debugLinesAsked())
+        quietEngineLogging();
     removeRemoteDebugging();
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -7,6 +7,9 @@ class WebEngineEnvironment {
 public:
     WebEngineEnvironment() = delete;
 
+    // The engine's own log lines reach standard error only when the
+    // configuration asks for debug lines ("Log Level" 2 or 3).
+    //
     // Chromium's sandbox refuses to run as root; it is turned off only then.
     // Without a GPU device, rendering falls back to software.
     //

@@ -109,7 +109,7 @@ bool WebLoginViewController::openBrowser()
     CORVANE_LOG(QStringLiteral("**Begin openBrowser"), LogLevel::Info, kTag);
     const QUrl signInAddress(m_loginManager->LoginURL());
     if (!isChromeInstalled()) {
-        CORVANE_LOG(QStringLiteral("##Google Chrome not found."), LogLevel::Info, kTag);
+        CORVANE_LOG(QStringLiteral("##Google Chrome not found."), LogLevel::Warning, kTag);
         CORVANE_LOG(QStringLiteral("**End openBrowser"), LogLevel::Info, kTag);
         return false;
     }
@@ -147,7 +147,7 @@ void WebLoginViewController::appCompletionHandler(const QString& program, std::o
         CORVANE_LOG(QStringLiteral("Application launched SUCCESSFULLY"), LogLevel::Info, kTag);
     else
         CORVANE_LOG(QStringLiteral("FAILED to launch application - ") + program + QStringLiteral(" could not be started"),
-                    LogLevel::Info, kTag);
+                    LogLevel::Warning, kTag);
     CORVANE_LOG(QStringLiteral("**End appCompletionHandler"), LogLevel::Info, kTag);
 }
 

@@ -215,6 +215,11 @@ TEST(Install, TwoInstallsAndAnUninstallLeaveNothingOfTheSuiteBehind)
     EXPECT_TRUE(first.standardOutput.contains("under " + currentHome().systemRoot().toUtf8() + ":\n"))
         << first.standardOutput.toStdString();
     EXPECT_TRUE(first.standardOutput.contains("Next: set \"ServerURL\""));
+    // A user removes the suite with the uninstaller; the script is the developer's way, named second.
+    const QByteArray removal = first.standardOutput.mid(first.standardOutput.lastIndexOf("To remove the suite"));
+    const qsizetype uninstaller = removal.indexOf("\"Corvane Uninstall\"");
+    EXPECT_GE(uninstaller, 0) << first.standardOutput.toStdString();
+    EXPECT_LT(uninstaller, removal.indexOf("scripts/install --uninstall")) << first.standardOutput.toStdString();
     const Finished login = runToEnd("gio", {"launch", home + kWatcherAutostart});
     ASSERT_EQ(login.exitCode, 0) << login.standardError.toStdString();
     qsizetype programs = 1;

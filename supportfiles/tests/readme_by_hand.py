@@ -204,6 +204,9 @@ class ByHand:
             for log in ("Corvane Application Integration-0.log", "Corvane Watcher-0.log"):
                 if log not in output:
                     raise StepFailure("no log " + log)
+            watcher_log = os.path.join(self.home, "Library", "Logs", "Corvane", "Corvane Watcher-0.log")
+            if "$$$Push document result : (true" not in open(watcher_log, errors="replace").read():
+                raise StepFailure("the watcher's log has no line of the check-in that the README names")
 
     def follow(self, commands):
         shell = Shell(self.top, self.env, self.transcript)

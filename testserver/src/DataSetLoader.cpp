@@ -1,6 +1,7 @@
 #include "DataSetLoader.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace TestServer {
@@ -58,6 +59,8 @@ std::optional<Document> readDocument(const QJsonObject& object, QString* problem
     }
     document.checkedOutBy = object.value("checked_out_by").toString();
     document.lockedBy = object.value("locked_by").toString();
+    document.checkOut = object.value("check_out").toObject();
+    document.history = object.value("history").toArray();
     return document;
 }
 

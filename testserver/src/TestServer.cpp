@@ -1,11 +1,15 @@
 #include "TestServer.h"
 
+#include "DataSetWriter.h"
 #include "Routes.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -55,13 +59,22 @@ void applyFaultHeaders(Reply& reply, const FaultRule& rule)
 
 }  // namespace
 
-Server::Server(DataModel model, const QString& requestLogFile)
+Server::Server(DataModel model, const QString& requestLogFile, const QString& stateFile)
     : m_log(requestLogFile)
+    , m_stateFile(stateFile)
 {
     m_context.model = model;
     m_context.initialModel = std::move(model);
     m_context.log = &m_log;
     addTestControlRoutes(m_router, m_context);
+    m_router.add("POST", "/_test/pause", [this](const Request& request) { return pause(request); });
+    // Reached on the second port while the first is paused.
+    m_router.add("POST", "/_test/resume", [this](const Request&) {
+        resume();
+        return dataReply(QJsonObject{{"listening", m_context.origin}});
+    });
+    m_pauseEnd.setSingleShot(true);
+    connect(&m_pauseEnd, &QTimer::timeout, this, &Server::resume);
     addSeedingRoutes(m_router, m_context);
     addDiscoveryRoutes(m_router, m_context);
     addOAuthRoutes(m_router, m_context);
@@ -93,6 +106,34 @@ quint16 Server::listenForFrames()
     if (bound != 0)
         m_context.frameOrigin = QStringLiteral("https://localhost:%1").arg(bound);
     return bound;
+}
+
+Reply Server::pause(const Request& request)
+{
+    const int milliseconds = request.jsonBody().value("milliseconds").toInt();
+    if (milliseconds < 1 || milliseconds > 120000)
+        return errorReply(400, "E400", "a pause of 1 to 120000 milliseconds");
+    if (QTcpServer* listener = originListener())
+        listener->close();
+    m_pauseEnd.start(milliseconds);
+    return dataReply(QJsonObject{{"paused_ms", milliseconds}});
+}
+
+void Server::resume()
+{
+    m_pauseEnd.stop();
+    if (!originListener())
+        listenOnLoopback(quint16(QUrl(m_context.origin).port()));
+}
+
+QTcpServer* Server::originListener() const
+{
+    const int port = QUrl(m_context.origin).port();
+    for (QTcpServer* listener : servers()) {
+        if (listener->isListening() && listener->serverPort() == port)
+            return listener;
+    }
+    return nullptr;
 }
 
 Reply Server::dispatch(Request& request)
@@ -140,6 +181,7 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
                       : dispatch(request);
     if (fault)
         applyFaultHeaders(reply, *fault);
+    keepState(request);
     reply.setHeader("Cache-Control", "no-store");
     if (!control)
         m_log.record(request, target, reply.status);
@@ -153,6 +195,17 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
     else
         writeReply(*responder, reply, socket, truncateAfter);
     return true;
+}
+
+void Server::keepState(const Request& request)
+{
+    if (m_stateFile.isEmpty() || request.method == "GET" || request.method == "HEAD")
+        return;
+    const QString problem = saveDataSet(m_context.model, m_stateFile);
+    // Said once per kind of trouble, not at every request.
+    if (problem != m_stateProblem && !problem.isEmpty())
+        QTextStream(stderr) << "corvane-testserver: cannot keep the state: " << problem << Qt::endl;
+    m_stateProblem = problem;
 }
 
 void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -5,14 +5,17 @@
 #include "ServerContext.h"
 
 #include <QAbstractHttpServer>
+#include <QTimer>
 
 namespace TestServer {
 
 // The HTTPS server: turns each request into a Request, applies the test's
-// fault rules, routes it, logs it and writes the reply.
+// fault rules, routes it, logs it and writes the reply. With a state file, the
+// model is written there after every request that may have changed it, so a
+// server started again from that file serves what this one held.
 class Server : public QAbstractHttpServer {
 public:
-    Server(DataModel model, const QString& requestLogFile);
+    Server(DataModel model, const QString& requestLogFile, const QString& stateFile = QString());
 
     // Listens on 127.0.0.1 only; gives the port, 0 when that failed.
     quint16 listenOnLoopback(quint16 port);
@@ -27,12 +30,23 @@ protected:
 
 private:
     Reply dispatch(Request& request);
+    // Takes no connection on the server's address for the body's "milliseconds",
+    // as a stopped server refuses them, then listens there again (or at
+    // /_test/resume, sent to the second port); the connections it has keep going.
+    Reply pause(const Request& request);
+    void resume();
+    // What listens on the server's address; none while it is paused.
+    QTcpServer* originListener() const;
     quint64 connectionNumber(QTcpSocket* socket);
+    void keepState(const Request& request);
 
     RequestLog m_log;
+    QString m_stateFile;
+    QString m_stateProblem;
     ServerContext m_context;
     Router m_router;
     quint64 m_connections = 0;
+    QTimer m_pauseEnd;
 };
 
 }  // namespace TestServer

@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -44,7 +45,11 @@ int main(int argc, char** argv)
     const QCommandLineOption requestLog("request-log", "Also append every request to this JSON-lines file.", "file");
     const QCommandLineOption authorizeMode("authorize-mode", "OAuth2 sign-in page: auto (approve at once) or form.",
                                            "mode", "auto");
-    parser.addOptions({port, data, caDir, requestLog, authorizeMode});
+    const QCommandLineOption state("state",
+                                   "Keep the documents in this file across restarts: served in place of --data "
+                                   "once it exists, written after every change.",
+                                   "file");
+    parser.addOptions({port, data, caDir, requestLog, authorizeMode, state});
     parser.process(app);
 
     bool portOk = false;
@@ -55,14 +60,16 @@ int main(int argc, char** argv)
     if (parser.value(caDir).isEmpty())
         return fail("the private folder " + PrivateFolder::path() + " cannot be used for the certificate authority");
     QString problem;
-    auto model = TestServer::loadDataSet(parser.value(data), &problem);
+    const QString stateFile = parser.value(state);
+    const bool resumed = !stateFile.isEmpty() && QFileInfo::exists(stateFile);
+    auto model = TestServer::loadDataSet(resumed ? stateFile : parser.value(data), &problem);
     if (!model)
         return fail(problem);
     const auto tls = TestServer::setUpTls(parser.value(caDir), &problem);
     if (!tls)
         return fail(problem);
 
-    TestServer::Server server(std::move(*model), parser.value(requestLog));
+    TestServer::Server server(std::move(*model), parser.value(requestLog), stateFile);
     if (const QString bad = server.context().applySwitches({{"authorize_mode", parser.value(authorizeMode)}});
         !bad.isEmpty())
         return fail(bad);

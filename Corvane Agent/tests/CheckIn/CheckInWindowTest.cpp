@@ -1,10 +1,13 @@
 #include "CheckInWindowFixture.h"
 
+#include "Support/PressKey.h"
 #include "Support/TestFiles.h"
 #include "Support/WebViewTrust.h"
 #include "Support/WindowShown.h"
+#include "UI/QtAlertPresenter.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 
 #include <gmock/gmock.h>
 #include <QTest>
@@ -90,6 +93,8 @@ TEST_F(CheckInWindowRows, AnEmptyListSelectsNothingAndEscapeClosesTheWindow)
     ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
     EXPECT_EQ(window->tableView()->rowCount(), 0);
     EXPECT_FALSE(window->resolveAllButton()->isEnabled());
+    EXPECT_FALSE(window->emptyNotice()->isHidden()) << "the list says that nothing is waiting";
+    EXPECT_EQ(window->emptyNotice()->text(), "Nothing is waiting to be checked in.");
     EXPECT_EQ(delegate.OpenMenuItems(), 1);
 
     QTest::keyClick(window, Qt::Key_A);
@@ -99,6 +104,53 @@ TEST_F(CheckInWindowRows, AnEmptyListSelectsNothingAndEscapeClosesTheWindow)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(delegate.OpenMenuItems(), 0);
     EXPECT_EQ(delegate.checkInDocumentsWindowController(), nullptr);
+}
+
+// Shown again from the menu, the list is the store's of that moment: a
+// check-in that ended meanwhile leaves it, a new failure joins it.
+TEST_F(CheckInWindowRows, ShownAgainItListsWhatTheStoreHoldsThen)
+{
+    const QString server = Global::ServerURL();
+    const QString user = Global::UserID();
+    seedRow("LIB!10.1", server, user, Persistentresult::temporaryfailed, "Budget (10.v1).xlsx", "b");
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->tableView()->rowCount(), 1);
+    EXPECT_TRUE(window->emptyNotice()->isHidden());
+    // Meanwhile the watcher checked the document in, and another check-in failed.
+    ASSERT_TRUE(PersistentController::deleteRecord("LIB!10.1"));
+    seedRow("LIB!11.1", server, user, Persistentresult::permanentfailed, "Plan (11.v1).docx", "p");
+
+    ASSERT_EQ(openWindow(), window);
+    ASSERT_EQ(window->tableView()->rowCount(), 1);
+    EXPECT_EQ(window->getCheckOut(0).summaryText, "Plan.docx");
+    EXPECT_EQ(window->getCheckOutfile().docID, "LIB!11.1") << "the first row is selected";
+
+    ASSERT_TRUE(PersistentController::deleteRecord("LIB!11.1"));
+    ASSERT_EQ(openWindow(), window);
+    EXPECT_EQ(window->tableView()->rowCount(), 0);
+    EXPECT_FALSE(window->emptyNotice()->isHidden());
+    EXPECT_FALSE(window->resolveAllButton()->isEnabled());
+    EXPECT_EQ(delegate.OpenMenuItems(), 1);
+}
+
+// After a row's action the list is the store's again, with what the watcher did meanwhile.
+TEST_F(CheckInWindowRows, AfterARowsActionItListsWhatTheStoreHoldsThen)
+{
+    failedCheckIn(Persistentresult::temporaryfailed);
+    seedRow("LIB!10.1", Global::ServerURL(), Global::UserID(), Persistentresult::temporaryfailed,
+            "Budget (10.v1).xlsx", "b");
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->tableView()->rowCount(), 2);
+    ASSERT_EQ(window->getCheckOut(0).filePath, localCopy());
+    ASSERT_TRUE(PersistentController::deleteRecord("LIB!10.1"));
+
+    press(*window, 0);
+
+    EXPECT_EQ(latestOnServer(), Edited);
+    EXPECT_EQ(window->tableView()->rowCount(), 0);
+    EXPECT_FALSE(window->emptyNotice()->isHidden());
 }
 
 TEST_F(CheckInWindowRows, RunModallyItsCloseButtonEndsTheRunWithStop)
@@ -194,6 +246,7 @@ TEST_F(CheckInWindowRetry, AnEntryWhoseFileIsGoneGoesOnlyWhenTheUserSaysYes)
                   "'" + StoredName +
                       "' doesn't exists in checkout location. Do you want to delete the entry from Check In "
                       "Documents list?");
+        EXPECT_EQ(alerts->shown().last().defaultButton, 1) << "Return keeps the entry";
         EXPECT_EQ(rowExists(), !c.dropped);
         EXPECT_EQ(window->tableView()->rowCount(), c.dropped ? 0 : 1);
         EXPECT_EQ(documentRequests(), "") << "nothing is sent for a missing file";
@@ -324,6 +377,53 @@ TEST_F(CheckInWindowResolve, DiscardAsksFirstThenTrashesTheCopyAndReleasesTheLoc
     }
 }
 
+// The question asked before the changes are dropped, answered on the real
+// alert from the keyboard: neither Return nor Escape drops them.
+TEST_F(CheckInWindowResolve, NeitherReturnNorEscapeOnTheRealQuestionDiscardsTheChanges)
+{
+    AlertPresenter::install(std::make_shared<QtAlertPresenter>());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        CheckInDocumentsViewController* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        window->refreshData();
+        clearRequests();
+        answerConflictDialog(
+            [](ConflictOptionsViewController& dialog) { return dialog.radioButtonDiscardChanges(); });
+        QString asked;
+        QTimer keys;
+        keys.setInterval(20);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            keys.stop();
+            asked = question->text();
+            CorvaneTest::pressKey(question, key);
+            // A key that leaves the question open fails the case; Cancel then ends it.
+            QTimer::singleShot(300, question, [question] {
+                if (!question->isVisible())
+                    return;
+                ADD_FAILURE() << "the key left the question open";
+                for (QAbstractButton* button : question->buttons())
+                    if (button->text() == "Cancel")
+                        button->click();
+            });
+        });
+        keys.start();
+
+        press(*window, 0);
+
+        EXPECT_EQ(asked, "Confirm Discard Changes");
+        EXPECT_TRUE(rowExists());
+        EXPECT_EQ(localContent(), Edited);
+        EXPECT_FALSE(inTrash());
+        EXPECT_EQ(window->tableView()->rowCount(), 1);
+        EXPECT_FALSE(QString::fromStdString(documentRequests()).contains(Unlock)) << documentRequests();
+        EXPECT_TRUE(checkedOutOnServer());
+    }
+}
+
 TEST_F(CheckInWindowResolve, ACancelledDialogChangesNothing)
 {
     CheckInDocumentsViewController* window = openWindow();
@@ -365,8 +465,31 @@ TEST_F(CheckInWindowSharedRows, TheActionsActOnTheRowTheUserSelected)
     EXPECT_TRUE(inTrash());
     EXPECT_FALSE(rowExists());
     EXPECT_EQ(CorvaneTest::readBytes(elsewhere), "another document's edits");
-    ASSERT_EQ(delegate.checkOutfilesTableData().size(), 1) << "only the document checked in leaves the shared rows";
+    // The list read again after the action is the one the window shares.
+    EXPECT_TRUE(delegate.checkOutfilesTableData().isEmpty());
+}
+
+// Removing the selected row takes the first shared row of its document, in
+// any letter case, and leaves the other window's rows.
+TEST_F(CheckInWindowSharedRows, RemovingTheSelectedRowTakesOnlyItsFirstSharedRow)
+{
+    failedCheckIn(Persistentresult::temporaryfailed);
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->tableView()->rowCount(), 1);
+    const QString lowered = DocumentID.toLower();
+    delegate.updateCheckOutfilesData({{{"documentid", "LIB!555.1"}},
+                                      {{"documentid", lowered}, {"fullfilepath", localCopy()}},
+                                      {{"documentid", DocumentID}, {"fullfilepath", localCopy()}}});
+    window->selectRow(0);
+
+    window->removeDocumentFromTableView();
+
+    EXPECT_EQ(window->tableView()->rowCount(), 0);
+    ASSERT_EQ(delegate.checkOutfilesTableData().size(), 2);
     EXPECT_EQ(delegate.checkOutfilesTableData().at(0).value("documentid"), "LIB!555.1");
+    EXPECT_EQ(delegate.checkOutfilesTableData().at(1).value("documentid"), DocumentID);
+    EXPECT_TRUE(rowExists()) << "the store is the caller's to change";
 }
 
 }  // namespace

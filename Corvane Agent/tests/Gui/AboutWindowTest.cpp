@@ -2,6 +2,7 @@
 #include "AgentStatusItem.h"
 #include "AppDelegate.h"
 #include "BundleInformation.h"
+#include "PreferencesViewController.h"
 
 #include "Platform/ProcessProbe.h"
 #include "Support/WindowShown.h"
@@ -68,6 +69,29 @@ TEST_F(AgentAboutWindow, EscapeClosesItAndOtherKeysChangeNothing)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return statusItem.aboutAgentWindowController() == nullptr; }));
     EXPECT_EQ(delegate.OpenMenuItems(), 0);
+}
+
+// A second click on About or Preferences brings its open window before the
+// agent's other windows, as the first click did.
+TEST_F(AgentAboutWindow, ASecondClickBringsTheOpenWindowForward)
+{
+    const auto openPreferences = [this] {
+        for (QAction* action : statusItem.statusMenu()->actions()) {
+            if (action->data().toInt() == 10)
+                action->trigger();
+        }
+        return statusItem.preferencesWindowController();
+    };
+    AboutCorvaneAgent* about = openFromTheMenu();
+    ASSERT_TRUE(CorvaneTest::waitUntilActive(about));
+    PreferencesViewController* preferences = openPreferences();
+    ASSERT_TRUE(CorvaneTest::waitUntilActive(preferences));
+
+    EXPECT_EQ(openFromTheMenu(), about);
+    EXPECT_TRUE(CorvaneTest::waitUntilActive(about));
+    EXPECT_EQ(openPreferences(), preferences);
+    EXPECT_TRUE(CorvaneTest::waitUntilActive(preferences));
+    EXPECT_EQ(delegate.OpenMenuItems(), 2);
 }
 
 TEST(AgentApplication, ControlShiftVPastesIntoTheFocusedLineEdit)

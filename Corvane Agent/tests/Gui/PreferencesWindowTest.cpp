@@ -6,20 +6,28 @@
 #include "PreferencesViewController.h"
 #include "StatusMenuController.h"
 
+#include "Engine/PersistentController.h"
+#include "Engine/StoreFixture.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
+#include "Platform/Folders.h"
 #include "Platform/Keychain.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/PressKey.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/WhenModalAppears.h"
 #include "Support/WindowShown.h"
+#include "UI/QtAlertPresenter.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -253,6 +261,82 @@ TEST_F(AgentPreferencesWindow, ClearMovesTheCheckoutFolderToTheTrashOnlyWhenConf
     EXPECT_TRUE(QFile::exists(Folders::trashFiles() + "/one.docx"));
     ASSERT_EQ(alerts->shown().size(), 2);
     EXPECT_EQ(alerts->shown().first().informativeText, "Are you sure you want to delete files in download directory?");
+}
+
+// Clear takes only what holds no edits that may be missing on the server: a
+// document the store tracks stays, whoever's and whatever its state, with the
+// files kept beside it and the folder it lies in, and so does the backup
+// folder; the entries that stay for a document are named.
+TEST_F(AgentPreferencesWindow, ClearLeavesTheTrackedDocumentsAndTheBackupsAndNamesWhatStays)
+{
+    // The store keeps nothing while the process says it runs unit tests.
+    qunsetenv("UnitTest");
+    PersistentController::installPorts();
+    const QString folder = Global::getDownloadDirectory();
+    const auto file = [&](const QString& name) {
+        CorvaneTest::writeBytes(folder + name, name.toUtf8());
+        return folder + name;
+    };
+    const struct {
+        QString id;
+        QString path;
+        QVariantMap state;
+    } tracked[] = {
+        {"LIB!1.1", file("Report (1.v1).docx"), {{"currentstatus", "Temporary failure"}}},
+        {"LIB!2.3", file("Budget (2.v3).xlsx"), {}},
+        {"LIB!3.1", file("Project/Plan (3.v1).pdf"), {{"currentstatus", "Permanent failure"}}},
+        {"LIB!5.1", file("Theirs (5.v1).docx"), {{"server", "other.example"}, {"userid", "rroe"}}},
+    };
+    for (const auto& document : tracked) {
+        QVariantMap record = StoreFixture::checkedOut(document.id, document.state);
+        record.insert("fullfilepath", document.path);
+        ASSERT_TRUE(PersistentController::Save(record));
+    }
+    file(".Report (1.v1).prf");
+    file(".~lock.Budget (2.v3).xlsx#");
+    file("Project/notes.txt");
+    file("backup/Report (1.v1)_backup - 2024-03-05 12.00.00.docx");
+    file("Old (4.v1).docx");
+    file(".Old (4.v1).prf");
+    file("Archive/old.txt");
+    PreferencesViewController* window = openFromTheMenu();
+
+    alerts->answerWith({AlertPresenter::FirstButtonResponse, {}});
+    QTest::mouseClick(window->buttonClear(), Qt::LeftButton);
+
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                    QDir::Name);
+    EXPECT_EQ(left, (QStringList{".Report (1.v1).prf", ".~lock.Budget (2.v3).xlsx#", "Budget (2.v3).xlsx",
+                                 "Project", "Report (1.v1).docx", "Theirs (5.v1).docx", "backup"}));
+    EXPECT_TRUE(QFile::exists(folder + "Project/notes.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "backup/Report (1.v1)_backup - 2024-03-05 12.00.00.docx"));
+    const QStringList trashed = QDir(Folders::trashFiles()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                                          QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(trashed, (QStringList{".Old (4.v1).prf", "Archive", "Old (4.v1).docx"}));
+    ASSERT_EQ(alerts->shown().size(), 2);
+    EXPECT_EQ(alerts->shown().first().defaultButton, 1) << "No is what Return answers";
+    EXPECT_EQ(alerts->shown().last().informativeText,
+              "These stay in the download directory until their changes are on the server:\n"
+              "Budget (2.v3).xlsx\nProject\nReport (1.v1).docx\nTheirs (5.v1).docx");
+}
+
+// The question answered on the real alert with Return keeps everything.
+TEST_F(AgentPreferencesWindow, ReturnOnTheRealClearQuestionKeepsTheCheckoutFolder)
+{
+    const QString document = Global::getDownloadDirectory() + "one.docx";
+    CorvaneTest::writeBytes(document, "edits");
+    PreferencesViewController* window = openFromTheMenu();
+    AlertPresenter::install(std::make_shared<QtAlertPresenter>());
+    QString asked;
+    CorvaneTest::whenModalAppears([&](QWidget* question) {
+        asked = qobject_cast<QMessageBox*>(question)->informativeText();
+        CorvaneTest::pressKey(question, Qt::Key_Return);
+    });
+
+    QTest::mouseClick(window->buttonClear(), Qt::LeftButton);
+
+    EXPECT_EQ(asked, "Are you sure you want to delete files in download directory?");
+    EXPECT_TRUE(QFile::exists(document));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Platform/Keychain.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/LogCapture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -183,8 +184,13 @@ TEST_F(AgentStatusMenu, FailedCheckInsMarkTheCheckInItemAndTheTooltipCountsThem)
     EXPECT_FALSE(statusItem.showStatusItem());
     StatusMenuController& menu = *statusItem.menuController();
     const QString titles = menu.item(Tag::ResolveConflict)->text();
+    const QString logFolder = CorvaneTest::currentHome().root() + "/log";
+    CorvaneTest::logEverythingTo(logFolder);
 
     open(menu);
+    open(menu);
+    EXPECT_EQ(QString::fromUtf8(CorvaneTest::loggedContent(logFolder)).count("Pending check-ins badge - 2;"), 1)
+        << "a count the badge shows already is not told again";
 
     EXPECT_TRUE(AgentGuiTest::showsImage(menu.item(Tag::ResolveConflict)->icon(), "Docerror"));
     EXPECT_TRUE(statusItem.toolTip().startsWith("Corvane Agent " + QStringLiteral(CORVANE_PROJECT_VERSION)));

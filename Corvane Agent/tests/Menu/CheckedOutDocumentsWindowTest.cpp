@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTableView>
+#include <QTest>
 
 using namespace EngineServerFixture;
 using Tag = StatusMenuController::StatusMenuIndex;
@@ -74,6 +76,14 @@ protected:
 
     QString checkoutFile(const QString& name) const { return QFileInfo(localCopy()).absolutePath() + '/' + name; }
 
+    // A click on the row, as the user gives it, with the keys held.
+    static void clickRow(CheckOutDocumentsViewController& window, int row, Qt::KeyboardModifiers keys = {})
+    {
+        QTableView* table = window.tableView();
+        const QRect cell = table->visualRect(table->model()->index(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, keys, cell.center());
+    }
+
     AgentWindowFactory windows;
     AppDelegate delegate{nullptr, &windows};
     StatusMenuController menu{[] { return true; }};
@@ -106,23 +116,50 @@ TEST_F(CheckedOutDocumentsWindow, ListsTheUsersDocumentsOfTheServerWhoseFilesAre
     EXPECT_EQ(delegate.checkOutDocumentsWindowController(), nullptr);
 }
 
-TEST_F(CheckedOutDocumentsWindow, DeleteRemovesOnlyTheRecordOfTheFirstSelectedRow)
+TEST_F(CheckedOutDocumentsWindow, DeleteRemovesTheRecordsOfTheSelectedRowsAndOfNoOther)
 {
+    addRecord("LIB!8.1", checkoutFile("Eight (8.v1).docx"));
     addRecord("LIB!9.1", checkoutFile("Nine (9.v1).docx"));
     CheckOutDocumentsViewController* window = openFromTheMenu();
     ASSERT_NE(window, nullptr);
+    ASSERT_EQ(column(*window, "documentid"), (QStringList{"LIB!1234.2", "LIB!8.1", "LIB!9.1"}));
     clearRequests();
 
-    window->tableView()->selectAll();
+    clickRow(*window, 0);
+    clickRow(*window, 2, Qt::ControlModifier);
     choose(*window, "Delete");
 
     EXPECT_FALSE(rowExists());
-    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
-    EXPECT_EQ(column(*window, "documentid"), QStringList{"LIB!9.1"});
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!8.1"));
+    EXPECT_EQ(column(*window, "documentid"), QStringList{"LIB!8.1"});
     EXPECT_EQ(localContent(), Original);
+    EXPECT_TRUE(QFile::exists(checkoutFile("Nine (9.v1).docx")));
     EXPECT_TRUE(checkedOutOnServer());
     // Nothing but the session's check reached the server.
     EXPECT_FALSE(QString::fromStdString(documentRequests()).contains("documents/")) << documentRequests();
+}
+
+// A row the user took out of the selection again is not acted on, though it
+// was clicked last.
+TEST_F(CheckedOutDocumentsWindow, AnActionTakesTheSelectedRowsNotTheRowClickedLast)
+{
+    saveLocalCopy(Edited);
+    addRecord("LIB!8.1", checkoutFile("Eight (8.v1).docx"));
+    CheckOutDocumentsViewController* window = openFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(column(*window, "documentid"), (QStringList{"LIB!1234.2", "LIB!8.1"}));
+
+    clickRow(*window, 0);
+    clickRow(*window, 1, Qt::ControlModifier);
+    clickRow(*window, 1, Qt::ControlModifier);
+    ASSERT_EQ(window->tableView()->selectionModel()->selectedRows().size(), 1);
+    choose(*window, "Check In");
+
+    EXPECT_EQ(latestOnServer(), Edited);
+    EXPECT_FALSE(rowExists());
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!8.1"));
+    EXPECT_EQ(column(*window, "documentid"), QStringList{"LIB!8.1"});
 }
 
 // The working file is still open in its editor: the sync sends its bytes

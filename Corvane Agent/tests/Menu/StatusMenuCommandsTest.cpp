@@ -182,22 +182,19 @@ INSTANTIATE_TEST_SUITE_P(LoginTypes, StatusMenuBrowser,
                                          BrowserCase{"SAML", "SAML", "/corvane"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The four commands that talk to the server stop at a server that does not
-// answer: the alert, no pending action, no window and no web client.
+// The three commands that work on the server stop at a server that does not
+// answer: the alert, no pending action, no window and no web client. (The two
+// lists are the store's and open without it.)
 TEST_F(StatusMenuCommands, WithoutAUsableServerTheServerCommandsOnlyShowTheServerAlert)
 {
     Global::setServerURL(QStringLiteral("127.0.0.1:9"));
     const RecordingProgram webShell(webShellPath());
-    for (const Tag tag : {Tag::OpenCorvaneVell, Tag::OpenDocument, Tag::UploadDocument, Tag::ResolveConflict}) {
+    for (const Tag tag : {Tag::OpenCorvaneVell, Tag::OpenDocument, Tag::UploadDocument}) {
         alerts = CorvaneTest::RecordingAlertPresenter::install();
         choose(tag);
         EXPECT_EQ(alertTexts(), QStringList{"Corvane Vell | " + kNoServerText}) << int(tag);
         EXPECT_EQ(menu.userAction(), MacMenuItem::None) << int(tag);
     }
-    // The checked-out documents command stops without a word.
-    alerts = CorvaneTest::RecordingAlertPresenter::install();
-    choose(Tag::ShowCacheData);
-    EXPECT_TRUE(alerts->shown().isEmpty());
     EXPECT_EQ(delegate.OpenMenuItems(), 0);
     QThread::msleep(300);
     EXPECT_FALSE(webShell.wasStarted());
@@ -366,7 +363,13 @@ TEST_P(StatusMenuUpdates, HandsTheFeedToTheUpdaterOnlyWhenItIsUsable)
 
     choose(Tag::CheckforUpdates);
 
-    EXPECT_EQ(alertTexts(), c.alerts);
+    if (c.storedAutomaticChecks == true) {
+        // The check ran: its own answer (the feed does not answer) comes before the case ends.
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return alerts->shown().size() > c.alerts.size(); }, 20s));
+        EXPECT_EQ(alertTexts().mid(0, c.alerts.size()), c.alerts);
+    } else {
+        EXPECT_EQ(alertTexts(), c.alerts);
+    }
     EXPECT_EQ(UserDefaults::standard().string(Updater::FeedURLKey), c.storedFeed);
     EXPECT_EQ(UserDefaults::standard().boolean(Updater::AutomaticChecksKey), c.storedAutomaticChecks);
 }
@@ -378,17 +381,21 @@ const QString kAutoUpdateAlert = QStringLiteral(
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, StatusMenuUpdates,
-    testing::Values(UpdateCase{"NoFeed", {}, true, {}, std::nullopt, std::nullopt},
-                    UpdateCase{"CheckBoxOff", {{"defaultFeedUrl", kFeed}}, false, {}, std::nullopt, std::nullopt},
+    testing::Values(UpdateCase{"NoFeed", {}, true, {kAutoUpdateAlert}, std::nullopt, std::nullopt},
+                    UpdateCase{"CheckBoxOff", {{"defaultFeedUrl", kFeed}}, false,
+                               {"Corvane Vell - Auto-update | Checking for updates is switched off in Preferences."},
+                               std::nullopt, std::nullopt},
                     UpdateCase{"NotAnAddress", {{"defaultFeedUrl", "not a feed"}}, true, {kAutoUpdateAlert},
                                std::nullopt, std::nullopt},
-                    UpdateCase{"Disabled", {{"defaultFeedUrl", kFeed}, {"Disable AutoUpdates", true}}, true, {},
+                    UpdateCase{"Disabled", {{"defaultFeedUrl", kFeed}, {"Disable AutoUpdates", true}}, true,
+                               {"Corvane Vell - Auto-update | Checking for updates is switched off by the "
+                                "configuration."},
                                kFeed, false},
                     UpdateCase{"Usable", {{"defaultFeedUrl", kFeed}}, true, {}, kFeed, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The menu's command makes the menu the updater's delegate: what the check
-// ends with is logged under the menu's tag.
+// ends with is logged under the menu's tag, and the user is told.
 TEST_F(StatusMenuCommands, TheUpdateCheckEndsInTheLogUnderTheMenusTag)
 {
     const QString logFolder = CorvaneTest::currentHome().root() + "/log";
@@ -404,6 +411,9 @@ TEST_F(StatusMenuCommands, TheUpdateCheckEndsInTheLogUnderTheMenusTag)
     EXPECT_TRUE(logged().contains("MENULET:MENU:GLINT"));
     EXPECT_TRUE(logged().contains("**Begin onCheckForUpdatesClicked"));
     EXPECT_TRUE(logged().contains("**End onCheckForUpdatesClicked"));
+    ASSERT_EQ(alertTexts().size(), 1);
+    EXPECT_TRUE(alertTexts().first().startsWith("Corvane Vell - Auto-update | The check for updates failed: "))
+        << alertTexts().first().toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "PickerFixture.h"
+#include "TemporaryCopy.h"
 
 #include "Support/PressKey.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <cstring>
@@ -97,6 +103,63 @@ TEST_P(PickerFailures, EscapeClosesTheWindowAndNoOtherKeyDoes)
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
     EXPECT_TRUE(libraryCalls().isEmpty());
 }
+
+// The page of the upload window fails while its open panel is up: the
+// failure's alert closes the window, which stays whole until the panel has
+// been answered and goes then; a file chosen after the failure is neither
+// copied nor uploaded.
+struct PanelAnswerCase {
+    const char* name;
+    bool chooseTheFile;
+};
+
+void PrintTo(const PanelAnswerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UploadPanelAfterAFailure : public PickerWindowsTest, public testing::WithParamInterface<PanelAnswerCase> {};
+
+TEST_P(UploadPanelAfterAFailure, LeavesTheWindowWholeUntilThePanelIsAnswered)
+{
+    const QString file = userFile("Notes.txt", "notes");
+    UploadViewController::setOpenPanel({});
+    server.stop();
+    bool answered = false;
+    QTimer panelAnswer;
+    panelAnswer.setInterval(20);
+    QObject::connect(&panelAnswer, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel || alerts->shown().isEmpty() || delegate->uploadDocumentWindowController())
+            return;
+        panelAnswer.stop();
+        if (GetParam().chooseTheFile) {
+            panel->setDirectory(QFileInfo(file).absolutePath());
+            panel->selectFile(QFileInfo(file).fileName());
+            static_cast<QDialog*>(panel)->done(QDialog::Accepted);
+        } else {
+            panel->reject();
+        }
+        answered = true;
+    });
+    panelAnswer.start();
+
+    delegate->showUploadDocumentWindow(&menu);
+    const QPointer<QWidget> window = dynamic_cast<QWidget*>(delegate->uploadDocumentWindowController());
+    ASSERT_NE(window, nullptr);
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return answered; }, 30s)) << "the panel never came up after the failure";
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return window.isNull(); }, 10s));
+    EXPECT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(delegate->OpenMenuItems(), 0);
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_TRUE(QDir(TemporaryCopy::copiesFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    EXPECT_EQ(contentOf(file), QByteArray("notes"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UploadPanelAfterAFailure,
+                         testing::Values(PanelAnswerCase{"Cancelled", false}, PanelAnswerCase{"FileChosen", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Windows, PickerFailures,
                          testing::Values(WindowCase{"Upload", true, " Please check your server settings and try again"},

@@ -46,14 +46,9 @@ protected:
         ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
         standIns.useFakeSystemd();
         StandIns::installWatcherUnit();
-        environment.insert("PATH", qEnvironmentVariable("PATH"));
-        environment.remove("UnitTest");
+        environment = agentProgramEnvironment();
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + CorvaneTest::currentHome().root() + "/no-bus");
-        const QString programs = CorvaneTest::currentHome().root() + "/programs";
-        QDir().mkpath(programs);
-        environment.insert("CORVANE_APP_DIR", programs);
     }
 
     void TearDown() override
@@ -89,7 +84,7 @@ protected:
     }
 
     StandIns standIns;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
 };
 
 TEST_F(AgentProgram, ASecondStartHandsConfigurationModeOverAndEndsWithoutStoppingTheServers)

@@ -1,6 +1,7 @@
 #include "../Commands/LinkCommandsFixture.h"
 #include "../Commands/MailHandOver.h"
 
+#include "Automation/AutomationFilingSupport.h"
 #include "Filing/FilingWindowModel.h"
 #include "Foundation/Printers.h"
 #include "Platform/Folders.h"
@@ -174,6 +175,28 @@ protected:
             texts << alert.informativeText;
         return texts;
     }
+
+    // The subjects of the e-mails whose exports are still in the folder, in the hand-over's order.
+    static QStringList exportedMails()
+    {
+        QStringList subjects;
+        for (const QString subject : {"Budget", "Minutes", "Agenda"})
+            if (QFileInfo::exists(exports() + "/" + subject + ".eml"))
+                subjects << subject;
+        return subjects;
+    }
+
+    // The subjects that the metadata file names, in order; none without the file.
+    static QStringList subjectsNamedBy(const QString& metadata)
+    {
+        QStringList subjects;
+        if (!QFileInfo::exists(metadata))
+            return subjects;
+        for (const QString& record : AutomationFilingSupport::metadataRecords(metadata))
+            if (record.startsWith("{subject="))
+                subjects << record.section(';', 0, 0).mid(9);
+        return subjects;
+    }
 };
 
 struct EmailRunCase {
@@ -182,6 +205,7 @@ struct EmailRunCase {
     QVariantMap listed;
     QStringList warnings;
     bool markedAndRemoved;
+    QStringList refusedSubjects;
 };
 
 void PrintTo(const EmailRunCase& row, std::ostream* out)
@@ -215,6 +239,26 @@ TEST_P(EmailFiling, OnlyARunThatFiledEveryEmailMarksThemAndRemovesTheMetadata)
     EXPECT_EQ(QFileInfo::exists(sideFile()), !c.markedAndRemoved);
     EXPECT_EQ(copiesIn(exports()), QStringList());
     EXPECT_EQ(terminator->requests, 1);
+    // The refused e-mails' exports stay, and the metadata names them alone.
+    EXPECT_EQ(exportedMails(), c.refusedSubjects);
+    EXPECT_EQ(subjectsNamedBy(metadata), c.refusedSubjects);
+    if (c.markedAndRemoved)
+        return;
+
+    // Once the server takes them, another run files the refused e-mails and no other.
+    token = signIn();
+    server.control("DELETE", "/_test/requests");
+    launch({"SaveOutlookMail", metadata})->executeAction(QString("0"), {{"action", "0"}, {"selected", "LIB!77"}});
+
+    EXPECT_EQ(uploadsIntoTheFolder(requests()).size(), c.refusedSubjects.size());
+    QVariantMap filedAgain;
+    for (const QString& subject : c.refusedSubjects)
+        filedAgain.insert(subject, subject.toLower() + "@example.invalid");
+    EXPECT_EQ(listedAsFiled(), filedAgain);
+    EXPECT_EQ(outlook.starts(), 1);
+    EXPECT_EQ(exportedMails(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+    EXPECT_FALSE(QFileInfo::exists(sideFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,17 +270,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Minutes", "minutes@example.invalid"},
                       {"Agenda", "agenda@example.invalid"}},
                      {},
-                     true},
+                     true,
+                     {}},
         EmailRunCase{"SecondRefused",
                      {1},
                      {{"Budget", "budget@example.invalid"}, {"Agenda", "agenda@example.invalid"}},
                      {"Failed to save email message to Corvane Vell 'Minutes'."},
-                     false},
+                     false,
+                     {"Minutes"}},
         EmailRunCase{"FirstAndThirdRefused",
                      {0, 2},
                      {{"Minutes", "minutes@example.invalid"}},
                      {"Failed to save email message(s) to Corvane Vell - '[\"Budget\", \"Agenda\"]'."},
-                     false}),
+                     false,
+                     {"Budget", "Agenda"}},
+        EmailRunCase{"EveryEmailRefused",
+                     {0, 1, 2},
+                     {},
+                     {"Failed to save email message(s) to Corvane Vell - '[\"Budget\", \"Minutes\", \"Agenda\"]'."},
+                     false,
+                     {"Budget", "Minutes", "Agenda"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MailFiling, AppleMailMarksTheEmailsOfItsOwnLaunch)
@@ -265,12 +318,30 @@ TEST_F(MailFiling, AttachmentsAreFiledAsNewDocumentsAndAFailureIsNamed)
 
     const QList<QJsonObject> uploads = uploadsIntoTheFolder(requests());
     ASSERT_EQ(uploads.size(), 3);
-    EXPECT_EQ(warnings(), QStringList{"Failed to upload document 'a1_corv_Plan.docx'"});
-    EXPECT_EQ(model->failedDocuments, QStringList{"a1_corv_Plan.docx"});
-    EXPECT_FALSE(QFileInfo::exists(metadata));
-    EXPECT_FALSE(QFileInfo::exists(sideFile()));
+    // Named as the dialog and the title show it, not by the file the mail client saved.
+    EXPECT_EQ(warnings(), QStringList{"Failed to upload document 'Plan.docx'"});
+    EXPECT_EQ(model->failedDocuments, QStringList{"Plan.docx"});
     EXPECT_EQ(copiesIn(exports()), QStringList());
     EXPECT_EQ(terminator->requests, 1);
+    // The refused attachment stays, named by the metadata alone; the filed ones went.
+    const QString plan = exports() + "/a1_corv_Plan.docx";
+    EXPECT_EQ(CorvaneTest::readBytes(plan), "Plan.docx");
+    EXPECT_FALSE(QFileInfo::exists(exports() + "/a1_corv_Offer.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(exports() + "/a1_corv_Notes.txt"));
+    EXPECT_EQ(AutomationFilingSupport::metadataRecords(metadata), (QStringList{records.at(1), ""}));
+    EXPECT_TRUE(QFileInfo::exists(sideFile()));
+
+    token = signIn();
+    server.control("DELETE", "/_test/requests");
+    launch({"SaveAttachments", metadata})->executeAction(QString("0"), {{"action", "0"}, {"selected", "LIB!77"}});
+
+    const QList<QJsonObject> again = uploadsIntoTheFolder(requests());
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_TRUE(again.first().value("body").toString().contains("Plan.docx"));
+    EXPECT_EQ(warnings().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(plan));
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+    EXPECT_FALSE(QFileInfo::exists(sideFile()));
 }
 
 }  // namespace

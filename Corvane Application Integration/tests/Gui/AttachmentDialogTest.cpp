@@ -169,13 +169,7 @@ TEST_F(AttachmentDialog, NewDocumentsEachTakeAFilingWindowOfTheirOwnOneAfterTheO
 
 TEST_F(AttachmentDialog, AnAttachmentBecomesTheNewVersionTheUserConfirms)
 {
-    reply({{"dialog", "file-picker"},
-           {"via", "message"},
-           {"body", QJsonObject{{"type", "select"}, {"data", QJsonObject{{"selected", "LIB!4711.1"}}}}}});
-    const QJsonObject confirmed{{"id", "LIB!4711.1"}, {"doc_profile", QJsonObject{{"name", "Offer signed"}}}};
-    reply({{"dialog", "document-properties"},
-           {"via", "message"},
-           {"body", QJsonObject{{"type", "new_version"}, {"data", confirmed}}}});
+    confirmNewVersionOf4711("Offer signed");
     open();
     chooseRows(1);
 
@@ -201,6 +195,23 @@ TEST_F(AttachmentDialog, AnAttachmentBecomesTheNewVersionTheUserConfirms)
     ASSERT_NE(newVersion, nullptr);
     EXPECT_EQ(newVersion->windowTitle(), "New Version [" + server.serverName() + "]");
     EXPECT_NE(newVersion->ParentView(), nullptr);
+}
+
+TEST_F(AttachmentDialog, ARefusedNewVersionKeepsTheAttachmentAndNoCopyOfIt)
+{
+    confirmNewVersionOf4711("Offer signed");
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 403}}));
+    open();
+    chooseRows(1);
+
+    dialog->newVersionButton()->click();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(alerts->shown().first().informativeText, "Failed to save document as new version - 'Offer signed'");
+    EXPECT_EQ(CorvaneTest::readBytes(attachments.first()), "attached m1_corv_Offer.pdf");
+    EXPECT_EQ(copiesBeside(attachments.first()), QStringList());
 }
 
 }  // namespace

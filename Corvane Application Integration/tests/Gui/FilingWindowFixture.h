@@ -43,6 +43,19 @@ protected:
         ASSERT_TRUE(server.control("POST", "/_test/dialog-reply", script).contains("data"));
     }
 
+    // The user chooses LIB!4711.1 in the file picker, then confirms the new
+    // version in its dialog with the profile's name `name`.
+    void confirmNewVersionOf4711(const QString& name) const
+    {
+        reply({{"dialog", "file-picker"},
+               {"via", "message"},
+               {"body", QJsonObject{{"type", "select"}, {"data", QJsonObject{{"selected", "LIB!4711.1"}}}}}});
+        const QJsonObject confirmed{{"id", "LIB!4711.1"}, {"doc_profile", QJsonObject{{"name", name}}}};
+        reply({{"dialog", "document-properties"},
+               {"via", "message"},
+               {"body", QJsonObject{{"type", "new_version"}, {"data", confirmed}}}});
+    }
+
     // The loads of the dialog page itself, oldest first.
     QList<QJsonObject> dialogRequests() const
     {

@@ -6,6 +6,7 @@
 #include "Platform/FileLock.h"
 #include "Platform/Folders.h"
 #include "Platform/PrivateFolder.h"
+#include "Platform/PropertyList.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -280,6 +283,72 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchCase{"LinkFilePath", [](const QString&, const QString& file) { return file; }, kOpening,
                                true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Beside its log a program writes nothing on standard output, which is its
+// answer to whoever started it (a browser, a script, the journal of a unit),
+// and on standard error no line of the web engine's own unless the
+// configuration asks for debug lines. A first start through the sign-in
+// window, with the administrator's file as it ships, and with every line kept.
+struct OutputCase {
+    const char* name;
+    // In place of the shipped file's "Log Level"; none: as shipped.
+    std::optional<QString> logLevel;
+    bool engineQuiet;
+};
+
+void PrintTo(const OutputCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class IntegrationAppOutput : public IntegrationAppSignedOut, public testing::WithParamInterface<OutputCase> {
+protected:
+    static QVariantMap shippedConfiguration()
+    {
+        const PropertyList::ReadResult shipped = PropertyList::readFile(QStringLiteral(CORVANE_SHIPPED_CONFIGURATION));
+        EXPECT_TRUE(shipped.value) << shipped.error.toStdString();
+        return shipped.value ? shipped.value->toMap() : QVariantMap();
+    }
+
+    // The lines of the web engine and its pages: Qt's categories, the engine's
+    // note on its sandbox (run as root), Chromium's own
+    // "[pid:tid:date:LEVEL:file(line)]" lines and the pages' console.
+    static std::string engineLines(const QByteArray& standardError)
+    {
+        static const QRegularExpression engine(
+            R"(qt\.webengine|WebEngine|Sandboxing|^js:|^\[\d+:\d+:\d+/\d+\.\d+:)");
+        QStringList found;
+        for (const QString& line : QString::fromUtf8(standardError).split('\n'))
+            if (engine.match(line).hasMatch())
+                found << line;
+        return found.join('\n').toStdString();
+    }
+};
+
+TEST_P(IntegrationAppOutput, AnOpenWritesNothingOnStandardOutputAndNoLineOfTheWebEngine)
+{
+    const OutputCase& c = GetParam();
+    QVariantMap administrators = shippedConfiguration();
+    administrators.insert("ServerURL", server.serverName());
+    if (c.logLevel)
+        administrators.insert("Log Level", *c.logLevel);
+    QFile::remove(ConfigurationFixtures::userFile());
+    ConfigurationFixtures::writeAdministrators(administrators);
+
+    auto process = program->start({link()});
+    EXPECT_EQ(program->finish(*process), 0);
+
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << log().toStdString();
+    EXPECT_EQ(process->standardOutput().toStdString(), "");
+    if (c.engineQuiet) {
+        EXPECT_EQ(engineLines(process->standardError()), "") << process->standardError().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IntegrationAppLinkRun, IntegrationAppOutput,
+                         testing::Values(OutputCase{"AsShipped", std::nullopt, true},
+                                         OutputCase{"EveryLineKept", QStringLiteral("3"), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntegrationAppLinkRun, ABlockedExtensionIsRefusedWithAnAlertBeforeAnyDownload)
 {

@@ -19,6 +19,8 @@ struct MailRunCase {
     QStringList listed;
     QStringList warnings;
     bool metadataRemoved;
+    // The e-mails whose exports stay for another run.
+    QStringList kept;
 };
 
 void PrintTo(const MailRunCase& row, std::ostream* out)
@@ -50,16 +52,20 @@ TEST_P(MailFilingWindow, FilesTheEmailsAndListsWhatReachedTheServer)
     EXPECT_EQ(QFileInfo::exists(metadata), !GetParam().metadataRemoved);
     EXPECT_EQ(QFileInfo::exists(sideFile()), !GetParam().metadataRemoved);
     EXPECT_EQ(copiesBeside(metadata), QStringList());
+    for (const QString subject : {"Budget", "Minutes", "Agenda"})
+        EXPECT_EQ(QFileInfo::exists(exports() + "/" + subject + ".eml"), GetParam().kept.contains(subject))
+            << subject.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MailFilingWindow,
-    testing::Values(MailRunCase{"EveryEmailFiled", {}, {"Budget", "Minutes", "Agenda"}, {}, true},
+    testing::Values(MailRunCase{"EveryEmailFiled", {}, {"Budget", "Minutes", "Agenda"}, {}, true, {}},
                     MailRunCase{"SecondRefused",
                                 {1},
                                 {"Budget", "Agenda"},
                                 {"Failed to save email message to Corvane Vell 'Minutes'."},
-                                false}),
+                                false,
+                                {"Minutes"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,4 +73,49 @@ TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
     EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
 }
 
+// The server refuses the version the user confirmed: the user is told as a
+// refused upload is told everywhere, and the document stays as it was.
+struct RefusedVersionCase {
+    const char* name;
+    const char* kind;
+    QString handedOver;
+    QString notice;
+};
+
+void PrintTo(const RefusedVersionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RefusedNewVersion : public OpenedFilingWindowTest, public testing::WithParamInterface<RefusedVersionCase> {};
+
+TEST_P(RefusedNewVersion, IsToldWithTheServersWordsAndKeepsTheDocument)
+{
+    const QString document = userDocument("Report.docx");
+    const QString handedOver = userDocument(GetParam().handedOver);
+    LaunchContext::setLaunchArguments({{kProgram, "SaveNewVersion", handedOver, GetParam().kind, document}, QString()});
+    confirmNewVersionOf4711("Report");
+    ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 403}}));
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    EXPECT_EQ(uploadedProfiles("/versions").size(), 1);
+    QStringList told;
+    for (const UserNotification& notification : notifications->delivered())
+        told << notification.subtitle + " | " + notification.informativeText;
+    EXPECT_EQ(told, QStringList{GetParam().notice});
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+    EXPECT_EQ(CorvaneTest::readBytes(handedOver), "the user's edit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusedNewVersion,
+    testing::Values(
+        RefusedVersionCase{"Word", "Word", "Report.docx",
+                           "Report.docx | Save as new version document failed-HTTP 403 Forbidden"},
+        RefusedVersionCase{"Pdf", "pdf", "Report.pdf", "Report | Save document as new pdf version failed-HTTP 403 Forbidden"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

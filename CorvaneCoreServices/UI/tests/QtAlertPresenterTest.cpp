@@ -1,6 +1,7 @@
 #include "UI/QtAlertPresenter.h"
 
 #include "Foundation/CustomAlert.h"
+#include "Support/PressKey.h"
 #include "Support/WhenModalAppears.h"
 
 #include <QApplication>
@@ -38,6 +39,18 @@ QRadioButton* optionTitled(QWidget* window, const QString& title)
     }
     ADD_FAILURE() << "no option " << title.toStdString();
     return nullptr;
+}
+
+// An alert that a key or the close button left open fails the case and is
+// answered with its first button, so the case goes on.
+void leaveNoAlertOpen(QWidget* window)
+{
+    QTimer::singleShot(300, window, [window] {
+        if (!window->isVisible())
+            return;
+        ADD_FAILURE() << "the alert is still open";
+        qobject_cast<QMessageBox*>(window)->buttons().value(0)->click();
+    });
 }
 
 class QtAlertPresenterTest : public testing::Test {
@@ -147,4 +160,57 @@ TEST_F(QtAlertPresenterTest, MarkupInEitherTextIsShownAsWritten)
     });
     CorvaneAlert::showAlertWithRadioButton(informative, {"Ok", "Cancel"}, AlertStyle::Critical, message,
                                            AlertAction::FirstButton);
+}
+
+// Return presses the button the alert names as its default, Escape and the
+// window's close the cancelling one, which every alert puts last.
+TEST_F(QtAlertPresenterTest, ReturnPressesTheNamedDefaultAndEscapeOrClosingTheLastButton)
+{
+    enum class Gesture { Return, Escape, Close };
+    struct Case {
+        const char* name;
+        QStringList buttons;
+        AlertAction defaultAction;
+        Gesture gesture;
+        AlertAction expected;
+    };
+    using enum AlertAction;
+    const Case cases[] = {
+        {"ReturnOnTheSafeDefaultOfAQuestion", {"Discard Changes", "Cancel"}, SecondButton, Gesture::Return,
+         SecondButton},
+        {"ReturnOnTheFirstAsDefault", {"Yes", "No"}, FirstButton, Gesture::Return, FirstButton},
+        {"EscapeWhereTheFirstIsTheDefault", {"Yes", "No"}, FirstButton, Gesture::Escape, SecondButton},
+        {"EscapeWhereTheLastIsTheDefault", {"Discard Changes", "Cancel"}, SecondButton, Gesture::Escape, SecondButton},
+        {"ClosingTheWindow", {"Allow", "Don't Allow"}, FirstButton, Gesture::Close, SecondButton},
+        {"EscapeOnASingleButton", {"OK"}, SecondButton, Gesture::Escape, FirstButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        whenModalAppears([&](QWidget* window) {
+            switch (c.gesture) {
+            case Gesture::Return:
+                CorvaneTest::pressKey(window, Qt::Key_Return);
+                break;
+            case Gesture::Escape:
+                CorvaneTest::pressKey(window, Qt::Key_Escape);
+                break;
+            case Gesture::Close:
+                window->close();
+                break;
+            }
+            leaveNoAlertOpen(window);
+        });
+        EXPECT_EQ(CorvaneAlert::showAlert("Sure?", c.buttons, AlertStyle::Warning, "Title", c.defaultAction),
+                  c.expected);
+    }
+}
+
+// The question whether to open the latest version: Escape is its Cancel.
+TEST_F(QtAlertPresenterTest, EscapeCancelsTheLatestVersionQuestion)
+{
+    whenModalAppears([](QWidget* window) {
+        CorvaneTest::pressKey(window, Qt::Key_Escape);
+        leaveNoAlertOpen(window);
+    });
+    EXPECT_EQ(CorvaneAlert::showAlert("Report.docx", "1234", "2"), AlertPresenter::ThirdButtonResponse);
 }

@@ -1,5 +1,8 @@
 #include "AutomationFilingFixture.h"
 
+#include "Automation/AutomationFilingSupport.h"
+#include "Support/TestFiles.h"
+
 using namespace AutomationFilingFixture;
 
 namespace {
@@ -69,6 +72,60 @@ TEST_F(AutomationAttachmentFiling, EveryAttachmentOfTheMetadataBecomesANewDocume
         << notices().mid(shown).join("\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(metadata));
     EXPECT_FALSE(QFileInfo::exists(sideFile()));
+}
+
+TEST_F(AutomationAttachmentFiling, ARefusedAttachmentStaysNamedByTheMetadataUntilASecondRunFilesIt)
+{
+    const QString invoice = exported("a_corv_Invoice.pdf", "%PDF invoice\n");
+    const QString receipt = exported("b_corv_Receipt.pdf", "%PDF receipt\n");
+    const QString metadata = metadataFile("{attachment=" + invoice + ";}{attachment=" + receipt + ";}");
+    ASSERT_TRUE(server.addFault(
+        {{"path", "/folders/LIB!77/documents$"}, {"method", "POST"}, {"status", 403}, {"times", 1}}));
+    const auto file = [&] {
+        call([&] {
+            automation.executeSaveAttachments(kFolder, kFolder, metadata, {});
+            return true;
+        });
+    };
+
+    file();
+
+    EXPECT_EQ(texts(results().value("failedDocuments")), QStringList{"0"});
+    EXPECT_EQ(CorvaneTest::readBytes(invoice), "%PDF invoice\n");
+    EXPECT_FALSE(QFileInfo::exists(receipt));
+    EXPECT_EQ(AutomationFilingSupport::metadataRecords(metadata), (QStringList{"{attachment=" + invoice, ""}));
+    EXPECT_TRUE(QFileInfo::exists(sideFile()));
+
+    token = signIn();
+    server.control("DELETE", "/_test/requests");
+    file();
+
+    EXPECT_EQ(uploadFolders(), QStringList{kFolder});
+    EXPECT_EQ(texts(results().value("SuccessfullyUplodedDocuments")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(invoice));
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+    EXPECT_FALSE(QFileInfo::exists(sideFile()));
+}
+
+// A record stays while it names an export that is there and was not filed, and
+// then without its pairs of what went; it is kept as written when nothing of it went.
+TEST_F(AutomationAttachmentFiling, WhatIsLeftToFileIsWhatTheServerDidNotTakeAndIsStillThere)
+{
+    const QString refusedMail = exported("refused.eml");
+    const QString filedMail = exported("filed.eml");
+    const QString gone = home() + "/handed-over/exports/gone.pdf";
+    const QString left = exported("x_corv_Left.pdf");
+    const QString taken = exported("x_corv_Taken.pdf");
+    const QString refusedRecord = "{subject=a=b;mailHeaders=\rMessage-ID: <r@x>\r;emailfilePath=" + refusedMail;
+    const QStringList records{refusedRecord,
+                              "{subject=Filed;emailfilePath=" + filedMail,
+                              "{subject=Gone;attachment=" + gone,
+                              "{subject=Mixed;attachment=" + taken + ";attachment=" + left + ";attachment=" + gone,
+                              "{subject=Nothing to file",
+                              "\n"};
+
+    EXPECT_EQ(AutomationFilingSupport::recordsLeftToFile(records, {filedMail, taken}),
+              (QStringList{refusedRecord, "{subject=Mixed;attachment=" + left}));
 }
 
 TEST_F(AutomationAttachmentFiling, TheAttachmentModeOfTheDispatcherFilesIntoTheInputsFolder)

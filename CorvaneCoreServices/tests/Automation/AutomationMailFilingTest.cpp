@@ -1,5 +1,8 @@
 #include "AutomationFilingFixture.h"
 
+#include "Automation/AutomationFilingSupport.h"
+#include "Support/TestFiles.h"
+
 using namespace AutomationFilingFixture;
 
 namespace {
@@ -117,13 +120,15 @@ TEST_F(AutomationMailFiling, EachMailModeOfTheDispatcherFilesIntoTheInputsFolder
 
 TEST_F(AutomationMailFiling, AFailedEmailIsRecordedAndNothingIsMarkedAsFiled)
 {
+    // The metadata stays while it names an export left to file: the refused one, not the missing one.
     const struct {
         const char* name;
         bool refuseFirstUpload;
         QString missing;
+        bool metadataKept;
     } cases[] = {
-        {"FirstRefusedByTheServer", true, QString()},
-        {"MiddleWithoutItsFile", false, "two"},
+        {"FirstRefusedByTheServer", true, QString(), true},
+        {"MiddleWithoutItsFile", false, "two", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +149,41 @@ TEST_F(AutomationMailFiling, AFailedEmailIsRecordedAndNothingIsMarkedAsFiled)
         EXPECT_EQ(notices().mid(shown).filter("Failed to save email(s) |").size(), 1) << notices().mid(shown).join("\n").toStdString();
         EXPECT_FALSE(QFileInfo::exists(successList()));
         EXPECT_EQ(client.runs(), QStringList());
-        EXPECT_FALSE(QFileInfo::exists(metadata));
+        EXPECT_EQ(QFileInfo::exists(metadata), c.metadataKept);
+        EXPECT_EQ(QFileInfo::exists(sideFile()), c.metadataKept);
     }
+}
+
+TEST_F(AutomationMailFiling, ARefusedEmailStaysNamedByTheMetadataUntilASecondRunFilesIt)
+{
+    const RecordingScript client("CorvaneEmailFiling.scpt");
+    const QString metadata = threeMails();
+    const QString refused = home() + "/handed-over/exports/two.eml";
+    ASSERT_TRUE(server.addFault(
+        {{"path", "/folders/LIB!77/documents$"}, {"method", "POST"}, {"status", 403}, {"skip", 1}, {"times", 1}}));
+
+    file(Mode::SaveOutlookMail, metadata);
+
+    EXPECT_EQ(CorvaneTest::readBytes(refused), "Subject: two\r\n");
+    EXPECT_FALSE(QFileInfo::exists(home() + "/handed-over/exports/one.eml"));
+    EXPECT_FALSE(QFileInfo::exists(home() + "/handed-over/exports/three.eml"));
+    EXPECT_EQ(AutomationFilingSupport::metadataRecords(metadata),
+              (QStringList{record("Minutes", "two@example.invalid", refused), ""}));
+    EXPECT_TRUE(QFileInfo::exists(sideFile()));
+    EXPECT_EQ(client.runs(), QStringList());
+
+    token = signIn();
+    server.control("DELETE", "/_test/requests");
+    file(Mode::SaveOutlookMail, metadata);
+
+    const QList<QJsonObject> uploads = uploadsInto(kFolder);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads.first().value("body").toString().contains("Subject: two")) << "the refused e-mail, once";
+    EXPECT_EQ(texts(results().value("SuccessfullyUplodedDocuments")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    EXPECT_FALSE(QFileInfo::exists(metadata));
+    EXPECT_FALSE(QFileInfo::exists(sideFile()));
+    EXPECT_EQ(client.runs(), QStringList{kFolder});
 }
 
 TEST_F(AutomationMailFiling, WithoutMetadataNothingIsUploadedAndTheUserIsToldOfTheFailure)

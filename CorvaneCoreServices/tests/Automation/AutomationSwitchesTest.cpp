@@ -175,8 +175,9 @@ TEST(AutomationInput, ADamagedFileLogsOneParseErrorPerQuestion)
     Global::setLoggingEnabled(false);
 
     const QString log = QString::fromUtf8(readBytes(Log::logger().directory() + "/Tester-0.log"));
+    EXPECT_EQ(log.count("<WARNING> <AT> Automation readInputPlist()"), 3) << log.toStdString();
     EXPECT_EQ(log.count("Cannot read the automation input plist"), 3) << log.toStdString();
-    EXPECT_EQ(log.count("<INFO> <AT>"), log.count('\n'));
+    EXPECT_EQ(log.count("<INFO> <AT>") + log.count("<WARNING> <AT>"), log.count('\n'));
 }
 
 namespace {

@@ -210,7 +210,51 @@ TEST_F(EngineFiling, AnAttachmentBecomesTheNextVersionOrAWarning)
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(alerts->shown().first().informativeText, "Failed to save document as new version - 'Refused.docx'");
     EXPECT_EQ(alerts->shown().first().style, AlertStyle::Informational);
-    EXPECT_FALSE(QFileInfo::exists(refused));
+    EXPECT_TRUE(QFileInfo::exists(refused));
+}
+
+// Each road files two exports, the server refuses the first: that one stays for
+// another run, the one the server took goes.
+TEST_F(EngineFiling, OnlyWhatTheServerTookLeavesTheMailClientsExports)
+{
+    const struct {
+        const char* name;
+        QString refusedPath;
+        std::function<void(const QString& refused, const QString& taken)> file;
+    } roads[] = {
+        {"Emails", "/folders/" + kFolder + "/documents$",
+         [&](const QString& refused, const QString& taken) {
+             engine.processTokensForSaveEML(
+                 tokensOf({emailToken("Refused", "x", refused), emailToken("Taken", "x", taken)}), "", kFolder);
+         }},
+        {"AttachmentsOfTheMetadata", "/folders/" + kFolder + "/documents$",
+         [&](const QString& refused, const QString& taken) {
+             engine.processTokens({"{attachment=" + refused + ";attachment=" + taken}, "", kFolder, {});
+         }},
+        {"ChosenAttachments", "/folders/" + kFolder + "/documents$",
+         [&](const QString& refused, const QString& taken) {
+             engine.processfiles({refused, taken}, "", kFolder, {});
+         }},
+        {"AttachmentsAsNewVersions", "/versions$",
+         [&](const QString& refused, const QString& taken) {
+             engine.fileAttachmentasNewVersion(Source, refused, "Refused.docx", {});
+             token = signIn();
+             engine.fileAttachmentasNewVersion(Source, taken, "Taken.docx", {});
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        token = signIn();
+        ASSERT_TRUE(server.addFault({{"path", road.refusedPath}, {"method", "POST"}, {"status", 403}, {"times", 1}}));
+        const QString refused = exported(QString(road.name) + "-refused_corv_Memo.docx", "refused\n");
+        const QString taken = exported(QString(road.name) + "-taken_corv_Memo.docx", "taken\n");
+
+        // On the main thread, where the new version's alert runs.
+        road.file(refused, taken);
+
+        EXPECT_EQ(CorvaneTest::readBytes(refused), "refused\n");
+        EXPECT_FALSE(QFileInfo::exists(taken));
+    }
 }
 
 }  // namespace

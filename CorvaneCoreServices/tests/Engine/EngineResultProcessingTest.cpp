@@ -1,6 +1,10 @@
 #include "EngineFixture.h"
 
 #include "Foundation/Constants.h"
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
+
+#include <QRegularExpression>
 
 using namespace EngineFixture;
 
@@ -170,6 +174,28 @@ TEST_F(EngineResult, FailureNotificationNamesTheDocumentAndTheFailure)
         EXPECT_EQ(mappingCode(), c.mappingCode);
         EXPECT_EQ(failedMessage(), c.failedMessage);
     }
+}
+
+// Whoever keeps only the warnings and errors of a log (the program's standard
+// error, a "Log Level" that adds the warnings to the steps) still finds that a
+// check-in failed and why: the failure and its reason are warnings.
+TEST_F(EngineResult, AFailureAndItsReasonAreLoggedAsWarnings)
+{
+    // The level that adds the warnings to the steps, which the session reads again as the engine goes.
+    ConfigurationFixtures::writeUser({{"Maximum Retry Attempts", 5}, {"Permanently Delete", false}, {"Log Level", "1"}});
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
+    checkOutLocalCopy();
+
+    engine->apiResultProccessing(DocumentID, ApiReturnState::Error, "Checkin", "Failed to connect to 127.0.0.1", "",
+                                 true, "", false);
+
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
+    for (const char* message : {"apiResultProccessing Failure", "ResultProccessor error message:Failed to connect to 127.0.0.1",
+                                "action not unlockFail :Checkin failed-Failed to connect to 127.0.0.1"})
+        EXPECT_TRUE(logged.contains(QRegularExpression(R"(<WARNING> <CICOM> [^\n]*: ")" +
+                                                       QRegularExpression::escape(message))))
+            << message << "\n" << logged.toStdString();
 }
 
 // With retries on, the retry service takes the kept copy up by itself.

@@ -214,6 +214,17 @@ protected:
     }
 
     QStringList revocations() const { return pathsOfRequests().filter(QRegularExpression("revoke")); }
+
+    // The file saved as a new document of LIB!77, named by the dialog "Report copy".
+    SavedAsNewDocument saveAsNewDocument(const QString& file, bool pdf)
+    {
+        const QStringList arguments{"corvane-integration", "SaveAsNew", file, pdf ? "pdf" : "Word", localCopy};
+        const QString extension = QFileInfo(file).suffix();
+        return call([&] {
+            return engine.saveAsNewDocOrPDFAction(arguments, file, QString(), "LIB!77", "Report copy", pdf,
+                                                  profileNamed("Report copy", extension), "Report copy." + extension);
+        });
+    }
 };
 
 TEST_F(EngineSaveAsNewVersion, APdfVersionLeavesTheCheckedOutOriginalForItsCheckIn)
@@ -281,6 +292,45 @@ TEST_F(EngineSaveAsNewVersion, AFailedUploadKeepsBothFilesAndStillSignsOut)
     EXPECT_TRUE(tracked(Source));
     EXPECT_EQ(row(Source, PersistentAttribute::currentstate).toString(), "uploadingAsNewDocument");
     EXPECT_EQ(revocations().size(), 1);
+}
+
+// Every road that sends a file as something new tells a refusal the same way:
+// the name the user knows the file by, and the action that failed with the server's words.
+TEST_F(EngineSaveAsNewVersion, ARefusalIsToldUnderTheFilesNameWithTheServersWords)
+{
+    const struct {
+        const char* name;
+        QString refusedPath;
+        std::function<bool()> save;
+        QString notice;
+    } cases[] = {
+        {"NewDocument", "/folders/.*/documents$",
+         [&] { return saveAsNewDocument(handedOver(SourceName, kEdited), false).status; },
+         "Report copy.docx|Save as new document failed-HTTP 403 Forbidden"},
+        {"NewPdfDocument", "/folders/.*/documents$",
+         [&] { return saveAsNewDocument(handedOver("Report (1234.v2).pdf", kPdf), true).status; },
+         "Report copy.pdf|Save as new document failed-HTTP 403 Forbidden"},
+        {"NewVersion", "/versions$",
+         [&] { return saveVersion(handedOver(".corvCopy_" + SourceName, kEdited), SourceName, false).status; },
+         SourceName + "|Save as new version document failed-HTTP 403 Forbidden"},
+        {"NewPdfVersion", "/versions$",
+         [&] { return saveVersion(handedOver("Report (copy).pdf", kPdf), "Report (copy).pdf", true).status; },
+         "Report.pdf|Save document as new pdf version failed-HTTP 403 Forbidden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        ASSERT_TRUE(server.addFault({{"path", c.refusedPath}, {"method", "POST"}, {"status", 403}}));
+        const qsizetype before = notices().size();
+        const QString status = row(Source, PersistentAttribute::currentstatus).toString();
+
+        EXPECT_FALSE(c.save());
+
+        EXPECT_EQ(notices().mid(before).join('\n').toStdString(), c.notice.toStdString());
+        // The checked-out document keeps its status: its copy still waits for its own check-in.
+        EXPECT_EQ(row(Source, PersistentAttribute::currentstatus).toString().toStdString(), status.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(localCopy));
+    }
 }
 
 // ---- A plain upload as a new document ----

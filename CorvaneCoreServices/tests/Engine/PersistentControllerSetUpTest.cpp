@@ -133,7 +133,7 @@ TEST_P(PersistentControllerUnopenedStore, IsLeftAloneAndEndsTheProgram)
     EXPECT_FALSE(QFileInfo::exists(primaryStoreFile() + "-wal"));
     const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logs));
     EXPECT_EQ(logged.count(QRegularExpression(
-                  R"(<INFO> <CORE:PER> [^\n]*: "\*\*\*\*Failed to initialize application\\'s saved data")")),
+                  R"(<WARNING> <CORE:PER> [^\n]*: "\*\*\*\*Failed to initialize application\\'s saved data")")),
               1)
         << logged.toStdString();
 }

@@ -55,9 +55,3 @@ TEST(DebugForm, PlainFormLeavesTextUnquoted)
     EXPECT_EQ(plainDescription(QVariantMap{{"a", 1}}), R"(["a": 1])");
 }
 
-TEST(DebugForm, StructuredDumpNestsByIndentation)
-{
-    EXPECT_EQ(structuredDump(QVariant(QString("abc"))), "- \"abc\"\n");
-    EXPECT_EQ(structuredDump(QVariantMap{{"list", QVariantList{1, "two"}}, {"n", 1}}),
-              QString::fromUtf8("▿ 2 key/value pairs\n  ▿ list: 2 elements\n    - 1\n    - \"two\"\n  - n: 1\n"));
-}

@@ -149,10 +149,11 @@ TEST_P(RestV1SecretsInTheLog, NeverReachTheLogOrStandardOutput)
     ASSERT_TRUE(logged.contains("Error info - ")) << "the log was not written: " << output.toStdString();
     QStringList secrets = GetParam().passwords;
     secrets << token << QStringLiteral("cookie-secret") << QStringLiteral("header-secret");
-    // The log file has every line; the console its dumps (standard output) and its warnings and errors.
+    // The log file has every line, the masked session fields of the replies among them; the console its
+    // warnings and errors.
+    EXPECT_TRUE(logged.contains(Global::maskText())) << logged.toStdString();
     const QString console = output.section("TOKEN=", 0, 0) + QString::fromUtf8(child.standardError());
     for (const QString& where : {logged, console}) {
-        EXPECT_TRUE(where.contains(Global::maskText())) << where.toStdString();
         for (const QString& secret : secrets)
             for (const QString& form : encodedForms(secret))
                 EXPECT_FALSE(where.contains(form)) << form.toStdString() << " in " << where.toStdString();

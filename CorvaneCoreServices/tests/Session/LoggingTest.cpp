@@ -194,7 +194,10 @@ TEST_F(Logging, TheFileBaseLosesOnlyTheLastExtension)
                                           "<INFO> <T> Plain work()[7]: nil"}));
 }
 
-TEST_F(Logging, ADumpLogsThePlainFormAndDumpsOnStandardOutput)
+// A dump is a log line like any other: standard output is the program's
+// answer to whoever started it, and a server's reply in it would flood a
+// script, an automation run or the journal of the program's unit.
+TEST_F(Logging, ADumpLogsThePlainFormAndWritesNothingToStandardOutput)
 {
     Global::setStressTestLogsEnabled(false);
     Global::setLogLevel(LogLevel::Debug);
@@ -202,12 +205,12 @@ TEST_F(Logging, ADumpLogsThePlainFormAndDumpsOnStandardOutput)
     Global::loggingDump([] { return QStringLiteral("abc"); }, LogLevel::Debug, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 12);
     Global::loggingDump([] { return QVariantMap{{"id", 3}}; }, LogLevel::Debug, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 13);
     Global::loggingDump([] { return QStringLiteral("dropped"); }, LogLevel::Error, "REST:V1", std::nullopt, "/x/Client.cpp", "fetch", 14);
+    Global::loggingDump([] { return QStringLiteral("labelled"); }, LogLevel::Debug, "REST:V1", QStringLiteral("reply"), "/x/Client.cpp", "fetch", 15);
     const QString dumped = QString::fromStdString(testing::internal::GetCapturedStdout());
     EXPECT_EQ(loggedTexts(), QStringList({"<DEBUG> <REST:V1> Client fetch()[12]: nil - abc",
-                                          R"(<DEBUG> <REST:V1> Client fetch()[13]: nil - ["id": 3])"}));
-    EXPECT_TRUE(dumped.contains("- \"abc\"\n"));
-    EXPECT_TRUE(dumped.contains(QString::fromUtf8("▿ 1 key/value pairs\n  - id: 3\n")));
-    EXPECT_FALSE(dumped.contains("dropped"));
+                                          R"(<DEBUG> <REST:V1> Client fetch()[13]: nil - ["id": 3])",
+                                          "<DEBUG> <REST:V1> Client fetch()[15]: reply - labelled"}));
+    EXPECT_EQ(dumped, QString());
 }
 
 TEST_F(Logging, NoLineCarriesThePasswordOrATokenOfTheSession)

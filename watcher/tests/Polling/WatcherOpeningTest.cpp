@@ -128,8 +128,14 @@ TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEd
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     QThread::msleep(7000);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
+    // The check-in's first request waits: until it has run, the row tells why the document is pending.
+    ASSERT_TRUE(server.addFault({{"path", "/users/me$"}, {"method", "GET"}, {"delay_ms", 3000}, {"times", 1}}));
 
     ASSERT_TRUE(DesktopEditors::command(editor, "close", ""));
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Temporary failure"; }, 10s));
+    EXPECT_EQ(row(document, PersistentAttribute::failedmessage).toString(),
+              "The document was closed in its application and waits to be checked in.");
     ASSERT_TRUE(waitForCheckIn(document));
     EXPECT_EQ(latestAtServer(document), saved);
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);

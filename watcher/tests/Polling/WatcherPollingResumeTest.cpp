@@ -2,6 +2,7 @@
 
 #include "Engine/CheckInJournal.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -70,6 +71,47 @@ TEST_F(WatcherResume, AWatcherKilledMidCheckInLeavesOneVersionOfTheSaveAndNothin
         EXPECT_TRUE(checkInRequests(number).filter("POST versions").isEmpty()) << "the server had the upload already";
         watcher.reset();
     }
+}
+
+// The end asked of the watcher (the session's, the agent's Stop Watcher)
+// comes within seconds, though its retry waits on the server: the check-in
+// under way is left as a kill would leave it, and the next start finishes it
+// with the one upload the server has.
+TEST_F(WatcherResume, AnEndAskedForWhileARetryWaitsOnTheServerComesAtOnceAndTheCheckInResumes)
+{
+    const Document document = checkOut("LIB!2001.1");
+    const QString number = "2001";
+    const qsizetype versionsBefore = versionsAt(document).size();
+    const QByteArray edited = "edited while the server was slow\n";
+    {
+        QFile file(document.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(edited);
+    }
+    ASSERT_TRUE(PersistentController::updatePersistent(document.id, {{"currentstatus", "Temporary failure"}}));
+    ASSERT_TRUE(server.addFault(heldReply("POST", "/versions$")));
+    startTheWatcher();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return checkInRequests(number).contains("POST versions"); }, 30s))
+        << checkInRequests(number).join(", ").toStdString();
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(watcher->processId()), SIGTERM), 0);
+    ASSERT_TRUE(watcher->waitForExit(10s)) << "the watcher still waits for the server";
+    EXPECT_LT(ending.elapsed(), 8000);
+    EXPECT_EQ(watcher->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watcher->exitCode(), 0);
+    EXPECT_TRUE(logText().contains("A check-in or a configuration sync is under way"));
+    EXPECT_EQ(fileBytes(document.path), edited);
+    watcher.reset();
+
+    server.control("DELETE", "/_test/faults");
+    startTheWatcher();
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(versionsAt(document).size(), versionsBefore + 1);
+    EXPECT_EQ(latestAtServer(document), edited);
+    EXPECT_FALSE(heldAtServer(document));
+    EXPECT_TRUE(checkInRequests(number).filter("POST versions").isEmpty()) << "the server had the upload already";
 }
 
 // A run cut off after the copy went to the Trash, before its row went: the server holding what the journal

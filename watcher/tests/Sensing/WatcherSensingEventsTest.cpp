@@ -15,8 +15,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -208,6 +210,33 @@ TEST_F(WatcherSensingEvents, DroppedEventsAreFoundByComparingTheFolder)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !newest(QStringLiteral("Late.docx")).isEmpty(); }, 10s));
     EXPECT_TRUE(newest(QStringLiteral("Report.docx")).endsWith(QStringLiteral(":Removed")));
     EXPECT_TRUE(newest(QStringLiteral("Late.docx")).endsWith(QStringLiteral(":Created")));
+}
+
+// The entries name the user's documents: the log is the user's alone, as the
+// programs' own logs are, whether the watcher makes it or finds it readable by
+// others from before.
+TEST_F(WatcherSensingEvents, TheEventsLogIsReadableByTheUserAlone)
+{
+    const struct {
+        const char* name;
+        std::optional<mode_t> before;
+    } cases[] = {{"made by the watcher", std::nullopt}, {"left readable by others", 0644}};
+    const mode_t umaskBefore = ::umask(022);
+    for (const auto& c : cases) {
+        const QByteArray path = QFile::encodeName(FSEventsLog::getLogsFilePath());
+        QFile::remove(FSEventsLog::getLogsFilePath());
+        if (c.before) {
+            QFile(FSEventsLog::getLogsFilePath()).open(QIODevice::WriteOnly);
+            ASSERT_EQ(::chmod(path.constData(), *c.before), 0);
+        }
+        const QString name = QStringLiteral("Mode %1.docx").arg(QLatin1String(c.name));
+        writeFile(name, "x");
+        ASSERT_TRUE(waitForEntry(createdEntry(name))) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+    }
+    ::umask(umaskBefore);
 }
 
 // The log cannot take entries (a folder stands in its place): every entry is

@@ -1,5 +1,7 @@
 #include "DownloadFileName.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,17 +28,20 @@ TEST(DownloadFileName, ReadsTheExtendedNameBeforeThePlainOneQuotedOrNot)
         {"", std::nullopt},
     };
     for (const NameCase& c : cases)
-        EXPECT_EQ(DownloadFileName::fromContentDisposition(c.disposition), c.name) << c.disposition;
+        EXPECT_EQ(DownloadFileName::getFileNameFromResponse(c.disposition), c.name) << c.disposition;
 }
 
 struct OfferCase {
     const char* mimeType;
-    const char* disposition;
+    QString disposition;
     QString offered;
 };
 
 TEST(DownloadFileName, OffersTheReplysOwnNameMadeSafeElseTheTypesDefault)
 {
+    // Longer than a folder entry may be: cut to 255 bytes, the extension kept, never inside a character.
+    const QString longStem(300, 'r');
+    const QString wideStem = QString(200, QChar(0xE9));
     const OfferCase cases[] = {
         {"application/vnd.ms-excel", "", "default.xls"},
         {"application/pdf", "", "default.pdf"},
@@ -44,9 +49,12 @@ TEST(DownloadFileName, OffersTheReplysOwnNameMadeSafeElseTheTypesDefault)
         {"application/pdf", "attachment; filename=\"  a:b/c.pdf \"", "a_b_c.pdf"},
         {"application/pdf", "attachment; filename=\"..\"", "__"},
         {"application/pdf", "attachment; filename=%2E%2E%2Fup.pdf", ".._up.pdf"},
+        {"application/pdf", "attachment; filename=\"" + longStem + ".pdf\"", longStem.left(251) + ".pdf"},
+        {"application/pdf", "attachment; filename*=utf-8''" + QString::fromLatin1(QUrl::toPercentEncoding(wideStem)) +
+                                ".pdf", wideStem.left(125) + ".pdf"},
     };
     for (const OfferCase& c : cases)
-        EXPECT_EQ(DownloadFileName::forReply(c.mimeType, c.disposition), c.offered) << c.disposition;
+        EXPECT_EQ(DownloadFileName::forReply(c.mimeType, c.disposition), c.offered) << c.disposition.toStdString();
     EXPECT_TRUE(DownloadFileName::isMimeTypeConfigured("application/vnd.ms-excel"));
     EXPECT_FALSE(DownloadFileName::isMimeTypeConfigured("text/html"));
     EXPECT_FALSE(DownloadFileName::isMimeTypeConfigured("APPLICATION/PDF"));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -113,6 +114,110 @@ TEST_F(WebShellDownloads, AFileOfAnotherTypeGoesToTheDownloadsFolderUnderAFreeNa
     const QString saved = files.first() == "figures.csv" ? files.last() : files.first();
     EXPECT_EQ(contentOf(downloads + "/" + saved), "a,b\n1,2\n");
     EXPECT_EQ(alerts->shown().first().informativeText, saved + " downloaded successfully !!!");
+}
+
+// Where the desktop keeps the user's downloads: the folder the user's folders
+// file names, "$HOME/<folder>" relative to the home; none names no folder.
+void nameDownloadsFolder(const QString& folder)
+{
+    const QString names = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs";
+    QFile::remove(names);
+    if (!folder.isEmpty()) {
+        ASSERT_EQ(AtomicFile::write(names, "XDG_DOWNLOAD_DIR=\"$HOME/" + folder.toUtf8() + "\"\n", 0644), QString());
+    }
+}
+
+// A download the web view performs itself goes to the desktop's Downloads
+// folder under a name that fits it; whatever does not end saved is told.
+TEST_F(WebShellDownloads, AFileTheWebViewSavesGoesToTheDesktopsDownloadsFolderOrIsToldAsAFailure)
+{
+    const QString longName = QString(400, 'r') + ".csv";
+    const struct {
+        const char* name;
+        QString downloadsFolder;
+        bool fileInItsPlace;
+        QString fileName;
+        std::optional<QJsonObject> fault;
+        // The name it is saved under; none for a failure, whose text holds `told`.
+        QString saved;
+        QString told;
+    } cases[] = {
+        // Room is left for what the engine adds while it writes, and to a taken name.
+        {"a name longer than a folder entry", QString(), false, longName, std::nullopt, QString(234, 'r') + ".csv", {}},
+        {"a folder named in the user's language", QString::fromUtf8("Téléchargements"), false, "figures.csv",
+         std::nullopt, "figures.csv", {}},
+        {"a folder that cannot be made", "Blocked", true, "figures.csv", std::nullopt, {}, "Blocked"},
+        // Every time: the engine asks again for a reply cut off once.
+        {"a reply cut off", QString(), false, "cut.csv",
+         QJsonObject{{"path", "^/web-client/file$"}, {"truncate_after_bytes", 4}}, {}, {}},
+    };
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nameDownloadsFolder(c.downloadsFolder);
+        const QString folder = Folders::downloads();
+        if (c.fileInItsPlace) {
+            ASSERT_EQ(AtomicFile::write(folder, "a file where the folder would be", 0644), QString());
+        }
+        if (c.fault) {
+            ASSERT_TRUE(server.addFault(*c.fault));
+        }
+        const qsizetype shownBefore = alerts->shown().size();
+
+        follow(fileLink(200, "attachment; filename=\"" + c.fileName + "\"",
+                        "a,b\n" + QString::number(++round) + ",2\n" + QString(64, 'x'), "text/csv"));
+
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return alerts->shown().size() > shownBefore; }, 20s))
+            << log().toStdString();
+        const AlertDescription told = alerts->shown().last();
+        if (c.saved.isEmpty()) {
+            EXPECT_EQ(told.messageText, "Corvane Vell - Download failed");
+            EXPECT_TRUE(told.informativeText.contains(c.told)) << told.informativeText.toStdString();
+            EXPECT_FALSE(told.informativeText.contains("successfully"));
+            continue;
+        }
+        EXPECT_EQ(folder, QDir::homePath() + "/" + (c.downloadsFolder.isEmpty() ? "Downloads" : c.downloadsFolder));
+        EXPECT_EQ(told.informativeText, c.saved + " downloaded successfully !!!");
+        EXPECT_TRUE(contentOf(folder + "/" + c.saved).startsWith("a,b\n" + QByteArray::number(round)));
+    }
+}
+
+// The save panel offers a name the file system takes, its extension kept,
+// for a file of the web client and for an export alike.
+TEST_F(WebShellDownloads, TheSavePanelOffersANameThatFitsAFolderEntry)
+{
+    const QString stem(300, QChar(0xE9));
+    const QString fitted = stem.left(125);
+    const struct {
+        const char* name;
+        QString link;
+        QString offered;
+        QString told;
+    } cases[] = {
+        {"a file of the web client",
+         fileLink(200, "attachment; filename*=utf-8''" + QString::fromLatin1(QUrl::toPercentEncoding(stem)) + ".pdf",
+                  "%PDF-1.4 long"),
+         fitted + ".pdf", "short.pdf downloaded successfully !!!"},
+        {"an export", server.baseUrl() + "/api/v1/documents/LIB!1234.1/download/" + stem + ".docx?a=export",
+         fitted + ".docx", fitted + ".docx downloaded successfully !!!"},
+    };
+    panels->saveAs = "short.pdf";
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panels->offered.clear();
+        const qsizetype shownBefore = alerts->shown().size();
+
+        follow(c.link);
+
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return alerts->shown().size() > shownBefore; }, 20s))
+            << log().toStdString();
+        EXPECT_EQ(panels->offered, QStringList{c.offered});
+        EXPECT_EQ(alerts->shown().last().informativeText, c.told);
+    }
 }
 
 TEST_F(WebShellDownloads, AFileLinkTheServerRefusesSavesNothingAndShowsTheFailureUntilRefreshed)
@@ -314,6 +419,8 @@ TEST_F(WebShellDownloads, AnExportWithoutASessionLeftEndsTheProgram)
     follow(server.baseUrl() + "/api/v1/documents/LIB!1234.1/download/report.docx?a=export");
 
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 20s)) << log().toStdString();
+    // Once the program was asked to end, nothing more is shown.
+    EXPECT_TRUE(alerts->shown().isEmpty()) << alerts->shown().first().informativeText.toStdString();
     EXPECT_TRUE(log().contains("Token expired. Please check server settings in preferences"));
     EXPECT_TRUE(log().contains("Please login from Corvane Agent and try again downloadDocument action."));
     EXPECT_FALSE(QFile::exists(panels->folder + "/report.docx"));

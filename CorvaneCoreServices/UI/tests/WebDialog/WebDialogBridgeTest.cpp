@@ -237,7 +237,7 @@ TEST_F(WebDialogBridgeTest, AProfileOfItsOwnHasTheSessionCookiesBeforeItsFirstRe
     profile->setParent(own);
     auto* ownBridge = new WebDialogBridge(ownPage, bridge->server());
     bool stored = false;
-    ownBridge->setSessionCookies({"cvToken", "token"}, kToken, [&] { stored = true; });
+    ownBridge->includeCustomCookies({"cvToken", "token"}, kToken, [&] { stored = true; });
 
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return stored; }, 10s));
     EXPECT_EQ(added.count(), 2);

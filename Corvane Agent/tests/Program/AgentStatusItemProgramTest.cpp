@@ -1,0 +1,185 @@
+#include "../AgentTestSupport.h"
+
+#include "Platform/RunningPrograms.h"
+#include "Session/ConfigurationFixtures.h"
+#include "Support/ChildMode.h"
+#include "Support/FakeBusService.h"
+#include "Support/WindowKeys.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace AgentTest;
+using CorvaneTest::TestProcess;
+
+namespace {
+
+const char* const kRecordVariable = "CORVANE_STATUS_WATCHER_RECORD";
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+// A panel's StatusNotifierWatcher, its host registered: each item that
+// registers becomes one line {"service", "sender"} of the record.
+class StandInStatusNotifierWatcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
+public:
+    explicit StandInStatusNotifierWatcher(QString record) : m_record(std::move(record)) {}
+
+    bool isStatusNotifierHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList registeredStatusNotifierItems() const { return m_items; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service)
+    {
+        m_items << service;
+        CorvaneTest::appendCall(m_record, {{"service", service}, {"sender", message().service()}});
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QString m_record;
+    QStringList m_items;
+};
+
+}  // namespace
+
+CORVANE_TEST_CHILD_MODE(standInStatusNotifierWatcher)
+{
+    StandInStatusNotifierWatcher watcher(qEnvironmentVariable(kRecordVariable));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAllContents) ||
+        !bus.registerService(kWatcherService))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+namespace {
+
+// The built agent on an X display and a session bus of the test's own, where
+// the panel, played by a stand-in StatusNotifierWatcher, comes up after the
+// agent, as it may when the session starts them side by side.
+class AgentStatusItemProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CorvaneTest::canPressKeys())
+            GTEST_SKIP() << "a status item needs an X display, its menu xdotool to be seen";
+        bus = std::make_unique<TestProcess>("dbus-daemon", QStringList{"--session", "--nofork", "--print-address=1"});
+        busAddress = bus->waitForLine("unix:", 10s).trimmed();
+        ASSERT_FALSE(busAddress.isEmpty()) << bus->standardError().toStdString();
+        ConfigurationFixtures::writeUser({{"Enable Logging", true}, {"Log Level", "3"}});
+        standIns.useFakeSystemd();
+        environment = agentProgramEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    }
+
+    void TearDown() override
+    {
+        for (const RunningProgram& program : RunningPrograms::list())
+            RunningPrograms::requestTermination(program);
+        QDBusConnection::disconnectFromBus(kPanelSide);
+    }
+
+    std::unique_ptr<TestProcess> startPanel() const
+    {
+        QProcessEnvironment panelEnvironment = CorvaneTest::childEnvironment("standInStatusNotifierWatcher");
+        panelEnvironment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        panelEnvironment.insert(kRecordVariable, record);
+        auto panel = std::make_unique<TestProcess>(QCoreApplication::applicationFilePath(), QStringList{},
+                                                   panelEnvironment);
+        EXPECT_FALSE(panel->waitForLine("ready", 10s).isEmpty()) << panel->standardError().toStdString();
+        return panel;
+    }
+
+    QList<QJsonObject> registrations() const { return CorvaneTest::recordedCalls(record); }
+
+    // What a panel's side of the bus asks of an item or of the bus.
+    QDBusMessage ask(const QDBusMessage& message) const
+    {
+        return QDBusConnection::connectToBus(busAddress, kPanelSide).call(message, QDBus::Block, 10000);
+    }
+
+    qint64 processOnTheBus(const QString& connection) const
+    {
+        QDBusMessage question = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                               "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+        question << connection;
+        const QDBusMessage answer = ask(question);
+        return answer.arguments().isEmpty() ? 0 : answer.arguments().first().toLongLong();
+    }
+
+    // The agent's windows on the display, as a window manager would see them mapped.
+    static QStringList visibleWindowsOf(qint64 pid)
+    {
+        TestProcess search(QStandardPaths::findExecutable("xdotool"),
+                           {"search", "--onlyvisible", "--pid", QString::number(pid)});
+        search.waitForExit(10s);
+        return QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    static QString log() { return logOf("Corvane Agent"); }
+
+    static inline const QString kPanelSide = QStringLiteral("panel-side");
+    std::unique_ptr<TestProcess> bus;
+    QString busAddress;
+    const QString record = CorvaneTest::currentHome().root() + "/status-watcher.jsonl";
+    StandIns standIns;
+    QProcessEnvironment environment;
+};
+
+TEST_F(AgentStatusItemProgram, ItsItemAppearsWithAPanelThatStartsLaterAndAgainWhenThePanelRestarts)
+{
+    TestProcess agent(CorvaneTest::builtProgram("corvane-agent"), {}, environment);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return log().contains("**End applicationDidFinishLaunching"); }, 20s))
+        << agent.standardError().toStdString();
+    EXPECT_TRUE(log().contains("No status area is available: the agent runs without its status item"));
+    EXPECT_TRUE(registrations().isEmpty());
+
+    auto panel = startPanel();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s));
+    const QString item = registrations().first().value("sender").toString();
+    EXPECT_EQ(processOnTheBus(item), agent.processId()) << "the item registered is the agent's";
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [] { return log().contains("A status area has appeared: the agent shows its status item"); }, 10s));
+
+    // A left click on the item: the host asks the item to activate.
+    EXPECT_TRUE(visibleWindowsOf(agent.processId()).isEmpty());
+    QDBusMessage click = QDBusMessage::createMethodCall(item, kItemPath, kItemInterface, "Activate");
+    click << 10 << 10;
+    EXPECT_EQ(ask(click).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return visibleWindowsOf(agent.processId()).size() == 1; }, 10s))
+        << "the status menu did not open";
+
+    // The panel ends and comes back: the item registers with its new watcher.
+    panel.reset();
+    panel = startPanel();
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 2; }, 20s));
+    EXPECT_TRUE(agent.running());
+}
+
+}  // namespace
+
+#include "AgentStatusItemProgramTest.moc"
