@@ -5,7 +5,6 @@
 #include "Login/DiscoveryReply.h"
 #include "Login/Pkce.h"
 #include "Platform/SessionProtocol.h"
-#include "Platform/TimingMarks.h"
 #include "Platform/URLSession.h"
 #include "Platform/UrlQuery.h"
 #include "Session/Global.h"
@@ -19,14 +18,10 @@
 
 #include <algorithm>
 #include <semaphore>
-#include <utility>
 
 namespace {
 
 const QString kTag = QStringLiteral("LM");
-// The first operation of a process follows the login manager's discovery
-// within the same launch; a reply older than this answers nothing anymore.
-constexpr std::chrono::seconds kDiscoveryServes{5};
 
 // Held while the shared instance is made, so concurrent first users get the
 // same one. Recursive, because the making may ask the session state, which
@@ -238,7 +233,6 @@ bool LoginManager::initialize()
 
 LoginManager::DiscoveryResult LoginManager::getAPIVersions()
 {
-    const TimingMarks::Span span("discovery");
     CORVANE_LOG(QStringLiteral("Begin getAPIVersions"), LogLevel::Info, kTag);
     // Shared with the handler, which may in principle outlive a caller that gave up.
     struct Exchange {
@@ -257,39 +251,18 @@ LoginManager::DiscoveryResult LoginManager::getAPIVersions()
     request.timeoutInterval = std::chrono::seconds(60);
     request.headers.add(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     request.headers.add(QStringLiteral("Accept"), QStringLiteral("*/*"));
-    const QString token = Global::SAMLToken();
-    request.headers.add(QStringLiteral("X-Auth-Token"), token);
+    request.headers.add(QStringLiteral("X-Auth-Token"), Global::SAMLToken());
 
     const QString serverName = ServerName();
-    const auto handler = [this, exchange, serverName, url, token](std::optional<QByteArray> data,
-                                                                  std::optional<HTTPURLResponse> response,
-                                                                  std::optional<URLError> error) {
+    const auto handler = [exchange, serverName](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response,
+                                                std::optional<URLError> error) {
         exchange->result = DiscoveryReply::read(data, response, error, serverName);
-        keepDiscovery(url, token, error ? std::nullopt : std::optional(LoginManager::DiscoveryAnswer{data, response}));
         exchange->done.release();
     };
     m_session.dataTask(request, handler)->resume();
     exchange->done.acquire();
     CORVANE_LOG(QStringLiteral("End getAPIVersions"), LogLevel::Info, kTag);
     return exchange->result;
-}
-
-void LoginManager::keepDiscovery(const QUrl& url, const QString& token, std::optional<DiscoveryAnswer> reply)
-{
-    const std::lock_guard lock(m_mutex);
-    m_recentDiscovery.reset();
-    if (reply)
-        m_recentDiscovery = KeptDiscovery{url, token, std::move(*reply), QDeadlineTimer(kDiscoveryServes)};
-}
-
-std::optional<LoginManager::DiscoveryAnswer> LoginManager::takeRecentDiscovery(const QUrl& url, const QString& token)
-{
-    const std::lock_guard lock(m_mutex);
-    std::optional<KeptDiscovery> kept = std::exchange(m_recentDiscovery, std::nullopt);
-    if (!kept || kept->servesUntil.hasExpired() || kept->url != url || kept->token != token)
-        return std::nullopt;
-    CORVANE_LOG(QStringLiteral("The discovery a moment ago answers again"), LogLevel::Debug, kTag);
-    return std::move(kept->reply);
 }
 
 LoginManager::VersionChoice LoginManager::getLatestVersionAPI(const QMap<QString, QString>& apiversions, bool oauth)

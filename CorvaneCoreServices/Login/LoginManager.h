@@ -3,11 +3,8 @@
 #include "Foundation/Enumerations.h"
 #include "Foundation/RawValue.h"
 #include "Session/Global.h"
-#include "Platform/HTTPURLResponse.h"
 #include "Platform/NotificationCenter.h"
 
-#include <QByteArray>
-#include <QDeadlineTimer>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -15,7 +12,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <source_location>
 
 class SessionProtocol;
@@ -105,16 +101,6 @@ public:
     void updateServer();
     // One discovery request, waited for.
     DiscoveryResult getAPIVersions();
-    // The server's reply to the last discovery request, for the client of the
-    // REST interface that asks the same of the server right after (the first
-    // operation of a process follows the login manager's own discovery): it
-    // serves once, only for the same address and token, and only a moment
-    // after it came. None otherwise: the client asks the server itself.
-    struct DiscoveryAnswer {
-        std::optional<QByteArray> data;
-        std::optional<HTTPURLResponse> response;
-    };
-    std::optional<DiscoveryAnswer> takeRecentDiscovery(const QUrl& url, const QString& token);
     // The version to use among those offered; reads no field of the instance.
     static VersionChoice getLatestVersionAPI(const QMap<QString, QString>& apiversions, bool oauth);
     // Discovers again and keeps the chosen base address; the kept one when none is chosen.
@@ -216,8 +202,6 @@ private:
     virtual TokenResult postOAuth2TokenRequest(const QString& code);
     void adoptHandedOverVerifier();
     URLRequest tokenRequest(const QUrl& url, const QByteArray& body) const;
-    // Keeps the reply of a discovery request for takeRecentDiscovery(); none forgets the last one.
-    void keepDiscovery(const QUrl& url, const QString& token, std::optional<DiscoveryAnswer> reply);
 
     SessionProtocol& m_session;
     NotificationCenter::Token m_observer = 0;
@@ -241,13 +225,6 @@ private:
     QString m_loginURL;
     QString m_discoveryFailure;
     bool m_usesTokenFlow = false;
-    struct KeptDiscovery {
-        QUrl url;
-        QString token;
-        DiscoveryAnswer reply;
-        QDeadlineTimer servesUntil;
-    };
-    std::optional<KeptDiscovery> m_recentDiscovery;
 };
 
 template <> struct RawValueTable<LoginManager::ApiVersion> {

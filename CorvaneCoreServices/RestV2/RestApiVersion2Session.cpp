@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
-#include <utility>
 
 namespace {
 
@@ -121,44 +119,6 @@ std::optional<QString> offeredVersionUrl(const QJsonArray& versions)
     return std::nullopt;
 }
 
-// A session that answers its one request with a reply already at hand, on a
-// thread of its own as a session answers.
-class ReplayedReply : public SessionProtocol {
-public:
-    explicit ReplayedReply(LoginManager::DiscoveryAnswer reply)
-        : m_reply(std::move(reply))
-    {
-    }
-
-    std::shared_ptr<SessionDataTaskProtocol> dataTask(const URLRequest&, SessionCompletionHandler handler) override
-    {
-        return std::make_shared<Task>(m_reply, std::move(handler));
-    }
-
-private:
-    class Task : public SessionDataTaskProtocol {
-    public:
-        Task(LoginManager::DiscoveryAnswer reply, SessionCompletionHandler handler)
-            : m_reply(std::move(reply)), m_handler(std::move(handler))
-        {
-        }
-        void resume() override
-        {
-            if (!m_handler)
-                return;
-            std::thread([reply = m_reply, handler = std::exchange(m_handler, {})] {
-                handler(reply.data, reply.response, std::nullopt);
-            }).detach();
-        }
-
-    private:
-        LoginManager::DiscoveryAnswer m_reply;
-        SessionCompletionHandler m_handler;
-    };
-
-    LoginManager::DiscoveryAnswer m_reply;
-};
-
 bool isArrayOfObjects(const QJsonValue& value)
 {
     const QJsonArray array = value.toArray();
@@ -254,14 +214,6 @@ RestApiVersion2::CustomerLibraryResult RestApiVersion2::getCustom_lib_Id(const Q
     request.headers.add(QStringLiteral("Accept"), QStringLiteral("*/*"));
     request.headers.add(REST_X_AUTH_TOKEN, authToken);
 
-    // The login manager asked the server the same a moment ago, as the first
-    // operation of a process begins: that answer serves instead of a second request.
-    std::optional<ReplayedReply> replayed;
-    if (std::optional<LoginManager::DiscoveryAnswer> recent = loginManager->takeRecentDiscovery(url, authToken))
-        replayed.emplace(std::move(*recent));
-    SessionProtocol* const network = session;
-    if (replayed)
-        session = &*replayed;
     const CustomerLibraryResult result =
         exchange<CustomerLibraryResult>(
             request, {},
@@ -270,7 +222,6 @@ RestApiVersion2::CustomerLibraryResult RestApiVersion2::getCustom_lib_Id(const Q
             },
             {200}, ReplyLogging{""})
             .result;
-    session = network;
     CORVANE_LOG(QStringLiteral("Result: ") + describe(result), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("End getCustom_lib_Id "), LogLevel::Info, kTag);
     return result;

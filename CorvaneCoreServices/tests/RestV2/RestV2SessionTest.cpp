@@ -40,28 +40,6 @@ TEST_F(RestV2SessionServer, FactoryClientAsksForTheSignedInUser)
     EXPECT_EQ(header(me, "X-Auth-Token"), std::nullopt);
 }
 
-// The login manager discovers the server just before the first operation of a
-// process, whose fresh client would ask the same again: the login manager's
-// answer serves it. Each later operation's client asks the server itself.
-TEST_F(RestV2SessionServer, TheFirstOperationOfAProcessDiscoversTheServerOnce)
-{
-    signIn();
-    LoginManager::dispose();
-    server.control("DELETE", "/_test/requests");
-
-    for (int operation = 0; operation < 2; ++operation) {
-        const auto client = this->client();
-        ASSERT_TRUE(client);
-        EXPECT_EQ(call([&] { return client->getCurrentUserInformation(); }).state, ApiReturnState::Success);
-    }
-
-    QStringList asked;
-    for (const QJsonObject& request : requests())
-        asked << request.value("method").toString() + ' ' + request.value("path").toString();
-    const QString me = "GET " + libraryPath("users/me");
-    EXPECT_EQ(asked, (QStringList{"GET /api", me, "GET /api", me}));
-}
-
 }  // namespace
 
 namespace {
