@@ -57,13 +57,9 @@ void AgentAutomationRequests::signIn(const QMap<QString, QString>& params)
     // would put back what the request brings.
     const std::shared_ptr<LoginManager> loginManager = LoginManager::shared();
     Global::setUserID(userId.trimmed());
+    takeServer(server.trimmed());
     // A password is kept as typed.
     Global::setPassword(password);
-    const bool serverChanged = server.trimmed() != Global::ServerURL();
-    Global::setServerURL(server.trimmed());
-    // The login manager follows the session's server only when told.
-    if (serverChanged)
-        NotificationCenter::defaultCenter().post(LoginManager::notificationName);
     if (loginManager->API_Version() == QLatin1String("v1")) {
         const LoginResult result = CorvaneRestApiServices(URLSession::shared()).Login();
         Automation().writeLoginCredentials(result.state == ApiReturnState::Success, result.token, QString(),
@@ -104,6 +100,20 @@ void AgentAutomationRequests::setPrefrenceSetting(const QMap<QString, QString>& 
     logAutomation(QStringLiteral("Delete Original Message After Filing"));
     Global::setDeleteOriginalMessageAfterFiling(deleteOriginal != QLatin1String("0"));
     if (!server.isEmpty())
-        Global::setServerURL(server);
+        takeServer(server);
     PreferencesSettings::resetForAutomation();
+}
+
+void AgentAutomationRequests::takeServer(const QString& server)
+{
+    if (server == Global::ServerURL())
+        return;
+    logAutomation(QStringLiteral("The server changes: the session of the old one ends"));
+    Global::setSAMLToken(QString());
+    Global::setRefreshToken(QString());
+    Global::clearPassword();
+    Global::setServerURL(server);
+    Global::handOverSession();
+    // The login manager follows the session's server only when told.
+    NotificationCenter::defaultCenter().post(LoginManager::notificationName);
 }

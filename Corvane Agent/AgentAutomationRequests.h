@@ -17,4 +17,8 @@ public:
 private:
     static void signIn(const QMap<QString, QString>& params);
     static void setPrefrenceSetting(const QMap<QString, QString>& params);
+    // Makes `server` the session's server. Another server than the session's
+    // ends the old session first: its tokens and its password are cleared here
+    // and for the other programs, so none of them reaches the new server.
+    static void takeServer(const QString& server);
 };

@@ -85,7 +85,7 @@ bool AgentUrlRequests::openURL(const QString& link, UrlSource source)
     }
     CORVANE_LOG(QStringLiteral("Handed-over document - ") + loggable(url), LogLevel::Debug,
                 QStringLiteral("VUD:APP:OPEN"));
-    const bool handedOver = m_roads.openHandedOverDocument(params);
+    const bool handedOver = handOverAdmitted(source) && m_roads.openHandedOverDocument(params);
     logOpen(kEnd);
     return handedOver;
 }
@@ -102,6 +102,14 @@ bool AgentUrlRequests::automationAdmitted(UrlSource source) const
         return false;
     }
     return true;
+}
+
+bool AgentUrlRequests::handOverAdmitted(UrlSource source) const
+{
+    if (source == UrlSource::Client)
+        return true;
+    CORVANE_LOG(QStringLiteral("Document hand-over ignored: it came from the desktop"), LogLevel::Warning, kUrlTag);
+    return false;
 }
 
 void AgentUrlRequests::openWithoutQuery(const QString& link, const QUrl& url, std::source_location operation)

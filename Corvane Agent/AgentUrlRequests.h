@@ -22,7 +22,8 @@ public:
 
     // One URL event: only its first URL is handled.
     void openUrls(const QStringList& urls, UrlSource source);
-    // False only when a URL of no scheme of the agent's found nothing handed over.
+    // False only when a URL of no scheme of the agent's found nothing handed over,
+    // or came from the desktop.
     bool openURL(const QString& link, UrlSource source);
     // The query items: a later item replaces an earlier one of its name, a bare
     // name (no "=") removes it.
@@ -37,6 +38,10 @@ private:
     // and only from a client of the URL channel: a link that a page or a
     // document carries reaches the agent through the desktop.
     bool automationAdmitted(UrlSource source) const;
+    // A document hand-over reopens the last handed-over file and records it
+    // anew: no program of the suite sends one as a link, so it counts only from
+    // a client of the URL channel.
+    bool handOverAdmitted(UrlSource source) const;
     // Steps of the dispatch: their lines are written under the dispatch that
     // runs them (`operation`), each at its own statement's line.
     void openWithoutQuery(const QString& link, const QUrl& url,

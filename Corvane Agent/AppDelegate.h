@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,9 @@ private:
     static bool browserSignInPendingHere();
     // The outcome of doLogin() for the program that asked.
     static void answerSignInRequest(bool signedIn);
+    // Another program's sign-in window is up: the asking program is answered
+    // once it has gone, signed in when a new session came with it.
+    void answerOnceTheOtherWindowHasGone();
     void activateIgnoringOtherApps() const;
     void showKeptWindow(std::unique_ptr<AgentWindow>& field, const QString& identifier, StatusMenu* menuController);
     // Lets go of a window controller once its own close routine has returned.
@@ -173,6 +177,9 @@ private:
     bool m_configMode = false;
     // A program waits for the outcome of the browser sign-in doLogin() started.
     bool m_signInRequestAwaitsBrowser = false;
+    // A program waits for the outcome of another program's sign-in window.
+    bool m_otherSignInWindowFollowed = false;
+    static constexpr std::chrono::milliseconds kOtherSignInWindowPoll{500};
     Common m_common;
     // Taken only by LaunchApplication().
     std::mutex m_lock;

@@ -12,6 +12,8 @@
 #include "Session/SignInPorts.h"
 #include "Session/SourceLog.h"
 
+#include <QTimer>
+
 namespace {
 
 const QString kSignInTag = QStringLiteral("VUD:APP:LM");
@@ -47,10 +49,13 @@ bool AppDelegate::doLogin()
         answerSignInRequest(false);
     } else {
         logSignIn(QStringLiteral("Valid server name"));
-        // The window that is up answers for this request too.
+        // The window that is up answers for this request too: the agent's own
+        // at its end, another program's once it has gone.
         if (NotificationController::getloginWindowState()) {
             logSignIn(QStringLiteral("***SAMLLogin View currently prompted. Skipping further login prompts."));
             activateIgnoringOtherApps();
+            if (!NotificationController::isloginWindowOfThisProcess())
+                answerOnceTheOtherWindowHasGone();
             return false;
         }
         activateIgnoringOtherApps();
@@ -73,6 +78,30 @@ bool AppDelegate::doLogin()
 void AppDelegate::answerSignInRequest(bool signedIn)
 {
     NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::userActionWatcherAuthorizationKey);
+}
+
+void AppDelegate::answerOnceTheOtherWindowHasGone()
+{
+    if (m_otherSignInWindowFollowed)
+        return;
+    logSignIn(QStringLiteral("The sign-in window is another program's; its outcome answers this request"));
+    auto* poll = new QTimer(&m_mainQueue);
+    poll->setInterval(kOtherSignInWindowPoll);
+    m_otherSignInWindowFollowed = true;
+    Global::GetUserCredentials();
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, tokenBefore = Global::SAMLToken()] {
+        // Gone also when its program ended without closing it.
+        if (NotificationController::getloginWindowState())
+            return;
+        poll->deleteLater();
+        m_otherSignInWindowFollowed = false;
+        Global::GetUserCredentials();
+        const bool signedIn = !Global::SAMLToken().isEmpty() && Global::SAMLToken() != tokenBefore;
+        logSignIn(signedIn ? QStringLiteral("Signed in through the other program's sign-in window")
+                           : QStringLiteral("The other program's sign-in window brought no sign-in"));
+        answerSignInRequest(signedIn);
+    });
+    poll->start();
 }
 
 bool AppDelegate::browserSignInPendingHere()

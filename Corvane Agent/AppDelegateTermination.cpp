@@ -18,6 +18,9 @@ const QString kIntegrationApplication = QStringLiteral("Corvane Application Inte
 ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 {
     CORVANE_LOG(QStringLiteral("Begin ApplicationShouldTerminate"), LogLevel::Info, kLogoutTag);
+    // Whatever is sent from now on finds no agent and starts a new one: this one
+    // would answer it and end without acting on it.
+    stopReceivingUrls();
     if (m_hasPendingTasks) {
         CORVANE_LOG(QStringLiteral("hasPendingTasks is true"), LogLevel::Info, kLogoutTag);
         QMetaObject::invokeMethod(

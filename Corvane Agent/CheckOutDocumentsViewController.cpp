@@ -9,6 +9,7 @@
 #include "Foundation/CustomAlert.h"
 #include "Login/LoginManager.h"
 #include "Session/Global.h"
+#include "UI/PlainText.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -90,8 +91,8 @@ public:
         const QString& identifier = columnIdentifiers().at(index.column());
         const QVariant value =
             identifier == kNumber ? QVariant(index.row() + 1) : m_rows.at(index.row()).value(identifier);
-        // The tooltip is the cell's own text.
-        return role == Qt::ToolTipRole ? QVariant(value.toString()) : value;
+        // The tooltip is the cell's own text, as written.
+        return role == Qt::ToolTipRole ? QVariant(PlainText::toolTip(value.toString())) : value;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {

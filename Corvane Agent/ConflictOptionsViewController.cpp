@@ -1,5 +1,7 @@
 #include "ConflictOptionsViewController.h"
 
+#include "UI/PlainText.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -65,10 +67,10 @@ void ConflictOptionsViewController::setDocumentInfo(const QIcon& img, const QStr
 {
     using Option = Constants::ResolveConflictOption;
     m_docTypeImage->setPixmap(img.pixmap(32, 32));
-    m_documentName->setText(shortName(docName));
-    m_documentName->setToolTip(docName);
-    m_documentInfo->setText(docDetails);
-    m_documentInfo->setToolTip(docDetails);
+    PlainText::show(*m_documentName, shortName(docName));
+    m_documentName->setToolTip(PlainText::toolTip(docName));
+    PlainText::show(*m_documentInfo, docDetails);
+    m_documentInfo->setToolTip(PlainText::toolTip(docDetails));
     m_newDocument->setEnabled(resolutionOption != Option::NewVersion);
     m_newVersion->setEnabled(resolutionOption != Option::NewDocument);
     // The choice switched on at the start must be one the user may take.

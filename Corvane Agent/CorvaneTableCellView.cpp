@@ -2,6 +2,8 @@
 
 #include "CheckInDocumentsViewController.h"
 
+#include "UI/PlainText.h"
+
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -34,12 +36,13 @@ void CorvaneTableCellView::fill(const CheckInRowTexts& texts, int row)
     m_texts = texts;
     m_tag = row;
     m_imgView->setPixmap(QFileIconProvider().icon(QFileInfo(texts.filePath)).pixmap(32, 32));
-    m_summaryTextField->setText(texts.summaryText);
-    m_summaryTextField->setToolTip(texts.summaryText);
-    m_descriptionTextField->setText(texts.descriptionText);
-    m_descriptionTextField->setToolTip(texts.descriptionText);
-    m_detailsTextField->setText(texts.detailsText);
-    m_detailsTextField->setToolTip(texts.detailsToolTip);
+    // The file's name and the server's messages: shown as written.
+    PlainText::show(*m_summaryTextField, texts.summaryText);
+    m_summaryTextField->setToolTip(PlainText::toolTip(texts.summaryText));
+    PlainText::show(*m_descriptionTextField, texts.descriptionText);
+    m_descriptionTextField->setToolTip(PlainText::toolTip(texts.descriptionText));
+    PlainText::show(*m_detailsTextField, texts.detailsText);
+    m_detailsTextField->setToolTip(PlainText::toolTip(texts.detailsToolTip));
     m_actionButton->setText(texts.actionButtonTitle);
     m_actionButton->setVisible(!texts.actionButtonTitle.isEmpty());
 }

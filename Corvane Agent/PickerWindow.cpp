@@ -100,6 +100,9 @@ void PickerWindow::startPicker(const QUrl& address)
     m_webView->setPage(page);
     layout()->addWidget(m_webView);
     m_bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(SERVER_NAME));
+    // The window acts on the addresses its page goes to: no page of another
+    // origin is shown where it could go to one.
+    m_bridge->keepMainFrameOnServer();
     m_bridge->setResultAddressHandler([this](const QUrl& url) {
         const InUse running(*this);
         observeValue(url);

@@ -17,9 +17,10 @@ class QWebEngineView;
 
 // What the agent's two picker windows share: the server's file-picker page in
 // a web view of the shared profile, signed in by the session cookie alone
-// (Secure, for the server's host), whose result addresses reach the window
-// only while they are the server's; the window's closing, modal or not; and
-// the alert for a page that cannot be loaded.
+// (Secure, for the server's host), whose main frame stays on the server and
+// whose result addresses reach the window only from the picker page it
+// loaded; the window's closing, modal or not; and the alert for a page that
+// cannot be loaded.
 //
 // "Dismissing" the window: in a modal run it ends the run (Cancel, 0, for a
 // cancel; else Stop, -1000) and the opener closes the window; otherwise the

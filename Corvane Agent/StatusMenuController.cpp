@@ -21,6 +21,7 @@
 #include "Session/Global.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -97,9 +98,12 @@ StatusMenuController::~StatusMenuController()
 void StatusMenuController::createMenu()
 {
     m_statusMenu = std::make_unique<QMenu>();
+    m_items = new QActionGroup(m_statusMenu.get());
+    m_items->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (const auto& [tag, title] : kItems) {
         QAction* action = m_statusMenu->addAction(QString::fromUtf8(title));
         action->setData(static_cast<int>(tag));
+        m_items->addAction(action);
         if (endsGroup(tag))
             m_statusMenu->addSeparator();
     }
@@ -127,7 +131,18 @@ void StatusMenuController::bindCommands()
         {Tag::Quit, &StatusMenuController::quitClicked},
     };
     for (const auto& [tag, command] : commands)
-        connect(item(tag), &QAction::triggered, this, command);
+        connect(item(tag), &QAction::triggered, this, [this, command] { runCommand(command); });
+}
+
+void StatusMenuController::runCommand(void (StatusMenuController::*command)())
+{
+    // A command may wait in a sign-in window or an alert with the event loop
+    // running, and the desktop's status area offers the items as they are: a
+    // disabled item there triggers nothing. The items keep their own states,
+    // refreshes included, for when the command is over.
+    m_items->setEnabled(false);
+    (this->*command)();
+    m_items->setEnabled(true);
 }
 
 QAction* StatusMenuController::item(StatusMenuIndex tag) const
@@ -208,11 +223,7 @@ void StatusMenuController::runServerCommand(const char* name, MacMenuItem pendin
         CorvaneAlert::showServerConnectionErrorMessage(QString(), QString(), AlertStyle::Critical);
     } else {
         m_userAction = pendingAction;
-        // The menu cannot run another command while the sign-in may be up.
-        m_statusMenu->setEnabled(false);
-        const bool passed = passesSessionCheck(true);
-        m_statusMenu->setEnabled(true);
-        if (passed)
+        if (passesSessionCheck(true))
             (this->*open)();
     }
     CORVANE_LOG(QStringLiteral("**End ") + QLatin1String(name), LogLevel::Info, kMenuTag);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 
 // The status menu and what its commands need between two clicks: each time the
@@ -100,6 +101,9 @@ signals:
 private:
     void createMenu();
     void bindCommands();
+    // Runs the command of an item with every item disabled, in the menu and
+    // wherever the desktop shows it, so that no second command starts while it runs.
+    void runCommand(void (StatusMenuController::*command)());
     // A server address is configured and answers.
     static bool hasValidServer();
     // True, logged, when a list of the store opens without the server, which does not answer.
@@ -108,7 +112,7 @@ private:
     // warning when it does not and the sign-in's window answered 0.
     static bool passesSessionCheck(bool warn);
     // The steps of the commands of tags 3 to 5: the pending action, the
-    // checks with the menu disabled, then `open`.
+    // checks, then `open`.
     void runServerCommand(const char* name, MacMenuItem pendingAction, void (StatusMenuController::*open)());
     void showFailures();
     // False when offline: the rest of the refresh does not run then.
@@ -122,6 +126,8 @@ private:
     NetworkProbe m_isConnectedToNetwork;
     std::unique_ptr<QMenu> m_statusMenu;
     MacMenuItem m_userAction = MacMenuItem::None;
+    // Every item of the menu, disabled together while a command runs.
+    QActionGroup* m_items = nullptr;
     QString m_helpfilePath;
     Common m_common;
 };

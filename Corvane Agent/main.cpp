@@ -5,12 +5,15 @@
 #include "AppDelegate.h"
 #include "CorvaneAgentApplication.h"
 
+#include "Platform/ArgumentMemory.h"
 #include "UI/WindowedProgramStartup.h"
 
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // The desktop starts the agent with a sign-in's callback address, code and state in it.
+    ArgumentMemory::takeOut(argc, argv);
     AgentStatusItem statusItem;
     AgentWindowFactory windows;
     AppDelegate delegate(&statusItem, &windows);

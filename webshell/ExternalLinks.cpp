@@ -27,7 +27,7 @@ bool ExternalLinks::isGoogleLink(const QUrl& url)
 
 bool ExternalLinks::isO365Link(const QUrl& url)
 {
-    if (!url.toString().contains(QLatin1String("/o365/")))
+    if (!BrowserLauncher::isWebAddress(url) || !url.toString().contains(QLatin1String("/o365/")))
         return false;
     openInConfiguredBrowser(url);
     return true;
@@ -35,7 +35,9 @@ bool ExternalLinks::isO365Link(const QUrl& url)
 
 bool ExternalLinks::isCVLlink(const QUrl& url)
 {
-    if (!url.toString().contains(QLatin1String("cvl:")))
+    // The desktop's handler of an address starts whatever program claims its
+    // scheme: only the suite's own links go there.
+    if (url.scheme().compare(QLatin1String("cvl"), Qt::CaseInsensitive) != 0)
         return false;
     CORVANE_LOG(QStringLiteral("Handing a link to the desktop: ") + WebDialogBridge::loggable(url), LogLevel::Info,
                 kTag);
@@ -58,6 +60,8 @@ QString ExternalLinks::chromiumBrowser()
 
 void ExternalLinks::openInConfiguredBrowser(const QUrl& url)
 {
+    if (!BrowserLauncher::isWebAddress(url))
+        return;
     CORVANE_LOG(QStringLiteral("Opening in the browser: ") + WebDialogBridge::loggable(url), LogLevel::Info, kTag);
     if (Global::getBrowserType() == kChromiumBrowser) {
         if (const QString browser = chromiumBrowser(); !browser.isEmpty()) {

@@ -5,7 +5,9 @@
 
 // The addresses of a new window that leave the web shell: the mail and
 // file-storage services, which open in the browser the user configured, and
-// the suite's own "cvl:" links, which go to the desktop's handler of the scheme.
+// the suite's own "cvl:" links, which go to the desktop's handler of the
+// scheme. No other scheme leaves the shell: a browser gets web addresses only,
+// the desktop's handler only addresses whose scheme is "cvl".
 class ExternalLinks {
 public:
     ExternalLinks() = delete;
@@ -19,6 +21,7 @@ public:
 
     // A browser of the Chromium family on the search path, empty when there is none.
     static QString chromiumBrowser();
-    // With "Open Gmail In Browser" 2 a Chromium-family browser, else the default one.
+    // With "Open Gmail In Browser" 2 a Chromium-family browser, else the default
+    // one; nothing for an address that is not http or https.
     static void openInConfiguredBrowser(const QUrl& url);
 };

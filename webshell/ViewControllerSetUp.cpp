@@ -178,7 +178,7 @@ void ViewController::openPopupWhenInside(QWebEnginePage* page)
                 openPopupWhenInside(next);
             });
     shellPage->setFirstNavigationHandler([this, guard = QPointer<QWebEnginePage>(page)](const QUrl& url) {
-        if (ExternalLinks::openOutside(url)) {
+        if (ExternalLinks::openOutside(url) || !WebShellPage::isShownInside(url)) {
             // Nothing of it is shown; it goes once its navigation has been refused.
             guard->deleteLater();
             return true;

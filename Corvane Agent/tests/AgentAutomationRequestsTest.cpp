@@ -149,6 +149,61 @@ INSTANTIATE_TEST_SUITE_P(
                      CheckInOptions::ReplaceOriginal, MailClient::DefaultMailClient, false, "old.example"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request that names another server ends the old server's session, in the
+// agent and for the other programs; one that names the same server keeps it.
+struct ServerChangeCase {
+    const char* name;
+    const char* query;
+    bool sessionKept;
+};
+
+void PrintTo(const ServerChangeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentAutomationServerChange : public AgentAutomationRequest,
+                                    public testing::WithParamInterface<ServerChangeCase> {
+protected:
+    void SetUp() override
+    {
+        AgentAutomationRequest::SetUp();
+        NotificationController::NotifyUserCredentials("old.example", "jdoe", "old-password", "SAML", "old-token", "2",
+                                                      "false", "1", "old-refresh", false);
+        Global::GetUserCredentials();
+    }
+};
+
+TEST_P(AgentAutomationServerChange, ClearsTheOldServersTokensAndPassword)
+{
+    const ServerChangeCase& row = GetParam();
+    send(QString::fromUtf8(row.query));
+
+    const auto expect = [&](const QString& value, const QString& old) {
+        if (row.sessionKept)
+            EXPECT_EQ(value, old);
+        else
+            EXPECT_NE(value, old);
+    };
+    expect(Global::SAMLToken(), "old-token");
+    expect(Global::RefreshToken(), "old-refresh");
+    expect(Global::Password(), "old-password");
+    const SharedCredentials shared = NotificationController::GetUserCredentials2();
+    expect(shared.token, "old-token");
+    expect(shared.refreshToken, "old-refresh");
+    expect(shared.password, "old-password");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentAutomationServerChange,
+    testing::Values(ServerChangeCase{"aNewServer", "ServerURL=new.example&CheckInOption=1", false},
+                    ServerChangeCase{"theSameServer", "ServerURL=old.example&CheckInOption=1", true},
+                    ServerChangeCase{"noServer", "CheckInOption=1", true},
+                    // Nothing answers there: the sign-in fails, and the old tokens must not stay beside it.
+                    ServerChangeCase{"aSignInAtANewServer",
+                                     "Authentication=YES&user_id=JDOE&password=x&ServerURL=127.0.0.1:9", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Password sign-ins against the test server.
 class AgentAutomationSignIn : public AgentAutomationRequest {
 protected:

@@ -127,17 +127,20 @@ const QStringList kDownloadRecordAttributes = [] {
 }();
 
 // The record outlives the request that announced it and stays for the
-// watcher: only a request that names its file opens it.
-TEST_F(AgentHandOver, OnlyARequestNamingTheRecordsFileOpensItAndRecordsItAsDownloaded)
+// watcher: only a request of a client of the agent's channel that names its
+// file opens it. A link naming it (which any page can make the desktop open)
+// opens nothing.
+TEST_F(AgentHandOver, OnlyAClientsRequestNamingTheRecordsFileOpensItAndRecordsItAsDownloaded)
 {
     startWatcher();
     const QString path = documentFile("Report (1234.v2).docx", "twelve bytes");
     NotificationController::Notify("Open", path, "LIB!1234.2", 99, kUser, "Jane Doe", "01/01/20", "01/01/19");
 
     delegate.openFrom(NotificationController::noticeURL("corvdoc://open", {{"filename", path + ".old"}}),
-                      UrlSource::Desktop);
+                      UrlSource::Client);
+    delegate.openFrom(NotificationController::noticeURL("cvlmenu:x", {{"filename", path}}), UrlSource::Desktop);
     const CacheRecord untouched = recordOf("LIB!1234.2");
-    delegate.openFrom(NotificationController::noticeURL("corvdoc://open", {{"filename", path}}), UrlSource::Desktop);
+    delegate.openFrom(NotificationController::noticeURL("corvdoc://open", {{"filename", path}}), UrlSource::Client);
     // A last request marks the end of what the watcher is told.
     const QString marker = documentFile("Marker.txt");
     delegate.LaunchApplication(marker, "Open", "LIB!9.1", 0, kUser, "", "", "", true);

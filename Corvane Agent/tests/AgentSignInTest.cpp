@@ -12,10 +12,15 @@
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 #include "Session/SignInPorts.h"
+#include "Support/ChildMode.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QUrlQuery>
+
+#include <csignal>
+#include <cstdio>
 
 #include <functional>
 #include <optional>
@@ -137,6 +142,87 @@ INSTANTIATE_TEST_SUITE_P(
                     SignInCase{"WindowClosed", kUnreachableServer, false, Global::ModalResponseStop, 1, -1},
                     SignInCase{"NoWindowCouldBeMade", kUnreachableServer, false, std::nullopt, 1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program of the user with its sign-in window up, until it is told
+// "close" (then it closes the window as a program does) or killed.
+CORVANE_TEST_CHILD_MODE(otherProgramsSignInWindow)
+{
+    NotificationController::setloginWindowState("1");
+    std::puts("up");
+    std::fflush(stdout);
+    char line[16] = {};
+    if (std::fgets(line, sizeof line, stdin) != nullptr)
+        NotificationController::setloginWindowState("0");
+    return 0;
+}
+
+class AgentSignInBesideAnotherWindow : public AgentSignIn {
+protected:
+    void SetUp() override
+    {
+        AgentSignIn::SetUp();
+        configure({});
+        Global::setServerURL(kUnreachableServer);
+        showOtherWindow();
+    }
+
+    void showOtherWindow()
+    {
+        other = std::make_unique<CorvaneTest::TestProcess>(QCoreApplication::applicationFilePath(), QStringList{},
+                                                           CorvaneTest::childEnvironment("otherProgramsSignInWindow"));
+        ASSERT_FALSE(other->waitForLine("up", 10s).isEmpty()) << other->standardError().toStdString();
+    }
+
+    std::unique_ptr<CorvaneTest::TestProcess> other;
+};
+
+// A program killed with its sign-in window up never resets the window state:
+// the next request to sign in shows the window all the same, and is answered.
+TEST_F(AgentSignInBesideAnotherWindow, AWindowOfAKilledProgramBlocksNoSignIn)
+{
+    ::kill(pid_t(other->processId()), SIGKILL);
+    ASSERT_TRUE(other->waitForExit(10s));
+    const auto window = windowAnswering(Global::ModalResponseOK);
+
+    delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+
+    EXPECT_EQ(window->runs, 1);
+    EXPECT_EQ(answerForTheAskingProgram(), 1);
+}
+
+// The window of another program that is up answers the request once it has
+// gone: signed in only when a new session came with it.
+TEST_F(AgentSignInBesideAnotherWindow, AnotherProgramsWindowAnswersOnceItHasGone)
+{
+    const struct {
+        const char* name;
+        bool newSession;
+        std::int32_t answer;
+    } cases[] = {{"NoSession", false, -1}, {"ANewSession", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!other->running())
+            showOtherWindow();
+        NotificationController::setAuthorizationInfo(0, SignInRecords::userActionWatcherAuthorizationKey);
+        const auto window = windowAnswering(Global::ModalResponseOK);
+
+        delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+        EXPECT_EQ(window->runs, 0) << "one window at a time";
+        CorvaneTest::waitUntil([] { return false; }, 1500ms);
+        EXPECT_EQ(answerForTheAskingProgram(), 0) << "answered while the window is up";
+
+        if (c.newSession) {
+            Global::setSAMLToken("token-of-the-other-window");
+            Global::handOverSession();
+        }
+        ASSERT_TRUE(other->writeInput("close\n"));
+        ASSERT_TRUE(other->waitForExit(10s));
+
+        ASSERT_TRUE(CorvaneTest::waitUntil([] { return answerForTheAskingProgram() != 0; }, 10s));
+        EXPECT_EQ(answerForTheAskingProgram(), c.answer);
+        EXPECT_EQ(window->runs, 0);
+    }
+}
 
 // The agent with the test server as the configured server and browser sign-in on.
 class AgentBrowserSignIn : public AgentSignIn {

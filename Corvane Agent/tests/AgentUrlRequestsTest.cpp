@@ -96,11 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
         // No URL to Qt's parser, whose host may not hold "=": the reader gets the link's text all the same.
         DispatchCase{"ReaderMenuActionAfterTwoSlashes", "cvlmenu://menuAction=Open&&docType=pdf",
                      {"reader cvlmenu://menuAction=Open&&docType=pdf"}},
-        DispatchCase{"AReaderLinkWithAQueryIsAHandOver", "cvlmenu:x?filename=/d/a.pdf", {"hand-over /d/a.pdf"}},
-        DispatchCase{"HandOver", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}},
+        DispatchCase{"AReaderLinkWithAQueryIsAHandOver", "cvlmenu:x?filename=/d/a.pdf", {"hand-over /d/a.pdf"}, true,
+                     UrlSource::Client},
+        DispatchCase{"HandOver", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}, true,
+                     UrlSource::Client},
         DispatchCase{"HandOverWithoutARecord", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}, false,
-                     UrlSource::Desktop, false, false},
-        DispatchCase{"NoSchemeWithAQueryIsAHandOver", "?filename=/d/a.docx", {"hand-over /d/a.docx"}},
+                     UrlSource::Client, false, false},
+        DispatchCase{"NoSchemeWithAQueryIsAHandOver", "?filename=/d/a.docx", {"hand-over /d/a.docx"}, true,
+                     UrlSource::Client},
+        // Any page or document can carry a link: the last hand-over is not replayed from one.
+        DispatchCase{"AHandOverLinkFromTheDesktopDoesNothing", "cvlmenu:x?filename=/d/a.pdf", {}, false},
+        DispatchCase{"AHandOverFromTheDesktopDoesNothing", "corvdoc://open?filename=/d/a.docx", {}, false},
         DispatchCase{"NoSchemeWithoutAQuery", "plain", {}},
         DispatchCase{"AnotherSchemeWithoutAQuery", "https://dms.example/corvane", {}}),
     [](const auto& info) { return std::string(info.param.name); });

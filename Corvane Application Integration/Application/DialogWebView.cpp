@@ -32,7 +32,11 @@ Parts create(QWidget& window, const QString& serverName)
     auto* page = new QWebEnginePage(WebDialogBridge::sharedProfile(), view);
     view->setPage(page);
     window.layout()->addWidget(view);
-    return {view, new WebDialogBridge(page, WebDialogBridge::serverOf(serverName))};
+    auto* bridge = new WebDialogBridge(page, WebDialogBridge::serverOf(serverName));
+    // The dialog acts on the addresses its page goes to: no page of another
+    // origin is shown where it could go to one.
+    bridge->keepMainFrameOnServer();
+    return {view, bridge};
 }
 
 void showLoadingError(const WebDialogBridge::LoadFailure& failure)

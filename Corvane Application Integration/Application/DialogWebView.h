@@ -26,7 +26,8 @@ struct Parts {
 std::optional<QUrl> signedInRequest(const QString& address, const QString& serverName, const QString& token,
                                     const char* tag);
 
-// A web view in `window`'s layout, its page bridged to the server.
+// A web view in `window`'s layout, its page bridged to the server, on whose
+// pages its main frame stays.
 Parts create(QWidget& window, const QString& serverName);
 
 // Tells the user that the dialog's page could not be loaded, and what to check.

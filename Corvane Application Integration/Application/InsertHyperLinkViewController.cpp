@@ -1,6 +1,7 @@
 #include "Application/InsertHyperLinkViewController.h"
 
 #include "Session/Global.h"
+#include "UI/PlainText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,9 +40,9 @@ void InsertHyperLinkViewController::viewWillAppear()
 {
     setWindowTitle(QStringLiteral("Insert Corvane Hyperlink"));
     m_addressTextField->setText(_cvlEntry);
-    m_addressTextField->setToolTip(_cvlEntry);
+    m_addressTextField->setToolTip(PlainText::toolTip(_cvlEntry));
     m_displayTextField->setText(_displayText);
-    m_displayTextField->setToolTip(_displayText);
+    m_displayTextField->setToolTip(PlainText::toolTip(_displayText));
     // Typing replaces the proposed text.
     m_displayTextField->selectAll();
     m_displayTextField->setFocus();

@@ -3,6 +3,7 @@
 #include "Application/BusyIndicator.h"
 #include "Application/SplashWindow.h"
 #include "Session/Global.h"
+#include "UI/PlainText.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -61,14 +62,14 @@ void SplashScreenWindowController::windowDidLoad()
     }
     QLabel* action = m_window->actionInfoTextField();
     if (!m_actionText.isEmpty())
-        action->setText(m_actionText);
+        PlainText::show(*action, m_actionText);
     // Without a name the action text takes the spinner's line.
     if (m_filename.isEmpty()) {
         QRect frame = action->geometry();
         frame.moveTop(m_window->progressIndicator()->geometry().top());
         action->setGeometry(frame);
     } else {
-        m_window->filenameTextField()->setText(m_filename);
+        PlainText::show(*m_window->filenameTextField(), m_filename);
     }
     m_window->progressIndicator()->setColor(Qt::white);
     m_window->progressIndicator()->startAnimation();

@@ -112,6 +112,8 @@ bool LoginManager::findToken(const QUrl& changedURL)
         for (const QString& piece : pieces) {
             if (const auto token = fragmentValue(piece, QLatin1StringView("access_token"))) {
                 Global::setSAMLToken(*token);
+                // A token of a sign-in page: the session is a web sign-in's.
+                Global::setTypeOfLogin(LoginType::SAML);
                 Global::handOverSession();
                 logDebug(QStringLiteral("**Found Access token"));
                 found = true;

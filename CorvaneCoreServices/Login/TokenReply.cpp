@@ -154,6 +154,10 @@ private:
                 return;
             Global::setSAMLToken(trimmed(m_result.accessToken));
             log(accessStoredLine(), LogLevel::Debug);
+            // The session is a web sign-in's from now on, whatever the shared
+            // record said before: the programs clean up after it as after one.
+            if (m_profile.grant == Grant::AuthorizationCode)
+                Global::setTypeOfLogin(LoginType::SAML);
         }
         m_outcome.accessTokenStored = true;
         Global::handOverSession();

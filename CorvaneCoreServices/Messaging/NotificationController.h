@@ -111,10 +111,16 @@ public:
     static bool removeCurrentActionFlag(const QString& currentActionFlag);
 
     static bool setExplicitSaveSync(const QString& saveSync);
+    // "1" also records this process as the window's owner, any other text
+    // drops the owner.
     static bool setloginWindowState(const QString& login);
     static bool setExplicitServiceMenuAction(const QString& serviceMenu);
     static bool getExplicitSaveSync();
+    // True only while the window's owner still runs: a program that ended
+    // without closing its window (killed, crashed) leaves a flag that counts as clear.
     static bool getloginWindowState();
+    // The window that the state says is up is one of this process.
+    static bool isloginWindowOfThisProcess();
     static bool getExplicitServiceMenuAction();
     static bool getServiceMenuAction();
     static bool removeExplicitSaveSync();

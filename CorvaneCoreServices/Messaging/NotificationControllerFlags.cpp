@@ -1,9 +1,11 @@
 #include "Messaging/NotificationController.h"
 
 #include "Platform/PlistValue.h"
+#include "Platform/ProcessProbe.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 namespace {
@@ -12,6 +14,9 @@ const char* kTag = "CRE:NTC";
 
 const QString kExplicitSaveSync = QStringLiteral("ExplicitSaveSync");
 const QString kLoginScreen = QStringLiteral("LoginScreen");
+// "<pid> <start in clock ticks after boot>" of the process whose window the
+// state stands for: a pid alone may have been given to another process since.
+const QString kLoginScreenOwner = QStringLiteral("LoginScreenOwner");
 const QString kExplicitServiceMenuAction = QStringLiteral("ExplicitServiceMenuAction");
 const QString kServiceMenuAction = QStringLiteral("ServiceMenuAction");
 
@@ -48,6 +53,33 @@ bool storeText(const QString& suiteName, const QString& key, const QString& valu
 {
     UserDefaults(suiteName).setValue(key, value);
     return true;
+}
+
+QString processMark(qint64 pid, quint64 start)
+{
+    return QString::number(pid) + QLatin1Char(' ') + QString::number(start);
+}
+
+QString thisProcess()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return processMark(pid, ProcessProbe::startTime(pid).value_or(0));
+}
+
+std::optional<QString> loginWindowOwner()
+{
+    return UserDefaults(NotificationController::loginWindowSuiteName).string(kLoginScreenOwner);
+}
+
+bool isRunning(const QString& owner)
+{
+    const QStringList parts = owner.split(QLatin1Char(' '));
+    bool pidRead = false;
+    const qint64 pid = parts.value(0).toLongLong(&pidRead);
+    if (parts.size() != 2 || !pidRead || pid <= 0)
+        return false;
+    const std::optional<quint64> start = ProcessProbe::startTime(pid);
+    return start && processMark(pid, *start) == owner;
 }
 
 }  // namespace
@@ -113,7 +145,15 @@ bool NotificationController::setExplicitSaveSync(const QString& saveSync)
 
 bool NotificationController::setloginWindowState(const QString& login)
 {
-    return storeText(loginWindowSuiteName, kLoginScreen, login);
+    UserDefaults suite(loginWindowSuiteName);
+    // The owner goes in before the state and out after it, so that a reader
+    // never finds the state set without the owner it belongs to.
+    if (login == QStringLiteral("1"))
+        suite.setValue(kLoginScreenOwner, thisProcess());
+    suite.setValue(kLoginScreen, login);
+    if (login != QStringLiteral("1"))
+        suite.removeObject(kLoginScreenOwner);
+    return true;
 }
 
 bool NotificationController::setExplicitServiceMenuAction(const QString& serviceMenu)
@@ -132,7 +172,18 @@ bool NotificationController::getloginWindowState()
     if (!state)
         return false;
     CORVANE_LOG(QStringLiteral("LoginScreen: ") + *state, LogLevel::Debug, kTag);
-    return *state == QStringLiteral("1");
+    if (*state != QStringLiteral("1"))
+        return false;
+    if (const std::optional<QString> owner = loginWindowOwner(); owner && isRunning(*owner))
+        return true;
+    CORVANE_LOG(QStringLiteral("The program that showed the sign-in window has ended; no window is up"),
+                LogLevel::Info, kTag);
+    return false;
+}
+
+bool NotificationController::isloginWindowOfThisProcess()
+{
+    return loginWindowOwner() == thisProcess();
 }
 
 bool NotificationController::getExplicitServiceMenuAction()
@@ -152,7 +203,9 @@ bool NotificationController::removeExplicitSaveSync()
 
 bool NotificationController::removeloginWindowState()
 {
-    return removeText(loginWindowSuiteName, kLoginScreen);
+    const bool removed = removeText(loginWindowSuiteName, kLoginScreen);
+    UserDefaults(loginWindowSuiteName).removeObject(kLoginScreenOwner);
+    return removed;
 }
 
 bool NotificationController::removeServiceMenuAction()

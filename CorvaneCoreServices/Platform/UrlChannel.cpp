@@ -8,6 +8,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QUrl>
 
 #include <utility>
@@ -72,14 +73,13 @@ bool UrlChannel::sendToRunningInstance(const QString& bundleIdentifier, const QS
     socket.write(message(url, source));
     if (!socket.waitForBytesWritten(int(timeout.count())))
         return false;
-    // A receiver whose event loop is busy reads the URL later: once written, it
-    // is delivered, and a second instance started with it would act on it twice.
-    // Only a receiver that drops the connection unanswered has refused it.
+    // Written is not taken: a receiver that ends before it reads the URL (one
+    // that quits, or is killed) drops it. Only the answer says it was taken.
     QByteArray answer;
     while (answer.size() < kAcknowledgement.size() && socket.waitForReadyRead(int(timeout.count())))
         answer += socket.readAll();
     answer += socket.readAll();
-    return answer == kAcknowledgement || socket.state() == QLocalSocket::ConnectedState;
+    return answer == kAcknowledgement;
 }
 
 bool UrlChannel::open(const QString& url)
@@ -95,11 +95,15 @@ bool UrlChannel::open(const QString& url)
 }
 
 UrlReceiver::UrlReceiver(QObject* parent) : QObject(parent) {}
-UrlReceiver::~UrlReceiver() = default;
+
+UrlReceiver::~UrlReceiver()
+{
+    stopListening();
+}
 
 bool UrlReceiver::listen(const QString& bundleIdentifier)
 {
-    if (PrivateFolder::ensure().isEmpty())
+    if (m_server || PrivateFolder::ensure().isEmpty())
         return false;
     const QString path = UrlChannel::socketPath(bundleIdentifier);
     // Held for the receiver's life: whoever holds it owns the channel, so two
@@ -114,8 +118,11 @@ bool UrlReceiver::listen(const QString& bundleIdentifier)
     if (!server->listen(path))
         return false;
     m_owner = std::move(owner);
-    m_server = std::move(server);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &UrlReceiver::acceptConnections);
+    m_server = server.release();
+    m_thread = std::make_unique<QThread>();
+    m_server->moveToThread(m_thread.get());
+    connect(m_server, &QLocalServer::newConnection, m_server, [this, server = m_server] { accept(*server); });
+    m_thread->start();
     return true;
 }
 
@@ -123,19 +130,29 @@ void UrlReceiver::stopListening()
 {
     if (!m_server)
         return;
-    m_server->close();
-    // A sender still waiting for its acknowledgement sees the drop and starts a
-    // new instance instead; an answered connection keeps its acknowledgement.
-    for (QLocalSocket* socket : m_server->findChildren<QLocalSocket*>()) {
-        if (socket->state() == QLocalSocket::ConnectedState)
-            socket->abort();
-    }
+    // A sender still waiting for its answer sees the drop and starts a new
+    // instance instead; an answered connection has its answer already.
+    QMetaObject::invokeMethod(
+        m_server,
+        [server = m_server] {
+            server->close();
+            for (QLocalSocket* socket : server->findChildren<QLocalSocket*>())
+                socket->abort();
+            server->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    m_server = nullptr;
+    // The thread deletes the server, and with it the sockets, as it ends.
+    m_thread->quit();
+    m_thread->wait();
+    m_thread.reset();
     m_owner.reset();
 }
 
-void UrlReceiver::acceptConnections()
+// On the receiver's thread.
+void UrlReceiver::accept(QLocalServer& server)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket* socket = server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(*socket)) {
             socket->abort();
@@ -148,9 +165,13 @@ void UrlReceiver::acceptConnections()
                 return;
             }
             const auto [url, source] = readMessage(socket->readLine(kMaximumUrlBytes));
+            // Taken once answered: the answer goes out now, the URL to the
+            // receiver's thread, which acts on it when it is free.
             socket->write(kAcknowledgement);
+            socket->flush();
             socket->disconnectFromServer();
-            emit urlReceived(url, source);
+            QMetaObject::invokeMethod(
+                this, [this, url, source] { emit urlReceived(url, source); }, Qt::QueuedConnection);
         };
         connect(socket, &QLocalSocket::readyRead, socket, readUrl);
         if (socket->bytesAvailable() > 0)

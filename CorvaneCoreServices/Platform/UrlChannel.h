@@ -10,6 +10,7 @@
 
 class FileLock;
 class QLocalServer;
+class QThread;
 
 // Hands URLs to the suite's programs, the way a desktop hands a custom-scheme
 // URL to the application that registered it. A running program takes them on a
@@ -28,7 +29,9 @@ public:
     static QString socketPath(const QString& bundleIdentifier);
 
     // Gives the URL to the running instance of the program; false when none took
-    // it. A URL written to a receiver that is busy counts as given.
+    // it: none listens, it refused, or it did not answer within `timeout`. Only
+    // an answered URL counts as given, so a sender that is refused may start the
+    // program anew without the URL being lost or taken twice.
     static bool sendToRunningInstance(const QString& bundleIdentifier, const QString& url,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(5),
                                       UrlSource source = UrlSource::Desktop);
@@ -40,7 +43,11 @@ public:
     static bool open(const QString& url);
 };
 
-// The receiving side, one per program: emits each URL that another process sent.
+// The receiving side, one per program: emits each URL that another process
+// sent, on the thread the receiver lives in. The connections are taken and
+// answered on a thread of the receiver's own, so that a sender has its answer
+// at once even while the program's thread is busy (a sign-in wait, a quit);
+// the URL then waits for that thread.
 class UrlReceiver : public QObject {
     Q_OBJECT
 public:
@@ -52,15 +59,18 @@ public:
     // or is destroyed.
     bool listen(const QString& bundleIdentifier);
     // Gives the channel up: a URL sent afterwards finds no one listening, and one
-    // whose sender still waits for the acknowledgement counts as refused. Another
-    // instance may then listen.
+    // whose sender still waits for the answer counts as refused. Another
+    // instance may then listen. A program that ends stops listening first, so
+    // that nothing is answered that it will not act on.
     void stopListening();
 
 signals:
     void urlReceived(const QString& url, UrlSource source);
 
 private:
-    void acceptConnections();
+    void accept(QLocalServer& server);
     std::unique_ptr<FileLock> m_owner;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<QThread> m_thread;
+    // Lives on m_thread.
+    QLocalServer* m_server = nullptr;
 };

@@ -1,6 +1,8 @@
 target_sources(CorvaneCoreServices PRIVATE
   Platform/ApplicationTerminator.cpp
   Platform/ApplicationTerminator.h
+  Platform/ArgumentMemory.cpp
+  Platform/ArgumentMemory.h
   Platform/AtomicFile.cpp
   Platform/AtomicFile.h
   Platform/AutomationConsent.cpp

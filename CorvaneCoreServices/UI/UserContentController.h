@@ -13,13 +13,15 @@ class QWebChannel;
 class QWebEnginePage;
 
 // Gives the pages of a web view the script-message handlers they know from
-// other browsers: a script injected into the main frame of every page defines
-// window.webkit.messageHandlers.<name>.postMessage(body) over a web channel,
-// and each message reaches the handler registered under that name. Only pages
-// of the allowed origin are answered; the messages of any other page are
-// dropped. Sub-frames get neither the script nor the channel, and a page gets
-// neither while no handler is registered. Registered handlers live as long as
-// the controller. Made by WebDialogBridge, which programs use.
+// other browsers: a script injected into the main frame of every page of the
+// allowed origin defines window.webkit.messageHandlers.<name>.postMessage(body),
+// and each message reaches the handler registered under that name over a web
+// channel. The channel lives in a script world of the program's own, so no
+// page sees it; only pages of the allowed origin pass messages on to it, and
+// the messages of any other page are dropped all the same. Sub-frames get
+// neither the handlers nor the channel, and a page gets neither while no
+// handler is registered. Registered handlers live as long as the controller.
+// Made by WebDialogBridge, which programs use.
 class UserContentController : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "UI/WebDialogBridge.h"
 
+#include "Platform/BrowserLauncher.h"
 #include "Session/Global.h"
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -58,6 +60,7 @@ WebDialogBridge::WebDialogBridge(QWebEnginePage* page, const QUrl& server)
     }
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &WebDialogBridge::timedOut);
+    connect(page, &QWebEnginePage::navigationRequested, this, &WebDialogBridge::navigationRequested);
     connect(page, &QWebEnginePage::urlChanged, this, &WebDialogBridge::addressChanged);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebDialogBridge::loadingChanged);
     connect(page, &QWebEnginePage::newWindowRequested, this, &WebDialogBridge::openPopup);
@@ -173,6 +176,11 @@ void WebDialogBridge::setResultAddressHandler(std::function<void(const QUrl&)> h
     m_resultAddressHandler = std::move(handler);
 }
 
+void WebDialogBridge::keepMainFrameOnServer()
+{
+    m_keepsMainFrameOnServer = true;
+}
+
 void WebDialogBridge::setLoadFailureHandler(std::function<void(const LoadFailure&)> handler)
 {
     m_loadFailureHandler = std::move(handler);
@@ -193,13 +201,56 @@ void WebDialogBridge::load(const QUrl& url, std::chrono::milliseconds timeout)
     m_page->load(url);
 }
 
+void WebDialogBridge::navigationRequested(QWebEngineNavigationRequest& request)
+{
+    if (!request.isMainFrame())
+        return;
+    using Type = QWebEngineNavigationRequest::NavigationType;
+    const Type type = request.navigationType();
+    // No page can ask for a typed navigation: only the program loads that way.
+    if (m_keepsMainFrameOnServer && type != Type::TypedNavigation && !isServerAddress(request.url())) {
+        refuse(request);
+        return;
+    }
+    if (type == Type::TypedNavigation)
+        m_navigation = Origin::OwnLoad;
+    // A redirect goes on with the navigation it redirects, from where that came.
+    else if (type != Type::RedirectNavigation || !m_navigation)
+        m_navigation = m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage;
+}
+
+void WebDialogBridge::refuse(QWebEngineNavigationRequest& request)
+{
+    const QUrl url = request.url();
+    request.reject();
+    if (BrowserLauncher::isWebAddress(url)) {
+        CORVANE_LOG(QStringLiteral("An address of another origin opens in the browser: ") + loggable(url),
+                    LogLevel::Info, kTag);
+        BrowserLauncher::open(url);
+    } else {
+        CORVANE_LOG(QStringLiteral("An address of another origin is not followed: ") + loggable(url),
+                    LogLevel::Warning, kTag);
+    }
+}
+
 void WebDialogBridge::addressChanged(const QUrl& url)
 {
-    if (!m_resultAddressHandler || url.isEmpty())
+    // Without a navigation under way the page changed its own address in place.
+    const Origin origin = m_navigation.value_or(m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage);
+    if (origin == Origin::OwnLoad)
+        m_showsLoadedPage = !url.isEmpty() && isServerAddress(url);
+    else if (m_navigation)
+        m_showsLoadedPage = false;
+    if (!m_resultAddressHandler || url.isEmpty() || origin == Origin::OwnLoad)
         return;
     if (!isServerAddress(url)) {
         CORVANE_LOG(QStringLiteral("An address of another origin is no result: ") + loggable(url), LogLevel::Warning,
                     kTag);
+        return;
+    }
+    if (origin != Origin::LoadedPage) {
+        CORVANE_LOG(QStringLiteral("An address that the loaded page did not go to is no result: ") + loggable(url),
+                    LogLevel::Warning, kTag);
         return;
     }
     m_resultAddressHandler(url);
@@ -213,15 +264,22 @@ void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loadTimer.stop();
+        m_navigation.reset();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // A page's step off the server, refused here or by the engine (an
+        // address of a scheme it does not show): the page stays as it was.
+        if (m_keepsMainFrameOnServer && !isServerAddress(info.url()))
+            return;
         m_loadTimer.stop();
+        m_navigation.reset();
         if (std::exchange(m_stoppedForTimeout, false))
             return;
         report({LoadFailure::Kind::Stopped, info.errorString(), info.url(), info.errorCode()});
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_loadTimer.stop();
+        m_navigation.reset();
         m_stoppedForTimeout = false;
         report({isUrlLoadingError(info.errorDomain()) ? LoadFailure::Kind::UrlLoadingError
                                                       : LoadFailure::Kind::OtherError,

@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWebEngineLoadingInfo;
+class QWebEngineNavigationRequest;
 class QWebEngineNewWindowRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -22,13 +24,22 @@ class QWebEngineProfile;
 //
 // - Script messages: the page's main frame, and only that, finds
 //   window.webkit.messageHandlers.<name>.postMessage(body) for each handler
-//   registered with userContentController(); a message posted before the web
-//   channel is up waits and goes out once it is. Sub-frames have neither the
-//   handlers nor the channel. A message reaches its handler only while the page
-//   shows an address of the server.
-// - Result addresses: each new address of the main frame that lies on the
-//   server goes to the result-address handler. A sub-frame's navigation never
-//   changes the page's address, and an address of any other origin is dropped.
+//   registered with userContentController(), while it shows a page of the
+//   server; a message posted before the web channel is up waits and goes out
+//   once it is. No page sees the channel itself, and sub-frames and pages of
+//   any other origin have no handlers. A message reaches its handler only
+//   while the page shows an address of the server.
+// - Result addresses: a new address of the main frame goes to the
+//   result-address handler only when it lies on the server and the page went
+//   there from the page that the bridge loaded, or changed its own address in
+//   place. Where the page went from a page it went on to (another page of
+//   the server, one of another origin) counts for nothing, nor does the
+//   address a load of the bridge's own goes to. A sub-frame's navigation never
+//   changes the page's address.
+// - Staying on the server, when asked: the main frame then goes to no address
+//   of another origin. A web address of another origin opens in the user's
+//   browser instead, and the page stays as it is; any other address goes
+//   nowhere. Neither is a failed load.
 // - The session: the token goes only into the profile's cookie store, as
 //   Secure cookies of the server's host ("X-Auth-Token", or the names a page
 //   asks for); no script writes it into a page, so no frame of another origin
@@ -110,6 +121,8 @@ public:
                                      std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     void setResultAddressHandler(std::function<void(const QUrl&)> handler);
+    // The main frame stays on the server from now on.
+    void keepMainFrameOnServer();
     void setLoadFailureHandler(std::function<void(const LoadFailure&)> handler);
     using PageFactory = std::function<QWebEnginePage*(QWebEngineProfile* profile, QObject* parent)>;
     // The handler takes the pop-up page; it is the page's parent's until then.
@@ -120,6 +133,19 @@ public:
     void load(const QUrl& url, std::chrono::milliseconds timeout = defaultLoadTimeout);
 
 private:
+    // Where the main frame's navigation under way comes from.
+    enum class Origin {
+        // A load of the bridge's own (load(), the empty page that opens the
+        // cookie store): no page asked for it.
+        OwnLoad,
+        // The page the bridge loaded asked for it.
+        LoadedPage,
+        // Any other page asked for it.
+        OtherPage,
+    };
+
+    void navigationRequested(QWebEngineNavigationRequest& request);
+    void refuse(QWebEngineNavigationRequest& request);
     void addressChanged(const QUrl& url);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void timedOut();
@@ -132,6 +158,12 @@ private:
     QTimer m_loadTimer;
     // The stop that a time-out caused is reported as the time-out, once.
     bool m_stoppedForTimeout = false;
+    bool m_keepsMainFrameOnServer = false;
+    // The main frame's navigation under way, until its load ends.
+    std::optional<Origin> m_navigation;
+    // The main frame shows the page that the bridge loaded (also after it
+    // changed its own address in place).
+    bool m_showsLoadedPage = false;
     std::function<void(const QUrl&)> m_resultAddressHandler;
     std::function<void(const LoadFailure&)> m_loadFailureHandler;
     std::function<void(QWebEnginePage*)> m_popupHandler;

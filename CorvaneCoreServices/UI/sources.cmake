@@ -5,6 +5,8 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   NTLMLoginView.h
   NotificationMessageHandler.cpp
   NotificationMessageHandler.h
+  PlainText.cpp
+  PlainText.h
   QtAlertPresenter.cpp
   QtAlertPresenter.h
   QtFolderChooser.cpp

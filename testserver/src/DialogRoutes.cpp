@@ -2,7 +2,8 @@
 // page stands for the file-picker and the document-properties dialogs, and
 // answers as the test told it, by a script message or by navigating to a
 // result address. The second origin serves a frame that reports what it can
-// see and reach of the dialog around it.
+// see and reach of the dialog around it. Any origin serves the foreign page,
+// which reports what it sees and then sends the window where the test says.
 #include "Routes.h"
 
 #include <QJsonArray>
@@ -22,6 +23,7 @@ namespace {
 //   {"via": "navigate", "query": "action=0&selected=LIB!77"}
 //   {"via": "navigate", "query": "...", "origin": "frame"}: the dialog's own
 //     address at the second origin instead, as a page that is not the server's
+//   {"via": "navigate", "to": "<an address>"}: that address, whatever it is
 // With "frame": true the dialog first holds the second origin's frame and
 // replies once the frame is done. With "dialog": "file-picker" or
 // "document-properties" the reply is that dialog's alone, so that one run can
@@ -44,7 +46,9 @@ QString replyProblem(const QJsonObject& reply)
     if (via == QLatin1String("message"))
         return reply.contains("body") ? QString() : QStringLiteral("a message reply needs a body");
     if (via == QLatin1String("navigate"))
-        return reply.value("query").isString() ? QString() : QStringLiteral("a navigate reply needs a query text");
+        return reply.value("query").isString() || reply.value("to").isString()
+                   ? QString()
+                   : QStringLiteral("a navigate reply needs a query text or an address to go to");
     return QStringLiteral("via is \"message\" or \"navigate\"");
 }
 
@@ -71,6 +75,8 @@ QByteArray dialogPage(const ServerContext& context)
             for (let i = 0; i < (reply.times || 1); ++i)
                 window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
         }
+        else if (reply.via === 'navigate' && reply.to !== undefined)
+            location.href = reply.to;
         else if (reply.via === 'navigate')
             location.href = (reply.origin === 'frame' ? frameOrigin + location.pathname : 'index.html') + '?' + reply.query;
     }
@@ -121,6 +127,29 @@ QByteArray framePage()
 )");
 }
 
+// A page of another origin in a window of the suite, as a link of the
+// server's page, a redirect or an address on its own may bring one there: it
+// reports whether it found the program's handlers or its channel, tries to post
+// to the program, then sends the window to the address in its "to" item (a
+// result address of the server, say).
+QByteArray foreignPage()
+{
+    return QByteArrayLiteral(R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Page of another origin</title></head>
+<body><p>foreign</p><script>
+(function () {
+    const to = new URLSearchParams(location.search).get('to');
+    const seen = {webkit: typeof window.webkit, qt: typeof window.qt, origin: location.origin};
+    fetch('/foreign/report?' + new URLSearchParams(seen), {cache: 'no-store'}).finally(function () {
+        try { window.webkit.messageHandlers.message.postMessage({type: 'cancel', from: 'foreign'}); } catch (e) {}
+        if (to)
+            location.href = to;
+    });
+})();
+</script></body></html>
+)");
+}
+
 }  // namespace
 
 void addDialogRoutes(Router& router, ServerContext& context)
@@ -128,13 +157,15 @@ void addDialogRoutes(Router& router, ServerContext& context)
     const auto script = std::make_shared<DialogScript>();
     for (const char* dialog : {"/dialogs/file-picker/index.html", "/dialogs/document-properties/index.html"}) {
         router.add("GET", QString::fromLatin1(dialog), [&context](const Request& request) {
-            return htmlReply(200, context.comesToFrameOrigin(request) ? framePage() : dialogPage(context));
+            return htmlReply(200, context.comesToOtherOrigin(request) ? framePage() : dialogPage(context));
         });
     }
     router.add("GET", "/dialogs/reply", [script](const Request& request) {
         return jsonReply(200, script->replyOf(request.query.value("dialog")));
     });
     router.add("GET", "/frame/report", [](const Request&) { return Reply{204, {}, {}}; });
+    router.add("GET", "/foreign/page", [](const Request&) { return htmlReply(200, foreignPage()); });
+    router.add("GET", "/foreign/report", [](const Request&) { return Reply{204, {}, {}}; });
     router.add("POST", "/_test/dialog-reply", [script](const Request& request) {
         const QJsonObject reply = request.jsonBody();
         if (const QString problem = replyProblem(reply); !problem.isEmpty())

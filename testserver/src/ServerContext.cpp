@@ -33,11 +33,21 @@ QString ServerContext::tokenOf(const Request& request)
     return {};
 }
 
-bool ServerContext::comesToFrameOrigin(const Request& request) const
+namespace {
+
+bool comesTo(const QString& origin, const Request& request)
 {
-    const QUrl frame(frameOrigin);
+    const QUrl address(origin);
     const std::optional<QByteArray> host = request.header("Host");
-    return frame.isValid() && host && QString::fromLatin1(*host) == frame.host() + ':' + QString::number(frame.port());
+    return address.isValid() && host &&
+           QString::fromLatin1(*host) == address.host() + ':' + QString::number(address.port());
+}
+
+}  // namespace
+
+bool ServerContext::comesToOtherOrigin(const Request& request) const
+{
+    return comesTo(frameOrigin, request) || comesTo(plainOrigin, request);
 }
 
 const User* ServerContext::authenticatedUser(const Request& request) const

@@ -21,13 +21,15 @@ struct ServerContext {
     RequestLog* log = nullptr;
     QString origin;  // "https://127.0.0.1:<port>"
     QString frameOrigin;  // "https://localhost:<another port>": a second origin, for frames in the dialogs
+    QString plainOrigin;  // "http://localhost:<a third port>": an origin without TLS
 
     // The token from the X-Auth-Token header, else the "Set-Cookie: X-Auth-Token=<t>;"
     // request header, else the X-Auth-Token cookie; empty text counts as none.
     static QString tokenOf(const Request& request);
     const User* authenticatedUser(const Request& request) const;
-    // Whether the request came to the second origin, by its Host header.
-    bool comesToFrameOrigin(const Request& request) const;
+    // Whether the request came to an origin that is not the server's (the
+    // second one or the plain one), by its Host header.
+    bool comesToOtherOrigin(const Request& request) const;
     // Switches::apply, with the switches that other parts hold copies of passed on to them.
     QString applySwitches(const QJsonObject& changes);
     void reset();

@@ -100,6 +100,38 @@ quint16 Server::listenOnLoopback(quint16 port)
     return bound;
 }
 
+namespace {
+
+// The plain HTTP listener: every request goes to the server itself.
+class PlainEntrance : public QAbstractHttpServer {
+public:
+    explicit PlainEntrance(Server& server) : m_server(server) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        return m_server.serve(request, socket);
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        m_server.serve(request, socket);
+    }
+
+private:
+    Server& m_server;
+};
+
+}  // namespace
+
+quint16 Server::listenWithoutTls()
+{
+    m_plain = std::make_unique<PlainEntrance>(*this);
+    const quint16 bound = m_plain->listen(QHostAddress::LocalHost, 0);
+    if (bound != 0)
+        m_context.plainOrigin = QStringLiteral("http://localhost:%1").arg(bound);
+    return bound;
+}
+
 quint16 Server::listenForFrames()
 {
     const quint16 bound = listen(QHostAddress::LocalHost, 0);

@@ -7,6 +7,8 @@
 #include <QAbstractHttpServer>
 #include <QTimer>
 
+#include <memory>
+
 namespace TestServer {
 
 // The HTTPS server: turns each request into a Request, applies the test's
@@ -22,7 +24,13 @@ public:
     // Also listens on another loopback port, reached as "localhost": a second
     // origin, whose cookies are not the first one's. Gives the port, 0 when that failed.
     quint16 listenForFrames();
+    // Also serves plain HTTP on a third loopback port, reached as "localhost":
+    // a page of an origin without TLS. Gives the port, 0 when that failed.
+    quint16 listenWithoutTls();
     ServerContext& context() { return m_context; }
+
+    // Serves a request that another listener of this server took.
+    bool serve(const QHttpServerRequest& request, QTcpSocket* socket) { return handleRequest(request, socket); }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -46,6 +54,7 @@ private:
     ServerContext m_context;
     Router m_router;
     quint64 m_connections = 0;
+    std::unique_ptr<QAbstractHttpServer> m_plain;
     QTimer m_pauseEnd;
 };
 

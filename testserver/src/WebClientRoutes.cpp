@@ -145,7 +145,7 @@ void addWebClientRoutes(Router& router, ServerContext& context)
     const auto posts = std::make_shared<ClientPosts>();
     for (const QString& path : kClientPaths) {
         router.add("GET", path, [&context, posts](const Request& request) {
-            return htmlReply(200, context.comesToFrameOrigin(request) ? outsidePage("frame")
+            return htmlReply(200, context.comesToOtherOrigin(request) ? outsidePage("frame")
                                                                       : clientPage(context, posts->last()));
         });
         router.add("GET", path + "/popup", [](const Request&) { return htmlReply(200, outsidePage("popup")); });

@@ -80,10 +80,13 @@ int main(int argc, char** argv)
 
     if (server.listenForFrames() == 0)
         return fail("cannot listen on a second port of 127.0.0.1");
+    if (server.listenWithoutTls() == 0)
+        return fail("cannot listen on a third port of 127.0.0.1");
 
     QTextStream out(stdout);
     out << "ca " << tls->caFile << '\n'
         << "frame-origin " << server.context().frameOrigin << '\n'
+        << "plain-origin " << server.context().plainOrigin << '\n'
         << "listening " << server.context().origin << Qt::endl;
     return app.exec();
 }

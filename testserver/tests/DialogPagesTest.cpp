@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -51,6 +52,29 @@ TEST_F(DialogPagesTest, EachOriginServesItsOwnPageAtTheDialogsAddress)
         EXPECT_TRUE(frameClient.get(dialog).body.contains("<title>Frame of another origin</title>")) << dialog;
     }
     EXPECT_EQ(frameClient.get("/frame/report?cookies=").status, 204);
+}
+
+TEST_F(DialogPagesTest, APlainOriginServesWithoutTlsAndEveryOriginServesTheForeignPage)
+{
+    const QUrl plain(server.plainOrigin());
+    ASSERT_EQ(plain.scheme(), "http");
+    ASSERT_EQ(plain.host(), "localhost");
+    TestClient plainClient(server.plainOrigin(), server.caFile());
+    EXPECT_TRUE(plainClient.get("/dialogs/file-picker/index.html").body.contains("<title>Frame of another origin</title>"));
+
+    const QString to = server.baseUrl() + "/dialogs/file-picker/index.html?action=0&selected=LIB!77";
+    const QString page = CorvaneTest::TestServerFixture::foreignPage(server.plainOrigin(), to);
+    ASSERT_TRUE(page.startsWith(server.plainOrigin() + "/foreign/page?to="));
+    EXPECT_EQ(QUrlQuery(QUrl(page)).queryItemValue("to", QUrl::FullyDecoded), to);
+    for (TestClient* origin : {&client, &plainClient}) {
+        const HttpResponse foreign = origin->get(QUrl(page).path());
+        EXPECT_EQ(foreign.status, 200);
+        EXPECT_TRUE(foreign.body.contains("<title>Page of another origin</title>"));
+    }
+    EXPECT_EQ(plainClient.get("/foreign/report?qt=undefined").status, 204);
+
+    const QJsonObject leave{{"via", "navigate"}, {"to", page}};
+    EXPECT_EQ(server.control("POST", "/_test/dialog-reply", leave).value("data").toObject(), leave);
 }
 
 }  // namespace

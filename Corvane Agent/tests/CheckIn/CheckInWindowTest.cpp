@@ -1,6 +1,7 @@
 #include "CheckInWindowFixture.h"
 
 #include "Support/PressKey.h"
+#include "Support/ShownText.h"
 #include "Support/TestFiles.h"
 #include "Support/WebViewTrust.h"
 #include "Support/WindowShown.h"
@@ -84,6 +85,27 @@ TEST_F(CheckInWindowRows, ListsTheFailedCheckInsOfTheSignedInServerAndUserInStor
     // The other list window reads the same rows.
     ASSERT_EQ(delegate.checkOutfilesTableData().size(), 2);
     EXPECT_EQ(delegate.checkOutfilesTableData().at(1).value("documentid"), "LIB!13.2");
+}
+
+// A failure message is the server's text and a name the file's: markup in
+// either shows as the characters it is written with, in the row and its tooltips.
+TEST_F(CheckInWindowRows, ShowTheServersMessageAndTheFileNameAsWritten)
+{
+    const QString message = QStringLiteral("<h1>Refused</h1>");
+    seedRow("LIB!10.1", Global::ServerURL(), Global::UserID(), Persistentresult::temporaryfailed,
+            "<i>Budget (10.v1).xlsx", "b", message);
+
+    CheckInDocumentsViewController* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(window));
+    ASSERT_EQ(window->tableView()->rowCount(), 1);
+    const CorvaneTableCellView* cell = window->cellAt(0);
+    ASSERT_NE(cell, nullptr);
+
+    EXPECT_EQ(CorvaneTest::shownText(*cell->summaryTextField()), "<i>Budget.xlsx");
+    EXPECT_EQ(CorvaneTest::shownToolTip(cell->summaryTextField()->toolTip()), "<i>Budget.xlsx");
+    EXPECT_EQ(CorvaneTest::shownText(*cell->detailsTextField()), "Checkin failed temporarily | " + message);
+    EXPECT_EQ(CorvaneTest::shownToolTip(cell->detailsTextField()->toolTip()), "Checkin failed temporarily | " + message);
 }
 
 TEST_F(CheckInWindowRows, AnEmptyListSelectsNothingAndEscapeClosesTheWindow)

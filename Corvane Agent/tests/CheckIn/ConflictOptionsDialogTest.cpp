@@ -1,5 +1,7 @@
 #include "ConflictOptionsViewController.h"
 
+#include "Support/ShownText.h"
+
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
@@ -51,6 +53,28 @@ TEST(ConflictOptionsDialog, TheRestrictionDecidesWhichSavingChoicesCanBePicked)
         EXPECT_TRUE(dialog.radioButtonDiscardChanges()->isEnabled());
         EXPECT_EQ(dialog.getCheckInOption(), c.preselected) << "OK without another choice";
     }
+}
+
+// The name is the document's on the server and the details carry the
+// server's texts: markup in them is shown as written, in the labels and their tooltips.
+TEST(ConflictOptionsDialog, ShowsTheDocumentAsWrittenWhateverMarkupItHolds)
+{
+    const QString name = "<h1>Budget</h1>.xlsx";
+    const QString details = "v2 | <b>#1234</b> | JDOE";
+    ConflictOptionsViewController dialog;
+    dialog.setDocumentInfo(QIcon(), name, details, Option::NewDocumentAndNewVersion);
+
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    QStringList shown;
+    QStringList tips;
+    for (const QLabel* label : labels) {
+        shown << CorvaneTest::shownText(*label);
+        tips << CorvaneTest::shownToolTip(label->toolTip());
+    }
+    EXPECT_TRUE(shown.contains(name)) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(details)) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(tips.contains(name)) << tips.join(" | ").toStdString();
+    EXPECT_TRUE(tips.contains(details)) << tips.join(" | ").toStdString();
 }
 
 TEST(ConflictOptionsDialog, OKHandsBackTheChoiceAndEveryOtherEndingStops)

@@ -2,6 +2,7 @@
 
 #include "OpenDocumentProcedure.h"
 #include "Platform/URLSession.h"
+#include "Support/RecordingBrowser.h"
 
 #include <QJsonDocument>
 
@@ -50,6 +51,8 @@ TEST_F(OpenWindow, AChosenDocumentIsCheckedOutInTheOrderOfTheTestsAndOpenedThrou
     EXPECT_EQ(calls.mid(0, 4), (QStringList{"GET documents/LIB!1234.2", "GET documents/LIB!1234.2/versions/latest",
                                             "GET documents/LIB!1234.2", "POST documents/LIB!1234.2/checkout"}))
         << calls.join('\n').toStdString();
+    // The watcher's channel took the request at once; its thread has it a moment later.
+    CorvaneTest::waitUntil([&] { return !watcher.openedFiles().isEmpty(); }, 5s);
     EXPECT_EQ(watcher.openedFiles(), QStringList{checkoutFolder() + kReport});
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
     EXPECT_TRUE(alerts->shown().isEmpty());
@@ -138,18 +141,18 @@ class PickerReplies : public PickerWindowsTest, public testing::WithParamInterfa
 TEST_P(PickerReplies, CloseOnlyTheWindowsTheyAreFor)
 {
     const ReplyCase& c = GetParam();
+    const CorvaneTest::RecordingBrowser browser;
     chooseInOpenPanel(userFile("Notes.txt", "notes"));
     reply(c.script);
-    const auto controller = [&] {
-        return c.uploadWindow ? delegate->uploadDocumentWindowController() : delegate->openDocumentWindowController();
-    };
-    if (c.uploadWindow)
-        delegate->showUploadDocumentWindow(&menu);
-    else
-        delegate->showOpenDocumentWindow(&menu);
+    const auto controller = [&] { return pickerWindow(c.uploadWindow); };
+    showPicker(c.uploadWindow);
     ASSERT_NE(controller(), nullptr);
 
+    // The picker sends a page of another origin to the browser, where it goes nowhere near the window.
+    const bool otherOrigin = c.script.value("origin") == "frame";
     const auto arrived = [&] {
+        if (otherOrigin)
+            return !browser.addresses().isEmpty() && browser.addresses().first().endsWith("?" + c.query);
         for (const QJsonObject& entry : requests())
             if (entry.value("target").toString().endsWith("?" + c.query))
                 return true;
@@ -162,6 +165,7 @@ TEST_P(PickerReplies, CloseOnlyTheWindowsTheyAreFor)
     EXPECT_EQ(delegate->OpenMenuItems(), c.closes ? 0 : 1);
     EXPECT_TRUE(libraryCalls().isEmpty()) << libraryCalls().join('\n').toStdString();
     EXPECT_TRUE(watcher.openedFiles().isEmpty());
+    EXPECT_TRUE(requestsTo(server.frameOrigin()).isEmpty());
 }
 
 QJsonObject navigate(const QString& query, bool otherOrigin = false)
@@ -187,6 +191,59 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OpenFromAnotherOrigin", false, navigate("action=0&selected=LIB!1234.2", true),
                   "action=0&selected=LIB!1234.2", false},
         ReplyCase{"OpenCancelFromAnotherOrigin", false, navigate("action=cancel", true), "action=cancel", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page of another origin in a picker would send it to the server's result
+// address of its choice, the window acting on it (a document opened, a file
+// uploaded, the window ended): the picker shows no such page, the user's
+// browser does.
+struct ForeignPageCase {
+    const char* name;
+    bool uploadWindow;
+    QString (CorvaneTest::TestServerFixture::*origin)() const;
+    QString resultQuery;
+};
+
+void PrintTo(const ForeignPageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PickerForeignPage : public PickerWindowsTest, public testing::WithParamInterface<ForeignPageCase> {};
+
+TEST_P(PickerForeignPage, OpensInTheBrowserAndTheWindowDoesNothing)
+{
+    const ForeignPageCase& c = GetParam();
+    const CorvaneTest::RecordingBrowser browser;
+    chooseInOpenPanel(userFile("Notes.txt", "notes"));
+    const QString result = server.baseUrl() + "/dialogs/file-picker/index.html?" + c.resultQuery;
+    const QString foreign = CorvaneTest::TestServerFixture::foreignPage((server.*c.origin)(), result);
+    reply({{"via", "navigate"}, {"to", foreign}});
+    const auto controller = [&] { return pickerWindow(c.uploadWindow); };
+    showPicker(c.uploadWindow);
+    ASSERT_NE(controller(), nullptr);
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !browser.addresses().isEmpty(); }, 30s));
+    EXPECT_EQ(browser.addresses(), QStringList{browser.asGiven(foreign)});
+    CorvaneTest::waitUntil([&] { return controller() == nullptr; }, 1s);
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(delegate->OpenMenuItems(), 1);
+    EXPECT_FALSE(resultLoaded(c.resultQuery));
+    EXPECT_TRUE(libraryCalls().isEmpty()) << libraryCalls().join('\n').toStdString();
+    EXPECT_TRUE(watcher.openedFiles().isEmpty());
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PickerForeignPage,
+    testing::Values(ForeignPageCase{"OpenFromTheSecondOrigin", false, &CorvaneTest::TestServerFixture::frameOrigin,
+                                    "action=0&selected=LIB!1234.2"},
+                    ForeignPageCase{"OpenCancelFromPlainHttp", false, &CorvaneTest::TestServerFixture::plainOrigin,
+                                    "action=cancel"},
+                    ForeignPageCase{"UploadFromTheSecondOrigin", true, &CorvaneTest::TestServerFixture::frameOrigin,
+                                    "action=0&selected=LIB!77"},
+                    ForeignPageCase{"UploadFromPlainHttp", true, &CorvaneTest::TestServerFixture::plainOrigin,
+                                    "action=0&selected=LIB!77"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

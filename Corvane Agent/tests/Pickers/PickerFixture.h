@@ -116,6 +116,19 @@ protected:
         ASSERT_TRUE(server.control("POST", "/_test/dialog-reply", script).contains("data"));
     }
 
+    // The upload window or the open-document window, while the agent keeps it.
+    AgentWindow* pickerWindow(bool upload) const
+    {
+        return upload ? delegate->uploadDocumentWindowController() : delegate->openDocumentWindowController();
+    }
+    void showPicker(bool upload)
+    {
+        if (upload)
+            delegate->showUploadDocumentWindow(&menu);
+        else
+            delegate->showOpenDocumentWindow(&menu);
+    }
+
     // The open panel answers with the file.
     static void chooseInOpenPanel(const QString& path)
     {

@@ -7,6 +7,8 @@
 #include "Platform/UrlChannel.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
+#include "Support/TestFiles.h"
+#include "Support/Unprivileged.h"
 #include "Support/WindowKeys.h"
 
 #include <QDBusConnection>
@@ -235,6 +237,56 @@ TEST_F(AgentProgram, AnAutomationRunGetsThePreferenceReportOverTheChannel)
     ASSERT_TRUE(read.value) << read.error.toStdString();
     EXPECT_TRUE(read.value->toMap().contains("PrefrenceSettings"));
     EXPECT_TRUE(agent->running());
+}
+
+// The desktop starts the agent with the browser's return address when none
+// runs. Its code and state are the sign-in's: no other local user may read them
+// off the agent's command line for the agent's life.
+TEST_F(AgentProgram, AnotherUserFindsNoCallbackOnTheCommandLineOfTheStartedAgent)
+{
+    auto agent = start({"vfmApp://oauth2-callback?code=C0DE-4711&state=ST4TE-0815"});
+    ASSERT_TRUE(waitForLog(kLaunched)) << agent->standardError().toStdString();
+    ASSERT_TRUE(waitForLog("Sign-in callback ignored")) << "the agent took the address all the same";
+
+    const QString cmdline = QStringLiteral("/proc/%1/cmdline").arg(agent->processId());
+    const QString seen = CorvaneTest::currentHome().root() + "/seen-cmdline";
+    const bool read = CorvaneTest::runAsUnprivilegedUser([&] {
+        QFile file(cmdline);
+        QFile out(seen);
+        return file.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(file.readAll()) >= 0;
+    });
+
+    ASSERT_TRUE(read);
+    const QByteArray shown = CorvaneTest::readBytes(seen);
+    EXPECT_TRUE(shown.contains("corvane-agent")) << "the program's name stays";
+    for (const char* secret : {"C0DE-4711", "ST4TE-0815", "oauth2-callback"})
+        EXPECT_FALSE(shown.contains(secret)) << secret;
+}
+
+// A second start while the agent quits (here it stops slow node servers) must
+// not hand its address to the ending agent, which would answer and drop it:
+// it finds no receiver and runs as the agent itself.
+TEST_F(AgentProgram, AnAddressSentDuringTheQuitStartsTheAgentAnewAndIsAnswered)
+{
+    standIns.installNode();
+    standIns.commands.add(Common::nodeExecutable(), "sleep 3\nexit 0\n");
+    auto first = startLaunched();
+    NotificationController::installPorts();
+    NotificationController::setAuthorizationInfo(0, "UserActionWatcherAuthorization");
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, "quit"));
+    ASSERT_TRUE(waitForLog("Stopping CorvaneMainServer"));
+
+    auto second = start({"corvApp://com.corvane.vellagent?login=saml"});
+
+    ASSERT_TRUE(first->waitForExit(30s));
+    // No server is configured, so the sign-in it asks for is answered at once: not signed in.
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] { return NotificationController::getUserActionWatcherAuthorizationInfo() == -1; }, 20s))
+        << log().toStdString();
+    EXPECT_TRUE(second->running());
+    ASSERT_EQ(runningAgents().size(), 1);
+    EXPECT_EQ(runningAgents().first().pid, second->processId());
+    EXPECT_FALSE(log().contains("Another instance runs; handed the arguments over"));
 }
 
 // logind as the system bus shows it: one session of the user, whose "Active"

@@ -5,11 +5,14 @@
 #include "Support/ChildMode.h"
 #include "Support/FakeBusService.h"
 #include "Support/WindowKeys.h"
+#include "TestServerFixture.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -177,6 +180,89 @@ TEST_F(AgentStatusItemProgram, ItsItemAppearsWithAPanelThatStartsLaterAndAgainWh
     panel.reset();
     panel = startPanel();
     EXPECT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 2; }, 20s));
+    EXPECT_TRUE(agent.running());
+}
+
+// An item of an exported menu: its id, its properties and its children.
+struct ExportedItem {
+    int id = 0;
+    QVariantMap properties;
+    QList<ExportedItem> children;
+};
+
+ExportedItem exportedItem(const QDBusArgument& argument)
+{
+    ExportedItem item;
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children << exportedItem(child.variant().value<QDBusArgument>());
+    }
+    argument.endArray();
+    argument.endStructure();
+    return item;
+}
+
+// The panel shows the menu the agent exports there, and its items are clicked
+// there: while a command waits in its sign-in window, no item the panel
+// offers may start another, which would reset the sign-in under way.
+TEST_F(AgentStatusItemProgram, DuringASignInThePanelsMenuOffersNoOtherCommand)
+{
+    CorvaneTest::TestServerFixture server;
+    ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+    ConfigurationFixtures::writeUser({{"Enable Logging", true},
+                                      {"Log Level", "3"},
+                                      {"ServerURL", server.serverName()},
+                                      // The sign-in window then waits for the user's Sign In.
+                                      {"Enable Chrome Browser Authentication", true}});
+    environment.insert("SSL_CERT_FILE", server.caFile());
+    auto panel = startPanel();
+    TestProcess agent(CorvaneTest::builtProgram("corvane-agent"), {}, environment);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s))
+        << agent.standardError().toStdString();
+    const QString item = registrations().first().value("sender").toString();
+    const auto call = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
+        message.setArguments(arguments);
+        return ask(message);
+    };
+    // The items by their labels, as the panel shows them once it asked the agent to bring them up to date.
+    const auto shownItems = [&] {
+        call("AboutToShow", {0});
+        const QDBusMessage reply = call("GetLayout", {0, -1, QStringList{}});
+        QMap<QString, ExportedItem> items;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            for (const ExportedItem& entry : exportedItem(reply.arguments().at(1).value<QDBusArgument>()).children)
+                if (entry.properties.value("type").toString() != "separator")
+                    items.insert(entry.properties.value("label").toString(), entry);
+        return items;
+    };
+    const QMap<QString, ExportedItem> before = shownItems();
+    ASSERT_TRUE(before.contains("Open Document...")) << QStringList(before.keys()).join(", ").toStdString();
+    ASSERT_TRUE(before.contains("Check In Documents..."));
+    EXPECT_TRUE(before.value("Open Document...").properties.value("enabled", true).toBool());
+    const auto click = [&](const QString& label) {
+        call("Event", {before.value(label).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    };
+
+    click("Open Document...");
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return log().contains("Opening Google Chrome Browser"); }, 20s))
+        << log().toStdString();
+
+    const QMap<QString, ExportedItem> during = shownItems();
+    ASSERT_EQ(during.keys(), before.keys());
+    for (auto it = during.cbegin(); it != during.cend(); ++it)
+        EXPECT_FALSE(it->properties.value("enabled", true).toBool()) << it.key().toStdString();
+    // A click the panel still delivers starts nothing: the check-in command
+    // would ask for a session, and so for the sign-in under way.
+    click("Check In Documents...");
+    EXPECT_FALSE(CorvaneTest::waitUntil(
+        [] { return log().contains("A sign-in window of this process is already open"); }, 3s))
+        << "the check-in command ran";
+    EXPECT_EQ(log().count("Opening Google Chrome Browser"), 1);
     EXPECT_TRUE(agent.running());
 }
 

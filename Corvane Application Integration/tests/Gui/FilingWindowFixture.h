@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 
 #include <memory>
+#include <ostream>
 
 namespace FilingWindowFixture {
 
@@ -102,6 +103,23 @@ protected:
         return QDir(QFileInfo(path).absolutePath()).entryList({".corvCopy_*"}, QDir::Files | QDir::Hidden | QDir::System);
     }
 };
+
+// The origins of the test server's pages that are not the server's.
+struct ForeignOrigin {
+    const char* name;
+    QString (CorvaneTest::TestServerFixture::*origin)() const;
+};
+
+inline void PrintTo(const ForeignOrigin& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+inline auto foreignOrigins()
+{
+    return testing::Values(ForeignOrigin{"SecondOrigin", &CorvaneTest::TestServerFixture::frameOrigin},
+                           ForeignOrigin{"PlainHttp", &CorvaneTest::TestServerFixture::plainOrigin});
+}
 
 // The filing window of the launch that the test set, in this process.
 class OpenedFilingWindowTest : public FilingWindowTest {

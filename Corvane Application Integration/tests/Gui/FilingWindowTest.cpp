@@ -3,6 +3,7 @@
 #include "Application/ViewController.h"
 #include "Launch/LaunchContext.h"
 #include "Platform/UserDefaults.h"
+#include "Support/RecordingBrowser.h"
 #include "Support/Wait.h"
 
 #include <QWebEngineView>
@@ -76,6 +77,37 @@ TEST_F(FilingWindow, AResultAddressThatCancelsEndsTheApplication)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 20s));
     EXPECT_EQ(copiesBeside(document), QStringList());
 }
+
+class FilingWindowForeignPage : public FilingWindow, public testing::WithParamInterface<ForeignOrigin> {};
+
+// A page of another origin in the window would send it to the server's
+// result address of its choice, and the window would file the user's document
+// there: the window shows no such page, the user's browser does.
+TEST_P(FilingWindowForeignPage, OpensInTheBrowserAndTheWindowFilesNothing)
+{
+    const CorvaneTest::RecordingBrowser browser;
+    const QString result = server.baseUrl() + "/dialogs/file-picker/index.html?action=0&selected=LIB!77";
+    const QString foreign = CorvaneTest::TestServerFixture::foreignPage((server.*GetParam().origin)(), result);
+    reply({{"via", "navigate"}, {"to", foreign}});
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !browser.addresses().isEmpty(); }, 20s));
+    EXPECT_EQ(browser.addresses(), QStringList{browser.asGiven(foreign)});
+    CorvaneTest::waitUntil([] { return false; }, 1s);
+    for (const QJsonObject& entry : requests()) {
+        EXPECT_NE(entry.value("method").toString(), "POST") << entry.value("target").toString().toStdString();
+        EXPECT_NE(entry.value("path").toString(), "/foreign/page");
+    }
+    EXPECT_EQ(terminator->requests, 0);
+    EXPECT_TRUE(window->isObserving());
+    EXPECT_TRUE(window->webView()->url().path().endsWith("/file-picker/index.html"));
+    EXPECT_EQ(copiesBeside(document).size(), 1);
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, FilingWindowForeignPage, foreignOrigins(),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NoSessionCase {
     const char* name;

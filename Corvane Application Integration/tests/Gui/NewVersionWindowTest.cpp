@@ -2,7 +2,10 @@
 
 #include "Application/NewVersionViewController.h"
 #include "Launch/LaunchContext.h"
+#include "Support/RecordingBrowser.h"
 #include "Support/Wait.h"
+
+#include <QWebEngineView>
 
 namespace {
 
@@ -58,6 +61,32 @@ TEST_F(NewVersionWindow, TheConfirmedProfileGoesWithTheVersionOnceWhateverThePag
     EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
     EXPECT_EQ(copiesBeside(document), QStringList());
 }
+
+class NewVersionForeignPage : public NewVersionWindow, public testing::WithParamInterface<ForeignOrigin> {};
+
+// The confirmation's result address saves the user's document as a version:
+// a page of another origin never gets to send the window there.
+TEST_P(NewVersionForeignPage, OpensInTheBrowserAndNoVersionIsSaved)
+{
+    const CorvaneTest::RecordingBrowser browser;
+    const QString result = server.baseUrl() + "/dialogs/document-properties/index.html?action=newVersion&id=LIB!4711.1";
+    const QString foreign = CorvaneTest::TestServerFixture::foreignPage((server.*GetParam().origin)(), result);
+    reply({{"dialog", "document-properties"}, {"via", "navigate"}, {"to", foreign}});
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !browser.addresses().isEmpty(); }, 30s));
+    EXPECT_EQ(browser.addresses(), QStringList{browser.asGiven(foreign)});
+    CorvaneTest::waitUntil([] { return false; }, 1s);
+    ASSERT_NE(window->newVersionWindow(), nullptr);
+    EXPECT_TRUE(window->newVersionWindow()->webView()->url().path().endsWith("/document-properties/index.html"));
+    EXPECT_EQ(terminator->requests, 0);
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, NewVersionForeignPage, foreignOrigins(),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
 {

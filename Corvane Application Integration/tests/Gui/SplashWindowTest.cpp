@@ -2,6 +2,7 @@
 #include "Application/SplashScreenWindowController.h"
 #include "Application/SplashWindow.h"
 
+#include "Support/ShownText.h"
 #include "Support/WindowShown.h"
 
 #include <QLabel>
@@ -37,6 +38,14 @@ TEST(IntegrationAppSplash, ShowsTheActionAboveTheFileName)
     EXPECT_EQ(window->progressIndicator()->color(), QColor(Qt::white));
     // Kept beside the test for a person to look at.
     window->grab().save("integration-splash.png");
+}
+
+// A document's name comes from the server or a link: shown as written.
+TEST(IntegrationAppSplash, ShowsTheNameAsWrittenWhateverMarkupItHolds)
+{
+    const Shown shown = showSplash("<b>Opening</b> document...", "<h1>Report</h1> <i>x</i>.docx");
+    EXPECT_EQ(CorvaneTest::shownText(*shown.window()->filenameTextField()), "<h1>Report</h1> <i>x</i>.docx");
+    EXPECT_EQ(CorvaneTest::shownText(*shown.window()->actionInfoTextField()), "<b>Opening</b> document...");
 }
 
 TEST(IntegrationAppSplash, WithoutAFileNameTheActionTakesTheSpinnersLine)

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -104,13 +105,16 @@ TEST(ScriptMessageForwarding, APageOfAnotherOriginIsNotAnswered)
     PageServer other;
     ForwardingView web(allowed.url().adjusted(QUrl::RemovePath));
     ASSERT_TRUE(web.load(other.url()));
-    // The page finds no handlers; a message it forges straight through the
-    // channel is dropped on our side all the same.
+    // The page finds neither the handlers nor the channel. A message forged
+    // straight through the channel, from the one world that reaches it, is
+    // dropped on our side all the same.
     EXPECT_TRUE(CorvaneTest::holds(web.view.page(), "typeof window.webkit === 'undefined'"));
+    EXPECT_TRUE(CorvaneTest::holds(web.view.page(), "typeof window.qt === 'undefined'"));
     web.view.page()->runJavaScript("new QWebChannel(qt.webChannelTransport, function (channel) {"
                                    "    channel.objects.corvaneScriptMessages.postMessage('test', 'forged');"
-                                   "    window.forged = true; });");
-    ASSERT_TRUE(CorvaneTest::holds(web.view.page(), "window.forged === true"));
+                                   "    document.title = 'forged'; });",
+                                   QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(CorvaneTest::holds(web.view.page(), "document.title === 'forged'"));
     CorvaneTest::waitUntil([] { return false; }, 1500ms);
     EXPECT_TRUE(web.delegate->messages.empty());
 }

@@ -336,6 +336,8 @@ TEST_F(EngineOpenDecision, EveryBranchAsksItsQuestionsAndEndsWhereTheAnswersLead
         QStringList told;
         for (const QString& name : d.toldWatcher)
             told << checkoutFolder() + name;
+        // The watcher's channel takes a URL at once and passes it on once this thread is free.
+        CorvaneTest::waitUntil([&] { return lines(watcher.files()) == lines(told); }, 5s);
         EXPECT_EQ(lines(watcher.files()), lines(told));
         EXPECT_EQ(lines(newNotifications()), lines(d.notified));
     }
@@ -413,6 +415,7 @@ TEST_F(EngineOpenDecision, ServerNamesPutEveryFileTheEngineWritesOrOpensInsideTh
         answerQueryWith(held, -1);
         EXPECT_TRUE(decide(kDocument, {kYes}).status);
 
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !watcher.files().isEmpty(); }, 5s));
         for (const QString& told : watcher.files())
             EXPECT_EQ(QFileInfo(told).path() + '/', checkoutFolder()) << told.toStdString();
         QStringList outside;

@@ -60,7 +60,10 @@ TEST_F(BrowserTokenCallback, IsTakenOnlyAtTheCallbackAddressOfAPendingSignInWith
     EXPECT_EQ(Global::RefreshToken(), "old-refresh");
     EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 0) << "a forged callback leaves the sign-in pending";
 
+    Global::setTypeOfLogin(LoginType::None);
     EXPECT_TRUE(manager->takeBrowserCallback(returned));
+    EXPECT_EQ(Global::TypeOfLogin(), LoginType::SAML) << "the session is the web sign-in's";
+    EXPECT_EQ(NotificationController::GetUserCredentials2().loginType, "SAML");
     EXPECT_EQ(Global::SAMLToken(), "A1");
     EXPECT_EQ(Global::RefreshToken(), "R1");
     EXPECT_EQ(NotificationController::getAuthoriizationInfo(), 1);

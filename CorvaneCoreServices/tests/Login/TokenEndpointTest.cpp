@@ -152,6 +152,20 @@ TEST_F(TokenEndpointTest, AuthorizationCodeFlowEndsWithTheServersTokenInSessionA
     EXPECT_TRUE(helper->notices().empty());
 }
 
+// The shared record of a user who never signed in says "None": the programs
+// that read it after a web sign-in must see the sign-in it was.
+TEST_F(TokenEndpointTest, AWebSignInRecordsItsLoginTypeWhateverTheRecordSaid)
+{
+    Global::setTypeOfLogin(LoginType::None);
+    Global::handOverSession();
+    const auto [code, state] = authorize();
+
+    ASSERT_FALSE(manager->getOAuth2Token({{"code", code}, {"state", state}}).isEmpty());
+
+    EXPECT_EQ(Global::TypeOfLogin(), LoginType::SAML);
+    EXPECT_EQ(NotificationController::GetUserCredentials2().loginType, "SAML");
+}
+
 TEST_F(TokenEndpointTest, TheOtherGrantsSendTheirFieldsInOrder)
 {
     Global::setRefreshToken("rt");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,8 @@ TEST(SingleFlags, OnlyTheText1IsOn)
     const Case cases[] = {{"text 1", QString("1"), true}, {"text 0", QString("0"), false},
                           {"text true", QString("true"), false}, {"integer 1", 1, false},
                           {"Boolean true", true, false}, {"absent", QVariant(), false}};
+    // The sign-in window's state counts only with its owner, this process here.
+    ASSERT_TRUE(NotificationController::setloginWindowState("1"));
     for (const Case& c : cases) {
         UserDefaults("com.corvane.loginwindow").setValue("LoginScreen", c.stored);
         UserDefaults("com.corvane.saveandsync").setValue("ExplicitSaveSync", c.stored);
@@ -127,6 +131,46 @@ TEST(SingleFlags, SettersWriteTheirOwnSuiteAndRemoversTakeOnlyText)
     UserDefaults("com.corvane.cvellsuiteservicemenuaction").setValue("ServiceMenuAction", 1);
     EXPECT_FALSE(NotificationController::removeServiceMenuAction());
     EXPECT_TRUE(UserDefaults("com.corvane.cvellsuiteservicemenuaction").value("ServiceMenuAction").has_value());
+}
+
+// A program that shows a sign-in window, until it is ended.
+CORVANE_TEST_CHILD_MODE(signInWindowUp)
+{
+    NotificationController::setloginWindowState("1");
+    std::puts("up");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// A program killed while its sign-in window was up never resets the state:
+// the window it stands for is gone with it, and must block no later sign-in.
+TEST(SignInWindowState, CountsOnlyWhileTheProgramThatShowedTheWindowRuns)
+{
+    CorvaneTest::TestProcess other(QCoreApplication::applicationFilePath(), {},
+                                   CorvaneTest::childEnvironment("signInWindowUp"));
+    ASSERT_FALSE(other.waitForLine("up", 10s).isEmpty()) << other.standardError().toStdString();
+    EXPECT_TRUE(NotificationController::getloginWindowState()) << "another program's window is up";
+    EXPECT_FALSE(NotificationController::isloginWindowOfThisProcess());
+
+    ::kill(pid_t(other.processId()), SIGKILL);
+    ASSERT_TRUE(other.waitForExit(10s));
+    EXPECT_EQ(UserDefaults("com.corvane.loginwindow").string("LoginScreen"), "1") << "left behind";
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+
+    ASSERT_TRUE(NotificationController::setloginWindowState("1"));
+    EXPECT_TRUE(NotificationController::getloginWindowState());
+    EXPECT_TRUE(NotificationController::isloginWindowOfThisProcess());
+    // This process's id with another start: a process that had the id before.
+    UserDefaults suite("com.corvane.loginwindow");
+    const QString owner = suite.string("LoginScreenOwner").value_or(QString());
+    ASSERT_TRUE(suite.setValue("LoginScreenOwner", owner.section(' ', 0, 0) + " 1"));
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+    ASSERT_TRUE(suite.removeObject("LoginScreenOwner"));
+    EXPECT_FALSE(NotificationController::getloginWindowState()) << "a state without its owner";
+
+    ASSERT_TRUE(NotificationController::setloginWindowState("0"));
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+    EXPECT_FALSE(suite.value("LoginScreenOwner").has_value());
 }
 
 TEST(DocumentEntries, TheProcessIdGoesOnlyIntoAnExistingEntry)

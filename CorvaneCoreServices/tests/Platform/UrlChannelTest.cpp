@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QStringList>
 #include <QThread>
 
@@ -143,6 +144,36 @@ TEST(UrlChannel, ABusyReceiverGetsTheUrlOnceAndNoSecondInstanceStarts)
     waitUntil([] { return false; }, 500ms);
     EXPECT_EQ(received, QStringList{url});
     EXPECT_FALSE(QFile::exists(record)) << "a second instance was started";
+}
+
+// A program that holds the channel's socket but never answers (it ends
+// before it reads, as one that quits without stopping first): the URL was
+// written, not taken, and the sender must start the program anew.
+TEST(UrlChannel, AUrlThatNoReceiverAnsweredIsNotTaken)
+{
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    QLocalServer silent;
+    QLocalServer::removeServer(UrlChannel::socketPath(kWatcher));
+    ASSERT_TRUE(silent.listen(UrlChannel::socketPath(kWatcher)));
+
+    EXPECT_FALSE(UrlChannel::sendToRunningInstance(kWatcher, "corvOpen://x?filename=/home/a/Plan.docx", 1s));
+}
+
+// A receiver answers from a thread of its own: its program's thread may be
+// busy for longer than a sender waits, and the URL is still taken once.
+TEST(UrlChannel, AReceiverAnswersWhileItsThreadIsBusyLongerThanTheSenderWaits)
+{
+    UrlReceiver receiver;
+    ASSERT_TRUE(receiver.listen(kWatcher));
+    QStringList received;
+    QObject::connect(&receiver, &UrlReceiver::urlReceived, [&](const QString& url) { received << url; });
+
+    auto sent = std::async(std::launch::async, [] { return UrlChannel::sendToRunningInstance(kWatcher, "corvOpen://x", 1s); });
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(sent.wait_for(0s), std::future_status::ready);
+    EXPECT_TRUE(sent.get());
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 5s));
+    EXPECT_EQ(received, QStringList{"corvOpen://x"});
 }
 
 TEST(UrlChannel, AProgramThatIsNotRunningIsStartedWithTheUrl)

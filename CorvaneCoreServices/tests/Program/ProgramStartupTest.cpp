@@ -236,20 +236,39 @@ TEST(ProgramStartup, AProgramThatPutsItsEndOffEndsOnceAfterItsWork)
 
 TEST(ProgramStartup, ASecondStartLeavesItsLinkWithABusyInstanceAndEnds)
 {
-    // The instance owns the channel but its event loop is busy: it reads the
-    // link later, so the second start must neither launch nor fail.
-    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
-    const auto owner = FileLock::tryToTake(UrlChannel::socketPath(kProbe) + ".lock");
-    ASSERT_TRUE(owner);
-    QLocalServer busy;
-    ASSERT_TRUE(busy.listen(UrlChannel::socketPath(kProbe)));
+    // The instance's event loop is busy for longer than a sender waits: its
+    // channel answers all the same and it reads the link later, so the second
+    // start must neither launch nor fail, and the link is opened once.
+    auto first = startLaunchedProbe();
+    ASSERT_TRUE(UrlChannel::sendToRunningInstance(kProbe, "probe:busy"));
+    ASSERT_FALSE(first->waitForLine("opened probe:busy", 10s).isEmpty());
 
     auto probe = startProbe({"cvl:dms/later"});
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !probe->running(); }, 20s));
     EXPECT_EQ(probe->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe->exitCode(), 0);
     EXPECT_FALSE(probe->standardOutput().contains("launched"));
-    EXPECT_TRUE(runningProbes().isEmpty());
+    ASSERT_FALSE(first->waitForLine("opened cvl:dms/later", 20s).isEmpty());
+    CorvaneTest::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(countLines(*first, "opened cvl:dms/later"), 1);
+    EXPECT_EQ(runningProbes().size(), 1);
+}
+
+// An instance that holds the channel and never answers (it hangs, or ends
+// before it reads): the link was written, not taken, and the second start
+// does not end as if it had handed it over.
+TEST(ProgramStartup, ASecondStartDoesNotTakeAnUnansweredLinkForHandedOver)
+{
+    ASSERT_FALSE(PrivateFolder::ensure().isEmpty());
+    const auto owner = FileLock::tryToTake(UrlChannel::socketPath(kProbe) + ".lock");
+    ASSERT_TRUE(owner);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(UrlChannel::socketPath(kProbe)));
+
+    auto probe = startProbe({"cvl:dms/later"});
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !probe->running(); }, 30s));
+    EXPECT_NE(probe->exitCode(), 0);
+    EXPECT_FALSE(probe->standardOutput().contains("launched"));
 }
 
 TEST(ProgramStartup, AfterItsHandOffAProgramLeavesLaterUrlsToANewInstance)

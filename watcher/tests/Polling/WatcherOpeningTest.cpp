@@ -47,6 +47,7 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     ASSERT_TRUE(waitForLog("%%%%% Added into open documents list"));
     // The launch gave the editor's process at once: its end of launching enters the document again.
     ASSERT_TRUE(waitForLog("\"@@@@@@@@ Finished Launching application...\""));
+    ASSERT_TRUE(waitForLog("%%%%% Added into open documents list (key already exists)"));
     EXPECT_EQ(logCount("\"Added <" + document.path + "> into open documents list...\""), 1);
     EXPECT_EQ(logCount("%%%%% Added into open documents list (key already exists)"), 1);
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Success");

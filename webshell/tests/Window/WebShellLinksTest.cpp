@@ -26,6 +26,7 @@ protected:
         commands.add(bin + "/default-browser");
         commands.add(bin + "/chromium");
         commands.add(bin + "/cvl-handler");
+        commands.add(bin + "/desktop-handler");
         m_path = qgetenv("PATH");
         m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("PATH", (bin + ":" + m_path).toUtf8());
@@ -38,8 +39,15 @@ protected:
         write(applications + "/corvane-recording-cvl.desktop",
               "[Desktop Entry]\nType=Application\nName=Recording link handler\nMimeType=x-scheme-handler/cvl;\nExec=" +
                   bin.toUtf8() + "/cvl-handler %u\n");
+        // What the desktop would start for the other schemes a page may link to.
+        QByteArray others;
+        for (const char* scheme : kOtherSchemes)
+            others += QByteArray("x-scheme-handler/") + scheme + "=corvane-recording-other.desktop\n";
+        write(applications + "/corvane-recording-other.desktop",
+              "[Desktop Entry]\nType=Application\nName=Recording handler\nMimeType=x-scheme-handler/smb;\nExec=" +
+                  bin.toUtf8() + "/desktop-handler %u\n");
         write(home() + "/.config/mimeapps.list",
-              "[Default Applications]\nx-scheme-handler/cvl=corvane-recording-cvl.desktop\n");
+              "[Default Applications]\nx-scheme-handler/cvl=corvane-recording-cvl.desktop\n" + others);
         FilePanels::install(panels);
     }
 
@@ -70,6 +78,20 @@ protected:
             {{"Enable Logging", true}, {"Log Level", "3"}, {"Open Gmail In Browser", type}});
     }
 
+    // Clicks the address as a link over the whole page, opened in `target`.
+    void click(const QString& address, const QString& target) const
+    {
+        run(QString("{ document.querySelectorAll('a').forEach(function (a) { a.remove(); });"
+                    " const a = document.createElement('a'); a.href = %1; a.target = '%2';"
+                    " a.textContent = 'Link'; a.style = 'position:fixed;left:0;top:0;width:100%;height:100%';"
+                    " document.body.appendChild(a); }")
+                .arg(scriptText(address), target));
+        ASSERT_TRUE(CorvaneTest::holds(view()->webView()->page(), "document.querySelector('a') !== null"));
+        QWidget* page = view()->webView()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
+    }
+
+    static constexpr const char* kOtherSchemes[] = {"smb", "sftp", "ssh", "mailto", "file"};
     RecordingCommands commands{CorvaneTest::currentHome().root() + "/commands.record"};
     std::shared_ptr<RecordingFilePanels> panels = std::make_shared<RecordingFilePanels>();
 
@@ -189,6 +211,34 @@ TEST_F(WebShellLinks, ACvlLinkOfThePageGoesToTheDesktopsHandler)
         EXPECT_EQ(view()->popupWebView(), nullptr);
         EXPECT_TRUE(view()->webView()->url().path().endsWith("/vell/web")) << "the client stays";
     }
+}
+
+// Only web addresses are followed and only "cvl:" links handed to the desktop:
+// a click on any other scheme starts none of the desktop's handlers, also where
+// the address merely mentions "cvl:" or "/o365/".
+TEST_F(WebShellLinks, NoOtherSchemeOfALinkReachesTheDesktop)
+{
+    const QString addresses[] = {"smb://files.example/share/Plan.docx", "sftp://files.example/Plan.docx",
+                                 "ssh://files.example", "mailto:someone@example.com", "file:///etc/passwd",
+                                 "smb://files.example/o365/cvl:LIB!1.1"};
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    for (const QString& address : addresses) {
+        for (const char* target : {"_self", "_blank"}) {
+            SCOPED_TRACE((address + " in " + target).toStdString());
+            click(address, target);
+            QTest::qWait(700);
+            EXPECT_TRUE(commands.calls().isEmpty()) << commands.calls().first().name().toStdString();
+            EXPECT_EQ(view()->popupWebView(), nullptr);
+            EXPECT_TRUE(view()->webView()->url().path().endsWith("/vell/web")) << "the client stays";
+        }
+    }
+    EXPECT_TRUE(log().contains("Not followed, the address is no web address")) << log().toStdString();
+
+    // A web address that only mentions the suite's scheme is no link of it.
+    click("https://portal.example/?next=cvl:LIB!1.1", "_blank");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return view()->popupWebView() != nullptr; }, 10s));
+    EXPECT_TRUE(commands.argumentsOf("cvl-handler").isEmpty());
 }
 
 TEST_F(WebShellLinks, AFileInputOffersFoldersOnlyWhereItAllowsFolders)

@@ -130,6 +130,40 @@ TEST_F(WebShellTest, AFrameOfAnotherOriginAndAPopUpReachNoHandler)
     EXPECT_EQ(signIn->calls, 0);
 }
 
+// The web client may lead the shell's main frame to a page of another
+// origin: that page finds neither the shell's handlers nor its web channel, and
+// what it posts is taken nowhere. The client's own page has its handlers only.
+TEST_F(WebShellTest, APageOfAnotherOriginInTheMainFrameFindsNeitherHandlersNorChannel)
+{
+    open();
+    ASSERT_TRUE(waitForClientLoads(1));
+    QWebEnginePage* page = view()->webView()->page();
+    EXPECT_TRUE(holds(page, "typeof window.webkit.messageHandlers.message.postMessage === 'function'"));
+    EXPECT_TRUE(holds(page, "typeof window.qt === 'undefined'"));
+
+    for (const QString& origin : {server.frameOrigin(), server.plainOrigin()}) {
+        SCOPED_TRACE(origin.toStdString());
+        const QString foreign = CorvaneTest::TestServerFixture::foreignPage(origin, QString());
+        page->runJavaScript("location.href = " + scriptText(foreign) + ";");
+        std::optional<QUrlQuery> seen;
+        ASSERT_TRUE(CorvaneTest::waitUntil(
+            [&] {
+                for (const QJsonObject& entry : requests())
+                    if (entry.value("path").toString() == "/foreign/report" &&
+                        QUrlQuery(QUrl(entry.value("target").toString()).query(QUrl::FullyDecoded))
+                                .queryItemValue("origin") == origin)
+                        seen = QUrlQuery(QUrl(entry.value("target").toString()).query(QUrl::FullyDecoded));
+                return seen.has_value();
+            },
+            20s));
+        EXPECT_EQ(seen->queryItemValue("qt"), "undefined");
+        EXPECT_EQ(seen->queryItemValue("webkit"), "undefined");
+    }
+    CorvaneTest::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(terminator->requests, 0) << "the foreign page's cancel was taken";
+    EXPECT_EQ(signIn->calls, 0);
+}
+
 TEST_F(WebShellTest, APostedFileIsSavedInDownloadsUnderAFreeNameNeverOverAnother)
 {
     CorvaneTest::writeBytes(downloads("notes.txt"), "the user's own notes");

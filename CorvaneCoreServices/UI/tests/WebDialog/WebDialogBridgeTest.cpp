@@ -1,14 +1,17 @@
 #include "Support/ChildMode.h"
 #include "Support/PageScript.h"
+#include "Support/RecordingBrowser.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 #include "Support/Wait.h"
 #include "Support/WebViewTrust.h"
+#include "Support/WindowShown.h"
 #include "TestServerFixture.h"
 #include "UI/NotificationMessageHandler.h"
 #include "UI/WebDialogBridge.h"
 
 #include <QAction>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QNetworkCookie>
 #include <QSignalSpy>
@@ -19,9 +22,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -268,6 +274,138 @@ TEST_F(WebDialogBridgeTest, APageOfAnyOtherOriginFindsNoHandlers)
 
     bridge->load(dialog("action=0"));
     EXPECT_TRUE(holds(page, "typeof window.webkit.messageHandlers.message.postMessage === 'function'"));
+}
+
+// The channel's transport and the object behind it are the program's alone:
+// no page finds them, a page of another origin no more than the server's.
+TEST_F(WebDialogBridgeTest, NoPageFindsTheChannelAndThePagesOfOtherOriginsNoHandlers)
+{
+    const struct {
+        const char* name;
+        QString address;
+        bool handlers;
+    } cases[] = {
+        {"the server's page", dialog("action=0").toString(), true},
+        {"a page of the second origin", server.frameOrigin() + kDialog + "?action=0", false},
+        {"a plain http page", server.plainOrigin() + kDialog + "?action=0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bridge->load(QUrl(c.address));
+        ASSERT_TRUE(holds(page, "location.search === '?action=0'"));
+        EXPECT_TRUE(holds(page, "typeof window.qt === 'undefined'"));
+        EXPECT_TRUE(holds(page, QString("(typeof window.webkit !== 'undefined') === %1")
+                                    .arg(c.handlers ? QStringLiteral("true") : QStringLiteral("false"))));
+    }
+    // The server's page reaches its handlers all the same.
+    bridge->load(dialog("action=0"));
+    ASSERT_TRUE(holds(page, "typeof window.webkit !== 'undefined'"));
+    page->runJavaScript("window.webkit.messageHandlers.message.postMessage({type: 'select', n: 1});");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !handler->messages.empty(); }, 20s));
+    EXPECT_EQ(handler->messages.back().body.toMap().value("n").toInt(), 1);
+}
+
+// Where the page that navigates to a result address came from decides: the
+// dialog the bridge loaded, not a page it went on to, of the server or not.
+struct ProvenanceCase {
+    const char* name;
+    // What the dialog goes to, given the server's result address.
+    std::function<QString(const CorvaneTest::TestServerFixture& server, const QString& result)> leaveTo;
+    bool counts;
+};
+
+class WebDialogProvenance : public WebDialogBridgeTest, public testing::WithParamInterface<ProvenanceCase> {};
+
+TEST_P(WebDialogProvenance, AResultAddressCountsOnlyFromTheLoadedDialog)
+{
+    const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
+    reply({{"via", "navigate"}, {"to", GetParam().leaveTo(server, result)}});
+
+    bridge->load(dialog());
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return page->url() == QUrl(result); }, 20s)) << page->url().toString().toStdString();
+    CorvaneTest::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), QUrl(result)), GetParam().counts ? 1 : 0);
+}
+
+void PrintTo(const ProvenanceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WebDialogProvenance,
+    testing::Values(
+        ProvenanceCase{"TheDialog", [](const CorvaneTest::TestServerFixture&, const QString& result) { return result; }, true},
+        ProvenanceCase{"APageOfTheSecondOrigin",
+                       [](const CorvaneTest::TestServerFixture& server, const QString& result) {
+                           return CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), result);
+                       },
+                       false},
+        ProvenanceCase{"APlainHttpPage",
+                       [](const CorvaneTest::TestServerFixture& server, const QString& result) {
+                           return CorvaneTest::TestServerFixture::foreignPage(server.plainOrigin(), result);
+                       },
+                       false},
+        ProvenanceCase{"AnotherPageOfTheServer",
+                       [](const CorvaneTest::TestServerFixture& server, const QString& result) {
+                           return CorvaneTest::TestServerFixture::foreignPage(server.baseUrl(), result);
+                       },
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Kept on the server, the main frame goes to no other origin: a web address
+// opens in the user's browser, any other goes nowhere, and the dialog stays
+// without a failure.
+TEST_F(WebDialogBridgeTest, AMainFrameKeptOnTheServerLeavesOtherAddressesToTheBrowser)
+{
+    const CorvaneTest::RecordingBrowser browser;
+    bridge->keepMainFrameOnServer();
+    view.resize(400, 300);
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(&view));
+    bridge->load(dialog());
+    ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+    const QUrl shown = page->url();
+    const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
+    const QString secondOrigin = CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), result);
+    const QString plain = CorvaneTest::TestServerFixture::foreignPage(server.plainOrigin(), result);
+    const auto literal = [](const QString& text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson()) + "[0]"; };
+    // The user clicks a link of the page to the address; the page's script goes there by itself.
+    const auto click = [&](const QString& address) {
+        page->runJavaScript("{ const a = document.getElementById('link') || document.createElement('a'); a.href = " +
+                            literal(address) + "; a.id = 'link'; a.textContent = 'link';"
+                            " a.style = 'position:fixed;left:0;top:0;width:100%;height:100%';"
+                            " document.body.appendChild(a); }");
+        ASSERT_TRUE(holds(page, "document.getElementById('link').href === " + literal(QUrl(address).toString(QUrl::FullyEncoded))));
+        QWidget* target = view.focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    };
+    const auto go = [&](const QString& address) { page->runJavaScript("location.href = " + literal(address) + ";"); };
+
+    click(secondOrigin);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return browser.addresses().size() == 1; }, 20s));
+    go(plain);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return browser.addresses().size() == 2; }, 20s)) << browser.addresses().join(" ").toStdString();
+    click("smb://files.example/share");
+    for (const QString& address : {QString("ssh://files.example"), QString("file:///etc/passwd")}) {
+        go(address);
+        CorvaneTest::waitUntil([] { return false; }, 300ms);
+    }
+    CorvaneTest::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(browser.addresses(), (QStringList{browser.asGiven(secondOrigin), browser.asGiven(plain)}));
+    EXPECT_EQ(page->url(), shown);
+    EXPECT_TRUE(holds(page, "document.title === 'Test dialog'")) << "the dialog stays";
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? std::string() : failures.front().url.toString().toStdString());
+    EXPECT_TRUE(addresses.empty());
+    for (const QJsonValue& entry : server.requestLog())
+        EXPECT_NE(entry.toObject().value("path").toString(), "/foreign/page");
+
+    // A page of the server is no other origin.
+    go(result);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
+    EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result)});
+    EXPECT_EQ(browser.addresses().size(), 2);
 }
 
 // A web view process started with every switch that opens a remote-debugging

@@ -52,6 +52,9 @@ void ProbeDelegate::open(const QString& urlOrFile)
         QCoreApplication::quit();
     if (urlOrFile == "probe:hand-off")
         stopReceivingUrls();
+    // Busy as a program in a sign-in wait: its thread runs no event loop for a while.
+    if (urlOrFile == "probe:busy")
+        QThread::sleep(7);
     if (urlOrFile == "probe:terminate-from-worker")
         std::thread([] { ApplicationTerminator::requestTermination(); }).detach();
 }
