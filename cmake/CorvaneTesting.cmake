@@ -17,7 +17,7 @@ function(corvane_add_gtest target)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${properties}
   )
-  corvane_label_thread_tests(${target} "${ARG_LABEL}")
+  corvane_label_thread_tests(${target} "${ARG_LABEL}" ${ARG_SOURCES})
   corvane_add_whole_run(${target})
 endfunction()
 
@@ -25,21 +25,42 @@ endfunction()
 # a program runs one operation after another: state that one case leaves for
 # the next shows here and nowhere else. It runs in a test session of its own
 # (display, bus, keyring), so it needs no lock beside the single cases. Label
-# "whole": the plain pass runs it, the sanitizer passes do not.
+# "whole": the plain pass runs it, the sanitizer passes do not. Its cost puts
+# it ahead of the single cases in a parallel run: started last, the longest of
+# them would end the pass minutes after everything else.
 function(corvane_add_whole_run target)
   add_test(NAME ${target}.Whole
     COMMAND ${CMAKE_COMMAND} -E env --unset=CORVANE_TEST_SESSION
             ${PROJECT_SOURCE_DIR}/scripts/with-test-session $<TARGET_FILE:${target}> --gtest_brief=1)
-  set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200)
+  set_tests_properties(${target}.Whole PROPERTIES LABELS whole TIMEOUT 1200 COST 1000)
 endfunction()
+
+# What the ThreadSanitizer pass builds: the executables that hold a case
+# labelled "threads".
+add_custom_target(corvane-thread-tests)
 
 # Cases named in CORVANE_THREAD_TESTS ("Suite.Case") also carry the label
 # "threads", which the ThreadSanitizer pass runs. The cases are known only when
-# CTest discovers them, so the labels are set by a script that runs after.
+# CTest discovers them, so the labels are set by a script that runs after; the
+# sources tell which executables the pass needs.
 function(corvane_label_thread_tests target label)
+  if(label STREQUAL "threads")
+    add_dependencies(corvane-thread-tests ${target})
+  endif()
   if(NOT CORVANE_THREAD_TESTS)
     return()
   endif()
+  foreach(source IN LISTS ARGN)
+    file(READ "${source}" text)
+    foreach(name IN LISTS CORVANE_THREAD_TESTS)
+      string(REPLACE "." ", " declared "${name})")
+      string(FIND "${text}" "${declared}" at)
+      if(NOT at EQUAL -1)
+        add_dependencies(corvane-thread-tests ${target})
+        break()
+      endif()
+    endforeach()
+  endforeach()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_thread_labels.cmake")
   file(WRITE "${script}"
     "foreach(name IN ITEMS ${CORVANE_THREAD_TESTS})\n"

@@ -19,18 +19,18 @@ Enrolled& enrolled()
 
 void PortSlots::enroll(std::function<void()> putBack)
 {
-    Enrolled& slots = enrolled();
-    const std::lock_guard lock(slots.mutex);
-    slots.putBacks.push_back(std::move(putBack));
+    Enrolled& all = enrolled();
+    const std::lock_guard lock(all.mutex);
+    all.putBacks.push_back(std::move(putBack));
 }
 
 void PortSlots::putBackAll()
 {
     std::vector<std::function<void()>> putBacks;
     {
-        Enrolled& slots = enrolled();
-        const std::lock_guard lock(slots.mutex);
-        putBacks = slots.putBacks;
+        Enrolled& all = enrolled();
+        const std::lock_guard lock(all.mutex);
+        putBacks = all.putBacks;
     }
     // Outside the lock: the port a slot lets go of may ask for a slot itself.
     for (const auto& putBack : putBacks)

@@ -129,3 +129,6 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Workspace.cpp
   Platform/Workspace.h
 )
+
+# GIO's headers must come before Qt's, which a precompiled header would put first.
+set_source_files_properties(Platform/Workspace.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
