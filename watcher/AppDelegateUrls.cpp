@@ -3,6 +3,7 @@
 #include "UserActionWatcherAutomation.h"
 
 #include "Messaging/NotificationController.h"
+#include "Platform/TimingMarks.h"
 #include "Session/Global.h"
 
 #include <QUrl>
@@ -81,6 +82,7 @@ void AppDelegate::performAutomationTask(const QString& url)
 
 void AppDelegate::openHandedOverDocument(const QString& filePath, const QString& documentID)
 {
+    TimingMarks::mark("received");
     auto controller = std::make_unique<ApplicationController>(*this);
     if (controller->addOpenDocumentHandler(filePath, documentID))
         m_applicationHandlers.push_back(std::move(controller));

@@ -20,7 +20,9 @@ void DocumentHolding::recorded(const QString& path, const QDateTime& at, bool si
     const std::lock_guard lock(m_lock);
     m_released.remove(path);
     Document& document = m_documents[path];
-    document.recordedAt = at;
+    // Kept in UTC, as the process's start is read: each poll compares the two
+    // without a look at the time zone.
+    document.recordedAt = at.toUTC();
     document.signalLearnt = document.signalLearnt || signalLearnt;
 }
 
@@ -86,7 +88,7 @@ DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::
 {
     if (!recordedAt || !UserActionWatcher::isSameProcess(pid, *recordedAt))
         return Holding::None;
-    return recordedAt->msecsTo(QDateTime::currentDateTime()) >= kEditorLifeMilliseconds ? Holding::Held
+    return recordedAt->msecsTo(QDateTime::currentDateTimeUtc()) >= kEditorLifeMilliseconds ? Holding::Held
                                                                                          : Holding::Young;
 }
 

@@ -5,6 +5,7 @@
 #include "SyncConfiguration.h"
 
 #include "Foundation/CorvaneReachability.h"
+#include "Platform/ProgramPresence.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
@@ -48,8 +49,11 @@ long long wholeSeconds(double seconds)
 }  // namespace
 
 UserActionWatcher::UserActionWatcher()
+    : m_agentPresence(std::make_unique<ProgramPresence>(AgentRelauncher::agentIdentifier))
 {
     m_holding.onLearnt([this](const QString& path) { keepLearnt(path); });
+    QObject::connect(m_agentPresence.get(), &ProgramPresence::changed, m_agentPresence.get(),
+                     [this] { m_agentMayHaveChanged = true; });
 }
 
 UserActionWatcher::~UserActionWatcher() { stopActionWatcher(); }
@@ -253,12 +257,18 @@ void UserActionWatcher::backgroundAction()
 
 void UserActionWatcher::fileWatcherService()
 {
-    clearloginScreenFlag();
-    const bool reachable = CorvaneReachability::isConnectedToNetwork();
     const QDateTime now = QDateTime::currentDateTime();
     const double threshold = timerInterval * Global::Config().TraceEventListeningInterval();
-    if (startTime.msecsTo(now) < qint64(threshold * 1000))
+    const bool lineDue = startTime.msecsTo(now) >= qint64(threshold * 1000);
+    // A notice of the bus can come too early for an agent that is still
+    // ending: the registry is asked again now and then all the same.
+    if (lineDue)
+        m_agentMayHaveChanged = true;
+    clearloginScreenFlag();
+    if (!lineDue)
         return;
+    // Asked only for the line: no other step of the tick uses the answer.
+    const bool reachable = CorvaneReachability::isConnectedToNetwork();
     const QString shown = QString::number(threshold, 'f', 1);
     if (reachable)
         log(QStringLiteral("***[Network available now][") + shown +

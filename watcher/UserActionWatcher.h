@@ -13,10 +13,14 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class ProgramPresence;
 
 // The watcher's engine: the list of open documents it follows, keyed by the
 // document's path and shared with its worker threads under openDocumentsLock;
@@ -143,6 +147,10 @@ public:
 
 private:
     static void runBackgroundTask();
+    // The agent's state as the registry last gave it: asked again once the
+    // agent's bus name changed owner, with each line of the network's state,
+    // and at every tick where no session bus tells the changes.
+    MenuletState agentState();
     Insertion insertOpenDocument(const QString& path, const FileInfo& record);
     void fileWatcherService();
     void giveUp(const QString& path, const FileInfo& record);
@@ -175,6 +183,10 @@ private:
     IntervalThread journalTimer;
     IntervalThread activity;
     Registry m_registry;
+    std::unique_ptr<ProgramPresence> m_agentPresence;
+    std::atomic<bool> m_agentMayHaveChanged{true};
+    std::mutex m_agentStateLock;
+    std::optional<MenuletState> m_agentState;
     DocumentHolding m_holding;
     Automation automation;
     QSet<QString> m_missingOnce;  // polling thread only

@@ -3,6 +3,7 @@
 #include "EventItem.h"
 
 #include "Messaging/NotificationController.h"
+#include "Platform/ProgramPresence.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -156,9 +157,19 @@ void UserActionWatcher::resetAppleScriptFlag(const QString& applicationName)
     log(QStringLiteral("End resetAppleScriptFlag"));
 }
 
+UserActionWatcher::MenuletState UserActionWatcher::agentState()
+{
+    const std::lock_guard lock(m_agentStateLock);
+    // Taken before the registry is read: a change told meanwhile asks once more at the next tick.
+    const bool mayHaveChanged = m_agentMayHaveChanged.exchange(false);
+    if (mayHaveChanged || !m_agentState || !m_agentPresence->isWatching())
+        m_agentState = isMenuletRunning();
+    return *m_agentState;
+}
+
 UserActionWatcher::Reset UserActionWatcher::clearloginScreenFlag()
 {
-    const MenuletState agent = isMenuletRunning();
+    const MenuletState agent = agentState();
     if (agent.running) {
         showResetMessageOnStateChange = false;
         return {};

@@ -50,7 +50,7 @@ std::optional<qint64> bootSeconds()
     return seconds;
 }
 
-// The boot time plus the process's start in clock ticks.
+// The boot time plus the process's start in clock ticks, in UTC.
 std::optional<QDateTime> processStart(qint64 pid)
 {
     const std::optional<quint64> ticks = ProcessProbe::startTime(pid);
@@ -58,7 +58,7 @@ std::optional<QDateTime> processStart(qint64 pid)
     if (!ticks || !boot)
         return std::nullopt;
     const qint64 ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    return QDateTime::fromMSecsSinceEpoch(*boot * 1000 + qint64(*ticks) * 1000 / ticksPerSecond);
+    return QDateTime::fromMSecsSinceEpoch(*boot * 1000 + qint64(*ticks) * 1000 / ticksPerSecond, Qt::UTC);
 }
 
 }  // namespace

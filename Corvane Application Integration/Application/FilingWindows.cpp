@@ -35,3 +35,8 @@ void FilingWindows::present(std::unique_ptr<QWidget> window)
     m_window->raise();
     m_window->activateWindow();
 }
+
+extern "C" Q_DECL_EXPORT IntegrationWindows* corvane_filing_windows()
+{
+    return new FilingWindows;
+}

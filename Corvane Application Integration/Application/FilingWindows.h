@@ -11,6 +11,9 @@ class QWidget;
 // when the event loop ends, while the application and its web engine are still there.
 class FilingWindows : public IntegrationWindows {
 public:
+    // The function of the windows' library that makes them (DeferredFilingWindows).
+    static constexpr const char* entry = "corvane_filing_windows";
+
     FilingWindows();
     ~FilingWindows() override;
 

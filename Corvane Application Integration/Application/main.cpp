@@ -1,6 +1,6 @@
 #include "Application/AppDelegate.h"
 #include "Application/CorvaneApplicationIntegration.h"
-#include "Application/FilingWindows.h"
+#include "Application/DeferredFilingWindows.h"
 #include "Delegate/ProductStartUpActions.h"
 #include "Launch/LaunchContext.h"
 #include "UI/WindowedProgramStartup.h"
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     LaunchContext::setLaunchArguments(LaunchArguments::fromProcessArguments(arguments));
     StartUpActions::install(std::make_shared<ProductStartUpActions>());
-    IntegrationWindows::install(std::make_shared<FilingWindows>());
+    IntegrationWindows::install(std::make_shared<DeferredFilingWindows>());
     AppDelegate delegate;
     return WindowedProgramStartup::runWith<CorvaneApplicationIntegration>(argc, argv, AppDelegate::program(),
                                                                          delegate);

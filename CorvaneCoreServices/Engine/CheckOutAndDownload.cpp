@@ -3,6 +3,7 @@
 #include "Foundation/DebugDescription.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
+#include "Platform/TimingMarks.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -43,8 +44,12 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
 {
     log(QStringLiteral("Begin CheckOutDocument"));
     const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
-    const CheckoutResult answer = m_corvaneRestAPI.CheckoutDocument(docid, facts.fullFileName, facts.fileExt,
-                                                                    facts.operatorName, facts.author);
+    const CheckoutResult answer = [&] {
+        // The check-out's one request brings the document's content with it.
+        const TimingMarks::Span span("checkout");
+        return m_corvaneRestAPI.CheckoutDocument(docid, facts.fullFileName, facts.fileExt, facts.operatorName,
+                                                 facts.author);
+    }();
     apiResultProccessing(docid, answer.state, QStringLiteral("Checkout"), answer.errorDescription, answer.errorCode,
                          true, QString(), false);
     log(QStringLiteral("CheckOutDocument : ") + describe(answer, answer.filepath));

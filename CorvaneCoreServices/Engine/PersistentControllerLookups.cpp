@@ -88,6 +88,14 @@ std::optional<bool> anyRecordWith(PersistentAttribute attribute, const QString& 
     return found ? std::optional<bool>(found->isValid()) : std::nullopt;
 }
 
+// The records the filter selects, printed for the log; the error where the read failed.
+QString describedRecords(const Filter& filter)
+{
+    QString error;
+    const auto records = PersistentQueries::selectRecords(filter, QStringLiteral("\"rowid\""), error);
+    return records ? PersistentQueries::describe(*records) : QStringLiteral("Error - ") + error;
+}
+
 }  // namespace
 
 QList<CacheRecord> PersistentController::checkOutfilesTableData()
@@ -110,18 +118,19 @@ QVariant PersistentController::GetState(const QString& docid, PersistentAttribut
     Filter filter;
     filter.addEqual(PersistentAttribute::documentid, docid);
     QString error;
-    const auto records = PersistentQueries::selectRecords(filter, QStringLiteral("\"rowid\""), error);
-    if (!records) {
+    const std::optional<QVariant> stored = PersistentQueries::firstValue(column(forAttribute), filter, error);
+    if (!stored) {
         CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
         return QString();
     }
-    CORVANE_LOG(QStringLiteral("GetState items: ") + PersistentQueries::describe(*records), LogLevel::Info, "");
-    if (records->isEmpty()) {
+    // The look-up reads its one column; the whole records only for the line that prints them.
+    CORVANE_LOG(QStringLiteral("GetState items: ") + describedRecords(filter), LogLevel::Info, "");
+    if (!stored->isValid()) {
         CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
         return QString();
     }
-    const QVariant value = records->first().value(rawValue(forAttribute)).value_or(QVariant(QString()));
+    const QVariant value = PersistentSchema::readable(forAttribute, *stored).value_or(QVariant(QString()));
     CORVANE_LOG(QStringLiteral("End GetState attr: ") + debugDescription(value), LogLevel::Info, kTag);
     return value;
 }
@@ -134,8 +143,14 @@ PersistentRecords PersistentController::retrieve()
         return {true, checkOutfilesTableData()};
     }
     setTableData({});
+    // Only the signed-in user's records of the current server are listed, or
+    // cleared: read the others and they would cost as much as the listing.
+    Filter filter;
+    filter.addEqual(PersistentAttribute::server, Global::ServerURL());
+    filter.addEqual(PersistentAttribute::userid, Global::UserID());
     QString error;
-    const auto rows = PersistentQueries::select(Filter(), column(PersistentAttribute::documentid), error);
+    const auto rows = PersistentQueries::select(filter, column(PersistentAttribute::documentid), error,
+                                                PersistentQueries::Form::Listing);
     if (!rows) {
         CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral(" End retrieve-CacheData"), LogLevel::Info, kTag);
@@ -144,13 +159,7 @@ PersistentRecords PersistentController::retrieve()
     QList<CacheRecord> listed;
     QList<ExaminedRow> gone;
     for (const PersistentQueries::Row& row : *rows) {
-        const std::optional<QString> server = textOf(row.record, PersistentAttribute::server);
-        if (!server)
-            continue;
-        CORVANE_LOG(QStringLiteral("Valid server - ") + *server + QStringLiteral("!"), LogLevel::Debug, "");
-        const std::optional<QString> user = textOf(row.record, PersistentAttribute::userid);
-        if (!user || *server != Global::ServerURL() || *user != Global::UserID())
-            continue;
+        CORVANE_LOG(QStringLiteral("Valid server - ") + Global::ServerURL() + QStringLiteral("!"), LogLevel::Debug, "");
         const std::optional<QString> path = textOf(row.record, PersistentAttribute::fullfilepath);
         const int lookUpError = path ? lookUp(*path) : ENOENT;
         if (isGone(lookUpError)) {
@@ -168,7 +177,7 @@ PersistentRecords PersistentController::retrieve()
             CORVANE_LOG(QStringLiteral("Cannot tell whether %1 exists (%2): keeping its record")
                             .arg(*path, QString::fromLocal8Bit(std::strerror(lookUpError))),
                         LogLevel::Warning, kTag);
-        listed << PersistentQueries::listingOf(row.record);
+        listed << row.record;
     }
     // The agent lists on every refresh: one line for the whole read, not a
     // printed record and a line of its own for each of thousands of records.

@@ -8,6 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace PersistentQueries {
 
 namespace {
@@ -26,6 +30,36 @@ QString listingKey(PersistentAttribute attribute)
     default:
         return rawValue(attribute);
     }
+}
+
+// A column of the select list and the key it has in a dictionary of one form.
+struct KeyedColumn {
+    QString key;
+    PersistentAttribute attribute;
+    int index;  // in the select list, after the row id
+};
+
+std::vector<KeyedColumn> keyedColumnsOf(Form form)
+{
+    std::vector<KeyedColumn> columns;
+    const auto attributes = allCases<PersistentAttribute>();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (form == Form::Listing && attributes[i] == PersistentAttribute::application)
+            continue;
+        columns.push_back({form == Form::Listing ? listingKey(attributes[i]) : rawValue(attributes[i]), attributes[i],
+                           int(i) + 1});
+    }
+    std::sort(columns.begin(), columns.end(),
+              [](const KeyedColumn& a, const KeyedColumn& b) { return a.key < b.key; });
+    return columns;
+}
+
+// In the order of their keys, as the dictionary keeps them.
+const std::vector<KeyedColumn>& keyedColumns(Form form)
+{
+    static const std::vector<KeyedColumn> record = keyedColumnsOf(Form::Record);
+    static const std::vector<KeyedColumn> listing = keyedColumnsOf(Form::Listing);
+    return form == Form::Listing ? listing : record;
 }
 
 QString describe(const CacheRecord& record)
@@ -125,7 +159,7 @@ std::optional<QVariant> firstValue(const QString& expression, const Filter& filt
     return QVariant();
 }
 
-std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error)
+std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error, Form form)
 {
     std::optional<QSqlDatabase> database = openConnection(error);
     if (!database)
@@ -133,15 +167,15 @@ std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, Q
     QSqlQuery query(*database);
     if (!runSelect(query, QStringLiteral("\"rowid\", ") + PersistentSchema::selectList(), filter, orderBy, error))
         return std::nullopt;
+    const std::vector<KeyedColumn>& columns = keyedColumns(form);
     QList<Row> rows;
-    const auto attributes = allCases<PersistentAttribute>();
     while (query.next()) {
-        Row row;
-        row.rowid = query.value(0).toLongLong();
-        for (std::size_t i = 0; i < attributes.size(); ++i)
-            row.record.insert(rawValue(attributes[i]),
-                              PersistentSchema::readable(attributes[i], query.value(int(i) + 1)));
-        rows << row;
+        // In the keys' order, each entry goes in at the end without a search.
+        std::map<QString, std::optional<QVariant>> entries;
+        for (const KeyedColumn& column : columns)
+            entries.emplace_hint(entries.end(), column.key,
+                                 PersistentSchema::readable(column.attribute, query.value(column.index)));
+        rows << Row{query.value(0).toLongLong(), CacheRecord(std::move(entries))};
     }
     if (!endedWell(query, error))
         return std::nullopt;
@@ -157,16 +191,6 @@ std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QStr
     for (const Row& row : *rows)
         records << row.record;
     return records;
-}
-
-CacheRecord listingOf(const CacheRecord& record)
-{
-    CacheRecord listing;
-    for (const PersistentAttribute attribute : allCases<PersistentAttribute>()) {
-        if (attribute != PersistentAttribute::application)
-            listing.insert(listingKey(attribute), record.value(rawValue(attribute)));
-    }
-    return listing;
 }
 
 QString describe(const QList<CacheRecord>& records)

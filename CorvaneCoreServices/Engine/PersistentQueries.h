@@ -32,16 +32,18 @@ struct Row {
     CacheRecord record;
 };
 
+// The dictionary a row is read into: a record dictionary, or the form of one
+// entry of retrieve(): 26 keys, three of them renamed.
+enum class Form { Record, Listing };
+
 // Whole records in the given order; none when the query failed, with the reason in `error`.
-std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error);
+std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error,
+                                 Form form = Form::Record);
 std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error);
 
 // The first value that `SELECT <expression> FROM <table> <filter>` gives: an
 // invalid QVariant when no row matches, none when the query failed.
 std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error);
-
-// The form of one entry of retrieve(): 26 keys, three of them renamed.
-CacheRecord listingOf(const CacheRecord& record);
 
 // A printed form of records for the log.
 QString describe(const QList<CacheRecord>& records);

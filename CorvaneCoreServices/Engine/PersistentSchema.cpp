@@ -113,6 +113,12 @@ QStringList migrationSteps(int fromVersion)
                              QStringList{column(server), column(userid), column(currentstatus)}.join(", "), false);
     }
     steps << CheckInJournal::migrationSteps(fromVersion);
+    // The badge's count of failures is answered from this index alone, without reading a row.
+    if (fromVersion < 4)
+        steps << createIndex(QStringLiteral("CheckOutFilesOwnerStatusAccess"),
+                             QStringList{column(server), column(userid), column(currentstatus), column(accesspermission)}
+                                 .join(", "),
+                             false);
     return steps;
 }
 

@@ -16,7 +16,7 @@ namespace PersistentSchema {
 
 inline const QString TableName = QStringLiteral("CheckOutFiles");
 // The newest layout this program knows; a file of a later one is never written.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 
 enum class AttributeKind { Text, Date, Double, Integer };
 

@@ -7,6 +7,7 @@
 #include "Platform/FileLock.h"
 #include "Platform/Folders.h"
 #include "Platform/ProgramIdentity.h"
+#include "Platform/TimingMarks.h"
 #include "Session/Global.h"
 
 #include <QDir>
@@ -383,6 +384,7 @@ void reportUnopenedStore(const QString& path, const QString& underlying)
 
 SetUp setUpStore()
 {
+    const TimingMarks::Span span("store");
     const std::optional<QString> applicationSupport = getApplicationSupportDirectory();
     if (!applicationSupport)
         return {PersistentStore::State::NoStore, {}};

@@ -5,6 +5,7 @@
 #include "Login/DiscoveryReply.h"
 #include "Login/Pkce.h"
 #include "Platform/SessionProtocol.h"
+#include "Platform/TimingMarks.h"
 #include "Platform/URLSession.h"
 #include "Platform/UrlQuery.h"
 #include "Session/Global.h"
@@ -233,6 +234,7 @@ bool LoginManager::initialize()
 
 LoginManager::DiscoveryResult LoginManager::getAPIVersions()
 {
+    const TimingMarks::Span span("discovery");
     CORVANE_LOG(QStringLiteral("Begin getAPIVersions"), LogLevel::Info, kTag);
     // Shared with the handler, which may in principle outlive a caller that gave up.
     struct Exchange {

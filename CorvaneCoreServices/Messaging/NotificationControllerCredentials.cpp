@@ -3,12 +3,16 @@
 #include "Foundation/ExtendString.h"
 #include "Foundation/KeychainWrapper.h"
 #include "Foundation/Security.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/PlistValue.h"
+#include "Platform/TimingMarks.h"
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
+#include <QUuid>
 #include <QVariantMap>
 
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -57,9 +61,65 @@ QString entry(const QVariantMap& record, const QString& key)
     return PlistValue::stringValue(record, key).value_or(QString());
 }
 
+// Each change of the keychain's items rewrites this suite's file after it,
+// with a value of its own, so the file's state is a new one after every change.
+const QString kSecretsWrittenSuite = QStringLiteral("com.corvane.usercredentials.written");
+const QString kWrittenKey = QStringLiteral("Written");
+
+QString secretsWrittenFile()
+{
+    return UserDefaults::suiteFilePath(kSecretsWrittenSuite);
+}
+
+// The secrets the last read found, with the state of the file that the
+// keychain's changes rewrite: while it is in the state of the last read, the
+// keychain holds what that read found. A program reads the credentials several
+// times as it starts (each part of the session loads them), so a read then
+// costs a look at the file instead of three rounds with the keychain.
+struct LastSecrets {
+    QString stamp;
+    FileIdentity state;
+    NotificationController::KeychainCredentials secrets;
+};
+
+std::mutex g_lastSecretsMutex;
+std::optional<LastSecrets> g_lastSecrets;
+
+// Called once the keychain's items have changed.
+void markSecretsWritten()
+{
+    {
+        const std::lock_guard lock(g_lastSecretsMutex);
+        g_lastSecrets.reset();
+    }
+    UserDefaults(kSecretsWrittenSuite).setValue(kWrittenKey, QUuid::createUuid().toString());
+}
+
+NotificationController::KeychainCredentials currentSecrets()
+{
+    // Looked at before the keychain: a change after this look shows at the next read.
+    const QString stamp = secretsWrittenFile();
+    const std::optional<FileIdentity> state = FileIdentity::of(stamp);
+    {
+        const std::lock_guard lock(g_lastSecretsMutex);
+        if (g_lastSecrets && state && g_lastSecrets->stamp == stamp && g_lastSecrets->state == *state)
+            return g_lastSecrets->secrets;
+    }
+    const NotificationController::KeychainCredentials secrets = NotificationController::getUserCredentialsFromKeyChain();
+    const std::lock_guard lock(g_lastSecretsMutex);
+    // A file changed within the file system's current tick may change again
+    // without its times showing it: only a settled state vouches for the secrets.
+    if (state && state->isSettled())
+        g_lastSecrets = LastSecrets{stamp, *state, secrets};
+    else
+        g_lastSecrets.reset();
+    return secrets;
+}
+
 SharedCredentials readCredentials(bool consume)
 {
-    const NotificationController::KeychainCredentials secrets = NotificationController::getUserCredentialsFromKeyChain();
+    const NotificationController::KeychainCredentials secrets =
+        consume ? NotificationController::getUserCredentialsFromKeyChain() : currentSecrets();
     if (consume)
         NotificationController::removeUserCredentialsFromKeyChain();
 
@@ -155,6 +215,7 @@ bool NotificationController::setUserCredentialsToKeyChain(const QString& pwd, co
     const bool passwordKept = keepSecret(keychainItemKeyPassword, pwd);
     const bool tokenKept = keepSecret(keychainItemKeySessionID, token);
     const bool refreshTokenKept = keepSecret(keychainItemKeyRefreshToken, refreshTokenID);
+    markSecretsWritten();
     const bool kept = passwordKept && tokenKept && refreshTokenKept;
     if (!kept)
         CORVANE_LOG(QStringLiteral("No keychain is available: the password and the tokens of this session are "
@@ -165,6 +226,7 @@ bool NotificationController::setUserCredentialsToKeyChain(const QString& pwd, co
 
 NotificationController::KeychainCredentials NotificationController::getUserCredentialsFromKeyChain()
 {
+    const TimingMarks::Span span("keychain");
     KeychainWrapper keychain;
     return {keychain.find(keychainItemKeyPassword).value_or(QString()),
             keychain.find(keychainItemKeySessionID).value_or(QString()),
@@ -176,6 +238,7 @@ bool NotificationController::removeUserCredentialsFromKeyChain()
     KeychainWrapper keychain;
     for (const QString& account : {keychainItemKeyPassword, keychainItemKeySessionID, keychainItemKeyRefreshToken})
         keychain.deleteItem(account);
+    markSecretsWritten();
     return !keychain.find(keychainItemKeyPassword) && !keychain.find(keychainItemKeySessionID)
         && !keychain.find(keychainItemKeyRefreshToken);
 }

@@ -2,6 +2,7 @@
 
 #include "AutomationSwitches/Automation.h"
 #include "Foundation/Enumerations.h"
+#include "Platform/TimingMarks.h"
 #include "Platform/UrlChannel.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
@@ -92,6 +93,7 @@ bool NotificationController::openCustomURLScheme(const QString& customURLScheme,
 
 bool NotificationController::openCustomApp(const QString& fileName, qint32 processID)
 {
+    const TimingMarks::Span span("handover");
     trace("openCustomApp", "Begin");
     bool taken = false;
     if (Automation::CheckIfComponentTesting()) {

@@ -37,15 +37,31 @@ QByteArray timeLocale()
 
 QString mediumDateAndTime(const QDateTime& moment)
 {
+    // Every log line is dated: making a format costs far more than using it,
+    // so each thread keeps its own (a format serves one thread at a time),
+    // made again only for another locale or time zone.
+    struct Cached {
+        QByteArray locale;
+        QByteArray zone;
+        std::unique_ptr<UDateFormat, FormatClose> format;
+    };
+    thread_local Cached cached;
     const QByteArray locale = timeLocale();
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UDateFormat, FormatClose> format(
-        udat_open(UDAT_MEDIUM, UDAT_MEDIUM, locale.constData(), nullptr, -1, nullptr, -1, &status));
-    if (U_FAILURE(status))
+    const QByteArray zone = qgetenv("TZ");
+    if (!cached.format || cached.locale != locale || cached.zone != zone) {
+        UErrorCode status = U_ZERO_ERROR;
+        cached.format.reset(udat_open(UDAT_MEDIUM, UDAT_MEDIUM, locale.constData(), nullptr, -1, nullptr, -1, &status));
+        if (U_FAILURE(status))
+            cached.format.reset();
+        cached.locale = locale;
+        cached.zone = zone;
+    }
+    if (!cached.format)
         return QLocale::system().toString(moment, QLocale::ShortFormat);
+    UErrorCode status = U_ZERO_ERROR;
     UChar text[128];
-    const int32_t length =
-        udat_format(format.get(), UDate(moment.toMSecsSinceEpoch()), text, int32_t(std::size(text)), nullptr, &status);
+    const int32_t length = udat_format(cached.format.get(), UDate(moment.toMSecsSinceEpoch()), text,
+                                       int32_t(std::size(text)), nullptr, &status);
     if (U_FAILURE(status))
         return QLocale::system().toString(moment, QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar*>(text), length);

@@ -6,6 +6,7 @@
 #include <QMultiHash>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -254,13 +255,33 @@ struct Status {
     quint64 virtualSize = 0;
 };
 
-std::optional<Status> statusOf(const QList<QByteArray>& fields)
+// Read at every poll of every document, so the two fields are found in place,
+// without a copy of each field of the line.
+std::optional<Status> statusOf(const QByteArray& stat)
 {
-    if (fields.size() < 21)
+    constexpr int kStartField = 19;  // counted from the state, the first field after the name
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QByteArrayView rest = QByteArrayView(stat).sliced(nameEnd + 1);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    std::array<QByteArrayView, kStartField + 2> fields;
+    std::size_t count = 0;
+    for (qsizetype i = 0; i < rest.size() && count < fields.size();) {
+        if (isBlank(rest[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < rest.size() && !isBlank(rest[i]))
+            ++i;
+        fields[count++] = rest.sliced(start, i - start);
+    }
+    if (count < fields.size())
         return std::nullopt;
     bool isNumber = false;
     bool isSize = false;
-    const Status status{fields[19].toULongLong(&isNumber), fields[20].toULongLong(&isSize)};
+    const Status status{fields[kStartField].toULongLong(&isNumber), fields[kStartField + 1].toULongLong(&isSize)};
     return isNumber && isSize ? std::optional(status) : std::nullopt;
 }
 
@@ -349,7 +370,7 @@ bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QLi
                ProcessProbe::NameSearch& last)
 {
     // Read before the map, so that a change made between the two shows at the next search.
-    const std::optional<Status> status = statusOf(statFields(readAll("stat", process.descriptor())));
+    const std::optional<Status> status = statusOf(readAll("stat", process.descriptor()));
     if (!status)
         return false;
     if (last.mapSearched && last.startTicks == status->startTicks && last.virtualSize == status->virtualSize &&
@@ -405,9 +426,17 @@ bool ProcessProbe::holdsFile(qint64 pid, const QString& path, NameSearch* lastSe
 {
     const QFileInfo file(path);
     const QByteArray absolute = QFile::encodeName(file.absoluteFilePath());
-    const QString real = file.canonicalFilePath();
-    return holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : QFile::encodeName(real), identityOf(absolute)),
-                 lastSearch);
+    // The folders above a file stay what they are while it is open: the
+    // links among them are resolved once, not at every poll.
+    QByteArray real = lastSearch && lastSearch->fileName == absolute ? lastSearch->realPath : QByteArray();
+    if (real.isEmpty())
+        real = QFile::encodeName(file.canonicalFilePath());
+    const bool held = holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : real, identityOf(absolute)),
+                            lastSearch);
+    // Kept only beside the name it belongs to: a search that ended before it looked keeps another file's.
+    if (lastSearch && lastSearch->fileName == absolute)
+        lastSearch->realPath = real;
+    return held;
 }
 
 QList<qint64> ProcessProbe::processesHoldingFile(const QString& path)
@@ -491,7 +520,7 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
 
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)
 {
-    const std::optional<Status> status = pid > 0 ? statusOf(statFields(pid)) : std::nullopt;
+    const std::optional<Status> status = pid > 0 ? statusOf(readAll(processFolder(pid) + "/stat")) : std::nullopt;
     return status ? std::optional(status->startTicks) : std::nullopt;
 }
 

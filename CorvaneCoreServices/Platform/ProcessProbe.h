@@ -22,6 +22,8 @@ public:
     // the costliest thing the kernel makes of a process.
     struct NameSearch {
         QByteArray fileName;
+        // The file's path with its links resolved; empty while it could not be resolved.
+        QByteArray realPath;
         qint64 pid = 0;
         // The file's device and inode when a file, not a name, was looked for.
         quint64 device = 0;

@@ -9,6 +9,7 @@
 #include "Platform/PrivateFolder.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/PropertyList.h"
+#include "Platform/TimingMarks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +149,7 @@ void recordLaunch(const QString& file, QVariantMap launches, const QString& path
 
 Workspace::OpenResult Workspace::openFile(const QString& path)
 {
+    const TimingMarks::Span span("launch");
     const QFileInfo document(QFileInfo(path).canonicalFilePath());
     if (!document.isFile()) {
         return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName()), {}};

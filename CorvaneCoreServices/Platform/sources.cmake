@@ -77,6 +77,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/ProcessRunner.h
   Platform/ProgramIdentity.cpp
   Platform/ProgramIdentity.h
+  Platform/ProgramPresence.cpp
+  Platform/ProgramPresence.h
   Platform/PropertyList.cpp
   Platform/PropertyList.h
   Platform/Reachability.cpp
@@ -100,6 +102,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/StreamedBody.h
   Platform/TerminationSignals.cpp
   Platform/TerminationSignals.h
+  Platform/TimingMarks.cpp
+  Platform/TimingMarks.h
   Platform/Trash.cpp
   Platform/Trash.h
   Platform/TrustStore.cpp

@@ -6,12 +6,14 @@
 #include "Messaging/NotificationController.h"
 #include "Platform/MainThreadTerminator.h"
 #include "Platform/ProgramIdentity.h"
+#include "Platform/ProgramPresence.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/TerminationSignals.h"
+#include "Platform/TimingMarks.h"
 #include "Platform/UrlChannel.h"
+#include "Program/SingleInstance.h"
 #include "RestV1/RestApiVersion1.h"
 #include "RestV2/RestApiVersion2.h"
-#include "Program/SingleInstance.h"
 #include "Session/Global.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,7 @@ void openLaunchArguments(const QStringList& arguments, ProgramDelegate& delegate
 
 void ProgramStartup::prepareProcess()
 {
+    TimingMarks::mark("main");
     // A write to a closed pipe (the terminal or the reader that started the
     // program went away) fails with EPIPE instead of ending the program. A
     // handler that does nothing, unlike SIG_IGN, is not inherited across exec:
@@ -56,6 +59,7 @@ int ProgramStartup::run(int& argc, char** argv, const ProgramDescription& progra
 int ProgramStartup::runIn(QCoreApplication& application, const ProgramDescription& program,
                           ProgramDelegate& delegate, const std::function<void()>& installWindowPorts)
 {
+    TimingMarks::mark("application");
     setIdentity(program);
     UrlReceiver receiver;
     if (program.runsOncePerUser) {
@@ -126,6 +130,9 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
     delegate.setUrlReceptionStop([&receiver] { receiver.stopListening(); });
     if (!RunningPrograms::registerCurrentProcess(program.bundleIdentifier, program.bundleName))
         CORVANE_LOG(QStringLiteral("Could not enter the running-programs registry"), LogLevel::Warning, kTag);
+    // After the registry entry, so that a program that sees the name taken finds the entry.
+    if (program.runsOncePerUser && !ProgramPresence::announce(program.bundleIdentifier))
+        CORVANE_LOG(QStringLiteral("Could not take the program's name on the session bus"), LogLevel::Info, kTag);
 
     CORVANE_LOG(QStringLiteral("Launched ") + program.bundleName + QStringLiteral(" ") + program.versionNumber +
                     QStringLiteral(" (") + program.buildNumber + QStringLiteral(")"),
@@ -135,6 +142,7 @@ int ProgramStartup::runEventLoop(QCoreApplication& application, const ProgramDes
     // A program that asked to end while launching opens nothing more.
     if (!terminator->ending())
         openLaunchArguments(afterLaunch, delegate);
+    TimingMarks::mark("launched");
     const int status = terminator->exec();
     terminator->finish();
     ApplicationTerminator::install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "Platform/Folders.h"
 #include "Platform/PlistValue.h"
+#include "Platform/TimingMarks.h"
 #include "Session/ConfigurationFile.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
@@ -224,6 +225,7 @@ void CorvaneConfiguration::replace(Settings settings)
 
 void CorvaneConfiguration::loadConfig()
 {
+    const TimingMarks::Span span("configuration");
     CORVANE_LOG(QStringLiteral("Begin loadConfig"), LogLevel::Info, "");
     if (!ConfigurationFile::ensureUserFile())
         return;

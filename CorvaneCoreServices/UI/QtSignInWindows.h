@@ -2,9 +2,10 @@
 
 #include "Session/SignInPorts.h"
 
-// Shows the sign-in windows of this process with Qt Widgets and Qt WebEngine,
-// each application-modal on the main thread. Each program with windows
-// installs it once its QApplication exists:
+// Shows the sign-in windows of this process with Qt Widgets, the embedded web
+// sign-in with Qt WebEngine, loaded for it (WebViews), each application-modal
+// on the main thread. Each program with windows installs it once its
+// QApplication exists:
 //     QtSignInWindows::install();
 class QtSignInWindows : public SignInWindows {
 public:

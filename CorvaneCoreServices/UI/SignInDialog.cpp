@@ -1,10 +1,21 @@
 #include "UI/SignInDialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 SignInDialog::SignInDialog(QWidget* parent) : QDialog(parent) {}
+
+long long SignInDialog::runModally()
+{
+    setModalWindow(true);
+    const int response = exec();
+    close();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return response;
+}
 
 SignInDialog::ButtonRow SignInDialog::makeButtonRow(const QString& confirmText, const QString& confirmObjectName)
 {

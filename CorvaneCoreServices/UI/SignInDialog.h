@@ -18,6 +18,10 @@ public:
     bool ModalWindow() const { return m_modalWindow; }
     void setModalWindow(bool modal) { m_modalWindow = modal; }
 
+    // Runs the window application-modal and gives its response; the caller
+    // goes on only once the closed window has been taken off the screen.
+    long long runModally();
+
 protected:
     explicit SignInDialog(QWidget* parent);
 

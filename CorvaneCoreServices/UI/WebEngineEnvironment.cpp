@@ -5,10 +5,8 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QWebEngineUrlScheme>
 
 #include <unistd.h>
 
@@ -42,20 +40,6 @@ void removeRemoteDebugging()
     setChromiumFlags(flags);
 }
 
-// Chromium takes schemes only before the application object exists. A path
-// syntax keeps "vfmapp://oauth2-callback?..." as it is (a host syntax would add
-// a "/"), and no LocalScheme flag, which would make Chromium refuse the navigation.
-void registerCallbackScheme()
-{
-    const QByteArray name(WebEngineEnvironment::callbackScheme);
-    if (QCoreApplication::instance() || QWebEngineUrlScheme::schemeByName(name).name() == name)
-        return;
-    QWebEngineUrlScheme scheme(name);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags({});
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 // Read from the configuration itself: the session sets its logging switches
 // only once the program runs, after the engine's set-up.
 bool debugLinesAsked()
@@ -85,5 +69,4 @@ void WebEngineEnvironment::prepare()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!QFileInfo::exists(QStringLiteral("/dev/dri")))
         appendChromiumFlag("--disable-gpu");
-    registerCallbackScheme();
 }

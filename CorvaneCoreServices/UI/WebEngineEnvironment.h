@@ -1,7 +1,8 @@
 #pragma once
 
-// Qt WebEngine reads its switches from the environment before the application
-// object exists, so every program with a web view calls this first in main().
+// Qt WebEngine reads its switches from the environment as it makes its first
+// page, so every program with windows calls this first in main(), whether it
+// links the engine or loads it with its first web view (WebViews).
 class WebEngineEnvironment {
 public:
     WebEngineEnvironment() = delete;
@@ -10,9 +11,7 @@ public:
     // configuration asks for debug lines ("Log Level" 2 or 3).
     //
     // Chromium's sandbox refuses to run as root; it is turned off only then.
-    // Without a GPU device, rendering falls back to software. The product's
-    // callback scheme is made known, so that its navigations reach the pages'
-    // navigation policy instead of being dropped by Chromium.
+    // Without a GPU device, rendering falls back to software.
     //
     // No remote-debugging port is ever opened: any local user could attach to
     // it and read the signed-in pages and their cookies. So the switches that
@@ -21,6 +20,9 @@ public:
     // the program's arguments (paths and links from outside).
     static void prepare();
 
-    // The product's callback scheme, lower-cased as Chromium hands it on.
+    // The product's callback scheme, lower-cased as Chromium hands it on. The
+    // library of web views makes it known as it is loaded, before its first
+    // page: its navigations then reach the pages' navigation policy instead
+    // of being dropped by Chromium.
     static inline constexpr const char* callbackScheme = "vfmapp";
 };

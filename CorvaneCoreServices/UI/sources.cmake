@@ -1,6 +1,4 @@
 target_sources(CorvaneCoreServicesUI PRIVATE
-  CommonLoginViewController.cpp
-  CommonLoginViewController.h
   EditingShortcutApplication.cpp
   EditingShortcutApplication.h
   NTLMLoginView.cpp
@@ -17,16 +15,24 @@ target_sources(CorvaneCoreServicesUI PRIVATE
   QtSignInWindows.h
   SignInDialog.cpp
   SignInDialog.h
+  WebEngineEnvironment.cpp
+  WebEngineEnvironment.h
+  WebLoginViewController.cpp
+  WebLoginViewController.h
+  WebViews.cpp
+  WebViews.h
+  WindowedProgramStartup.cpp
+  WindowedProgramStartup.h
+)
+
+target_sources(CorvaneCoreServicesWeb PRIVATE
+  CommonLoginViewController.cpp
+  CommonLoginViewController.h
+  EngineWebViews.cpp
   SignInWebPage.cpp
   SignInWebPage.h
   UserContentController.cpp
   UserContentController.h
   WebDialogBridge.cpp
   WebDialogBridge.h
-  WebEngineEnvironment.cpp
-  WebEngineEnvironment.h
-  WebLoginViewController.cpp
-  WebLoginViewController.h
-  WindowedProgramStartup.cpp
-  WindowedProgramStartup.h
 )

@@ -2,7 +2,9 @@
 // in, takes from its start to the first request the test server receives,
 // against a bare Qt Widgets program of the same build from its start to its
 // first turn of the event loop: the median of each over runs that alternate
-// between them, in one run. Prints both medians and their ratio.
+// between them, in one run. Prints both medians and their ratio, and where the
+// integration application's time goes: the phases between the moments it
+// marks on its road (Platform/TimingMarks.h), each a median over the runs.
 //   corvane-bench-start            20 runs each; fails above the aim
 //   corvane-bench-start --small    3 runs each, without the aim (CI keeps it working)
 
@@ -16,6 +18,7 @@
 #include "Support/TestProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -33,8 +36,14 @@ constexpr double kAim = 1.5;
 constexpr auto kDeadline = 60s;
 const QString kLink = QStringLiteral("cvl:dms=%1&&lib=LIB&&num=1234&&ver=2&&verb=Corvane.cvCommands.WFileCheckoutCmd");
 
+QString marksFile()
+{
+    return CorvaneTest::currentHome().root() + "/timing-marks.txt";
+}
+
 // The environment of a program as it runs for the user: not under unit
-// tests, with no other program of the suite to start, offscreen without a display.
+// tests, with no other program of the suite to start, offscreen without a
+// display; its road's moments marked.
 QProcessEnvironment userEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -42,6 +51,7 @@ QProcessEnvironment userEnvironment()
     QDir().mkpath(programs);
     environment.insert("CORVANE_APP_DIR", programs);
     environment.remove("UnitTest");
+    environment.insert("CORVANE_TIMING_MARKS", marksFile());
     if (!environment.contains("DISPLAY"))
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     return environment;
@@ -78,10 +88,17 @@ std::optional<double> bareStart()
     return turned ? std::optional(seconds) : std::nullopt;
 }
 
+struct IntegrationRun {
+    double seconds = 0;
+    MarksFile marks;
+    Clock::time_point start;
+};
+
 // Seconds from the integration application's start to the first request in the server's log.
-std::optional<double> integrationStart(const CorvaneTest::TestServerFixture& server, QString* firstRequest)
+std::optional<IntegrationRun> integrationStart(const CorvaneTest::TestServerFixture& server, QString* firstRequest)
 {
     server.control("DELETE", "/_test/requests");
+    QFile::remove(marksFile());
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     const Clock::time_point start = Clock::now();
@@ -98,7 +115,30 @@ std::optional<double> integrationStart(const CorvaneTest::TestServerFixture& ser
     }
     const QJsonObject first = requests.first().toObject();
     *firstRequest = first.value("method").toString() + ' ' + first.value("path").toString();
-    return seconds;
+    return IntegrationRun{seconds, MarksFile::read(marksFile()), start};
+}
+
+std::optional<double> since(Clock::time_point start, const std::optional<Clock::time_point>& moment)
+{
+    return moment ? std::optional(std::chrono::duration<double>(*moment - start).count()) : std::nullopt;
+}
+
+// The road from the start to the request in phases, each from one marked
+// moment to the next, and what the reads of the configuration, the keychain
+// and the store took of them.
+void addPhases(PhaseTable& phases, const IntegrationRun& run)
+{
+    const MarksFile& marks = run.marks;
+    phases.add(QStringLiteral("process and libraries, to main()"), since(run.start, marks.first("main")));
+    phases.add(QStringLiteral("application object"), marks.between("main", "application"));
+    phases.add(QStringLiteral("framework start-up and launch"), marks.between("application", "launched"));
+    phases.add(QStringLiteral("from the launch to the discovery request"), marks.between("launched", "discovery.begin"));
+    phases.add(QStringLiteral("  the configuration's first read"), marks.span("configuration"));
+    const std::optional<MarksFile::Spans> keychain = marks.spans("keychain");
+    phases.add(QStringLiteral("  the keychain's first read of the credentials"), marks.span("keychain"));
+    phases.add(QStringLiteral("  the keychain's reads of the credentials, all %1").arg(keychain ? keychain->count : 0),
+               keychain ? std::optional(keychain->seconds) : std::nullopt);
+    phases.add(QStringLiteral("  the store's set-up"), marks.span("store"));
 }
 
 // The session signed in as JDOE with a token the server issued, as a sign-in
@@ -140,13 +180,15 @@ int main(int argc, char** argv)
         return 2;
     std::vector<double> bare;
     std::vector<double> integration;
+    PhaseTable phases;
     for (int run = 0; run < runs; ++run) {
         const std::optional<double> peer = bareStart();
-        const std::optional<double> program = integrationStart(server, &firstRequest);
+        const std::optional<IntegrationRun> program = integrationStart(server, &firstRequest);
         if (!peer || !program)
             return 2;
         bare.push_back(*peer);
-        integration.push_back(*program);
+        integration.push_back(program->seconds);
+        addPhases(phases, *program);
     }
     const double bareMedian = median(bare);
     const double integrationMedian = median(integration);
@@ -160,6 +202,7 @@ int main(int argc, char** argv)
             .arg(runs)
             .arg(ratio, 0, 'f', 2)
             .arg(kAim, 0, 'f', 1));
+    phases.print(QStringLiteral("where the integration application's time goes:"));
     if (small)
         return 0;
     const bool met = ratio <= kAim;

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <map>
 
 #include <sys/resource.h>
 
@@ -218,6 +219,91 @@ int runTransfer(TransferBenchmark& benchmark, const Settings& settings, const QS
         return 0;
     say(figures.verdict());
     return figures.targetsMet() ? 0 : 1;
+}
+
+MarksFile MarksFile::read(const QString& file)
+{
+    MarksFile marks;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return marks;
+    for (const QByteArray& line : input.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3)
+            continue;
+        const Clock::time_point at{std::chrono::nanoseconds(fields[2].toLongLong())};
+        marks.m_marks.push_back({QString::fromUtf8(fields[0]), fields[1].toLongLong(), at});
+    }
+    return marks;
+}
+
+std::optional<Clock::time_point> MarksFile::first(const QString& name) const
+{
+    for (const Mark& mark : m_marks) {
+        if (mark.name == name)
+            return mark.at;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MarksFile::between(const QString& from, const QString& to) const
+{
+    const std::optional<Clock::time_point> start = first(from);
+    const std::optional<Clock::time_point> end = first(to);
+    if (!start || !end)
+        return std::nullopt;
+    return std::chrono::duration<double>(*end - *start).count();
+}
+
+std::optional<double> MarksFile::span(const QString& name) const
+{
+    for (auto begin = m_marks.begin(); begin != m_marks.end(); ++begin) {
+        if (begin->name != name + ".begin")
+            continue;
+        const auto end = std::find_if(begin, m_marks.end(), [&](const Mark& mark) {
+            return mark.pid == begin->pid && mark.name == name + ".end";
+        });
+        return end == m_marks.end() ? std::nullopt
+                                    : std::optional(std::chrono::duration<double>(end->at - begin->at).count());
+    }
+    return std::nullopt;
+}
+
+std::optional<MarksFile::Spans> MarksFile::spans(const QString& name) const
+{
+    Spans spans;
+    // A span begins and ends in one process; several may make spans of one name.
+    std::map<qint64, Clock::time_point> begun;
+    for (const Mark& mark : m_marks) {
+        if (mark.name == name + ".begin") {
+            begun[mark.pid] = mark.at;
+        } else if (const auto start = begun.find(mark.pid); mark.name == name + ".end" && start != begun.end()) {
+            spans.seconds += std::chrono::duration<double>(mark.at - start->second).count();
+            ++spans.count;
+            begun.erase(start);
+        }
+    }
+    return spans.count > 0 ? std::optional(spans) : std::nullopt;
+}
+
+void PhaseTable::add(const QString& phase, std::optional<double> seconds)
+{
+    auto found = std::find_if(m_phases.begin(), m_phases.end(), [&](const auto& entry) { return entry.first == phase; });
+    if (found == m_phases.end())
+        found = m_phases.insert(m_phases.end(), {phase, {}});
+    if (seconds)
+        found->second.push_back(*seconds);
+}
+
+void PhaseTable::print(const QString& title) const
+{
+    say(title);
+    for (const auto& [phase, values] : m_phases) {
+        if (values.empty())
+            say(QStringLiteral("  %1: not seen").arg(phase));
+        else
+            say(QStringLiteral("  %1: %2 ms (median of %3)").arg(phase).arg(median(values) * 1e3, 0, 'f', 1).arg(values.size()));
+    }
 }
 
 }  // namespace BenchSupport

@@ -37,6 +37,45 @@ bool writeDocument(const QString& path, qint64 size);
 
 double median(std::vector<double> values);
 
+// The moments the suite's programs marked in the file that CORVANE_TIMING_MARKS
+// names (Platform/TimingMarks.h), on the clock of Clock.
+class MarksFile {
+public:
+    // Empty when the file cannot be read.
+    static MarksFile read(const QString& file);
+
+    // The first moment of the mark `name`, of any process; none when no program made it.
+    std::optional<Clock::time_point> first(const QString& name) const;
+    // How long from the first moment of `from` to the first of `to`, in seconds; none when either is missing.
+    std::optional<double> between(const QString& from, const QString& to) const;
+    // How long the first span `name` took ("<name>.begin" to "<name>.end" of its process), in seconds.
+    std::optional<double> span(const QString& name) const;
+    // How long all spans `name` took together, and how many there were; none when there was none.
+    struct Spans {
+        double seconds = 0;
+        int count = 0;
+    };
+    std::optional<Spans> spans(const QString& name) const;
+
+private:
+    struct Mark {
+        QString name;
+        qint64 pid = 0;
+        Clock::time_point at;
+    };
+    std::vector<Mark> m_marks;
+};
+
+// The medians of phases measured over runs, printed one phase a line in the order they were first added.
+class PhaseTable {
+public:
+    void add(const QString& phase, std::optional<double> seconds);
+    void print(const QString& title) const;
+
+private:
+    std::vector<std::pair<QString, std::vector<double>>> m_phases;
+};
+
 // Writes `headers` (the token among them) to a file for curl, never to its
 // command line; the file's path, or empty when it cannot be written.
 QString writeCurlHeaders(const QString& path, const QByteArray& headers);

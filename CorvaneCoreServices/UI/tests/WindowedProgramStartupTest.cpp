@@ -34,3 +34,17 @@ TEST(WindowedProgramStartup, AProgramWithWindowsGetsTheQtPresentersShowsWebPages
     EXPECT_EQ(probe.standardOutput().split('\n').count("will-terminate main"), 1);
     EXPECT_TRUE(RunningPrograms::list().isEmpty());
 }
+
+TEST(WindowedProgramStartup, AProgramThatShowsNoPageLoadsTheWebEngineWithItsFirstWebView)
+{
+    TestProcess probe(CorvaneTest::builtProgram("corvane-late-web-probe"), {});
+    ASSERT_TRUE(probe.started());
+    ASSERT_FALSE(probe.waitForLine("launched", 20s).isEmpty());
+    EXPECT_EQ(probe.waitForLine("engine at launch", 5s), "engine at launch no");
+    EXPECT_EQ(probe.waitForLine("sign-in window", 60s), "sign-in window -1000");
+    EXPECT_EQ(probe.waitForLine("engine after", 5s), "engine after the window yes");
+    ::kill(pid_t(probe.processId()), SIGTERM);
+    ASSERT_TRUE(probe.waitForExit(20s));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+}
+

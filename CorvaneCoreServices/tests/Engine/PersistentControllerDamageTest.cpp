@@ -28,6 +28,8 @@ TEST_F(PersistentControllerDamage, AReadThatStopsPartWayIsAFailureLoggedAtError)
     writeStore(primaryStoreFile(), 3000);
     ASSERT_EQ(PersistentStore::state(), PersistentStore::State::Ready);
     damageTablePages(primaryStoreFile(), 3);
+    // The failure count reads its index alone.
+    damageTablePages(primaryStoreFile(), 3, "CheckOutFilesOwnerStatusAccess");
     const QString logs = CorvaneTest::currentHome().home() + "/logs";
     CorvaneTest::logEverythingTo(logs);
 

@@ -81,7 +81,7 @@ TEST_F(PersistentControllerSetUp, FirstUseCreatesAPrivateWalStoreOfTheCurrentLay
     EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
     EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'CheckOutFiles%'")
                   .toInt(),
-              3);
+              4);
     EXPECT_EQ(modeOf(QFileInfo(primaryStoreFile()).absolutePath()), 0700u);
     EXPECT_EQ(modeOf(primaryStoreFile()), 0600u);
     EXPECT_TRUE(presenter->shown().isEmpty());
@@ -203,6 +203,12 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
 
     EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache("LIB!9.1"));
     EXPECT_EQ(DirectReader().scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
+    // The failure count's index, which the layouts before it lack.
+    EXPECT_EQ(DirectReader()
+                  .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                          "'CheckOutFilesOwnerStatusAccess'")
+                  .toInt(),
+              1);
     const CheckInJournal::Reading reading = CheckInJournal::read("LIB!9.1");
     ASSERT_EQ(reading.kind == CheckInJournal::Reading::Kind::Whole, c.layout >= 2) << reading.problem.toStdString();
     if (c.layout >= 2) {
@@ -226,7 +232,8 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PersistentControllerEarlierLayout,
-    testing::Values(EarlierLayout{"BeforeTheJournal", 1, 4}, EarlierLayout{"JournalOfVersionUploads", 2, 5}),
+    testing::Values(EarlierLayout{"BeforeTheJournal", 1, 4}, EarlierLayout{"JournalOfVersionUploads", 2, 5},
+                    EarlierLayout{"JournalOfNewDocuments", 3, 6}),
     [](const testing::TestParamInfo<EarlierLayout>& info) { return std::string(info.param.name); });
 
 TEST_F(PersistentControllerSetUp, WithoutATerminatorTheProgramGoesOnWithoutTheStore)

@@ -132,9 +132,9 @@ inline void writeStore(const QString& path, int records, const QString& fullFile
     QSqlDatabase::removeDatabase(name);
 }
 
-// Overwrites `count` of the record table's leaf pages, spread over its middle,
-// as a failing disk or a torn copy leaves them.
-inline void damageTablePages(const QString& path, int count)
+// Overwrites `count` of the leaf pages of the record table (or of another of
+// the file's trees), spread over its middle, as a failing disk or a torn copy leaves them.
+inline void damageTablePages(const QString& path, int count, const QString& tree = QStringLiteral("CheckOutFiles"))
 {
     const QString name = QStringLiteral("StoreFixtureDamage");
     QList<qint64> leaves;
@@ -146,8 +146,9 @@ inline void damageTablePages(const QString& path, int count)
         QSqlQuery query(database);
         ASSERT_TRUE(query.exec("PRAGMA page_size") && query.next());
         pageSize = query.value(0).toLongLong();
-        ASSERT_TRUE(query.exec("SELECT pageno FROM dbstat WHERE name = 'CheckOutFiles' AND pagetype = 'leaf' "
-                               "ORDER BY pageno"));
+        ASSERT_TRUE(query.prepare("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno"));
+        query.addBindValue(tree);
+        ASSERT_TRUE(query.exec());
         while (query.next())
             leaves << query.value(0).toLongLong();
         database.close();

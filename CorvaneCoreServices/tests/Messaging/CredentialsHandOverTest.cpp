@@ -6,6 +6,7 @@
 #include "Session/SharedCredentialsPublisher.h"
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/Keychain.h"
 #include "Platform/SecretServiceKeychainStore.h"
 #include "Platform/UserDefaults.h"
@@ -90,6 +91,26 @@ void expectNoSecretIn(const QByteArray& bytes, const SharedCredentials& session)
     }
 }
 
+// The user's keychain, counting what is read of it.
+class CountingKeychain : public KeychainStore {
+public:
+    bool write(const QString& service, const QString& account, const QByteArray& secret) override
+    {
+        return m_store.write(service, account, secret);
+    }
+    std::optional<QByteArray> read(const QString& service, const QString& account) override
+    {
+        ++reads;
+        return m_store.read(service, account);
+    }
+    bool remove(const QString& service, const QString& account) override { return m_store.remove(service, account); }
+
+    int reads = 0;
+
+private:
+    SecretServiceKeychainStore m_store;
+};
+
 // Tests of the record itself keep the keychain in memory.
 class CredentialsRecord : public testing::Test {
 protected:
@@ -97,6 +118,39 @@ protected:
 };
 
 }  // namespace
+
+CORVANE_TEST_CHILD_MODE(publishRenewedToken)
+{
+    SharedCredentials session = awkwardSession();
+    session.token = QStringLiteral("renewed-token");
+    return publish(session) ? 0 : 1;
+}
+
+// A program reads the credentials again and again as it starts, each part of
+// the session for itself: the keychain is asked once while the record stays as
+// it was, and what another program hands over is read at the next read.
+TEST(CredentialsHandOver, RepeatedReadsAskTheKeychainOnceUntilAnotherProgramHandsOver)
+{
+    if (!secretServiceForTest())
+        GTEST_SKIP() << "no Secret Service on this bus";
+    auto counting = std::make_unique<CountingKeychain>();
+    CountingKeychain& keychain = *counting;
+    Keychain::setStore(std::move(counting), true);
+    const SharedCredentials session = awkwardSession();
+    ASSERT_TRUE(publish(session));
+    ASSERT_TRUE(FileIdentity::settled(UserDefaults::suiteFilePath(NotificationController::credentialsSuiteName)));
+
+    keychain.reads = 0;
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(texts(NotificationController::GetUserCredentials2()), texts(session)) << read;
+    EXPECT_EQ(keychain.reads, 3) << "one read of the password, the token and the refresh token";
+
+    CorvaneTest::TestProcess publisher(QCoreApplication::applicationFilePath(), {},
+                                       CorvaneTest::childEnvironment("publishRenewedToken"));
+    ASSERT_TRUE(publisher.waitForExit(30s));
+    ASSERT_EQ(publisher.exitCode(), 0);
+    EXPECT_EQ(NotificationController::GetUserCredentials2().token, "renewed-token");
+}
 
 CORVANE_TEST_CHILD_MODE(publishAwkwardSession)
 {

@@ -157,6 +157,24 @@ TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)
     EXPECT_EQ(ended.statusMessage, QStringLiteral("[CORVANE AGENT] - NOT RUNNING"));
 }
 
+// The tick keeps the agent's state between ticks: the agent's name on the
+// session bus tells when it started or ended, and the login-screen flag is
+// cleared once it has gone, as on every tick before.
+TEST(WatcherSensingMenulet, TheTickFollowsTheAgentByItsNameOnTheBus)
+{
+    UserActionWatcher watcher;
+    EXPECT_TRUE(watcher.clearloginScreenFlag().status);
+    qputenv("CORVANE_STANDIN_RECORD",
+            (CorvaneTest::currentHome().root() + QStringLiteral("/agent-record.txt")).toUtf8());
+    TestProcess agent(CorvaneTest::builtProgram(QStringLiteral("corvane-watcher-standin-agent")), {});
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !watcher.clearloginScreenFlag().status; }, 10s));
+    agent.terminate();
+    ASSERT_TRUE(agent.waitForExit(10s));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return watcher.clearloginScreenFlag().status; }, 10s));
+    EXPECT_EQ(watcher.clearloginScreenFlag().message,
+              QStringLiteral("***[CORVANE AGENT] - NOT RUNNING. Resetting login screen visible flag..."));
+}
+
 TEST(WatcherSensingTemporaryFile, FollowsTheOfficeFamilies)
 {
     const struct {
