@@ -9,6 +9,7 @@
 #include "Platform/UserDefaults.h"
 #include "Session/Global.h"
 
+#include <QFileInfo>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -85,13 +86,19 @@ struct LastSecrets {
 std::mutex g_lastSecretsMutex;
 std::optional<LastSecrets> g_lastSecrets;
 
-// Called once the keychain's items have changed.
-void markSecretsWritten()
+enum class WhereAbsent { Create, LeaveAbsent };
+
+// Called once the keychain's items have changed. Without the file no read
+// vouches for what it found, so a removal need not make one: a removal of the
+// suite that signs out last leaves nothing of it behind.
+void markSecretsWritten(WhereAbsent whereAbsent)
 {
     {
         const std::lock_guard lock(g_lastSecretsMutex);
         g_lastSecrets.reset();
     }
+    if (whereAbsent == WhereAbsent::LeaveAbsent && !QFileInfo::exists(secretsWrittenFile()))
+        return;
     UserDefaults(kSecretsWrittenSuite).setValue(kWrittenKey, QUuid::createUuid().toString());
 }
 
@@ -215,7 +222,7 @@ bool NotificationController::setUserCredentialsToKeyChain(const QString& pwd, co
     const bool passwordKept = keepSecret(keychainItemKeyPassword, pwd);
     const bool tokenKept = keepSecret(keychainItemKeySessionID, token);
     const bool refreshTokenKept = keepSecret(keychainItemKeyRefreshToken, refreshTokenID);
-    markSecretsWritten();
+    markSecretsWritten(WhereAbsent::Create);
     const bool kept = passwordKept && tokenKept && refreshTokenKept;
     if (!kept)
         CORVANE_LOG(QStringLiteral("No keychain is available: the password and the tokens of this session are "
@@ -238,7 +245,7 @@ bool NotificationController::removeUserCredentialsFromKeyChain()
     KeychainWrapper keychain;
     for (const QString& account : {keychainItemKeyPassword, keychainItemKeySessionID, keychainItemKeyRefreshToken})
         keychain.deleteItem(account);
-    markSecretsWritten();
+    markSecretsWritten(WhereAbsent::LeaveAbsent);
     return !keychain.find(keychainItemKeyPassword) && !keychain.find(keychainItemKeySessionID)
         && !keychain.find(keychainItemKeyRefreshToken);
 }
