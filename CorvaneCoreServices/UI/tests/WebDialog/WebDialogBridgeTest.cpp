@@ -289,16 +289,23 @@ TEST_F(WebDialogBridgeTest, NoPageFindsTheChannelAndThePagesOfOtherOriginsNoHand
         {"a page of the second origin", server.frameOrigin() + kDialog + "?action=0", false},
         {"a plain http page", server.plainOrigin() + kDialog + "?action=0", false},
     };
+    // Every case loads the same path and query: only the origin tells that the
+    // page looked at is the one just loaded, not the one before it.
+    const auto shows = [&](const QUrl& address) {
+        const QString origin = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+        return holds(page, QString("location.origin === '%1' && location.search === '?action=0'").arg(origin));
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bridge->load(QUrl(c.address));
-        ASSERT_TRUE(holds(page, "location.search === '?action=0'"));
+        ASSERT_TRUE(shows(QUrl(c.address)));
         EXPECT_TRUE(holds(page, "typeof window.qt === 'undefined'"));
         EXPECT_TRUE(holds(page, QString("(typeof window.webkit !== 'undefined') === %1")
                                     .arg(c.handlers ? QStringLiteral("true") : QStringLiteral("false"))));
     }
     // The server's page reaches its handlers all the same.
     bridge->load(dialog("action=0"));
+    ASSERT_TRUE(shows(dialog("action=0")));
     ASSERT_TRUE(holds(page, "typeof window.webkit !== 'undefined'"));
     page->runJavaScript("window.webkit.messageHandlers.message.postMessage({type: 'select', n: 1});");
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !handler->messages.empty(); }, 20s));
