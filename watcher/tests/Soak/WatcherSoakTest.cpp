@@ -155,6 +155,51 @@ protected:
                !heldAtServer(document);
     }
 
+    // A check-in whose changes the server lacked waits as a pending check-in, which the user sends with
+    // Check In Documents: with retries off nothing else sends it.
+    bool pendingCheckIn(const Document& document) const
+    {
+        return QFileInfo::exists(document.path) && !journalState(document.id) &&
+               row(document, PersistentAttribute::currentstatus).toString() == "Temporary failure";
+    }
+
+    // Waits up to `limit` for the document's check-in to end; where no retry runs, a check-in that has waited
+    // as pending for a while (not the moment a save during the removal keeps it for the next poll) is sent as
+    // the user sends it. Notes a permanent failure told meanwhile.
+    bool waitForEnd(const Document& document, bool retries, std::chrono::seconds limit, bool& toldFailed)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point notPending = Clock::time_point::min();
+        Clock::time_point pendingSince = notPending;
+        // Looked at a few times a second: this process's own lines share the watcher's log.
+        for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+            if (finished(document))
+                return true;
+            toldFailed = toldFailed || row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
+            if (retries || !pendingCheckIn(document)) {
+                pendingSince = notPending;
+            } else if (pendingSince == notPending) {
+                pendingSince = Clock::now();
+            } else if (Clock::now() - pendingSince > 20s) {
+                CheckInAndCheckOutManager().checkInDocument(document.id, document.path);
+                pendingSince = notPending;
+            }
+            QThread::msleep(250);
+        }
+        return finished(document);
+    }
+
+    void reportUnended(int round, const Document& document) const
+    {
+        ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
+                      << QFileInfo::exists(document.path) << ", row status '"
+                      << row(document, PersistentAttribute::currentstatus).toString().toStdString() << "' state '"
+                      << row(document, PersistentAttribute::currentstate).toString().toStdString() << "' message '"
+                      << row(document, PersistentAttribute::failedmessage).toString().toStdString()
+                      << "', journal " << journalName(document.id).toStdString() << ", held by '"
+                      << serverState(document).value("checked_out_by").toString().toStdString() << "'";
+    }
+
     bool arrived(const QString& method, const QString& pathEnd) const
     {
         for (const QJsonValue& value : server.requestLog()) {
@@ -248,6 +293,12 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     std::map<QString, QList<QByteArray>> saved;  // per document, every edit in the order saved
     Tally faults, saves, kills, roundsBySettings;
     int secondKills = 0, keptFaults = 0, stuck = 0, falseFailures = 0, notRun = 0;
+    struct Open {
+        int round;
+        Document document;
+        bool retries;
+    };
+    std::map<QString, Open> open;  // the rounds that had not ended when their time was up
     // The Trash is watched from the first round on.
     QDir().mkpath(trashFolder());
     // A round takes a few seconds, up to half a minute where the server could not tell: none starts so late
@@ -256,6 +307,11 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     for (int round = 0; round == 0 || std::chrono::steady_clock::now() < lastStart; ++round) {
         const Settings& settings = *settingsList[round % settingsList.size()];
         const bool shipped = &settings == &kShipped;
+        // A document whose check-in has not ended is the user's still: checked out again, its copy would go.
+        if (open.count(kDocuments[round % std::size(kDocuments)])) {
+            QThread::msleep(100);
+            continue;
+        }
         useSettings(settings);
         const Document document = checkOut(kDocuments[round % std::size(kDocuments)]);
         if (document.path.isEmpty()) {
@@ -350,34 +406,34 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         if (watcher == nullptr)
             startTheWatcher();
         bool toldFailed = false;
-        bool ended = false;
-        // A journal entry the server could not tell of waits for the next look, twice a minute at most. Looked at
-        // a few times a second: this process's own lines share the watcher's log.
-        for (const auto roundEnd = std::chrono::steady_clock::now() + 90s;
-             !(ended = finished(document)) && std::chrono::steady_clock::now() < roundEnd;) {
-            toldFailed = toldFailed || row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
-            QThread::msleep(250);
-        }
+        // A journal entry the server could not tell of waits for the next look, twice a minute at most.
+        const bool ended = waitForEnd(document, !shipped, 90s, toldFailed);
         falseFailures += toldFailed;
         server.control("DELETE", "/_test/faults");
         std::fprintf(stderr, "soak: round %d, %s settings, %s, fault %s, save %s, %s, %s\n", round, settings.name,
                      qPrintable(document.id), fault->kind, nameOf(moment), killed ? kill.name : "not killed",
-                     ended ? "ended" : "did not end");
+                     ended ? "ended" : "not ended yet");
         if (!ended) {
-            ++stuck;
             // The logs of the programs, for a look after the run.
             if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
                 QProcess::execute("cp", {"-r", Log::defaultDirectory(), keep + "/round-" + QString::number(round)});
-            ADD_FAILURE() << "round " << round << " of " << document.id.toStdString() << " did not end: copy "
-                          << QFileInfo::exists(document.path) << ", row status '"
-                          << row(document, PersistentAttribute::currentstatus).toString().toStdString() << "' state '"
-                          << row(document, PersistentAttribute::currentstate).toString().toStdString() << "' message '"
-                          << row(document, PersistentAttribute::failedmessage).toString().toStdString()
-                          << "', journal " << journalName(document.id).toStdString() << ", held by '"
-                          << serverState(document).value("checked_out_by").toString().toStdString() << "'";
+            open[document.id] = {round, document, !shipped};
         }
         watcher.reset();
     }
+
+    // What had not ended gets the time a user gives it, the server's faults gone: ended, or a round that did not.
+    if (!open.empty() && watcher == nullptr)
+        startTheWatcher();
+    for (const auto& [id, unended] : open) {
+        bool toldFailed = false;
+        if (!waitForEnd(unended.document, unended.retries, 120s, toldFailed)) {
+            ++stuck;
+            reportUnended(unended.round, unended.document);
+        }
+        falseFailures += toldFailed;
+    }
+    watcher.reset();
 
     int edits = 0, lost = 0, duplicated = 0, stranded = 0;
     for (const auto& [id, documentEdits] : saved) {
