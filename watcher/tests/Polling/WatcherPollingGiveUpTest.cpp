@@ -1,6 +1,7 @@
 #include "UserActionWatcher.h"
 
 #include "Session/Global.h"
+#include "Support/ChildMode.h"
 #include "Support/TestHome.h"
 #include "Support/Unprivileged.h"
 
@@ -23,6 +24,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 // user, since the tests run as root and root may write any file.
 TEST(WatcherPollingGiveUp, AReadOnlyFileIsRemovedWithItsSideFile)
 {
+    // The ordinary user's step runs in a fork. A process that already spoke to
+    // the session bus would leave the bus's connection thread behind there, and
+    // the watcher's watch of the bus would wait for it for good.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
     const QString folder = CorvaneTest::currentHome().home() + "/Documents/Corvane/";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "Report (2001.1).docx";
