@@ -14,7 +14,5 @@ void Global::setSAMLToken(const QString& value) { g_accessToken = value; }
 QString Global::RefreshToken() { return g_refreshToken; }
 void Global::setRefreshToken(const QString& value) { g_refreshToken = value; }
 void Global::handOverSession() {}
+void Global::setTypeOfLogin(LoginType) {}
 QString Global::maskText() { return QStringLiteral("<masked>"); }
-
-// Dumps are log lines too, and logging is off.
-void Global::writeDump(const std::optional<QString>&, const QString&) {}
