@@ -5,7 +5,8 @@
 // that resumes, and started again, with a fault kept across the restart.
 // Rounds alternate between the shipped settings (no retry, the default
 // interval) and quick retries. At the end, from the server, the store and the
-// folders: every saved edit in exactly one version, nothing checked out,
+// folders: every saved edit in exactly one version (but a save that the next
+// one replaced while its upload was under way, named apart), nothing checked out,
 // no row, no journal entry, no copy set aside, nothing in the Trash that the
 // server lacks, no failure told for an edit the server holds.
 //
@@ -114,6 +115,16 @@ QList<const Settings*> settingsToRun()
         return {&kQuick};
     return {&kShipped, &kQuick};
 }
+
+// One save of a document, with the round it belongs to. A save that races the upload of the save before it
+// may leave that one's bytes off the server: when the upload did not go through, the later bytes, which hold
+// everything the user saved, go in its place.
+struct SavedEdit {
+    QByteArray bytes;
+    QString round;
+    QString what;
+    bool mayBeSuperseded = false;
+};
 
 // Counts by name, printed as "name n, name n".
 struct Tally {
@@ -290,7 +301,7 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     QRandomGenerator random(seeded ? seed : 1);
     const QList<const Settings*> settingsList = settingsToRun();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(minutes());
-    std::map<QString, QList<QByteArray>> saved;  // per document, every edit in the order saved
+    std::map<QString, QList<SavedEdit>> saved;  // per document, every edit in the order saved
     Tally faults, saves, kills, roundsBySettings;
     int secondKills = 0, keptFaults = 0, stuck = 0, falseFailures = 0, notRun = 0;
     struct Open {
@@ -339,7 +350,9 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         const QByteArray edit = QStringLiteral("edit %1 of %2, seed %3\n").arg(round).arg(document.id).arg(seed).toUtf8()
                                 + QByteArray(int(random.bounded(64 * 1024)), char('a' + round % 26));
         writeEdit(document, edit);
-        saved[document.id] << edit;
+        QList<SavedEdit>& edits = saved[document.id];
+        edits << SavedEdit{edit, QString(), QStringLiteral("the first save")};
+        const qsizetype first = edits.size() - 1;
 
         // One more save while the check-in is under way, with the reply of its step held for a moment.
         const auto moment = SaveMoment(random.bounded(4));
@@ -370,8 +383,10 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         };
         if (moment == SaveMoment::DuringUpload || moment == SaveMoment::DuringRelease) {
             const bool upload = moment == SaveMoment::DuringUpload;
-            if (saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock"))
-                saved[document.id] << later;
+            if (saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock")) {
+                edits[first].mayBeSuperseded = upload;
+                edits << SavedEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
+            }
         }
         if (kill.byTime) {
             QThread::msleep(random.bounded(3000));
@@ -382,7 +397,7 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         }
         saveWhileAside.reset();
         if (savedAside)
-            saved[document.id] << later;
+            edits << SavedEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
         kills.add(killed ? QStringLiteral("%1 (journal %2)").arg(kill.name, journalName(document.id)).toStdString()
                          : kill.byTime || kill.step ? std::string(kill.name) + " (never reached)" : "no kill");
 
@@ -410,9 +425,12 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         const bool ended = waitForEnd(document, !shipped, 90s, toldFailed);
         falseFailures += toldFailed;
         server.control("DELETE", "/_test/faults");
-        std::fprintf(stderr, "soak: round %d, %s settings, %s, fault %s, save %s, %s, %s\n", round, settings.name,
-                     qPrintable(document.id), fault->kind, nameOf(moment), killed ? kill.name : "not killed",
-                     ended ? "ended" : "not ended yet");
+        const QString described = QString::asprintf("round %d, %s settings, %s, fault %s, save %s, %s", round,
+                                                    settings.name, qPrintable(document.id), fault->kind,
+                                                    nameOf(moment), killed ? kill.name : "not killed");
+        for (qsizetype i = first; i < edits.size(); ++i)
+            edits[i].round = described;
+        std::fprintf(stderr, "soak: %s, %s\n", qPrintable(described), ended ? "ended" : "not ended yet");
         if (!ended) {
             // The logs of the programs, for a look after the run.
             if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
@@ -435,17 +453,28 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     }
     watcher.reset();
 
-    int edits = 0, lost = 0, duplicated = 0, stranded = 0;
+    int edits = 0, lost = 0, superseded = 0, duplicated = 0, stranded = 0;
+    const auto tell = [](const char* what, const SavedEdit& edit) {
+        std::fprintf(stderr, "soak: %s: %s of %s\n", what, qPrintable(edit.what), qPrintable(edit.round));
+    };
     for (const auto& [id, documentEdits] : saved) {
         const Document document{id, QString()};
         QList<QByteArray> versions;
         for (const QJsonValue& version : serverState(document).value("versions").toArray())
             versions << QByteArray::fromBase64(version.toObject().value("content_base64").toString().toLatin1());
         edits += int(documentEdits.size());
-        for (const QByteArray& edit : documentEdits) {
-            const qsizetype times = versions.count(edit);
-            lost += times == 0;
-            duplicated += times > 1;
+        for (const SavedEdit& edit : documentEdits) {
+            const qsizetype times = versions.count(edit.bytes);
+            if (times == 0 && edit.mayBeSuperseded) {
+                ++superseded;
+                tell("superseded", edit);
+            } else if (times == 0) {
+                ++lost;
+                tell("lost", edit);
+            } else if (times > 1) {
+                ++duplicated;
+                tell("duplicated", edit);
+            }
         }
         stranded += heldAtServer(document) || PersistentController::isDocumentIDExistsInCache(id);
     }
@@ -453,12 +482,13 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     const QStringList left = leftInCheckoutFolder();
     const int trashedMissing = trashedButNotOnServer();
     std::printf("soak: seed %u, %d minutes, settings %s, %d edits (%s), saves: %s, faults: %s (%d kept across a "
-                "restart), kills: %s, %d kills during the resume, %d lost, %d duplicated, %d stranded, %d false "
+                "restart), kills: %s, %d kills during the resume, %d lost, %d superseded by a save during their upload, "
+                "%d duplicated, %d stranded, %d false "
                 "failures, %d rounds that did not end, %d rounds that could not run, %d journal rows at the end, "
                 "%lld files left in the checkout folder, %d trashed copies the server lacks\n",
                 seeded ? seed : 1, minutes(), qPrintable(qEnvironmentVariable("CORVANE_SOAK_SETTINGS", "both")), edits,
                 qPrintable(roundsBySettings.line()), qPrintable(saves.line()), qPrintable(faults.line()), keptFaults,
-                qPrintable(kills.line()), secondKills, lost, duplicated, stranded, falseFailures, stuck, notRun,
+                qPrintable(kills.line()), secondKills, lost, superseded, duplicated, stranded, falseFailures, stuck, notRun,
                 journal, qlonglong(left.size()), trashedMissing);
     std::fflush(stdout);
     EXPECT_GT(edits, 0);
