@@ -6,7 +6,7 @@
 // Rounds alternate between the shipped settings (no retry, the default
 // interval) and quick retries. At the end, from the server, the store and the
 // folders: every saved edit in exactly one version (but a save that the next
-// one replaced while its upload was under way, named apart), nothing checked out,
+// one replaced while the server refused its upload, named apart), nothing checked out,
 // no row, no journal entry, no copy set aside, nothing in the Trash that the
 // server lacks, no failure told for an edit the server holds.
 //
@@ -116,9 +116,9 @@ QList<const Settings*> settingsToRun()
     return {&kShipped, &kQuick};
 }
 
-// One save of a document, with the round it belongs to. A save that races the upload of the save before it
-// may leave that one's bytes off the server: when the upload did not go through, the later bytes, which hold
-// everything the user saved, go in its place.
+// One save of a document, with the round it belongs to. A save that lands while the server refuses the upload
+// of the save before it leaves that one's bytes off the server: the later bytes, which hold everything the
+// user saved, go in its place.
 struct SavedEdit {
     QByteArray bytes;
     QString round;
@@ -211,15 +211,16 @@ protected:
                       << serverState(document).value("checked_out_by").toString().toStdString() << "'";
     }
 
-    bool arrived(const QString& method, const QString& pathEnd) const
+    // The status the server gave the first request of `method` to a path ending in `pathEnd`, once one came.
+    std::optional<int> arrivedWith(const QString& method, const QString& pathEnd) const
     {
         for (const QJsonValue& value : server.requestLog()) {
             const QJsonObject entry = value.toObject();
             if (entry.value("method").toString() == method &&
                 entry.value("target").toString().section('?', 0, 0).endsWith(pathEnd))
-                return true;
+                return entry.value("status").toInt();
         }
-        return false;
+        return std::nullopt;
     }
 
     static std::optional<State> journalState(const QString& documentID)
@@ -376,15 +377,19 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
 
         const Kill& kill = kKills[random.bounded(int(std::size(kKills)))];
         bool killed = false;
-        const auto saveOnArrival = [&](const QString& method, const QString& pathEnd) {
-            if (!CorvaneTest::waitUntil([&] { return arrived(method, pathEnd); }, 30s))
-                return false;
-            return saveByRename(document.path, later);
+        // The status of the request the save landed during, none when it never came or the save failed.
+        const auto saveOnArrival = [&](const QString& method, const QString& pathEnd) -> std::optional<int> {
+            if (!CorvaneTest::waitUntil([&] { return arrivedWith(method, pathEnd).has_value(); }, 30s) ||
+                !saveByRename(document.path, later))
+                return std::nullopt;
+            return arrivedWith(method, pathEnd);
         };
         if (moment == SaveMoment::DuringUpload || moment == SaveMoment::DuringRelease) {
             const bool upload = moment == SaveMoment::DuringUpload;
-            if (saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock")) {
-                edits[first].mayBeSuperseded = upload;
+            const std::optional<int> status =
+                saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock");
+            if (status) {
+                edits[first].mayBeSuperseded = upload && *status >= 400;
                 edits << SavedEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
             }
         }
@@ -482,7 +487,7 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     const QStringList left = leftInCheckoutFolder();
     const int trashedMissing = trashedButNotOnServer();
     std::printf("soak: seed %u, %d minutes, settings %s, %d edits (%s), saves: %s, faults: %s (%d kept across a "
-                "restart), kills: %s, %d kills during the resume, %d lost, %d superseded by a save during their upload, "
+                "restart), kills: %s, %d kills during the resume, %d lost, %d superseded by a save during their refused upload, "
                 "%d duplicated, %d stranded, %d false "
                 "failures, %d rounds that did not end, %d rounds that could not run, %d journal rows at the end, "
                 "%lld files left in the checkout folder, %d trashed copies the server lacks\n",
