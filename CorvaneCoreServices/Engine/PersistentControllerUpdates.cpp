@@ -138,14 +138,22 @@ PersistentRecords PersistentController::getRetryItems()
     CORVANE_LOG(QStringLiteral("Begin getRetryItems"), LogLevel::Info, kRetryTag);
     PersistentRecords result{true, {}};
     if (!storeAbsent()) {
-        Filter filter = PersistentQueries::currentOwner();
         // A check-in cut off between two server calls left its journal whatever status its last call
-        // wrote; only a permanent failure, told to the user, ends it.
-        filter.add(QStringLiteral("(%1 IN (?, ?) OR (%2 IN (SELECT documentid FROM %3) AND %1 IS NOT ?))")
-                       .arg(column(PersistentAttribute::currentstatus), column(PersistentAttribute::documentid),
-                            PersistentSchema::quoted(CheckInJournal::TableName)),
-                   {rawValue(Persistentresult::Queued), rawValue(Persistentresult::temporaryfailed),
-                    rawValue(Persistentresult::permanentfailed)});
+        // wrote; only a permanent failure, told to the user, ends it. Two look-ups, each along an index: the
+        // owner's rows of the two statuses, and the rows the journal names.
+        const Filter owner = PersistentQueries::currentOwner();
+        const QString ownerConditions = owner.conditions.join(QStringLiteral(" AND "));
+        Filter filter;
+        filter.add(QStringLiteral("\"rowid\" IN (SELECT \"rowid\" FROM %1 WHERE %2 AND %3 IN (?, ?) UNION ALL "
+                                  "SELECT row.\"rowid\" FROM %4 AS journal CROSS JOIN %1 AS row "
+                                  "ON row.%5 = journal.documentid WHERE %2 AND %3 IS NOT ?)")
+                       .arg(PersistentSchema::quoted(PersistentSchema::TableName), ownerConditions,
+                            column(PersistentAttribute::currentstatus),
+                            PersistentSchema::quoted(CheckInJournal::TableName),
+                            column(PersistentAttribute::documentid)),
+                   owner.values + QVariantList{rawValue(Persistentresult::Queued),
+                                               rawValue(Persistentresult::temporaryfailed)} +
+                       owner.values + QVariantList{rawValue(Persistentresult::permanentfailed)});
         filter.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"),
                    {Global::Config().MaximumRetryAttempts()});
         QString error;
