@@ -145,8 +145,8 @@ PersistentRecords PersistentController::getRetryItems()
         const QString ownerConditions = owner.conditions.join(QStringLiteral(" AND "));
         Filter filter;
         filter.add(QStringLiteral("\"rowid\" IN (SELECT \"rowid\" FROM %1 WHERE %2 AND %3 IN (?, ?) UNION ALL "
-                                  "SELECT row.\"rowid\" FROM %4 AS journal CROSS JOIN %1 AS row "
-                                  "ON row.%5 = journal.documentid WHERE %2 AND %3 IS NOT ?)")
+                                  "SELECT record.\"rowid\" FROM %4 AS journal CROSS JOIN %1 AS record "
+                                  "ON record.%5 = journal.documentid WHERE %2 AND %3 IS NOT ?)")
                        .arg(PersistentSchema::quoted(PersistentSchema::TableName), ownerConditions,
                             column(PersistentAttribute::currentstatus),
                             PersistentSchema::quoted(CheckInJournal::TableName),
