@@ -351,14 +351,15 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         const QByteArray edit = QStringLiteral("edit %1 of %2, seed %3\n").arg(round).arg(document.id).arg(seed).toUtf8()
                                 + QByteArray(int(random.bounded(64 * 1024)), char('a' + round % 26));
         writeEdit(document, edit);
-        QList<SavedEdit>& edits = saved[document.id];
-        edits << SavedEdit{edit, QString(), QStringLiteral("the first save")};
-        const qsizetype first = edits.size() - 1;
+        QList<SavedEdit>& history = saved[document.id];
+        history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
+        const qsizetype first = history.size() - 1;
 
         // One more save while the check-in is under way, with the reply of its step held for a moment.
         const auto moment = SaveMoment(random.bounded(4));
         saves.add(nameOf(moment));
         const QByteArray later = "saved " + QByteArray(nameOf(moment)) + QStringLiteral(", round %1\n").arg(round).toUtf8();
+        const SavedEdit laterEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
         if (moment == SaveMoment::DuringUpload)
             server.addFault({{"method", "POST"}, {"path", "/versions$"}, {"delay_ms", 1500}, {"times", 1}});
         if (moment == SaveMoment::DuringRelease)
@@ -389,8 +390,8 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             const std::optional<int> status =
                 saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock");
             if (status) {
-                edits[first].mayBeSuperseded = upload && *status >= 400;
-                edits << SavedEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
+                history[first].mayBeSuperseded = upload && *status >= 400;
+                history << laterEdit;
             }
         }
         if (kill.byTime) {
@@ -402,7 +403,7 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         }
         saveWhileAside.reset();
         if (savedAside)
-            edits << SavedEdit{later, QString(), QStringLiteral("the save ") + nameOf(moment)};
+            history << laterEdit;
         kills.add(killed ? QStringLiteral("%1 (journal %2)").arg(kill.name, journalName(document.id)).toStdString()
                          : kill.byTime || kill.step ? std::string(kill.name) + " (never reached)" : "no kill");
 
@@ -433,8 +434,8 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         const QString described = QString::asprintf("round %d, %s settings, %s, fault %s, save %s, %s", round,
                                                     settings.name, qPrintable(document.id), fault->kind,
                                                     nameOf(moment), killed ? kill.name : "not killed");
-        for (qsizetype i = first; i < edits.size(); ++i)
-            edits[i].round = described;
+        for (qsizetype i = first; i < history.size(); ++i)
+            history[i].round = described;
         std::fprintf(stderr, "soak: %s, %s\n", qPrintable(described), ended ? "ended" : "not ended yet");
         if (!ended) {
             // The logs of the programs, for a look after the run.
