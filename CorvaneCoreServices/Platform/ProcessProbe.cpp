@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -27,8 +28,9 @@ struct FileIdentity {
 };
 
 // The links of a process, beside its descriptors, that name files: its
-// working and root folders and its executable.
-constexpr const char* kProcessLinks[] = {"cwd", "root", "exe"};
+// working and root folders, and its executable.
+constexpr const char* kFolderLinks[] = {"cwd", "root"};
+constexpr const char* kExecutableLink = "exe";
 
 QByteArray processFolder(qint64 pid)
 {
@@ -154,11 +156,13 @@ QList<MappedFile> mappedFiles(const QByteArray& maps)
     return files;
 }
 
-std::optional<FileIdentity> identityOf(const QByteArray& path)
+std::optional<FileIdentity> identityOf(const QByteArray& path, bool* isFolder = nullptr)
 {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return std::nullopt;
+    if (isFolder)
+        *isFolder = S_ISDIR(info.st_mode);
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
@@ -171,9 +175,9 @@ bool holdsIdentity(qint64 pid, const FileIdentity& wanted)
     const OpenProcessFolder process(pid);
     if (process.descriptor() < 0)
         return false;
-    if (anyDescriptor(process, isWanted))
+    if (anyDescriptor(process, isWanted) || isWanted(process.descriptor(), kExecutableLink))
         return true;
-    for (const char* link : kProcessLinks) {
+    for (const char* link : kFolderLinks) {
         if (isWanted(process.descriptor(), link))
             return true;
     }
@@ -290,31 +294,40 @@ std::optional<Status> statusOf(const QByteArray& stat)
 // removed, or its device and inode (the file reached by another path).
 class Wanted {
 public:
-    static Wanted named(const QByteArray& name) { return Wanted(name, {}, {}); }
-    static Wanted file(const QByteArray& path, const QByteArray& realPath, std::optional<FileIdentity> identity)
+    static Wanted named(const QByteArray& name) { return Wanted(name, {}, {}, true); }
+    // `isFolder`: what is at the path is a folder.
+    static Wanted file(const QByteArray& path, const QByteArray& realPath, std::optional<FileIdentity> identity,
+                       bool isFolder)
     {
-        return Wanted(path, realPath, identity);
+        return Wanted(path, realPath, identity, isFolder || !identity);
     }
 
     bool isFile() const { return !m_realPath.isEmpty(); }
     const QByteArray& text() const { return m_text; }
     std::optional<FileIdentity> identity() const { return m_identity; }
+    // Whether a process's working or root folder can be what is looked for: a
+    // name may be part of a folder's path, a file is no folder, and a file
+    // that is gone may have been one.
+    bool mayBeFolder() const { return m_mayBeFolder; }
 
-    bool matchesPath(const QByteArray& path) const
+    bool matchesPath(QByteArrayView path) const
     {
         if (!isFile())
             return path.contains(m_text);
-        return path == m_text || path == m_realPath || path == m_text + kDeleted || path == m_realPath + kDeleted;
+        return path == m_text || path == m_realPath || path == m_deletedText || path == m_deletedRealPath;
     }
     bool matchesLink(int at, const char* link) const
     {
-        const QByteArray target = linkTarget(at, link);
-        if (target.isEmpty())
+        // Read in place: the poll reads every link of a process, and most name no file of interest.
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(at, link, target, sizeof target);
+        if (length <= 0)
             return false;
-        if (matchesPath(target))
+        const QByteArrayView path(target, length);
+        if (matchesPath(path))
             return true;
         // Sockets, pipes and the like name no file; only files are worth a stat.
-        if (!m_identity || !target.startsWith('/'))
+        if (!m_identity || !path.startsWith('/'))
             return false;
         struct stat info {};
         return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == *m_identity;
@@ -335,14 +348,22 @@ public:
 private:
     static constexpr const char* kDeleted = " (deleted)";
 
-    Wanted(const QByteArray& text, const QByteArray& realPath, std::optional<FileIdentity> identity)
-        : m_text(text), m_realPath(realPath), m_identity(identity)
+    Wanted(const QByteArray& text, const QByteArray& realPath, std::optional<FileIdentity> identity, bool mayBeFolder)
+        : m_text(text),
+          m_realPath(realPath),
+          m_deletedText(realPath.isEmpty() ? QByteArray() : text + kDeleted),
+          m_deletedRealPath(realPath.isEmpty() ? QByteArray() : realPath + kDeleted),
+          m_identity(identity),
+          m_mayBeFolder(mayBeFolder)
     {
     }
 
     QByteArray m_text;
     QByteArray m_realPath;
+    QByteArray m_deletedText;
+    QByteArray m_deletedRealPath;
     std::optional<FileIdentity> m_identity;
+    bool m_mayBeFolder;
 };
 
 // Whether a descriptor of the process names the file: first the one that
@@ -405,10 +426,11 @@ bool holds(qint64 pid, const Wanted& wanted, ProcessProbe::NameSearch* lastSearc
         lastSearch->inode = inode;
     }
     QList<int> descriptors;
-    if (descriptorNames(process, wanted, lastSearch, descriptors))
+    if (descriptorNames(process, wanted, lastSearch, descriptors) ||
+        wanted.matchesLink(process.descriptor(), kExecutableLink))
         return true;
-    for (const char* link : kProcessLinks) {
-        if (wanted.matchesLink(process.descriptor(), link))
+    for (const char* link : kFolderLinks) {
+        if (wanted.mayBeFolder() && wanted.matchesLink(process.descriptor(), link))
             return true;
     }
     return lastSearch ? searchMap(process, wanted, descriptors, *lastSearch)
@@ -431,8 +453,9 @@ bool ProcessProbe::holdsFile(qint64 pid, const QString& path, NameSearch* lastSe
     QByteArray real = lastSearch && lastSearch->fileName == absolute ? lastSearch->realPath : QByteArray();
     if (real.isEmpty())
         real = QFile::encodeName(file.canonicalFilePath());
-    const bool held = holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : real, identityOf(absolute)),
-                            lastSearch);
+    bool isFolder = false;
+    const std::optional<FileIdentity> identity = identityOf(absolute, &isFolder);
+    const bool held = holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : real, identity, isFolder), lastSearch);
     // Kept only beside the name it belongs to: a search that ended before it looked keeps another file's.
     if (lastSearch && lastSearch->fileName == absolute)
         lastSearch->realPath = real;
