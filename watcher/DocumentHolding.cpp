@@ -53,10 +53,27 @@ bool DocumentHolding::heldForRetry(qint64 pid, const QString& path)
     return !released->signalLearnt && processHolding(pid, released->recordedAt) != Holding::None;
 }
 
-bool DocumentHolding::hasOwnerFile(const QString& path) const
+bool DocumentHolding::hasOwnerFile(const QString& path)
 {
-    const QString ownerFile = m_helper.getTemporaryFile(path);
-    return (ownerFile != path && QFileInfo::exists(ownerFile)) || QFileInfo::exists(m_helper.getLibreOfficeLockFile(path));
+    const SideFiles sideFiles = sideFilesOf(path);
+    return (sideFiles.ownerFile != path && QFileInfo::exists(sideFiles.ownerFile)) ||
+           QFileInfo::exists(sideFiles.lockFile);
+}
+
+DocumentHolding::SideFiles DocumentHolding::sideFilesOf(const QString& path)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        const auto document = m_documents.constFind(path);
+        if (document != m_documents.cend() && document->sideFiles)
+            return *document->sideFiles;
+    }
+    const SideFiles sideFiles{m_helper.getTemporaryFile(path), m_helper.getLibreOfficeLockFile(path)};
+    const std::lock_guard lock(m_lock);
+    const auto document = m_documents.find(path);
+    if (document != m_documents.end())
+        document->sideFiles = sideFiles;
+    return sideFiles;
 }
 
 void DocumentHolding::beginPoll()

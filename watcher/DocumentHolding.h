@@ -55,15 +55,21 @@ public:
     // watcher started since), a running recorded process holds it.
     bool heldForRetry(qint64 pid, const QString& path);
     // Whether an owner file or LibreOffice's lock file lies beside the document.
-    bool hasOwnerFile(const QString& path) const;
+    bool hasOwnerFile(const QString& path);
     // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
-    QString ownerFileOf(const QString& path) const { return m_helper.getTemporaryFile(path); }
+    QString ownerFileOf(const QString& path) { return sideFilesOf(path).ownerFile; }
 
     // One of this user's processes that holds the document by device and
     // inode, looked for once per recorded process that let it go or ended.
     std::optional<qint64> refreshedHolder(qint64 pid, const QString& path);
 
 private:
+    // The names of what an editor writes beside the document.
+    struct SideFiles {
+        QString ownerFile;
+        QString lockFile;
+    };
+
     struct Document {
         std::optional<QDateTime> recordedAt;
         // A signal seen on two polls in a row: the signals decide, not the process.
@@ -76,7 +82,11 @@ private:
         QSet<qint64> refreshedFor;
         // The last search of its recorded process for the document's name.
         ProcessProbe::NameSearch nameSearch;
+        std::optional<SideFiles> sideFiles;
     };
+
+    // Made once for a tracked document: every poll asks for them.
+    SideFiles sideFilesOf(const QString& path);
 
     bool holdsDescriptor(qint64 pid, const QString& path);
     Holding processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const;
