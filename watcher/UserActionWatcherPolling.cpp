@@ -26,10 +26,12 @@ const QString kAutomationTag = QStringLiteral("UAW:AUTOMATION");
 const QString kNotToldClosed =
     QStringLiteral("The document could not be told closed: no editor was seen holding it. Close it and check it in.");
 
-void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
+// `message` is the line's text, or what makes it when the line is written.
+template <typename Message>
+void log(Message&& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
          std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, level, tag, where);
+    SourceLog::writeAt(std::forward<Message>(message), level, tag, where);
 }
 
 QString describedList(const QMap<QString, FileInfo>& list)
@@ -59,16 +61,19 @@ void UserActionWatcher::processOpenDocumentsList()
 void UserActionWatcher::processDocument(const QString& path, const FileInfo& record)
 {
     const QString name = QFileInfo(path).fileName();
-    log(QStringLiteral("---Begin process file - <") + name + QStringLiteral(">----"));
+    // The lines of every document's poll are made only when written.
+    log([&] { return QStringLiteral("---Begin process file - <") + name + QStringLiteral(">----"); });
     [&] {
         if (record.open != std::optional<bool>(true)) {
             log(QStringLiteral("***OPEN - FALSE -- ") + path);
             return;
         }
-        log(QStringLiteral("***OPEN - TRUE -- ") + path);
+        log([&] { return QStringLiteral("***OPEN - TRUE -- ") + path; });
         const bool serviceMenu = isServiceMenuActionRunning(name);
-        log(QStringLiteral("***Explicit Service Menu Action -- ") +
-            (serviceMenu ? QStringLiteral("true") : QStringLiteral("false")));
+        log([&] {
+            return QStringLiteral("***Explicit Service Menu Action -- ") +
+                   (serviceMenu ? QStringLiteral("true") : QStringLiteral("false"));
+        });
         if (serviceMenu) {
             log(QStringLiteral("***Enabled ServiceMenuAction -- ") + path);
             return;
@@ -89,7 +94,7 @@ void UserActionWatcher::processDocument(const QString& path, const FileInfo& rec
         updateOpenDocumentsList(path);
         pollingFile(current, path);
     }();
-    log(QStringLiteral("---End process file - <") + name + QStringLiteral(">----"));
+    log([&] { return QStringLiteral("---End process file - <") + name + QStringLiteral(">----"); });
 }
 
 void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
@@ -169,19 +174,19 @@ void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& fil
     const QString extension = QFileInfo(filePath).suffix().trimmed();
     bool closed = false;
     if (supportedOfficeTypes.contains(extension) && !Global::isfileReadOnly(filePath)) {
-        log(QStringLiteral("**Identified as Office document - <") + filePath + QLatin1Char('>'));
+        log([&] { return QStringLiteral("**Identified as Office document - <") + filePath + QLatin1Char('>'); });
         const QString ownerFile = m_holding.ownerFileOf(filePath);
         if (!m_registry.newestEvent) {
             log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
             return;
         }
         const QString item = m_registry.newestEvent(ownerFile);
-        log(QStringLiteral("##****##File state - ") + described(item));
+        log([&] { return QStringLiteral("##****##File state - ") + described(item); });
         const QString kind = kindOf(item);
         if (kind == QStringLiteral("Removed"))
-            log(QStringLiteral("Temporary file removed - <") + ownerFile + QLatin1Char('>'));
+            log([&] { return QStringLiteral("Temporary file removed - <") + ownerFile + QLatin1Char('>'); });
         else
-            log(QStringLiteral("State empty- <") + ownerFile + QLatin1Char('>'));
+            log([&] { return QStringLiteral("State empty- <") + ownerFile + QLatin1Char('>'); });
         // Whatever the owner file's history, the document is closed only once no signal holds.
         closed = (kind.isEmpty() || kind == QStringLiteral("Removed")) && isFileClosed(pid, filePath);
     } else if (fileInfo.holding.value_or(false)) {
@@ -193,7 +198,7 @@ void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& fil
         noteNotHeld(filePath, fileInfo);
     }
     if (!closed) {
-        log(QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'));
+        log([&] { return QStringLiteral("$$$STILL OPEN <") + filePath + QLatin1Char('>'); });
         return;
     }
     FileInfo released = fileInfo;

@@ -19,10 +19,11 @@ namespace {
 
 const QString kTag = QStringLiteral("UAW");
 
-void log(const QString& message, LogLevel level = LogLevel::Info,
-         std::source_location where = std::source_location::current())
+// `message` is the line's text, or what makes it when the line is written.
+template <typename Message>
+void log(Message&& message, LogLevel level = LogLevel::Info, std::source_location where = std::source_location::current())
 {
-    SourceLog::writeAt(message, level, kTag, where);
+    SourceLog::writeAt(std::forward<Message>(message), level, kTag, where);
 }
 
 bool isDigits(const QString& text)
@@ -72,10 +73,14 @@ bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath, P
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));
     const bool open = ProcessProbe::holdsFile(pid, filePath, lastSearch);
+    // Asked for every document at every poll: the line is made only when written.
     if (open)
-        log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been opened and process id is %1").arg(pid));
+        log([&] {
+            return QStringLiteral("***** ") + filePath +
+                   QStringLiteral(" file has been opened and process id is %1").arg(pid);
+        });
     else
-        log(QStringLiteral("***** ") + filePath + QStringLiteral(" file has been closed"));
+        log([&] { return QStringLiteral("***** ") + filePath + QStringLiteral(" file has been closed"); });
     log(QStringLiteral("End isFileClosed(pid)"));
     return open;
 }
