@@ -93,6 +93,27 @@ QByteArray readAll(const QByteArray& path, int at = AT_FDCWD)
     return bytes;
 }
 
+// A process's status, one line: read up to its end, which the first read
+// brings, without the read that finds the end of the file.
+QByteArray readStatusLine(const char* path, int at = AT_FDCWD)
+{
+    const int descriptor = ::openat(at, path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray bytes;
+    char buffer[2048];
+    while (!bytes.endsWith('\n')) {
+        const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        bytes.append(buffer, length);
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
 // The target of a link relative to the folder open as `at`.
 QByteArray linkTarget(int at, const char* link)
 {
@@ -103,30 +124,30 @@ QByteArray linkTarget(int at, const char* link)
 
 // Whether `visit(folder, name)` answers true for one of the process's open
 // descriptors, given as its entry in the open descriptor folder. The watcher
-// asks at every poll, so the entries are read without a stat and their links
-// relative to the folder. `numbers` gets the descriptors visited.
+// asks at every poll, so the entries are read straight from the kernel (a
+// folder stream costs three calls more for each process), without a stat,
+// and their links relative to the folder. `numbers` gets the descriptors visited.
 template <typename Visit>
 bool anyDescriptor(const OpenProcessFolder& process, const Visit& visit, QList<int>* numbers = nullptr)
 {
     const int descriptors = ::openat(process.descriptor(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* folder = descriptors < 0 ? nullptr : ::fdopendir(descriptors);
-    if (!folder) {
-        if (descriptors >= 0)
-            ::close(descriptors);
+    if (descriptors < 0)
         return false;
-    }
+    alignas(dirent64) char entries[8192];
     bool found = false;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (numbers)
-            numbers->append(std::atoi(entry->d_name));
-        if (visit(::dirfd(folder), entry->d_name)) {
-            found = true;
-            break;
+    ssize_t length = 0;
+    while (!found && (length = ::getdents64(descriptors, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < length && !found;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] == '.')
+                continue;
+            if (numbers)
+                numbers->append(std::atoi(entry->d_name));
+            found = visit(descriptors, entry->d_name);
         }
     }
-    ::closedir(folder);
+    ::close(descriptors);
     return found;
 }
 
@@ -318,19 +339,18 @@ public:
     }
     bool matchesLink(int at, const char* link) const
     {
-        // Read in place: the poll reads every link of a process, and most name no file of interest.
-        char target[PATH_MAX];
-        const ssize_t length = ::readlinkat(at, link, target, sizeof target);
-        if (length <= 0)
-            return false;
-        const QByteArrayView path(target, length);
-        if (matchesPath(path))
-            return true;
-        // Sockets, pipes and the like name no file; only files are worth a stat.
-        if (!m_identity || !path.startsWith('/'))
-            return false;
+        if (!isFile())
+            return matchesTarget(at, link);
         struct stat info {};
-        return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == *m_identity;
+        if (::fstatat(at, link, &info, 0) != 0)
+            return matchesTarget(at, link);
+        if (m_identity && FileIdentity{info.st_dev, info.st_ino} == *m_identity)
+            return true;
+        // A pipe, socket or device never has the file's path, replaced or not:
+        // its link is not worth reading.
+        if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return false;
+        return matchesTarget(at, link, false);
     }
     bool matchesMap(const QByteArray& maps) const
     {
@@ -347,6 +367,24 @@ public:
 
 private:
     static constexpr const char* kDeleted = " (deleted)";
+
+    // By the link's text, and unless `stat` is false (already done), by the file it leads to.
+    bool matchesTarget(int at, const char* link, bool stat = true) const
+    {
+        // Read in place: the poll reads every link of a process, and most name no file of interest.
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(at, link, target, sizeof target);
+        if (length <= 0)
+            return false;
+        const QByteArrayView path(target, length);
+        if (matchesPath(path))
+            return true;
+        // Sockets, pipes and the like name no file; only files are worth a stat.
+        if (!stat || !m_identity || !path.startsWith('/'))
+            return false;
+        struct stat info {};
+        return ::fstatat(at, link, &info, 0) == 0 && FileIdentity{info.st_dev, info.st_ino} == *m_identity;
+    }
 
     Wanted(const QByteArray& text, const QByteArray& realPath, std::optional<FileIdentity> identity, bool mayBeFolder)
         : m_text(text),
@@ -391,7 +429,7 @@ bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QLi
                ProcessProbe::NameSearch& last)
 {
     // Read before the map, so that a change made between the two shows at the next search.
-    const std::optional<Status> status = statusOf(readAll("stat", process.descriptor()));
+    const std::optional<Status> status = statusOf(readStatusLine("stat", process.descriptor()));
     if (!status)
         return false;
     if (last.mapSearched && last.startTicks == status->startTicks && last.virtualSize == status->virtualSize &&
@@ -543,7 +581,8 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
 
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)
 {
-    const std::optional<Status> status = pid > 0 ? statusOf(readAll(processFolder(pid) + "/stat")) : std::nullopt;
+    const std::optional<Status> status =
+        pid > 0 ? statusOf(readStatusLine((processFolder(pid) + "/stat").constData())) : std::nullopt;
     return status ? std::optional(status->startTicks) : std::nullopt;
 }
 
