@@ -86,7 +86,9 @@ DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& pat
 {
     Sighting sighting;
     sighting.ownerFile = hasOwnerFile(path);
-    sighting.signal = sighting.ownerFile || holdsDescriptor(pid, path);
+    // A search that found no descriptor has just read the process's start: the process's own check goes by it.
+    std::optional<quint64> startTicks;
+    sighting.signal = sighting.ownerFile || holdsDescriptor(pid, path, &startTicks);
     if (sighting.signal && !sighting.ownerFile)
         sighting.file = FileIdentity::of(path);
     const Learnt learnt = count(path, sighting, counted);
@@ -98,12 +100,13 @@ DocumentHolding::Holding DocumentHolding::holding(qint64 pid, const QString& pat
         return Holding::None;
     if (learnt.signalsDecide)
         return learnt.released ? Holding::None : Holding::Held;
-    return processHolding(pid, learnt.recordedAt);
+    return processHolding(pid, learnt.recordedAt, startTicks);
 }
 
-DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const
+DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt,
+                                                         std::optional<quint64> startTicks) const
 {
-    if (!recordedAt || !UserActionWatcher::isSameProcess(pid, *recordedAt))
+    if (!recordedAt || !UserActionWatcher::isSameProcess(pid, *recordedAt, startTicks))
         return Holding::None;
     return recordedAt->msecsTo(QDateTime::currentDateTimeUtc()) >= kEditorLifeMilliseconds ? Holding::Held
                                                                                          : Holding::Young;
@@ -152,7 +155,7 @@ std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString
     return std::nullopt;
 }
 
-bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path)
+bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path, std::optional<quint64>* startTicks)
 {
     ProcessProbe::NameSearch search;
     {
@@ -160,6 +163,8 @@ bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path)
         search = m_documents.value(path).nameSearch;
     }
     const bool held = UserActionWatcher::holdsDocumentOpen(pid, path, &search);
+    if (startTicks && search.startRead)
+        *startTicks = search.startTicks;
     const std::lock_guard lock(m_lock);
     // Kept for tracked documents only: one asked about otherwise is no record of its own.
     const auto document = m_documents.find(path);

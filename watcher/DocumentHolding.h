@@ -88,8 +88,10 @@ private:
     // Made once for a tracked document: every poll asks for them.
     SideFiles sideFilesOf(const QString& path);
 
-    bool holdsDescriptor(qint64 pid, const QString& path);
-    Holding processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt) const;
+    // `startTicks` gets the process's start when the search read it.
+    bool holdsDescriptor(qint64 pid, const QString& path, std::optional<quint64>* startTicks = nullptr);
+    Holding processHolding(qint64 pid, const std::optional<QDateTime>& recordedAt,
+                           std::optional<quint64> startTicks = {}) const;
     // Counts this poll's finding; whether the signals decide, and whether they let it go.
     struct Learnt {
         bool signalsDecide = false;

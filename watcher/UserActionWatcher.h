@@ -136,7 +136,8 @@ public:
     static bool isLibreOfficeLockPresent(const QString& filePath);
     // Whether `pid` still names the process recorded at `recordedAt`: it exists
     // and started no later than that moment, so a reused id does not count.
-    static bool isSameProcess(qint64 pid, const QDateTime& recordedAt);
+    // `startTicks`: the process's start in clock ticks after boot, when the caller has just read it.
+    static bool isSameProcess(qint64 pid, const QDateTime& recordedAt, std::optional<quint64> startTicks = {});
     // This user's processes that hold the file open, by device and inode; a
     // full scan of the process table, for the rare refresh of a holder.
     static QList<qint64> holdersOfFile(const QString& path);

@@ -52,9 +52,8 @@ std::optional<qint64> bootSeconds()
 }
 
 // The boot time plus the process's start in clock ticks, in UTC.
-std::optional<QDateTime> processStart(qint64 pid)
+std::optional<QDateTime> processStart(std::optional<quint64> ticks)
 {
-    const std::optional<quint64> ticks = ProcessProbe::startTime(pid);
     const std::optional<qint64> boot = bootSeconds();
     if (!ticks || !boot)
         return std::nullopt;
@@ -123,9 +122,9 @@ bool UserActionWatcher::isLibreOfficeLockPresent(const QString& filePath)
     return QFileInfo::exists(ApiHelper().getLibreOfficeLockFile(filePath));
 }
 
-bool UserActionWatcher::isSameProcess(qint64 pid, const QDateTime& recordedAt)
+bool UserActionWatcher::isSameProcess(qint64 pid, const QDateTime& recordedAt, std::optional<quint64> startTicks)
 {
-    const std::optional<QDateTime> started = processStart(pid);
+    const std::optional<QDateTime> started = processStart(startTicks ? startTicks : ProcessProbe::startTime(pid));
     return started && *started <= recordedAt;
 }
 

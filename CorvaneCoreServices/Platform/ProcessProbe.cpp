@@ -432,6 +432,7 @@ bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QLi
     const std::optional<Status> status = statusOf(readStatusLine("stat", process.descriptor()));
     if (!status)
         return false;
+    last.startRead = true;
     if (last.mapSearched && last.startTicks == status->startTicks && last.virtualSize == status->virtualSize &&
         last.descriptors == descriptors)
         return last.mapNamesFile;
@@ -445,6 +446,8 @@ bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QLi
 
 bool holds(qint64 pid, const Wanted& wanted, ProcessProbe::NameSearch* lastSearch)
 {
+    if (lastSearch)
+        lastSearch->startRead = false;
     if (pid <= 0 || wanted.text().isEmpty())
         return false;
     const OpenProcessFolder process(pid);

@@ -31,6 +31,8 @@ public:
         int namingDescriptor = -1;
         bool mapSearched = false;
         quint64 startTicks = 0;
+        // Whether the last search read the process's start: then `startTicks` is what it read.
+        bool startRead = false;
         quint64 virtualSize = 0;
         QList<int> descriptors;
         bool mapNamesFile = false;

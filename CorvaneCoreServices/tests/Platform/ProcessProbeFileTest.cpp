@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -91,5 +92,87 @@ TEST_P(ProcessProbeFile, IsTheDocumentOnlyWhenItIsItsOwnFile)
 
 INSTANTIATE_TEST_SUITE_P(Held, ProcessProbeFile, testing::ValuesIn(kHeldFiles),
                          [](const testing::TestParamInfo<HeldFile>& info) { return std::string(info.param.name); });
+
+// Another process of the user, which reads `input` and works in `folder`, as
+// an editor started from a file manager would.
+class OtherProcess {
+public:
+    OtherProcess(const QString& input, const QString& folder)
+    {
+        m_process.setStandardInputFile(input);
+        m_process.setWorkingDirectory(folder);
+        m_process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        m_process.waitForStarted();
+    }
+    ~OtherProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+// What another process has: its input, its output (a pipe) and its working
+// folder; each is held or not, whichever of its links the search can skip.
+TEST(ProcessProbeOtherProcess, HoldsTheDocumentByItsDescriptorAndTheFolderItWorksIn)
+{
+    const QString folder = home() + "/Documents";
+    const QString working = home() + "/Working folder 7";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(working));
+    const QString document = folder + "/Plan(2002.1).odt";
+    const QString other = folder + "/Other(2003.1).odt";
+    writeFile(document, "original\n");
+    writeFile(other, "other\n");
+
+    const OtherProcess reader(document, working);
+    ASSERT_GT(reader.pid(), 0);
+    ProcessProbe::NameSearch search;
+    for (ProcessProbe::NameSearch* kept : {&search, &search, static_cast<ProcessProbe::NameSearch*>(nullptr)}) {
+        EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), document, kept));
+        EXPECT_FALSE(ProcessProbe::holdsFile(reader.pid(), other, kept));
+        // A folder is held by the process that works in it, not by one that has a file of it open.
+        EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), working, kept));
+        EXPECT_FALSE(ProcessProbe::holdsFile(reader.pid(), folder, kept));
+        EXPECT_TRUE(ProcessProbe::holdsFileNamed(reader.pid(), QStringLiteral("Working folder 7"), kept));
+    }
+
+    // Replaced by a save that renames over it: the descriptor still holds the document.
+    writeFile(document + ".new", "saved\n");
+    ASSERT_EQ(std::rename(QFile::encodeName(document + ".new").constData(), QFile::encodeName(document).constData()), 0);
+    EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), document, &search));
+    EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), document));
+}
+
+// A working folder removed since is held as the kernel names it then, by its path with " (deleted)".
+TEST(ProcessProbeOtherProcess, HoldsAWorkingFolderRemovedSince)
+{
+    const QString folder = home() + "/Gone";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const OtherProcess reader(QStringLiteral("/dev/null"), folder);
+    ASSERT_GT(reader.pid(), 0);
+    ASSERT_TRUE(QDir().rmdir(folder));
+    EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), folder));
+    EXPECT_FALSE(ProcessProbe::holdsFile(reader.pid(), home() + "/Gone.odt"));
+}
+
+// A process that ended, and one whose id was never used, hold nothing and tell no start.
+TEST(ProcessProbeOtherProcess, AnEndedProcessHoldsNothing)
+{
+    const QString document = home() + "/Plan(2002.1).odt";
+    writeFile(document, "original\n");
+    qint64 pid = 0;
+    {
+        const OtherProcess reader(document, home());
+        pid = reader.pid();
+        ASSERT_TRUE(ProcessProbe::holdsFile(pid, document));
+    }
+    ProcessProbe::NameSearch search;
+    EXPECT_FALSE(ProcessProbe::holdsFile(pid, document, &search));
+    EXPECT_FALSE(search.startRead);
+}
 
 }  // namespace
