@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -32,17 +33,27 @@ struct FileIdentity {
 constexpr const char* kFolderLinks[] = {"cwd", "root"};
 constexpr const char* kExecutableLink = "exe";
 
-QByteArray processFolder(qint64 pid)
-{
-    return "/proc/" + QByteArray::number(pid);
-}
+// "/proc/<pid>", or a file in it, made without an allocation: the watcher's
+// poll names several of them for each document.
+class ProcessPath {
+public:
+    explicit ProcessPath(qint64 pid) { std::snprintf(m_text, sizeof m_text, "/proc/%lld", static_cast<long long>(pid)); }
+    ProcessPath(qint64 pid, const char* file)
+    {
+        std::snprintf(m_text, sizeof m_text, "/proc/%lld/%s", static_cast<long long>(pid), file);
+    }
+    const char* constData() const { return m_text; }
+
+private:
+    char m_text[48];
+};
 
 // The process's folder, opened once for all that is read of it: the path of
 // each file in it is then looked up from the folder, not from the root.
 class OpenProcessFolder {
 public:
     explicit OpenProcessFolder(qint64 pid)
-        : m_descriptor(::open(processFolder(pid).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        : m_descriptor(::open(ProcessPath(pid).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
     }
     ~OpenProcessFolder()
@@ -74,9 +85,9 @@ QList<qint64> allProcesses()
 }
 
 // The kernel makes its process files as they are read; they have no size to go by.
-QByteArray readAll(const QByteArray& path, int at = AT_FDCWD)
+QByteArray readAll(const char* path, int at = AT_FDCWD)
 {
-    const int descriptor = ::openat(at, path.constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::openat(at, path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return {};
     QByteArray bytes;
@@ -240,7 +251,7 @@ bool writesFile(qint64 pid, const FileIdentity& wanted)
 QString ownerName(qint64 pid)
 {
     struct stat info {};
-    if (::stat(processFolder(pid).constData(), &info) != 0)
+    if (::stat(ProcessPath(pid).constData(), &info) != 0)
         return {};
     if (const passwd* pw = ::getpwuid(info.st_uid))
         return QString::fromLocal8Bit(pw->pw_name);
@@ -251,12 +262,12 @@ QString ownerName(qint64 pid)
 // blanks, or the command's name in brackets for a process without arguments.
 QString commandLine(qint64 pid)
 {
-    QByteArray arguments = readAll(processFolder(pid) + "/cmdline");
+    QByteArray arguments = readAll(ProcessPath(pid, "cmdline").constData());
     while (arguments.endsWith('\0'))
         arguments.chop(1);
     if (!arguments.isEmpty())
         return QString::fromLocal8Bit(arguments.replace('\0', ' '));
-    const QByteArray name = readAll(processFolder(pid) + "/comm").trimmed();
+    const QByteArray name = readAll(ProcessPath(pid, "comm").constData()).trimmed();
     return name.isEmpty() ? QString() : '[' + QString::fromLocal8Bit(name) + ']';
 }
 
@@ -271,7 +282,7 @@ QList<QByteArray> statFields(const QByteArray& stat)
 
 QList<QByteArray> statFields(qint64 pid)
 {
-    return statFields(readAll(processFolder(pid) + "/stat"));
+    return statFields(readAll(ProcessPath(pid, "stat").constData()));
 }
 
 // Fields 22 and 23 of /proc/<pid>/stat.
@@ -585,14 +596,14 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)
 {
     const std::optional<Status> status =
-        pid > 0 ? statusOf(readStatusLine((processFolder(pid) + "/stat").constData())) : std::nullopt;
+        pid > 0 ? statusOf(readStatusLine(ProcessPath(pid, "stat").constData())) : std::nullopt;
     return status ? std::optional(status->startTicks) : std::nullopt;
 }
 
 bool ProcessProbe::exists(qint64 pid)
 {
     struct stat info {};
-    return pid > 0 && ::stat(processFolder(pid).constData(), &info) == 0;
+    return pid > 0 && ::stat(ProcessPath(pid).constData(), &info) == 0;
 }
 
 QString ProcessProbe::machineArchitecture()
