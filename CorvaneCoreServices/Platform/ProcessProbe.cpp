@@ -84,36 +84,18 @@ QList<qint64> allProcesses()
     return pids;
 }
 
-// The kernel makes its process files as they are read; they have no size to go by.
-QByteArray readAll(const char* path, int at = AT_FDCWD)
+// The kernel makes its process files as they are read; they have no size to
+// go by. A file of one line, such as a process's status, is read only up to
+// its end of line (`oneLine`): the first read brings all of it, and the read
+// that would find the end of the file is saved.
+QByteArray readAll(const char* path, int at = AT_FDCWD, bool oneLine = false)
 {
     const int descriptor = ::openat(at, path, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return {};
     QByteArray bytes;
     char buffer[16384];
-    for (;;) {
-        const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            break;
-        bytes.append(buffer, length);
-    }
-    ::close(descriptor);
-    return bytes;
-}
-
-// A process's status, one line: read up to its end, which the first read
-// brings, without the read that finds the end of the file.
-QByteArray readStatusLine(const char* path, int at = AT_FDCWD)
-{
-    const int descriptor = ::openat(at, path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    QByteArray bytes;
-    char buffer[2048];
-    while (!bytes.endsWith('\n')) {
+    while (!oneLine || !bytes.endsWith('\n')) {
         const ssize_t length = ::read(descriptor, buffer, sizeof buffer);
         if (length < 0 && errno == EINTR)
             continue;
@@ -440,7 +422,7 @@ bool searchMap(const OpenProcessFolder& process, const Wanted& wanted, const QLi
                ProcessProbe::NameSearch& last)
 {
     // Read before the map, so that a change made between the two shows at the next search.
-    const std::optional<Status> status = statusOf(readStatusLine("stat", process.descriptor()));
+    const std::optional<Status> status = statusOf(readAll("stat", process.descriptor(), true));
     if (!status)
         return false;
     last.startRead = true;
@@ -596,7 +578,7 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)
 {
     const std::optional<Status> status =
-        pid > 0 ? statusOf(readStatusLine(ProcessPath(pid, "stat").constData())) : std::nullopt;
+        pid > 0 ? statusOf(readAll(ProcessPath(pid, "stat").constData(), AT_FDCWD, true)) : std::nullopt;
     return status ? std::optional(status->startTicks) : std::nullopt;
 }
 
