@@ -21,7 +21,8 @@ const QString kTag = QStringLiteral("UAW");
 
 // `message` is the line's text, or what makes it when the line is written.
 template <typename Message>
-void log(Message&& message, LogLevel level = LogLevel::Info, std::source_location where = std::source_location::current())
+void log(Message&& message, LogLevel level = LogLevel::Info,
+         std::source_location where = std::source_location::current())
 {
     SourceLog::writeAt(std::forward<Message>(message), level, kTag, where);
 }

@@ -37,7 +37,10 @@ constexpr const char* kExecutableLink = "exe";
 // poll names several of them for each document.
 class ProcessPath {
 public:
-    explicit ProcessPath(qint64 pid) { std::snprintf(m_text, sizeof m_text, "/proc/%lld", static_cast<long long>(pid)); }
+    explicit ProcessPath(qint64 pid)
+    {
+        std::snprintf(m_text, sizeof m_text, "/proc/%lld", static_cast<long long>(pid));
+    }
     ProcessPath(qint64 pid, const char* file)
     {
         std::snprintf(m_text, sizeof m_text, "/proc/%lld/%s", static_cast<long long>(pid), file);
@@ -118,8 +121,8 @@ QByteArray linkTarget(int at, const char* link)
 // Whether `visit(folder, name)` answers true for one of the process's open
 // descriptors, given as its entry in the open descriptor folder. The watcher
 // asks at every poll, so the entries are read straight from the kernel (a
-// folder stream costs three calls more for each process), without a stat,
-// and their links relative to the folder. `numbers` gets the descriptors visited.
+// folder stream costs three calls more for each process) and what they lead
+// to relative to the folder. `numbers` gets the descriptors visited.
 template <typename Visit>
 bool anyDescriptor(const OpenProcessFolder& process, const Visit& visit, QList<int>* numbers = nullptr)
 {
@@ -489,7 +492,8 @@ bool ProcessProbe::holdsFile(qint64 pid, const QString& path, NameSearch* lastSe
         real = QFile::encodeName(file.canonicalFilePath());
     bool isFolder = false;
     const std::optional<FileIdentity> identity = identityOf(absolute, &isFolder);
-    const bool held = holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : real, identity, isFolder), lastSearch);
+    const bool held =
+        holds(pid, Wanted::file(absolute, real.isEmpty() ? absolute : real, identity, isFolder), lastSearch);
     // Kept only beside the name it belongs to: a search that ended before it looked keeps another file's.
     if (lastSearch && lastSearch->fileName == absolute)
         lastSearch->realPath = real;

@@ -142,7 +142,8 @@ TEST(ProcessProbeOtherProcess, HoldsTheDocumentByItsDescriptorAndTheFolderItWork
 
     // Replaced by a save that renames over it: the descriptor still holds the document.
     writeFile(document + ".new", "saved\n");
-    ASSERT_EQ(std::rename(QFile::encodeName(document + ".new").constData(), QFile::encodeName(document).constData()), 0);
+    ASSERT_EQ(std::rename(QFile::encodeName(document + ".new").constData(), QFile::encodeName(document).constData()),
+              0);
     EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), document, &search));
     EXPECT_TRUE(ProcessProbe::holdsFile(reader.pid(), document));
 }
