@@ -89,18 +89,20 @@ RetrySelection retrySelection()
     const QVariant limit = Global::Config().MaximumRetryAttempts();
     const QVariant queued = rawValue(Persistentresult::Queued);
     const QVariant temporary = rawValue(Persistentresult::temporaryfailed);
-    Filter listed = PersistentQueries::currentOwner();
+    const Filter owner = PersistentQueries::currentOwner();
+    Filter listed = owner;
     listed.add(status + QStringLiteral(" IN (?, ?)"), {queued, temporary});
     listed.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"), {limit});
-    Filter journaled = PersistentQueries::currentOwner();
+    Filter journaled = owner;
     journaled.add(QStringLiteral("%1 IS NOT ? AND %1 IS NOT ? AND %1 IS NOT ?").arg(status),
                   {queued, temporary, rawValue(Persistentresult::permanentfailed)});
     journaled.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"), {limit});
     const QString record = QStringLiteral("record");
+    static const QString journaledColumns = PersistentQueries::recordColumns(record);
     return {QStringLiteral("SELECT %1 FROM %2%3 UNION ALL SELECT %4 FROM %5 AS journal CROSS JOIN %2 AS %6 ON "
                            "%6.%7 = journal.documentid%8 ORDER BY %9, \"rowid\"")
                 .arg(PersistentQueries::recordColumns(), table, listed.whereClause(),
-                     PersistentQueries::recordColumns(record), PersistentSchema::quoted(CheckInJournal::TableName),
+                     journaledColumns, PersistentSchema::quoted(CheckInJournal::TableName),
                      record, column(PersistentAttribute::documentid), journaled.whereClause(), status),
             listed.values + journaled.values};
 }
@@ -114,11 +116,12 @@ struct FailedFilesCount {
 
 FailedFilesCount failedFilesCount()
 {
+    const Filter owner = PersistentQueries::currentOwner();
     FailedFilesCount count;
     QStringList counts;
     for (const Persistentresult status : {Persistentresult::permanentfailed, Persistentresult::temporaryfailed}) {
         for (const Access_Level access : {Access_Level::fullAccess, Access_Level::readWrite}) {
-            Filter filter = PersistentQueries::currentOwner();
+            Filter filter = owner;
             filter.addEqual(PersistentAttribute::currentstatus, rawValue(status));
             filter.addEqual(PersistentAttribute::accesspermission, rawValue(access));
             counts << QStringLiteral("(SELECT COUNT(*) FROM %1%2)")

@@ -62,6 +62,25 @@ const std::vector<KeyedColumn>& keyedColumns(Form form)
     return form == Form::Listing ? listing : record;
 }
 
+using Entries = std::map<QString, std::optional<QVariant>>;
+
+Entries emptyEntriesOf(Form form)
+{
+    Entries entries;
+    for (const KeyedColumn& column : keyedColumns(form))
+        entries.emplace_hint(entries.end(), column.key, std::nullopt);
+    return entries;
+}
+
+// Every key of the form, in the order of keyedColumns(), without a value. A row's dictionary starts as a copy,
+// which takes the tree as it stands, where inserting the keys one by one would compare each with the last.
+const Entries& emptyEntries(Form form)
+{
+    static const Entries record = emptyEntriesOf(Form::Record);
+    static const Entries listing = emptyEntriesOf(Form::Listing);
+    return form == Form::Listing ? listing : record;
+}
+
 QString describe(const CacheRecord& record)
 {
     QStringList fields;
@@ -161,11 +180,10 @@ std::optional<QList<Row>> selectRows(const QString& statement, const QVariantLis
     QList<Row> rows;
     const PersistentStore::Outcome outcome = PersistentStore::read(statement, values, [&](QSqlQuery& query) {
         while (query.next()) {
-            // In the keys' order, each entry goes in at the end without a search.
-            std::map<QString, std::optional<QVariant>> entries;
+            Entries entries = emptyEntries(form);
+            auto entry = entries.begin();
             for (const KeyedColumn& column : columns)
-                entries.emplace_hint(entries.end(), column.key,
-                                     PersistentSchema::readable(column.attribute, query.value(column.index)));
+                (entry++)->second = PersistentSchema::readable(column.attribute, query.value(column.index));
             rows << Row{query.value(0).toLongLong(), CacheRecord(std::move(entries))};
         }
         return endedWell(query);
