@@ -3,10 +3,12 @@
 #include "Application/DeferredFilingWindows.h"
 #include "Delegate/ProductStartUpActions.h"
 #include "Launch/LaunchContext.h"
+#include "Platform/TimingMarks.h"
 #include "UI/WindowedProgramStartup.h"
 
 int main(int argc, char** argv)
 {
+    TimingMarks::mark("program");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

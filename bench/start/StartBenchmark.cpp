@@ -129,7 +129,9 @@ std::optional<double> since(Clock::time_point start, const std::optional<Clock::
 void addPhases(PhaseTable& phases, const IntegrationRun& run)
 {
     const MarksFile& marks = run.marks;
-    phases.add(QStringLiteral("process and libraries, to main()"), since(run.start, marks.first("main")));
+    phases.add(QStringLiteral("process and libraries, to main()"), since(run.start, marks.first("program")));
+    phases.add(QStringLiteral("the program's own set-up (its delegate, the HTTP session)"),
+               marks.between("program", "main"));
     phases.add(QStringLiteral("application object"), marks.between("main", "application"));
     phases.add(QStringLiteral("framework start-up and launch"), marks.between("application", "launched"));
     phases.add(QStringLiteral("from the launch to the discovery request"), marks.between("launched", "discovery.begin"));
