@@ -72,6 +72,67 @@ Assignments assignmentsOf(const QVariantMap& attributesAndValues)
     return moves;
 }
 
+struct RetrySelection {
+    QString statement;
+    QVariantList values;
+};
+
+// The owner's rows of the two statuses, and the rows of other statuses that the journal names: a check-in cut
+// off between two server calls left whatever status its last call wrote, and only a permanent failure, told to
+// the user, ends it. The two parts share no row, and each comes in the order asked for, the first along the
+// owner's index, so SQLite merges them instead of sorting the rows: "Queued" before "Temporary failure", equal
+// statuses in the store's order.
+RetrySelection retrySelection()
+{
+    const QString table = PersistentSchema::quoted(PersistentSchema::TableName);
+    const QString status = column(PersistentAttribute::currentstatus);
+    const QVariant limit = Global::Config().MaximumRetryAttempts();
+    const QVariant queued = rawValue(Persistentresult::Queued);
+    const QVariant temporary = rawValue(Persistentresult::temporaryfailed);
+    const Filter owner = PersistentQueries::currentOwner();
+    Filter listed = owner;
+    listed.add(status + QStringLiteral(" IN (?, ?)"), {queued, temporary});
+    listed.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"), {limit});
+    Filter journaled = owner;
+    journaled.add(QStringLiteral("%1 IS NOT ? AND %1 IS NOT ? AND %1 IS NOT ?").arg(status),
+                  {queued, temporary, rawValue(Persistentresult::permanentfailed)});
+    journaled.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"), {limit});
+    const QString record = QStringLiteral("record");
+    static const QString journaledColumns = PersistentQueries::recordColumns(record);
+    return {QStringLiteral("SELECT %1 FROM %2%3 UNION ALL SELECT %4 FROM %5 AS journal CROSS JOIN %2 AS %6 ON "
+                           "%6.%7 = journal.documentid%8 ORDER BY %9, \"rowid\"")
+                .arg(PersistentQueries::recordColumns(), table, listed.whereClause(),
+                     journaledColumns, PersistentSchema::quoted(CheckInJournal::TableName),
+                     record, column(PersistentAttribute::documentid), journaled.whereClause(), status),
+            listed.values + journaled.values};
+}
+
+// The failures of documents the user may write, counted from the owner's index one status and access at a
+// time: each count walks its entries alone, where a list of values would be made a table at every call.
+struct FailedFilesCount {
+    QString statement;
+    QVariantList values;
+};
+
+FailedFilesCount failedFilesCount()
+{
+    const Filter owner = PersistentQueries::currentOwner();
+    FailedFilesCount count;
+    QStringList counts;
+    for (const Persistentresult status : {Persistentresult::permanentfailed, Persistentresult::temporaryfailed}) {
+        for (const Access_Level access : {Access_Level::fullAccess, Access_Level::readWrite}) {
+            Filter filter = owner;
+            filter.addEqual(PersistentAttribute::currentstatus, rawValue(status));
+            filter.addEqual(PersistentAttribute::accesspermission, rawValue(access));
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1%2)")
+                          .arg(PersistentSchema::quoted(PersistentSchema::TableName), filter.whereClause());
+            count.values << filter.values;
+        }
+    }
+    count.statement = QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "));
+    return count;
+}
+
 }  // namespace
 
 bool PersistentController::updatePersistent(const QString& docid, const QVariantMap& attributesAndValues)
@@ -138,28 +199,10 @@ PersistentRecords PersistentController::getRetryItems()
     CORVANE_LOG(QStringLiteral("Begin getRetryItems"), LogLevel::Info, kRetryTag);
     PersistentRecords result{true, {}};
     if (!storeAbsent()) {
-        // A check-in cut off between two server calls left its journal whatever status its last call
-        // wrote; only a permanent failure, told to the user, ends it. Two look-ups, each along an index: the
-        // owner's rows of the two statuses, and the rows the journal names.
-        const Filter owner = PersistentQueries::currentOwner();
-        const QString ownerConditions = owner.conditions.join(QStringLiteral(" AND "));
-        Filter filter;
-        filter.add(QStringLiteral("\"rowid\" IN (SELECT \"rowid\" FROM %1 WHERE %2 AND %3 IN (?, ?) UNION ALL "
-                                  "SELECT record.\"rowid\" FROM %4 AS journal CROSS JOIN %1 AS record "
-                                  "ON record.%5 = journal.documentid WHERE %2 AND %3 IS NOT ?)")
-                       .arg(PersistentSchema::quoted(PersistentSchema::TableName), ownerConditions,
-                            column(PersistentAttribute::currentstatus),
-                            PersistentSchema::quoted(CheckInJournal::TableName),
-                            column(PersistentAttribute::documentid)),
-                   owner.values + QVariantList{rawValue(Persistentresult::Queued),
-                                               rawValue(Persistentresult::temporaryfailed)} +
-                       owner.values + QVariantList{rawValue(Persistentresult::permanentfailed)});
-        filter.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"),
-                   {Global::Config().MaximumRetryAttempts()});
         QString error;
-        // "Queued" sorts before "Temporary failure"; equal statuses keep the store's order.
-        const auto records = PersistentQueries::selectRecords(
-            filter, column(PersistentAttribute::currentstatus) + QStringLiteral(", \"rowid\""), error);
+        const RetrySelection selection = retrySelection();
+        const auto records = PersistentQueries::recordsOf(
+            PersistentQueries::selectRows(selection.statement, selection.values, error));
         if (!records)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kRetryTag);
         result = {records.has_value(), records.value_or(QList<CacheRecord>())};
@@ -176,14 +219,9 @@ std::int64_t PersistentController::fetchFailedFilesCount()
     std::int64_t count = 0;
     if (!storeAbsent()) {
         CORVANE_LOG(QStringLiteral("Valid managedObjectContext"), LogLevel::Debug, kTag);
-        Filter filter = PersistentQueries::currentOwner();
-        filter.addIn(PersistentAttribute::currentstatus,
-                     {rawValue(Persistentresult::permanentfailed), rawValue(Persistentresult::temporaryfailed)});
-        // Only failures of documents the user may write count.
-        filter.addIn(PersistentAttribute::accesspermission,
-                     {rawValue(Access_Level::fullAccess), rawValue(Access_Level::readWrite)});
         QString error;
-        const std::optional<QVariant> counted = PersistentQueries::firstValue(QStringLiteral("COUNT(*)"), filter, error);
+        const FailedFilesCount failed = failedFilesCount();
+        const std::optional<QVariant> counted = PersistentQueries::firstValueOf(failed.statement, failed.values, error);
         if (!counted)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         count = counted ? counted->toLongLong() : 0;

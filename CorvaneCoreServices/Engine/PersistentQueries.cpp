@@ -62,6 +62,25 @@ const std::vector<KeyedColumn>& keyedColumns(Form form)
     return form == Form::Listing ? listing : record;
 }
 
+using Entries = std::map<QString, std::optional<QVariant>>;
+
+Entries emptyEntriesOf(Form form)
+{
+    Entries entries;
+    for (const KeyedColumn& column : keyedColumns(form))
+        entries.emplace_hint(entries.end(), column.key, std::nullopt);
+    return entries;
+}
+
+// Every key of the form, in the order of keyedColumns(), without a value. A row's dictionary starts as a copy,
+// which takes the tree as it stands, where inserting the keys one by one would compare each with the last.
+const Entries& emptyEntries(Form form)
+{
+    static const Entries record = emptyEntriesOf(Form::Record);
+    static const Entries listing = emptyEntriesOf(Form::Listing);
+    return form == Form::Listing ? listing : record;
+}
+
 QString describe(const CacheRecord& record)
 {
     QStringList fields;
@@ -110,87 +129,90 @@ Filter currentOwner()
 
 namespace {
 
-// Runs `SELECT <expression> FROM <table> <filter> <order>` on the thread's connection.
-bool runSelect(QSqlQuery& query, const QString& expression, const Filter& filter, const QString& orderBy,
-               QString& error)
+QString selectStatement(const QString& expression, const Filter& filter, const QString& orderBy)
 {
-    query.setForwardOnly(true);
-    const QString statement = QStringLiteral("SELECT %1 FROM %2%3%4")
-                                  .arg(expression, PersistentSchema::quoted(PersistentSchema::TableName),
-                                       filter.whereClause(),
-                                       orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy);
-    const PersistentStore::Outcome outcome = PersistentStore::run(query, statement, filter.values);
-    error = outcome.error;
-    return outcome.ok;
-}
-
-std::optional<QSqlDatabase> openConnection(QString& error)
-{
-    std::optional<QSqlDatabase> database = PersistentStore::connection();
-    if (!database)
-        error = QStringLiteral("the local store is not open");
-    return database;
+    return QStringLiteral("SELECT %1 FROM %2%3%4")
+        .arg(expression, PersistentSchema::quoted(PersistentSchema::TableName), filter.whereClause(),
+             orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy);
 }
 
 // A query that stops with an error has not read all it should have: a damaged
 // page ends a scan part of the way, and what came before it is no answer.
-bool endedWell(const QSqlQuery& query, QString& error)
+PersistentStore::Outcome endedWell(const QSqlQuery& query)
 {
     if (!query.lastError().isValid())
-        return true;
-    error = query.lastError().text();
-    return false;
+        return {true, {}};
+    return {false, query.lastError().text()};
 }
 
 }  // namespace
 
-std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error)
+std::optional<QVariant> firstValueOf(const QString& statement, const QVariantList& values, QString& error)
 {
-    std::optional<QSqlDatabase> database = openConnection(error);
-    if (!database)
-        return std::nullopt;
-    QSqlQuery query(*database);
-    if (!runSelect(query, expression, filter, QString(), error))
-        return std::nullopt;
-    if (query.next())
-        return query.value(0);
-    if (!endedWell(query, error))
-        return std::nullopt;
-    return QVariant();
+    QVariant value;
+    const PersistentStore::Outcome outcome = PersistentStore::read(statement, values, [&](QSqlQuery& query) {
+        if (query.next()) {
+            value = query.value(0);
+            return PersistentStore::Outcome{true, {}};
+        }
+        return endedWell(query);
+    });
+    error = outcome.error;
+    return outcome.ok ? std::optional<QVariant>(value) : std::nullopt;
 }
 
-std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error, Form form)
+std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error)
 {
-    std::optional<QSqlDatabase> database = openConnection(error);
-    if (!database)
-        return std::nullopt;
-    QSqlQuery query(*database);
-    if (!runSelect(query, QStringLiteral("\"rowid\", ") + PersistentSchema::selectList(), filter, orderBy, error))
-        return std::nullopt;
+    return firstValueOf(selectStatement(expression, filter, QString()), filter.values, error);
+}
+
+QString recordColumns(const QString& qualifier)
+{
+    static const QString unqualified = QStringLiteral("\"rowid\", ") + PersistentSchema::selectList();
+    if (qualifier.isEmpty())
+        return unqualified;
+    return qualifier + QStringLiteral(".\"rowid\", ") + PersistentSchema::selectList(qualifier);
+}
+
+std::optional<QList<Row>> selectRows(const QString& statement, const QVariantList& values, QString& error, Form form)
+{
     const std::vector<KeyedColumn>& columns = keyedColumns(form);
     QList<Row> rows;
-    while (query.next()) {
-        // In the keys' order, each entry goes in at the end without a search.
-        std::map<QString, std::optional<QVariant>> entries;
-        for (const KeyedColumn& column : columns)
-            entries.emplace_hint(entries.end(), column.key,
-                                 PersistentSchema::readable(column.attribute, query.value(column.index)));
-        rows << Row{query.value(0).toLongLong(), CacheRecord(std::move(entries))};
-    }
-    if (!endedWell(query, error))
+    const PersistentStore::Outcome outcome = PersistentStore::read(statement, values, [&](QSqlQuery& query) {
+        while (query.next()) {
+            Entries entries = emptyEntries(form);
+            auto entry = entries.begin();
+            for (const KeyedColumn& column : columns)
+                (entry++)->second = PersistentSchema::readable(column.attribute, query.value(column.index));
+            rows << Row{query.value(0).toLongLong(), CacheRecord(std::move(entries))};
+        }
+        return endedWell(query);
+    });
+    error = outcome.error;
+    if (!outcome.ok)
         return std::nullopt;
     return rows;
 }
 
-std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error)
+std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error, Form form)
 {
-    const std::optional<QList<Row>> rows = select(filter, orderBy, error);
+    return selectRows(selectStatement(recordColumns(), filter, orderBy), filter.values, error, form);
+}
+
+std::optional<QList<CacheRecord>> recordsOf(std::optional<QList<Row>>&& rows)
+{
     if (!rows)
         return std::nullopt;
     QList<CacheRecord> records;
-    for (const Row& row : *rows)
-        records << row.record;
+    records.reserve(rows->size());
+    for (Row& row : *rows)
+        records << std::move(row.record);
     return records;
+}
+
+std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error)
+{
+    return recordsOf(select(filter, orderBy, error));
 }
 
 QString describe(const QList<CacheRecord>& records)

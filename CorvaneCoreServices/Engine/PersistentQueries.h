@@ -41,9 +41,19 @@ std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, Q
                                  Form form = Form::Record);
 std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error);
 
+// The columns a whole-record read selects, the row id first; of the table named `qualifier` where given.
+QString recordColumns(const QString& qualifier = QString());
+// Whole records of a statement that selects recordColumns(), for a read that one filter cannot say.
+std::optional<QList<Row>> selectRows(const QString& statement, const QVariantList& values, QString& error,
+                                     Form form = Form::Record);
+// The records of rows read, in their order.
+std::optional<QList<CacheRecord>> recordsOf(std::optional<QList<Row>>&& rows);
+
 // The first value that `SELECT <expression> FROM <table> <filter>` gives: an
 // invalid QVariant when no row matches, none when the query failed.
 std::optional<QVariant> firstValue(const QString& expression, const Filter& filter, QString& error);
+// The first value of a statement of its own.
+std::optional<QVariant> firstValueOf(const QString& statement, const QVariantList& values, QString& error);
 
 // A printed form of records for the log.
 QString describe(const QList<CacheRecord>& records);

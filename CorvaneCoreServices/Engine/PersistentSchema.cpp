@@ -94,11 +94,12 @@ QString column(PersistentAttribute attribute)
     return quoted(rawValue(attribute));
 }
 
-QString selectList()
+QString selectList(const QString& qualifier)
 {
+    const QString prefix = qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('.');
     QStringList columns;
     for (const PersistentAttribute attribute : allCases<PersistentAttribute>())
-        columns << column(attribute);
+        columns << prefix + column(attribute);
     return columns.join(QStringLiteral(", "));
 }
 

@@ -26,8 +26,9 @@ std::optional<PersistentAttribute> attributeNamed(const QString& name);
 // A double-quoted SQL identifier: "database" and "type" are SQL words.
 QString quoted(const QString& identifier);
 QString column(PersistentAttribute attribute);
-// Every column in the enumeration's order, for a SELECT that readRecord() reads.
-QString selectList();
+// Every column in the enumeration's order, for a SELECT of whole records; each of the table named `qualifier`
+// where given.
+QString selectList(const QString& qualifier = QString());
 
 // The statements that bring a file of `fromVersion` up to SchemaVersion, in order.
 QStringList migrationSteps(int fromVersion);

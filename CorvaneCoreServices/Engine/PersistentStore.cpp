@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 
 #include <atomic>
@@ -414,18 +415,49 @@ struct ThreadConnection {
     QSqlDatabase database;
     // The file it has open.
     QString path;
+    // Counts the connections opened, so a query is never kept for a later one than it was prepared on.
+    unsigned generation = 0;
+    // The reads prepared on this connection, by their text. A query in use is taken out, so a read that runs
+    // while another of the same text is under way prepares one of its own.
+    QHash<QString, QSqlQuery> reads;
 
-    ~ThreadConnection()
+    void close()
     {
-        if (name.isEmpty())
-            return;
+        // The queries go first: they belong to the connection's driver.
+        reads.clear();
         database.close();
         database = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
+
+    ~ThreadConnection()
+    {
+        if (!name.isEmpty())
+            close();
+    }
 };
 
+// Enough for every read the store's operations make; a thread that has made more starts again.
+constexpr qsizetype kKeptReads = 64;
+
 thread_local ThreadConnection t_connection;
+
+std::optional<QSqlQuery> takeKeptRead(const QString& statement)
+{
+    const auto found = t_connection.reads.find(statement);
+    if (found == t_connection.reads.end())
+        return std::nullopt;
+    std::optional<QSqlQuery> query = std::move(found.value());
+    t_connection.reads.erase(found);
+    return query;
+}
+
+void keepRead(const QString& statement, QSqlQuery&& query)
+{
+    if (t_connection.reads.size() >= kKeptReads)
+        t_connection.reads.clear();
+    t_connection.reads.insert(statement, std::move(query));
+}
 
 }  // namespace
 
@@ -482,19 +514,17 @@ std::optional<QSqlDatabase> PersistentStore::connection()
         if (t_connection.path == g_setUp.path)
             return t_connection.database;
         // Opened before the set-up was forgotten: on the file of another home.
-        t_connection.database.close();
-        t_connection.database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(t_connection.name);
+        t_connection.close();
     }
     if (t_connection.name.isEmpty())
         t_connection.name = QStringLiteral("CorvanePersistent-%1").arg(g_connectionCount.fetch_add(1));
     QSqlError error;
     t_connection.database = openConnection(t_connection.name, g_setUp.path, error);
     t_connection.path = g_setUp.path;
+    ++t_connection.generation;
     if (error.isValid()) {
         CORVANE_LOG(QStringLiteral("Error - cannot open the local store: ") + error.text(), LogLevel::Error, kTag);
-        t_connection.database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(t_connection.name);
+        t_connection.close();
         return std::nullopt;
     }
     return t_connection.database;
@@ -509,6 +539,32 @@ PersistentStore::Outcome PersistentStore::run(QSqlQuery& query, const QString& s
     if (!query.exec())
         return failed(query);
     return {true, {}};
+}
+
+PersistentStore::Outcome PersistentStore::read(const QString& statement, const QVariantList& values,
+                                               const std::function<Outcome(QSqlQuery& query)>& reader)
+{
+    if (!connection())
+        return {false, QStringLiteral("the local store is not open")};
+    const unsigned generation = t_connection.generation;
+    std::optional<QSqlQuery> kept = takeKeptRead(statement);
+    QSqlQuery query = kept ? std::move(*kept) : QSqlQuery(t_connection.database);
+    Outcome outcome;
+    if (kept) {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values[i]);
+        outcome = query.exec() ? Outcome{true, {}} : failed(query);
+    } else {
+        query.setForwardOnly(true);
+        outcome = run(query, statement, values);
+    }
+    if (outcome.ok)
+        outcome = reader(query);
+    query.finish();
+    // Only a query that answered is kept, and only for the connection it was prepared on.
+    if (outcome.ok && generation == t_connection.generation && t_connection.database.isOpen())
+        keepRead(statement, std::move(query));
+    return outcome;
 }
 
 PersistentStore::Outcome PersistentStore::write(const std::function<Outcome(QSqlDatabase& database)>& body)

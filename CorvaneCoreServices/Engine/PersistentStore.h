@@ -53,6 +53,12 @@ public:
     };
     static Outcome run(QSqlQuery& query, const QString& statement, const QVariantList& values);
 
+    // A statement that only reads, run on the thread's connection, its query handed to `reader` to take the rows
+    // it needs. The query is reset afterwards, so no read of the file stays open between calls, and kept
+    // prepared for the connection's next read of the same text.
+    static Outcome read(const QString& statement, const QVariantList& values,
+                        const std::function<Outcome(QSqlQuery& query)>& reader);
+
     // Runs `body` between BEGIN IMMEDIATE and COMMIT, so the write lock is taken
     // up front: a deferred transaction that reads and then writes fails at once
     // with SQLITE_BUSY in WAL mode, whatever the busy timeout. Rolls back when

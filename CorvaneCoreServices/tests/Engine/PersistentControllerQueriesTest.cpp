@@ -1,5 +1,6 @@
 #include "Engine/PersistentController.h"
 
+#include "Engine/CheckInJournal.h"
 #include "Engine/StoreFixture.h"
 #include "Session/BadgePorts.h"
 #include "Session/ConfigurationFixtures.h"
@@ -92,6 +93,61 @@ TEST_F(PersistentControllerQueries, RetrySelectionKeepsToStatusLimitServerAndUse
     const PersistentRecords withoutUser = PersistentController::getRetryItems();
     EXPECT_TRUE(withoutUser.status);
     EXPECT_EQ(documentIDs(withoutUser.data), queuedWithout + temporaryWithout);
+}
+
+// A check-in cut off between two server calls is retried whatever status its last call left, once, in the
+// same order as the others: by status (none first), then as stored.
+TEST_F(PersistentControllerQueries, RetrySelectionTakesUnfinishedCheckInsOnceInStatusOrder)
+{
+    struct Case {
+        const char* status;  // none: the row has no status
+        bool journaled;
+        int retrycount;
+        const char* user;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"Temporary failure", true, 0, "jdoe", true},
+        {"Success", true, 0, "jdoe", true},
+        {"Queued", false, 0, "jdoe", true},
+        {"Discard", true, 0, "jdoe", true},
+        {"Permanent failure", true, 0, "jdoe", false},
+        {"Success", true, kRetryLimit, "jdoe", false},
+        {"Success", true, 0, "asmith", false},
+        {"Success", false, 0, "jdoe", false},
+        {nullptr, true, 0, "jdoe", true},
+        {"Queued", true, 1, "jdoe", true},
+        {"Success", true, 2, "jdoe", true},
+        {"Failed due To Unauthorization", true, 0, "jdoe", true},
+        {"Temporary failure", false, 1, "jdoe", true},
+        {"Discard", true, 3, "jdoe", true},
+    };
+    QList<std::pair<QString, QString>> expected;  // status, id, in the order of saving
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const QString id = QStringLiteral("LIB!%1.1").arg(100 - i);
+        QVariantMap data = checkedOut(id, {{"retrycount", c.retrycount}, {"userid", c.user}});
+        if (c.status)
+            data.insert("currentstatus", c.status);
+        else
+            data.remove("currentstatus");
+        save(data);
+        if (c.journaled) {
+            ASSERT_TRUE(CheckInJournal::record(id, {}));
+        }
+        if (c.selected)
+            expected << std::pair{QString(c.status ? c.status : ""), id};
+    }
+    // A stable sort keeps the order of saving among equal statuses.
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first.toUtf8() < b.first.toUtf8(); });
+    QStringList expectedIDs;
+    for (const auto& [status, id] : expected)
+        expectedIDs << id;
+
+    const PersistentRecords selected = PersistentController::getRetryItems();
+    EXPECT_TRUE(selected.status);
+    EXPECT_EQ(documentIDs(selected.data), expectedIDs);
 }
 
 TEST_F(PersistentControllerQueries, FailedCountTakesFailuresOfWritableDocumentsOnly)
