@@ -37,7 +37,9 @@ TEST(WatcherSensingProgram, RecordsAFileCreatedInTheCheckoutFolder)
     const auto watcher = WatcherTest::startWatcher();
     ASSERT_TRUE(WatcherTest::waitForLog(QStringLiteral("Start File System Watcher...")));
     // The stream starts a moment after its log line: a new file each time,
-    // until one is seen being created.
+    // until one is seen being created. A file made just before the stream
+    // began shows only by its closing, which the snapshot still classifies
+    // as created: only a file whose creation itself was seen counts.
     int attempt = 0;
     QString path;
     ASSERT_TRUE(CorvaneTest::waitUntil(
@@ -47,11 +49,12 @@ TEST(WatcherSensingProgram, RecordsAFileCreatedInTheCheckoutFolder)
             file.open(QIODevice::WriteOnly);
             file.close();
             return CorvaneTest::waitUntil(
-                [&] { return fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral("  : Created\n")); },
+                [&] { return fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral(" : ItemCreated\n")); },
                 200ms);
         },
         10s));
-    EXPECT_TRUE(fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral(" : ItemCreated\n")));
+    EXPECT_TRUE(CorvaneTest::waitUntil(
+        [&] { return fsEventsLog().contains(QStringLiteral(" :") + path + QStringLiteral("  : Created\n")); }, 10s));
     watcher->terminate();
     EXPECT_TRUE(watcher->waitForExit(10s));
     EXPECT_TRUE(WatcherTest::waitForLog(QStringLiteral("Stop File System Watcher")));
