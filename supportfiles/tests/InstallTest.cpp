@@ -304,6 +304,23 @@ TEST(Install, FindsTheBuildOfTheDemoOrAsksForOne)
     }
 }
 
+namespace {
+
+// Whether another user may run the script where it lies: every folder above
+// it lets others pass, as a checkout inside a private folder does not.
+bool othersCanReach(const QString& script)
+{
+    for (QString folder = QFileInfo(script).absolutePath(); !folder.isEmpty() && folder != "/";
+         folder = QFileInfo(folder).path()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Root running the script with another user's home acts in that home as its
 // owner, and removes none of the listed paths that lie outside its XDG and
 // Library folders, also through a link that leads out of them.
@@ -312,6 +329,8 @@ TEST(Install, AsRootForAnotherUsersHomeRemovesOnlyWhatLiesInThatHome)
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody)
         GTEST_SKIP() << "needs root and the user nobody";
+    if (!othersCanReach(kInstallScript))
+        GTEST_SKIP() << "the user nobody cannot reach " << kInstallScript.toStdString();
     const QString home = currentHome().home();
     currentHome().giveTo(nobody->pw_uid, nobody->pw_gid);
     ASSERT_EQ(runInstall({}).exitCode, 0);
