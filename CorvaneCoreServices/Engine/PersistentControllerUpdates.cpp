@@ -72,7 +72,8 @@ Assignments assignmentsOf(const QVariantMap& attributesAndValues)
     return moves;
 }
 
-struct RetrySelection {
+// A statement of its own, with the values bound to it.
+struct BoundStatement {
     QString statement;
     QVariantList values;
 };
@@ -82,7 +83,7 @@ struct RetrySelection {
 // the user, ends it. The two parts share no row, and each comes in the order asked for, the first along the
 // owner's index, so SQLite merges them instead of sorting the rows: "Queued" before "Temporary failure", equal
 // statuses in the store's order.
-RetrySelection retrySelection()
+BoundStatement retrySelection()
 {
     const QString table = PersistentSchema::quoted(PersistentSchema::TableName);
     const QString status = column(PersistentAttribute::currentstatus);
@@ -109,15 +110,10 @@ RetrySelection retrySelection()
 
 // The failures of documents the user may write, counted from the owner's index one status and access at a
 // time: each count walks its entries alone, where a list of values would be made a table at every call.
-struct FailedFilesCount {
-    QString statement;
-    QVariantList values;
-};
-
-FailedFilesCount failedFilesCount()
+BoundStatement failedFilesCount()
 {
     const Filter owner = PersistentQueries::currentOwner();
-    FailedFilesCount count;
+    BoundStatement count;
     QStringList counts;
     for (const Persistentresult status : {Persistentresult::permanentfailed, Persistentresult::temporaryfailed}) {
         for (const Access_Level access : {Access_Level::fullAccess, Access_Level::readWrite}) {
@@ -200,7 +196,7 @@ PersistentRecords PersistentController::getRetryItems()
     PersistentRecords result{true, {}};
     if (!storeAbsent()) {
         QString error;
-        const RetrySelection selection = retrySelection();
+        const BoundStatement selection = retrySelection();
         const auto records = PersistentQueries::recordsOf(
             PersistentQueries::selectRows(selection.statement, selection.values, error));
         if (!records)
@@ -220,7 +216,7 @@ std::int64_t PersistentController::fetchFailedFilesCount()
     if (!storeAbsent()) {
         CORVANE_LOG(QStringLiteral("Valid managedObjectContext"), LogLevel::Debug, kTag);
         QString error;
-        const FailedFilesCount failed = failedFilesCount();
+        const BoundStatement failed = failedFilesCount();
         const std::optional<QVariant> counted = PersistentQueries::firstValueOf(failed.statement, failed.values, error);
         if (!counted)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
