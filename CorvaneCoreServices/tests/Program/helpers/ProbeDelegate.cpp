@@ -47,11 +47,12 @@ void ProbeDelegate::applicationDidFinishLaunching()
 
 void ProbeDelegate::open(const QString& urlOrFile)
 {
+    // A hand-off is told once it is done: a link sent after the line reaches a new instance.
+    if (urlOrFile == "probe:hand-off")
+        stopReceivingUrls();
     printLine("opened " + urlOrFile);
     if (urlOrFile == "probe:quit")
         QCoreApplication::quit();
-    if (urlOrFile == "probe:hand-off")
-        stopReceivingUrls();
     // Busy as a program in a sign-in wait: its thread runs no event loop for a while.
     if (urlOrFile == "probe:busy")
         QThread::sleep(7);
