@@ -74,11 +74,15 @@ double wallMilliseconds()
 }
 
 // By the thread's processor time, unless the call waits for something else (the disk): then by the wall clock.
-Figure measure(int repetitions, const std::function<void(int)>& call, double (*clock)() = threadCpuMilliseconds)
+// `before` runs ahead of each call, untimed.
+Figure measure(int repetitions, const std::function<void(int)>& call, double (*clock)() = threadCpuMilliseconds,
+               const std::function<void(int)>& before = {})
 {
     std::vector<double> samples;
     samples.reserve(std::size_t(repetitions));
     for (int i = 0; i < repetitions; ++i) {
+        if (before)
+            before(i);
         const double start = clock();
         call(i);
         samples.push_back(clock() - start);
@@ -163,7 +167,7 @@ void printJournalFigure(const QString& root, int repetitions)
         wallMilliseconds);
     printLine(QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to the same entry left to the cache (%5 ms), "
                              "wall time per check-in")
-                  .arg(QStringLiteral("journal before an upload"), -26)
+                  .arg(QStringLiteral("journal before an upload"), -30)
                   .arg(durable.median, 0, 'f', 4)
                   .arg(durable.percentile99, 0, 'f', 4)
                   .arg(durable.median / std::max(usual.median, 1e-9), 0, 'f', 1)
@@ -173,7 +177,7 @@ void printJournalFigure(const QString& root, int repetitions)
 void print(const QString& name, const Figure& figure, const Figure& bare, bool limited)
 {
     QString line = QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to a bare lookup")
-                       .arg(name, -26)
+                       .arg(name, -30)
                        .arg(figure.median, 0, 'f', 4)
                        .arg(figure.percentile99, 0, 'f', 4)
                        .arg(figure.median / std::max(bare.median, 1e-9), 0, 'f', 1);
@@ -232,6 +236,14 @@ int main(int argc, char** argv)
     }
     const int listings = std::max(5, options.repetitions / 100);
     print("getRetryItems", measure(listings, [](int) { PersistentController::getRetryItems(); }), bare, false);
+    // A store that changed since the last call cannot be answered as it was: each call reads it anew.
+    const auto change = [&](int i) { PersistentController::updatePersistent(documentID(row(i)), {{"filesize", 2048.0 + i}}); };
+    const Figure countChanged = measure(listings, [](int) { PersistentController::fetchFailedFilesCount(); },
+                                        threadCpuMilliseconds, change);
+    print("fetchFailedFilesCount, changed", countChanged, bare, true);
+    withinLimit = withinLimit && countChanged.median <= kLimitMilliseconds;
+    print("getRetryItems, changed", measure(listings, [](int) { PersistentController::getRetryItems(); },
+                                            threadCpuMilliseconds, change), bare, false);
     print("retrieve", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
     // What the set-up adds to a program's first use of the store.
     print("set-up's quick_check", measure(listings, [&](int) {

@@ -4,6 +4,7 @@
 #include "Engine/PersistentQueries.h"
 #include "Engine/PersistentSchema.h"
 #include "Engine/PersistentStore.h"
+#include "Engine/RememberedRead.h"
 #include "Foundation/DebugDescription.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -129,6 +130,9 @@ BoundStatement failedFilesCount()
     return count;
 }
 
+thread_local RememberedRead<QList<CacheRecord>> t_retryItems;
+thread_local RememberedRead<QVariant> t_failedFilesCount;
+
 }  // namespace
 
 bool PersistentController::updatePersistent(const QString& docid, const QVariantMap& attributesAndValues)
@@ -197,8 +201,10 @@ PersistentRecords PersistentController::getRetryItems()
     if (!storeAbsent()) {
         QString error;
         const BoundStatement selection = retrySelection();
-        const auto records = PersistentQueries::recordsOf(
-            PersistentQueries::selectRows(selection.statement, selection.values, error));
+        const auto records = t_retryItems.answer(selection.statement, selection.values, [&] {
+            return PersistentQueries::recordsOf(
+                PersistentQueries::selectRows(selection.statement, selection.values, error));
+        });
         if (!records)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kRetryTag);
         result = {records.has_value(), records.value_or(QList<CacheRecord>())};
@@ -217,7 +223,9 @@ std::int64_t PersistentController::fetchFailedFilesCount()
         CORVANE_LOG(QStringLiteral("Valid managedObjectContext"), LogLevel::Debug, kTag);
         QString error;
         const BoundStatement failed = failedFilesCount();
-        const std::optional<QVariant> counted = PersistentQueries::firstValueOf(failed.statement, failed.values, error);
+        const std::optional<QVariant> counted = t_failedFilesCount.answer(failed.statement, failed.values, [&] {
+            return PersistentQueries::firstValueOf(failed.statement, failed.values, error);
+        });
         if (!counted)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         count = counted ? counted->toLongLong() : 0;

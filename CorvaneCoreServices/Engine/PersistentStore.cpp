@@ -567,6 +567,19 @@ PersistentStore::Outcome PersistentStore::read(const QString& statement, const Q
     return outcome;
 }
 
+std::optional<PersistentStore::Mark> PersistentStore::mark()
+{
+    static const QString statement = QStringLiteral("SELECT data_version, total_changes() FROM pragma_data_version");
+    std::optional<Mark> mark;
+    read(statement, {}, [&](QSqlQuery& query) {
+        if (!query.next())
+            return failed(query);
+        mark = Mark{t_connection.generation, query.value(0).toLongLong(), query.value(1).toLongLong()};
+        return Outcome{true, {}};
+    });
+    return mark;
+}
+
 PersistentStore::Outcome PersistentStore::write(const std::function<Outcome(QSqlDatabase& database)>& body)
 {
     std::optional<QSqlDatabase> database = connection();

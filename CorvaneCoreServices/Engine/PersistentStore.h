@@ -59,6 +59,20 @@ public:
     static Outcome read(const QString& statement, const QVariantList& values,
                         const std::function<Outcome(QSqlQuery& query)>& reader);
 
+    // What the calling thread's connection has seen of the file. Two equal marks, taken one after the other, mean
+    // that no connection changed a row in between: neither this one nor one of another thread or program.
+    struct Mark {
+        // The connection the mark was taken on: a new one starts its counts anew.
+        unsigned connection = 0;
+        // Moves with every commit of another connection.
+        qint64 othersCommits = 0;
+        // Moves with every row this connection inserts, updates or deletes.
+        qint64 ownChanges = 0;
+        bool operator==(const Mark&) const = default;
+    };
+    // None when the store is not open or the mark cannot be read.
+    static std::optional<Mark> mark();
+
     // Runs `body` between BEGIN IMMEDIATE and COMMIT, so the write lock is taken
     // up front: a deferred transaction that reads and then writes fails at once
     // with SQLITE_BUSY in WAL mode, whatever the busy timeout. Rolls back when

@@ -37,6 +37,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/PersistentSchema.h
   Engine/PersistentStore.cpp
   Engine/PersistentStore.h
+  Engine/RememberedRead.h
 )
 # Parts of the check-in and check-out manager whose names do not begin with its own.
 set_source_files_properties(

@@ -1,18 +1,24 @@
 #include "Engine/PersistentController.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Engine/PersistentStore.h"
 #include "Engine/StoreFixture.h"
 #include "Session/BadgePorts.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
 
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 using namespace StoreFixture;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,7 +50,67 @@ protected:
     }
 };
 
+// Who turns a checked-out document into a failure that waits for its retry.
+struct Changer {
+    const char* name;
+    std::function<void(const QString& documentID)> fail;
+};
+
+void PrintTo(const Changer& changer, std::ostream* out)
+{
+    *out << changer.name;
+}
+
+void failHere(const QString& documentID)
+{
+    ASSERT_TRUE(PersistentController::updatePersistent(documentID, {{"currentstatus", "Temporary failure"}}));
+}
+
+const Changer kChangers[] = {
+    {"ThisThread", failHere},
+    {"AnotherThread", [](const QString& documentID) { std::thread(failHere, documentID).join(); }},
+    {"AnotherProgram",
+     [](const QString& documentID) {
+         CorvaneTest::TestProcess program(
+             CorvaneTest::builtProgram("corvane-store-holder"),
+             {"change", PersistentStore::path(),
+              QStringLiteral("UPDATE CheckOutFiles SET currentstatus = 'Temporary failure' WHERE documentid = '%1'")
+                  .arg(documentID)});
+         ASSERT_TRUE(program.waitForExit(30s));
+         EXPECT_EQ(program.exitCode(), 0) << program.standardError().toStdString();
+     }},
+};
+
+class PersistentControllerAnswersAfterAChange : public PersistentControllerQueries,
+                                                public testing::WithParamInterface<Changer> {};
+
 }  // namespace
+
+// The retries and the failure count are asked for again and again while the store stays as it was; the answer
+// they give must follow a change, whichever connection made it.
+TEST_P(PersistentControllerAnswersAfterAChange, FollowsAChangeByAnyConnection)
+{
+    save(checkedOut("LIB!1.1", {{"currentstatus", "Temporary failure"}}));
+    save(checkedOut("LIB!2.1"));
+    save(checkedOut("LIB!3.1"));
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_EQ(documentIDs(PersistentController::getRetryItems().data), QStringList{"LIB!1.1"});
+        EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 1);
+    }
+
+    GetParam().fail("LIB!2.1");
+    EXPECT_EQ(documentIDs(PersistentController::getRetryItems().data), (QStringList{"LIB!1.1", "LIB!2.1"}));
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 2);
+
+    // A second change, once the changed answer has been given.
+    GetParam().fail("LIB!3.1");
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 3);
+    EXPECT_EQ(documentIDs(PersistentController::getRetryItems().data),
+              (QStringList{"LIB!1.1", "LIB!2.1", "LIB!3.1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(By, PersistentControllerAnswersAfterAChange, testing::ValuesIn(kChangers),
+                         [](const testing::TestParamInfo<Changer>& info) { return std::string(info.param.name); });
 
 TEST_F(PersistentControllerQueries, RetrySelectionKeepsToStatusLimitServerAndUser)
 {
