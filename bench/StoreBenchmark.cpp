@@ -237,7 +237,9 @@ int main(int argc, char** argv)
     const int listings = std::max(5, options.repetitions / 100);
     print("getRetryItems", measure(listings, [](int) { PersistentController::getRetryItems(); }), bare, false);
     // A store that changed since the last call cannot be answered as it was: each call reads it anew.
-    const auto change = [&](int i) { PersistentController::updatePersistent(documentID(row(i)), {{"filesize", 2048.0 + i}}); };
+    const auto change = [&](int i) {
+        PersistentController::updatePersistent(documentID(row(i)), {{"filesize", 2048.0 + i}});
+    };
     const Figure countChanged = measure(listings, [](int) { PersistentController::fetchFailedFilesCount(); },
                                         threadCpuMilliseconds, change);
     print("fetchFailedFilesCount, changed", countChanged, bare, true);
