@@ -68,9 +68,12 @@ TEST_F(WatcherPollingClosed, ADescriptorLetGoForAMomentKeepsTheDocumentOpen)
     ASSERT_TRUE(waitForPoll(document));
 
     ASSERT_TRUE(editor->command("save", "saved"));
+    // The blinks (0.2 s) fall at points of the poll's period (0.5 s) 0.1 s further on each time, so some poll sees
+    // the document let go. They lie so far apart that two polls in a row meet two of them only when a loaded
+    // machine has put a poll off by three times its interval: the rule is two polls in a row without a signal.
     for (int blink = 1; blink <= 5; ++blink) {
         ASSERT_TRUE(editor->command("blink", "blinked"));
-        QThread::msleep(700);
+        QThread::msleep(1300 + 100 * blink);
     }
     EXPECT_TRUE(checkInRequests("2001").isEmpty()) << checkInRequests("2001").join(", ").toStdString();
     ASSERT_TRUE(QFileInfo::exists(document.path));
