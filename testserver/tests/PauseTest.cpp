@@ -39,8 +39,10 @@ TEST_F(ServerTest, APausedServerRefusesConnectionsUntilThePauseEndsOrItIsResumed
             EXPECT_EQ(postJson(second, "/_test/resume", "{}").status, 200);
         }
 
-        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return takesConnections(server.port()); }, 10s));
-        EXPECT_EQ(client.get("/api").status, 200);
+        // Back once it answers, not once a connection is taken: while the address is free, a probe may meet
+        // another program that has taken the port since, or its own socket, which a connection to a free port of
+        // this machine can be joined to.
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return client.get("/api").status == 200; }, 10s));
     }
     EXPECT_EQ(postJson(client, "/_test/pause", R"({"milliseconds": 0})").status, 400);
 }
