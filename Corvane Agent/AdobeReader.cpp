@@ -170,6 +170,8 @@ bool AdobeReader::dispatch()
             report(Constants::SaveAndSyncWarning());
             return false;
         }
+        if (m_source == UrlSource::Desktop && !confirmSaveAndSync())
+            return false;
         return handOver(QStringLiteral("SaveAndSyncDocument"), true);
     }
     if (m_menuAction == mode(Mode::SaveNewVersion)) {
@@ -200,6 +202,32 @@ bool AdobeReader::offerSaveAsNew()
         return false;
     }
     logInfo(QStringLiteral("User opted to Perform Save As New on ") + m_dPath);
+    return true;
+}
+
+bool AdobeReader::confirmSaveAndSync()
+{
+    // No user is there to answer during an automation run.
+    if (m_automation.CheckIfAutomationServiceMenuAction()) {
+        report(QStringLiteral("A Save and Sync that a link of the desktop asks for needs the user's answer: ") +
+               m_dPath);
+        return false;
+    }
+    QString documentID;
+    Global::ReadPRF(Global::existingProfileSideFilePath(Global::getDownloadDirectory(), m_dPath), documentID);
+    documentID = documentID.trimmed();
+    const QString question =
+        QStringLiteral("A link asks to Save and Sync \"%1\": its content then replaces the document %2 on %3. "
+                       "Do you want to go on?")
+            .arg(m_dPath, documentID.isEmpty() ? QFileInfo(m_dPath).fileName() : documentID, Global::getServerName());
+    const AlertAction answer =
+        CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
+                                AlertStyle::Warning, Constants::CorvaneTitle(), AlertAction::SecondButton);
+    if (answer != AlertAction::FirstButton) {
+        logInfo(QStringLiteral("The user did not confirm the Save and Sync of a link of the desktop: ") + m_dPath);
+        return false;
+    }
+    logInfo(QStringLiteral("The user confirmed the Save and Sync of a link of the desktop: ") + m_dPath);
     return true;
 }
 

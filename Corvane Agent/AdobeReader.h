@@ -15,11 +15,13 @@
 // watcher read, and starts the integration application with the action's
 // arguments. Every outcome ends in a warning, a line of the automation result,
 // a log line or the start; a copy that is not handed over is removed again.
-// Made per link; main thread only.
+// A Save and Sync, which sends the file to the server without a window of its
+// own, asks the user first when the link came through the desktop. Made per
+// link; main thread only.
 class AdobeReader {
 public:
-    // `link` is the link's text as it arrived.
-    explicit AdobeReader(QString link) : m_link(std::move(link)) {}
+    // `link` is the link's text as it arrived, from `source`.
+    AdobeReader(QString link, UrlSource source) : m_link(std::move(link)), m_source(source) {}
 
     void execute();
 
@@ -76,6 +78,8 @@ private:
     bool launch(const QString& tempFile, const QString& dPath);
     // Whether the SaveNewVersion of a document of no server goes on as a Save.
     bool offerSaveAsNew();
+    // Whether the user wants the Save and Sync that a link of the desktop asks for.
+    bool confirmSaveAndSync();
 
     QString m_menuAction;
     QString m_dPath;
@@ -83,11 +87,12 @@ private:
     QString m_oPath;
     QString m_tempfilePath;
     QString m_link;
+    UrlSource m_source;
     Automation m_automation;
 };
 
 // The agent's answer to reader menu-action links: one request per link.
 class AdobeReaderActions : public ReaderMenuActions {
 public:
-    void execute(const QString& link) override { AdobeReader(link).execute(); }
+    void execute(const QString& link, UrlSource source) override { AdobeReader(link, source).execute(); }
 };

@@ -4,6 +4,8 @@
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kUrlTag = QStringLiteral("VUD:URL");
@@ -48,7 +50,9 @@ void AgentUrlRequests::openUrls(const QStringList& urls, UrlSource source)
     CORVANE_LOG(QStringLiteral("**Begin application(app,urls)"), LogLevel::Info, kUrlTag);
     if (!urls.isEmpty()) {
         const QUrl url(urls.first());
-        CORVANE_LOG(QStringLiteral("Callback URL - [") + loggable(url) + QStringLiteral("] with URL scheme - [") +
+        // A link that is no URL (the reader's) is shown as it came, up to a query or fragment that may hold a secret.
+        const QString shown = url.isValid() ? loggable(url) : urls.first().section(QRegularExpression("[?#]"), 0, 0);
+        CORVANE_LOG(QStringLiteral("Callback URL - [") + shown + QStringLiteral("] with URL scheme - [") +
                         url.scheme() + QLatin1Char(']'),
                     LogLevel::Debug, kUrlTag);
         const bool handled = openURL(urls.first(), source);
@@ -65,7 +69,7 @@ bool AgentUrlRequests::openURL(const QString& link, UrlSource source)
     const QMap<QString, QString> params = getOutputQueryParameters(url);
     CORVANE_LOG(QStringLiteral("####Got paramsDictionary ") + loggable(params), LogLevel::Info, kUrlTag);
     if (params.isEmpty()) {
-        openWithoutQuery(link, url);
+        openWithoutQuery(link, url, source);
         logOpen(kEnd);
         return true;
     }
@@ -112,7 +116,8 @@ bool AgentUrlRequests::handOverAdmitted(UrlSource source) const
     return false;
 }
 
-void AgentUrlRequests::openWithoutQuery(const QString& link, const QUrl& url, std::source_location operation)
+void AgentUrlRequests::openWithoutQuery(const QString& link, const QUrl& url, UrlSource source,
+                                        std::source_location operation)
 {
     logStep(QStringLiteral("Check whether URL Scheme is cvlmenu or not"), operation);
     const QString scheme = url.scheme().toLower();
@@ -120,7 +125,7 @@ void AgentUrlRequests::openWithoutQuery(const QString& link, const QUrl& url, st
         logStep(QStringLiteral("Acrobat reader menu action handler..."), operation);
         // The reader reads the link's text by its own grammar, which takes
         // links that are no URL ("cvlmenu://menuAction=Open").
-        m_roads.readerMenuAction(link);
+        m_roads.readerMenuAction(link, source);
     } else if (!url.isValid()) {
         logStep(QStringLiteral("A link of the scheme [") + scheme + QStringLiteral("] is no URL and is dropped"),
                 operation);

@@ -44,7 +44,7 @@ private:
     bool handOverAdmitted(UrlSource source) const;
     // Steps of the dispatch: their lines are written under the dispatch that
     // runs them (`operation`), each at its own statement's line.
-    void openWithoutQuery(const QString& link, const QUrl& url,
+    void openWithoutQuery(const QString& link, const QUrl& url, UrlSource source,
                           std::source_location operation = std::source_location::current());
     void openAgentRequest(const QUrl& url, const QMap<QString, QString>& params,
                           std::source_location operation = std::source_location::current());

@@ -126,8 +126,9 @@ void AppDelegate::Initialize()
     Global::setApplicationName(GlobalConstants::ApplicationName);
     Global::setSubSystem(QStringLiteral("com.corvane.VellAgent"));
     Global::setCategory(QStringLiteral("corvaneVellAgent"));
-    CORVANE_LOG(QStringLiteral("Creating temporary directory...") + Global::createTempDirectory(QStringLiteral("Temp")),
-                LogLevel::Info, kAppTag);
+    // Made whether or not the line is written: a log message is built only while logging is on.
+    const QString temporaryDirectory = Global::createTempDirectory(QStringLiteral("Temp"));
+    CORVANE_LOG(QStringLiteral("Creating temporary directory...") + temporaryDirectory, LogLevel::Info, kAppTag);
     Global::GetUserCredentials();
     const QString name = Global::ApplicationName();
     CORVANE_LOG(name + QStringLiteral(" -  [") + BundleInformation::versionNumber() + '(' +

@@ -90,6 +90,8 @@ public:
     // The watcher's notice that its retries ran: the badge follows the store,
     // counted anew only when the store changed since the last notice.
     void updateBadgeCount(const QString& object);
+    // Counts anew when the store, or the user whose rows count, changed since the last count.
+    void recountBadgeIfChanged();
     // The count the badge shows; -1 until the first count.
     std::int64_t badgeCount() const;
 
@@ -147,7 +149,7 @@ private:
     // UrlRoads, the answers to the URLs (AppDelegateUrls.cpp).
     bool automationRunning() const override;
     void RedirectToAutomation(const QMap<QString, QString>& params) override;
-    void readerMenuAction(const QString& link) override;
+    void readerMenuAction(const QString& link, UrlSource source) override;
     void completeBrowserSignIn(const QUrl& url, const QMap<QString, QString>& params) override;
     void requestSignIn(bool openWebClient) override;
     void refreshBadge() override;
@@ -184,8 +186,9 @@ private:
     // Taken only by LaunchApplication().
     std::mutex m_lock;
     std::shared_ptr<Badge> m_badge;
-    // What the store looked like at the last watcher's notice.
+    // What the store looked like, and whose rows counted, at the last count.
     std::unique_ptr<StoreChanges> m_storeChanges;
+    QString m_countedOwner;
     std::unique_ptr<DistributedNotifications> m_distNotificationCenter;
     std::unique_ptr<SessionActivation> m_sessionActivation;
 

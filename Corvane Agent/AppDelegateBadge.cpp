@@ -10,6 +10,7 @@
 #include "Session/Global.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -77,12 +78,23 @@ void AppDelegate::updateBadgeCount(const QString& object)
 {
     if (object.compare(rawValue(ApiHelper::CorvaneNotifications::UpdateBadgeCount), Qt::CaseInsensitive) != 0)
         return;
+    recountBadgeIfChanged();
+}
+
+void AppDelegate::recountBadgeIfChanged()
+{
     // The watcher tells after every pass of its retries, as often as each
-    // second: only a store that changed can have changed the count.
+    // second, and so do its requests to refresh: only a store that changed,
+    // or a sign-in of another user, can have changed the count.
     if (!m_storeChanges)
         m_storeChanges = std::make_unique<StoreChanges>();
-    if (!m_storeChanges->changedSinceLastLook())
+    const bool storeChanged = m_storeChanges->changedSinceLastLook();
+    const QString owner = Global::ServerURL() + QLatin1Char('\n') + Global::UserID();
+    const bool ownerChanged = std::exchange(m_countedOwner, owner) != owner;
+    if (!storeChanged && !ownerChanged)
         return;
     CORVANE_LOG(QStringLiteral("Update badgecount"), LogLevel::Debug, kAppTag);
-    ApiHelper().setBadgeCount();
+    // The count alone: nothing of the configuration is read for it.
+    if (m_badge)
+        m_badge->showBadgeCount(PersistentController::fetchFailedFilesCount());
 }

@@ -4,7 +4,6 @@
 
 #include "AutomationSwitches/Automation.h"
 #include "Messaging/NotificationController.h"
-#include "Session/ApiHelper.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -41,17 +40,17 @@ void AppDelegate::RedirectToAutomation(const QMap<QString, QString>& params)
         logDropped(QStringLiteral("automation requests"));
 }
 
-void AppDelegate::readerMenuAction(const QString& link)
+void AppDelegate::readerMenuAction(const QString& link, UrlSource source)
 {
     if (m_readerMenuActions)
-        m_readerMenuActions->execute(link);
+        m_readerMenuActions->execute(link, source);
     else
         logDropped(QStringLiteral("reader menu actions"));
 }
 
 void AppDelegate::refreshBadge()
 {
-    ApiHelper().setBadgeCount();
+    recountBadgeIfChanged();
 }
 
 bool AppDelegate::openHandedOverDocument(const QMap<QString, QString>& params)

@@ -12,6 +12,7 @@
 #include "Session/SourceLog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -27,7 +28,9 @@ void log(const QString& line, std::source_location where = std::source_location:
 
 std::optional<QUrl> desktopOpenPanel()
 {
-    QFileDialog dialog;
+    // The user's files are under the home; the agent's working folder is
+    // wherever the session started it.
+    QFileDialog dialog(nullptr, QString(), QDir::homePath());
     dialog.setFileMode(QFileDialog::ExistingFile);
     // No folder is made or removed from here.
     dialog.setOption(QFileDialog::ReadOnly);

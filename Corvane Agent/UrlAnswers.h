@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UrlSource.h"
+
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -17,10 +19,12 @@ public:
 };
 
 // The reader applications' menu actions, `cvlmenu:` links without a query,
-// as their texts: "cvlmenu://menuAction=Open" is one, though it is no URL.
+// as their texts: "cvlmenu://menuAction=Open" is one, though it is no URL. A
+// reader's menu sends them through the desktop, where any page or document
+// can send the same link.
 class ReaderMenuActions {
 public:
     virtual ~ReaderMenuActions() = default;
 
-    virtual void execute(const QString& link) = 0;
+    virtual void execute(const QString& link, UrlSource source) = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UrlSource.h"
+
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -13,8 +15,9 @@ public:
     // Whether an automation run is under way (the automation switch).
     virtual bool automationRunning() const = 0;
     virtual void RedirectToAutomation(const QMap<QString, QString>& params) = 0;
-    // A reader menu action: a `cvlmenu:` link without a query, as its text.
-    virtual void readerMenuAction(const QString& link) = 0;
+    // A reader menu action: a `cvlmenu:` link without a query, as its text,
+    // and where it came from.
+    virtual void readerMenuAction(const QString& link, UrlSource source) = 0;
     // The browser's callback at the end of a browser sign-in: the tokens in its
     // fragment (no query) or an authorization code in its query.
     virtual void completeBrowserSignIn(const QUrl& url, const QMap<QString, QString>& params) = 0;

@@ -1,10 +1,16 @@
-// CPU time of the local store's lookups over a store of many records, with the
-// ratio to a bare SQLite lookup of the same row through the same connection;
-// and the wall time a check-in spends on its journal's entry before the upload,
-// which waits for the disk, with the ratio to the same entry written at the
-// store's usual level.
+// Processor time of the local store's reads over a store of many records, each
+// against a bare SQLite statement that reads the same rows through the same
+// connection, prepared once and reset after each call as the store keeps its
+// own; the same reads at the level the programs ship with (Info) against
+// themselves without logging; and the wall time a check-in spends on its
+// journal's entry before the upload, which waits for the disk, against the
+// same entry written at the store's usual level.
 //   corvane-bench-store [--small | --full] [--records N] [--repetitions N]
-// It works in a temporary home of its own, so the user's store is never touched.
+// The records lie over six pairs of server and user; the listing is measured
+// again once the signed-in user owns N of them, and as a program's first. It works in a temporary home
+// of its own, so the user's store is never touched. Each line reads
+// "<figure>: <value> ms, <peer> <value> ms, ratio <r>"; the full sizes fail
+// above an aim, every size above 1 ms for a look-up.
 
 #include "Engine/CheckInJournal.h"
 #include "Engine/CheckInStateMachine.h"
@@ -12,18 +18,22 @@
 #include "Engine/PersistentStore.h"
 #include "Foundation/Log.h"
 #include "Foundation/StandardOutput.h"
+#include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace {
@@ -32,11 +42,19 @@ const QStringList kServers{"dms.example.com", "archive.example.com"};
 const QStringList kUsers{"jdoe", "asmith", "bwong"};
 const QStringList kStatuses{"Success", "Queued", "Temporary failure", "Permanent failure", "Discard"};
 const QStringList kAccesses{"read_write", "full_access", "read"};
-constexpr double kLimitMilliseconds = 1.0;
+constexpr double kLookUpLimitMilliseconds = 1.0;
+constexpr double kGetStateAimRatio = 1.5;
+constexpr double kLoggingAimRatio = 2.0;
+constexpr double kRetryItemsAimMilliseconds = 0.5;
+constexpr double kFailedCountAimMilliseconds = 0.1;
+constexpr double kListingAimMilliseconds = 50.0;
+// The listing's aim holds for this many records of the user.
+constexpr int kListingAimRecords = 10000;
 
 struct Options {
     int records = 10000;
     int repetitions = 2000;
+    bool full = true;
 };
 
 Options optionsFrom(const QStringList& arguments)
@@ -44,7 +62,7 @@ Options optionsFrom(const QStringList& arguments)
     Options options;
     // "--small" is the quick run that keeps the benchmark working; "--full" the default sizes.
     if (arguments.contains("--small"))
-        options = {300, 200};
+        options = {300, 200, false};
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == "--records")
             options.records = std::max(1, arguments[i + 1].toInt());
@@ -113,14 +131,16 @@ QString filePath(const QString& root, int index)
     return QStringLiteral("%1/home/Documents/Corvane/%2/doc%3.docx").arg(root).arg(index / 1000).arg(index);
 }
 
-void fill(const QString& root, int records)
+// The records `from` to `to`, each with a file; `owner` gives a record's server and user.
+void fill(const QString& root, int from, int to, const std::function<std::pair<QString, QString>(int)>& owner)
 {
-    for (int i = 0; i < records; ++i) {
+    for (int i = from; i < to; ++i) {
         const QString path = filePath(root, i);
         QDir().mkpath(path.section('/', 0, -2));
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write("x");
+        const auto [server, user] = owner(i);
         PersistentController::Save({
             {"documentid", documentID(i)},
             {"docid", QString::number(i)},
@@ -128,8 +148,8 @@ void fill(const QString& root, int records)
             {"version", "1"},
             {"documentname", QStringLiteral("Document %1").arg(i)},
             {"fullfilepath", path},
-            {"server", kServers[i % kServers.size()]},
-            {"userid", kUsers[(i / kServers.size()) % kUsers.size()]},
+            {"server", server},
+            {"userid", user},
             {"currentstate", "checkout"},
             {"currentstatus", kStatuses[i % kStatuses.size()]},
             {"accesspermission", kAccesses[i % kAccesses.size()]},
@@ -139,9 +159,81 @@ void fill(const QString& root, int records)
     }
 }
 
+std::pair<QString, QString> spreadOwner(int i)
+{
+    return {kServers[i % kServers.size()], kUsers[(i / kServers.size()) % kUsers.size()]};
+}
+
+std::pair<QString, QString> signedInOwner(int)
+{
+    return {kServers[0], kUsers[0]};
+}
+
+// A statement of the peer, prepared once on the store's connection. Each run
+// binds its values, reads every column of every row (and, where asked, looks
+// at each row's file, as the listing does) and resets it.
+class BareRead {
+public:
+    BareRead(const QSqlDatabase& connection, const QString& statement, const QString& pathColumn = QString())
+        : m_query(connection)
+        , m_pathColumnName(pathColumn)
+    {
+        m_query.setForwardOnly(true);
+        m_query.prepare(statement);
+    }
+
+    void run(const QVariantList& values)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            m_query.bindValue(int(i), values[i]);
+        m_query.exec();
+        if (m_columns < 0) {
+            const QSqlRecord record = m_query.record();
+            m_columns = record.count();
+            m_pathColumn = m_pathColumnName.isEmpty() ? -1 : record.indexOf(m_pathColumnName);
+        }
+        while (m_query.next()) {
+            for (int column = 0; column < m_columns; ++column)
+                m_values[column % kKept] = m_query.value(column);
+            if (m_pathColumn >= 0)
+                ::faccessat(AT_FDCWD, QFile::encodeName(m_query.value(m_pathColumn).toString()).constData(), F_OK,
+                            AT_EACCESS);
+        }
+        m_query.finish();
+    }
+
+private:
+    static constexpr int kKept = 4;
+    QSqlQuery m_query;
+    QString m_pathColumnName;
+    int m_columns = -1;
+    int m_pathColumn = -1;
+    QVariant m_values[kKept];
+};
+
+struct Line {
+    QString figure;
+    Figure value;
+    QString peer;
+    Figure peerValue;
+};
+
+double ratioOf(const Line& line)
+{
+    return line.value.median / std::max(line.peerValue.median, 1e-9);
+}
+
+// What a figure is held to: at most `limit`, of its ratio or of its milliseconds; at every size, or only at the
+// full ones.
+struct Aim {
+    enum class Of { Ratio, Milliseconds } of = Of::Ratio;
+    double limit = 0;
+    bool everySize = false;
+};
+
 // One check-in's entry before its upload and its end: written to the disk, against the same rows left to the
 // system's cache.
-void printJournalFigure(const QString& root, int repetitions)
+Line journalFigure(const QString& root, int repetitions)
 {
     using CheckInStateMachine::State;
     const QString sent = root + "/home/sent.docx";
@@ -165,26 +257,188 @@ void printJournalFigure(const QString& root, int repetitions)
             CheckInStateMachine::move(documentID(i), State::Claimed);
         },
         wallMilliseconds);
-    printLine(QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to the same entry left to the cache (%5 ms), "
-                             "wall time per check-in")
-                  .arg(QStringLiteral("journal before an upload"), -30)
-                  .arg(durable.median, 0, 'f', 4)
-                  .arg(durable.percentile99, 0, 'f', 4)
-                  .arg(durable.median / std::max(usual.median, 1e-9), 0, 'f', 1)
-                  .arg(usual.median, 0, 'f', 4));
+    return {"journal before an upload, wall time per check-in", durable, "the same entry left to the cache", usual};
 }
 
-void print(const QString& name, const Figure& figure, const Figure& bare, bool limited)
+// The store's own lines at the level the programs ship with, to the log file alone; or none.
+void logAtInfo(bool on)
 {
-    QString line = QStringLiteral("%1 median %2 ms  p99 %3 ms  ratio %4 to a bare lookup")
-                       .arg(name, -30)
-                       .arg(figure.median, 0, 'f', 4)
-                       .arg(figure.percentile99, 0, 'f', 4)
-                       .arg(figure.median / std::max(bare.median, 1e-9), 0, 'f', 1);
-    if (limited)
-        line += figure.median <= kLimitMilliseconds ? QStringLiteral("  (within 1 ms)") : QStringLiteral("  (OVER 1 ms)");
-    printLine(line);
+    Log::logger().setPrintToConsole(false);
+    Global::setLogLevel(LogLevel::Info);
+    Global::setLoggingEnabled(on);
 }
+
+class Benchmark {
+public:
+    Benchmark(const Options& options, const QString& root, const QSqlDatabase& connection)
+        : m_options(options)
+        , m_root(root)
+        , m_connection(connection)
+        , m_listings(std::max(5, options.repetitions / 100))
+    {
+    }
+
+    // Whether every figure kept to what it is held to.
+    bool run()
+    {
+        lookUps();
+        retryAndCount();
+        listings();
+        // What the set-up adds to a program's first use of the store: it reads every page once, as a scan does.
+        BareRead scan(m_connection, "SELECT * FROM \"CheckOutFiles\"");
+        print({"set-up's quick_check", cpu(m_listings, [&](int) { quickCheck(); }), "bare read of every row",
+               cpu(m_listings, [&](int) { scan.run({}); })});
+        print(journalFigure(m_root, m_listings));
+        return m_met;
+    }
+
+private:
+    static constexpr Aim kWithinLookUpLimit{Aim::Of::Milliseconds, kLookUpLimitMilliseconds, true};
+
+    int row(int i) const { return (i * 7919) % m_options.records; }
+
+    // By the thread's processor time; `before` runs ahead of each call, untimed.
+    static Figure cpu(int repetitions, const std::function<void(int)>& call,
+                      const std::function<void(int)>& before = {})
+    {
+        return measure(repetitions, call, threadCpuMilliseconds, before);
+    }
+
+    void print(const Line& line, std::initializer_list<Aim> aims = {})
+    {
+        QString text = QStringLiteral("%1: %2 ms, %3 %4 ms, ratio %5; p99 %6 ms")
+                           .arg(line.figure)
+                           .arg(line.value.median, 0, 'f', 4)
+                           .arg(line.peer)
+                           .arg(line.peerValue.median, 0, 'f', 4)
+                           .arg(ratioOf(line), 0, 'f', 2)
+                           .arg(line.value.percentile99, 0, 'f', 4);
+        for (const Aim& aim : aims) {
+            if (!aim.everySize && !m_options.full)
+                continue;
+            const bool ofRatio = aim.of == Aim::Of::Ratio;
+            const bool met = (ofRatio ? ratioOf(line) : line.value.median) <= aim.limit;
+            text += QStringLiteral("; at most %1%2 %3")
+                        .arg(aim.limit, 0, 'f', ofRatio ? 2 : 1)
+                        .arg(ofRatio ? QStringLiteral("x") : QStringLiteral(" ms"))
+                        .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met"));
+            m_met = m_met && met;
+        }
+        printLine(text);
+    }
+
+    void lookUps()
+    {
+        const int repetitions = m_options.repetitions;
+        const auto id = [&](int i) { return documentID(row(i)); };
+        BareRead state(m_connection, "SELECT \"currentstate\" FROM \"CheckOutFiles\" WHERE \"documentid\" = ?");
+        BareRead byID(m_connection, "SELECT 1 FROM \"CheckOutFiles\" WHERE \"documentid\" = ?");
+        BareRead byPath(m_connection, "SELECT 1 FROM \"CheckOutFiles\" WHERE \"fullfilepath\" = ?");
+        const auto getState = [&](int i) { PersistentController::GetState(id(i), PersistentAttribute::currentstate); };
+        const Figure quiet = cpu(repetitions, getState);
+        print({"GetState", quiet, "bare SQLite look-up", cpu(repetitions, [&](int i) { state.run({id(i)}); })},
+              {kWithinLookUpLimit, {Aim::Of::Ratio, kGetStateAimRatio}});
+        logAtInfo(true);
+        const Figure logged = cpu(repetitions, getState);
+        logAtInfo(false);
+        print({"GetState, logging at Info", logged, "GetState, logging off", quiet},
+              {{Aim::Of::Ratio, kLoggingAimRatio}});
+        print({"isDocumentIDExistsInCache",
+               cpu(repetitions, [&](int i) { PersistentController::isDocumentIDExistsInCache(id(i)); }),
+               "bare SQLite look-up", cpu(repetitions, [&](int i) { byID.run({id(i)}); })},
+              {kWithinLookUpLimit});
+        const auto path = [&](int i) { return filePath(m_root, row(i)); };
+        print({"doPathExistsInCache",
+               cpu(repetitions, [&](int i) { PersistentController::doPathExistsInCache(path(i)); }),
+               "bare SQLite look-up", cpu(repetitions, [&](int i) { byPath.run({path(i)}); })},
+              {kWithinLookUpLimit});
+    }
+
+    // The watcher's retry pass changes the store whenever it tries a document, and the agent's badge counts
+    // after a change: the figures after a change are the ones the programs meet.
+    void retryAndCount()
+    {
+        const auto change = [&](int i) {
+            PersistentController::updatePersistent(documentID(row(i)), {{"filesize", 2048.0 + i}});
+        };
+        BareRead count(m_connection, "SELECT COUNT(*) FROM \"CheckOutFiles\" WHERE \"server\" = ? AND \"userid\" = ? "
+                                     "AND \"currentstatus\" IN (?, ?) AND \"accesspermission\" IN (?, ?)");
+        const QVariantList failed{kServers[0], kUsers[0], "Permanent failure", "Temporary failure", "full_access",
+                                  "read_write"};
+        BareRead retries(m_connection, "SELECT \"rowid\", * FROM \"CheckOutFiles\" WHERE \"server\" = ? AND "
+                                       "\"userid\" = ? AND \"currentstatus\" IN (?, ?) AND \"retrycount\" < ? "
+                                       "ORDER BY \"currentstatus\", \"rowid\"");
+        const QVariantList retried{kServers[0], kUsers[0], "Queued", "Temporary failure",
+                                   Global::Config().MaximumRetryAttempts()};
+        const auto counted = [](int) { PersistentController::fetchFailedFilesCount(); };
+        const auto listed = [](int) { PersistentController::getRetryItems(); };
+        const int repetitions = m_options.repetitions;
+        print({"fetchFailedFilesCount, store unchanged", cpu(repetitions, counted), "bare SQLite count",
+               cpu(repetitions, [&](int) { count.run(failed); })},
+              {kWithinLookUpLimit});
+        print({"fetchFailedFilesCount, after a change", cpu(m_listings, counted, change), "bare SQLite count",
+               cpu(m_listings, [&](int) { count.run(failed); }, change)},
+              {kWithinLookUpLimit, {Aim::Of::Milliseconds, kFailedCountAimMilliseconds}});
+        print({"getRetryItems, store unchanged", cpu(m_listings, listed), "bare SQLite read of the rows",
+               cpu(m_listings, [&](int) { retries.run(retried); })});
+        print({"getRetryItems, after a change", cpu(m_listings, listed, change), "bare SQLite read of the rows",
+               cpu(m_listings, [&](int) { retries.run(retried); }, change)},
+              {{Aim::Of::Milliseconds, kRetryItemsAimMilliseconds}});
+    }
+
+    // The listing over the store as filled, then once the signed-in user owns as many records as the store had.
+    void listings()
+    {
+        listing(QStringLiteral("retrieve, the user's share"), std::nullopt);
+        const int owned = (m_options.records + 5) / 6;
+        const int added = m_options.records - owned;
+        fill(m_root, m_options.records, m_options.records + added, signedInOwner);
+        const double aim = kListingAimMilliseconds * m_options.records / kListingAimRecords;
+        const Figure all = listing(QStringLiteral("retrieve, all the user's"), aim);
+        logAtInfo(true);
+        const Figure logged = cpu(m_listings, [](int) { PersistentController::retrieve(); });
+        logAtInfo(false);
+        print({QStringLiteral("retrieve of %1, logging at Info").arg(m_options.records), logged,
+               "retrieve, logging off", all});
+        // A listing gives again the records of the last one that read as they did; a program's first has none.
+        const Figure first = cpu(
+            m_listings, [](int) { PersistentController::retrieve(); },
+            [](int) { PersistentController::forgetLastListing(); });
+        print({QStringLiteral("retrieve of %1, a program's first listing").arg(m_options.records), first,
+               "retrieve after a listing", all});
+    }
+
+    Figure listing(const QString& name, std::optional<double> aimMilliseconds)
+    {
+        BareRead rows(m_connection, "SELECT \"rowid\", * FROM \"CheckOutFiles\" WHERE \"server\" = ? AND "
+                                    "\"userid\" = ? ORDER BY \"documentid\"",
+                      "fullfilepath");
+        int records = 0;
+        const Figure figure = cpu(m_listings, [&](int) { records = int(PersistentController::retrieve().data.size()); });
+        const Line line{QStringLiteral("%1 (%2 records)").arg(name).arg(records), figure,
+                        "bare SQLite read of the rows and a look at each file",
+                        cpu(m_listings, [&](int) { rows.run({kServers[0], kUsers[0]}); })};
+        if (aimMilliseconds)
+            print(line, {{Aim::Of::Milliseconds, *aimMilliseconds}});
+        else
+            print(line);
+        return figure;
+    }
+
+    void quickCheck()
+    {
+        QSqlQuery check(m_connection);
+        check.exec("PRAGMA quick_check(3)");
+        while (check.next()) {
+        }
+    }
+
+    Options m_options;
+    QString m_root;
+    QSqlDatabase m_connection;
+    int m_listings;
+    bool m_met = true;
+};
 
 }  // namespace
 
@@ -196,71 +450,19 @@ int main(int argc, char** argv)
     useTemporaryHome(root.path());
     Global::setServerURL(kServers[0]);
     Global::setUserID(kUsers[0]);
-    fill(root.path(), options.records);
+    fill(root.path(), 0, options.records, spreadOwner);
     Global::setLoggingEnabled(false);
 
-    std::optional<QSqlDatabase> connection = PersistentStore::connection();
+    const std::optional<QSqlDatabase> connection = PersistentStore::connection();
     if (!connection) {
         printLine("The store could not be opened.");
         return 2;
     }
-    QSqlQuery bareQuery(*connection);
-    const auto row = [&](int i) { return (i * 7919) % options.records; };
-    const Figure bare = measure(options.repetitions, [&](int i) {
-        bareQuery.prepare("SELECT \"currentstate\" FROM \"CheckOutFiles\" WHERE \"documentid\" = ?");
-        bareQuery.addBindValue(documentID(row(i)));
-        bareQuery.exec();
-        bareQuery.next();
-    });
-
-    printLine(QStringLiteral("local store: %1 records, %2 servers, %3 users, %4 repetitions, CPU time per call")
+    printLine(QStringLiteral("local store: %1 records over %2 servers and %3 users, %4 repetitions of a look-up, "
+                             "processor time per call")
                   .arg(options.records)
                   .arg(kServers.size())
                   .arg(kUsers.size())
                   .arg(options.repetitions));
-    struct Lookup {
-        const char* name;
-        std::function<void(int)> call;
-    };
-    const Lookup lookups[] = {
-        {"GetState", [&](int i) { PersistentController::GetState(documentID(row(i)), PersistentAttribute::currentstate); }},
-        {"isDocumentIDExistsInCache", [&](int i) { PersistentController::isDocumentIDExistsInCache(documentID(row(i))); }},
-        {"doPathExistsInCache", [&](int i) { PersistentController::doPathExistsInCache(filePath(root.path(), row(i))); }},
-        {"fetchFailedFilesCount", [](int) { PersistentController::fetchFailedFilesCount(); }},
-    };
-    bool withinLimit = true;
-    for (const Lookup& lookup : lookups) {
-        const Figure figure = measure(options.repetitions, lookup.call);
-        print(lookup.name, figure, bare, true);
-        withinLimit = withinLimit && figure.median <= kLimitMilliseconds;
-    }
-    const int listings = std::max(5, options.repetitions / 100);
-    print("getRetryItems", measure(listings, [](int) { PersistentController::getRetryItems(); }), bare, false);
-    // A store that changed since the last call cannot be answered as it was: each call reads it anew.
-    const auto change = [&](int i) {
-        PersistentController::updatePersistent(documentID(row(i)), {{"filesize", 2048.0 + i}});
-    };
-    const Figure countChanged = measure(listings, [](int) { PersistentController::fetchFailedFilesCount(); },
-                                        threadCpuMilliseconds, change);
-    print("fetchFailedFilesCount, changed", countChanged, bare, true);
-    withinLimit = withinLimit && countChanged.median <= kLimitMilliseconds;
-    print("getRetryItems, changed", measure(listings, [](int) { PersistentController::getRetryItems(); },
-                                            threadCpuMilliseconds, change), bare, false);
-    print("retrieve", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
-    // What the set-up adds to a program's first use of the store.
-    print("set-up's quick_check", measure(listings, [&](int) {
-              QSqlQuery check(*connection);
-              check.exec("PRAGMA quick_check(3)");
-              while (check.next()) {
-              }
-          }), bare, false);
-    // The level programs run at in the field, to the log file alone.
-    Log::logger().setPrintToConsole(false);
-    Global::setLoggingEnabled(true);
-    Global::setLogLevel(LogLevel::Info);
-    print("retrieve, logging at Info", measure(listings, [](int) { PersistentController::retrieve(); }), bare, false);
-    Global::setLoggingEnabled(false);
-    print("bare SQLite lookup", bare, bare, false);
-    printJournalFigure(root.path(), listings);
-    return withinLimit ? 0 : 1;
+    return Benchmark(options, root.path(), *connection).run() ? 0 : 1;
 }

@@ -57,6 +57,8 @@ public:
     // The cache file itself goes only with removeCacheFile, once the check-in has ended.
     bool removeApplicationControllerObject(const QString& filePath, const QString& documentID);
     void rewriteCacheFile(const QString& filePath, const FileInfo& record);
+    // False where the document has no cache file.
+    bool replaceCacheFile(const QString& filePath, const FileInfo& record);
     void removeCacheFile(const QString& filePath);
     const std::vector<std::unique_ptr<ApplicationController>>& applicationHandlers() const
     {

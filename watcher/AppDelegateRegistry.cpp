@@ -92,6 +92,13 @@ void AppDelegate::updateOpenDocumentsDictionary(const QString& keyFilePath, cons
     case UserActionWatcher::Insertion::AlreadyListed:
         log(QStringLiteral("%%%%% Added into open documents list (key already exists)"));
         return;
+    case UserActionWatcher::Insertion::Restarted:
+        log(QStringLiteral("%%%%% ") + keyFilePath +
+            QStringLiteral(" was opened again; its close is told by process %1 now").arg(fileInfo.pid.value_or(0)));
+        // A watcher started later restores the new editor, not the old one.
+        if (replaceCacheFile(keyFilePath, fileInfo))
+            return;
+        break;
     case UserActionWatcher::Insertion::AfterItsCheckIn:
         log(QStringLiteral("%%%%% ") + keyFilePath + QStringLiteral(" is being checked in; tracked once that ended"));
         return;
@@ -147,10 +154,15 @@ bool AppDelegate::removeApplicationControllerObject(const QString& filePath, con
 
 void AppDelegate::rewriteCacheFile(const QString& filePath, const FileInfo& record)
 {
+    if (replaceCacheFile(filePath, record))
+        log(QStringLiteral("The cache file of ") + filePath + QStringLiteral(" now says that the editor shows the document"));
+}
+
+bool AppDelegate::replaceCacheFile(const QString& filePath, const FileInfo& record)
+{
     const std::lock_guard guard(applicationControllerLock);
     const auto entry = m_dictSerializeList.constFind(filePath);
-    if (entry != m_dictSerializeList.cend() && PersistentManager().rewrite(*entry, record))
-        log(QStringLiteral("The cache file of ") + filePath + QStringLiteral(" now says that the editor shows the document"));
+    return entry != m_dictSerializeList.cend() && PersistentManager().rewrite(*entry, record);
 }
 
 void AppDelegate::removeCacheFile(const QString& filePath)

@@ -21,8 +21,9 @@ const QString kTemporaryFailure = QStringLiteral("Temporary failure");
 const QString kClosedNotCheckedIn =
     QStringLiteral("The document was closed in its application and waits to be checked in.");
 const QString kOpenAction = QStringLiteral("Open document");
-// A launched process that ends sooner has handed the document to an instance
-// of its application that already ran; it was never the document's editor.
+// A launched process that ends sooner, leaving the document as it was, has
+// handed it to an instance of its application that already ran; it was never
+// the document's editor.
 constexpr qint64 kLauncherLifeMilliseconds = 5000;
 
 void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
@@ -66,6 +67,7 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
 {
     writeRow(docID, {{QStringLiteral("currentstate"), QStringLiteral("opening")}});
     log(QStringLiteral("**Trying to open document ") + filePath);
+    m_openedFile = FileIdentity::of(filePath);
     const Workspace::OpenResult opened = Workspace::openFile(filePath);
     if (!opened.process) {
         writeRow(docID, {{QStringLiteral("currentstatus"), kTemporaryFailure},
@@ -129,7 +131,10 @@ FileInfo ApplicationController::openRecord() const
 void ApplicationController::watchApplication(const Workspace::Process& process)
 {
     m_sinceLaunch.start();
-    m_applicationEnd.start(process.pid, process.startTime);
+    // A process gone before its watch began (a launcher that handed the document on at once, an editor that
+    // saved and quit) ended all the same; told once the open has entered the document.
+    if (!m_applicationEnd.start(process.pid, process.startTime))
+        QMetaObject::invokeMethod(this, &ApplicationController::applicationTerminated, Qt::QueuedConnection);
 }
 
 bool ApplicationController::undoAndNotify(const QString& filePath, const QString& docID)
@@ -164,12 +169,21 @@ void ApplicationController::undoCheckOut(const QString& filePath, const QString&
 void ApplicationController::applicationTerminated()
 {
     log(QStringLiteral("keyPath:terminated"));
-    if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds) {
-        log(QStringLiteral("The launched process %1 handed the document over and ended").arg(m_runningApp->pid));
+    const QString path = m_openDocumentPath.value_or(QString());
+    const std::optional<FileIdentity> now = FileIdentity::of(path);
+    // An editor that saved and quit at once ends as soon as a launcher does, but has changed the document.
+    const bool changed = !now || !m_openedFile || !now->hasSameContentState(*m_openedFile);
+    const std::int32_t pid = std::int32_t(m_runningApp->pid);
+    if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds && !changed) {
+        log(QStringLiteral("The launched process %1 handed the document over and ended").arg(pid));
+        m_delegate.userActionWatcher().launchedProcessEnded(path, pid, false);
         return;
     }
     log(QStringLiteral("@@@@@@@@ TERMINATED...docid") + m_documentID.value_or(QString()) + QStringLiteral(" path") +
-        m_openDocumentPath.value_or(QString()) + QStringLiteral(","));
+        path + QStringLiteral(","));
     writeRow(m_documentID.value_or(QString()),
              {{QStringLiteral("currentstatus"), kTemporaryFailure}, {QStringLiteral("failedmessage"), kClosedNotCheckedIn}});
+    if (changed)
+        log(QStringLiteral("The launched process %1 changed the document and ended: it closed it").arg(pid));
+    m_delegate.userActionWatcher().launchedProcessEnded(path, pid, changed);
 }

@@ -3,6 +3,7 @@
 #include "FileInfo.h"
 
 #include "AutomationSwitches/Automation.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/ProcessEndWatch.h"
 #include "Platform/Workspace.h"
 #include "Session/ApiHelper.h"
@@ -54,4 +55,6 @@ private:
     Automation m_automation;
     ProcessEndWatch m_applicationEnd;
     QElapsedTimer m_sinceLaunch;
+    // The document as it was handed to the application.
+    std::optional<FileIdentity> m_openedFile;
 };

@@ -12,6 +12,12 @@ namespace {
 
 // Shorter lives are a launcher's that handed the document to a running instance.
 constexpr qint64 kEditorLifeMilliseconds = 5000;
+// A signal seen on this many polls in a row is no passing file of a save.
+constexpr int kPollsInARow = 2;
+// Longer than a large document's load or save on a slow disk holds its
+// descriptor, over more polls than a save's few.
+constexpr auto kShowingHold = std::chrono::seconds(5);
+constexpr int kShowingPolls = 4;
 
 }  // namespace
 
@@ -24,6 +30,15 @@ void DocumentHolding::recorded(const QString& path, const QDateTime& at, bool si
     // without a look at the time zone.
     document.recordedAt = at.toUTC();
     document.signalLearnt = document.signalLearnt || signalLearnt;
+}
+
+void DocumentHolding::restarted(const QString& path, const QDateTime& at)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_documents.remove(path);
+    }
+    recorded(path, at);
 }
 
 void DocumentHolding::forget(const QString& path)
@@ -114,7 +129,6 @@ DocumentHolding::Holding DocumentHolding::processHolding(qint64 pid, const std::
 
 DocumentHolding::Learnt DocumentHolding::count(const QString& path, const Sighting& sighting, bool counted)
 {
-    constexpr int kPollsInARow = 2;
     const bool signal = sighting.signal;
     const std::lock_guard lock(m_lock);
     const auto found = m_documents.find(path);
@@ -125,12 +139,11 @@ DocumentHolding::Learnt DocumentHolding::count(const QString& path, const Sighti
     // Asked again within one poll (its readiness, then its poll), a finding counts once.
     if (counted && document.countedPoll != m_poll) {
         document.countedPoll = m_poll;
-        // A descriptor over a file that changed since the last poll is a save under way: it starts the count anew.
-        const bool steady = sighting.ownerFile || (sighting.file && document.heldFile == sighting.file);
-        document.heldFile = sighting.ownerFile ? std::nullopt : sighting.file;
-        document.signalPolls = !signal ? 0 : steady ? document.signalPolls + 1 : 1;
+        document.ownerFilePolls = sighting.ownerFile ? document.ownerFilePolls + 1 : 0;
+        const bool learns =
+            document.ownerFilePolls >= kPollsInARow || (!sighting.ownerFile && countDescriptor(document, sighting));
         document.absentPolls = signal || !document.signalLearnt ? 0 : document.absentPolls + 1;
-        if (document.signalPolls >= kPollsInARow && !document.signalLearnt) {
+        if (learns && !document.signalLearnt) {
             document.signalLearnt = true;
             newlyLearnt = true;
         }
@@ -138,6 +151,29 @@ DocumentHolding::Learnt DocumentHolding::count(const QString& path, const Sighti
         document.absentPolls = 0;
     }
     return {document.signalLearnt, document.absentPolls >= kPollsInARow, document.recordedAt, true, newlyLearnt};
+}
+
+bool DocumentHolding::countDescriptor(Document& document, const Sighting& sighting)
+{
+    if (!sighting.signal) {
+        // A moment without the descriptor keeps the count; a longer one ends it.
+        if (++document.missedPolls >= kPollsInARow) {
+            document.heldPolls = 0;
+            document.heldFile.reset();
+        }
+        return false;
+    }
+    document.missedPolls = 0;
+    const auto now = std::chrono::steady_clock::now();
+    // A descriptor over a file that changed since the last poll is a save under way: it starts the count anew.
+    if (!sighting.file || document.heldFile != sighting.file) {
+        document.heldFile = sighting.file;
+        document.heldSince = now;
+        document.heldPolls = 1;
+        return false;
+    }
+    ++document.heldPolls;
+    return document.heldPolls >= kShowingPolls && now - document.heldSince >= kShowingHold;
 }
 
 std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString& path)

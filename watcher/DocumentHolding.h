@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,15 +19,17 @@
 // file, LibreOffice's lock file), a descriptor of the document kept open, or
 // only their running process, often after saving by rename to a new file.
 // So the document counts as held while any of these signals holds, cheapest
-// first. A signal seen on two polls in a row is the editor's way of showing the
-// document: from then on the running process no longer counts, and the
-// document is let go once no signal was seen on two polls in a row. One poll
-// is not enough either way: an editor's save shows a passing file, and it may
-// drop its descriptor for a moment. Until then the running process decides.
-// A descriptor counts towards that only while the file stays as it was: an
-// editor that opens the document just to write it holds its descriptor for as
-// long as a save takes, which may span two polls, and is no sign that it keeps
-// the document open between saves.
+// first. Once a signal is learnt as the editor's way of showing the document,
+// the running process no longer counts, and the document is let go once no
+// signal was seen on two polls in a row. Until then the running process
+// decides. An owner file seen on two polls in a row is learnt. A descriptor is
+// learnt only when it was held over the unchanged file on several polls
+// spanning longer than a load or a save takes: an editor that opens the
+// document just to read or write it holds its descriptor for that long, which
+// may span a few polls, and is no sign that it keeps the document open between
+// saves. A change of the file starts that count anew; a single poll without the
+// descriptor neither counts nor breaks it, as an editor may drop its
+// descriptor for a moment.
 // Shared by the polling and retry threads and the main thread.
 class DocumentHolding {
 public:
@@ -41,7 +44,9 @@ public:
     // The moment the document's record was made, for telling its process from a later one of the same id.
     // `signalLearnt` is what an earlier watcher learnt of the document (its cache file).
     void recorded(const QString& path, const QDateTime& at, bool signalLearnt = false);
-    // Called, outside any lock, when a document's signal was first seen on two polls in a row.
+    // Starts the decision afresh for a new editor of the document, recorded at `at`.
+    void restarted(const QString& path, const QDateTime& at);
+    // Called, outside any lock, when a document's signal was first learnt.
     void onLearnt(std::function<void(const QString& path)> learnt) { m_learnt = std::move(learnt); }
     void forget(const QString& path);
 
@@ -72,12 +77,15 @@ private:
 
     struct Document {
         std::optional<QDateTime> recordedAt;
-        // A signal seen on two polls in a row: the signals decide, not the process.
+        // A signal learnt: the signals decide, not the process.
         bool signalLearnt = false;
-        int signalPolls = 0;  // in a row, with a signal
-        int absentPolls = 0;  // in a row, without one, once learnt
-        // The file as the last poll that saw only a descriptor found it.
+        int ownerFilePolls = 0;  // in a row, with an owner file
+        // The polls that saw a descriptor over the file as `heldFile` is, since `heldSince`.
+        int heldPolls = 0;
         std::optional<FileIdentity> heldFile;
+        std::chrono::steady_clock::time_point heldSince;
+        int missedPolls = 0;  // in a row, without a signal
+        int absentPolls = 0;  // in a row, without one, once learnt
         quint64 countedPoll = 0;
         QSet<qint64> refreshedFor;
         // The last search of its recorded process for the document's name.
@@ -107,6 +115,8 @@ private:
         std::optional<FileIdentity> file;
     };
     Learnt count(const QString& path, const Sighting& sighting, bool counted);
+    // Counts one poll's sighting of a descriptor alone, or of no signal; whether it teaches the descriptor.
+    static bool countDescriptor(Document& document, const Sighting& sighting);
 
     // Made once: making one reads the configuration.
     const ApiHelper m_helper;

@@ -8,6 +8,7 @@
 #include "Engine/CheckInJournal.h"
 #include "Engine/PersistentController.h"
 #include "Platform/GuardedRemoval.h"
+#include "Rest/DocumentDownload.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/Global.h"
@@ -164,11 +165,14 @@ void RetryManager::takeUpUnfinishedCheckIns()
     const QList<CheckInJournal::Unfinished> unfinished = CheckInJournal::unfinished();
     const QString checkoutFolder = Global::getDownloadDirectory();
     const bool leftovers = !GuardedRemoval::leftovers(checkoutFolder).isEmpty();
-    if (unfinished.isEmpty() && !leftovers)
+    const bool abandonedDownloads = !DocumentDownload::abandonedIn(checkoutFolder).isEmpty();
+    if (unfinished.isEmpty() && !leftovers && !abandonedDownloads)
         return;
     Global::GetUserCredentials();
     if (leftovers)
         CheckInAndCheckOutManager().putAwayLeftovers(checkoutFolder);
+    if (abandonedDownloads)
+        CheckInAndCheckOutManager().clearAbandonedDownloads();
     for (const CheckInJournal::Unfinished& entry : unfinished) {
         if (m_watcher.isStopping())
             return;

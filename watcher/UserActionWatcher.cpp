@@ -142,6 +142,17 @@ void UserActionWatcher::updateOpenDocumentsListHOLDING(const QString& filePath)
         entry->holding = true;
 }
 
+void UserActionWatcher::launchedProcessEnded(const QString& filePath, std::int32_t pid, bool closedIt)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    const auto entry = dictOpenDocumentsList.find(filePath);
+    // A later open of the document watches its own process, and a holder found since decides.
+    if (entry == dictOpenDocumentsList.end() || entry->pid != std::optional<std::int32_t>(pid))
+        return;
+    entry->readyForPolling = true;
+    entry->holding = entry->holding.value_or(false) || closedIt;
+}
+
 void UserActionWatcher::keepLearnt(const QString& path)
 {
     FileInfo record;
@@ -176,6 +187,8 @@ UserActionWatcher::Insertion UserActionWatcher::addOpenDocument(const QString& p
     const Insertion insertion = insertOpenDocument(path, record);
     if (insertion == Insertion::Added || insertion == Insertion::Reopened)
         m_holding.recorded(path, QDateTime::currentDateTime());
+    if (insertion == Insertion::Restarted)
+        m_holding.restarted(path, QDateTime::currentDateTime());
     return insertion;
 }
 
@@ -191,11 +204,15 @@ UserActionWatcher::Insertion UserActionWatcher::insertOpenDocument(const QString
         dictOpenDocumentsList.insert(path, record);
         return Insertion::Added;
     }
-    if (entry->open != std::optional<bool>(false))
+    if (entry->open == std::optional<bool>(false)) {
+        *entry = record;
+        entry->open = true;
+        return Insertion::Reopened;
+    }
+    if (record.pid.value_or(0) <= 0 || record.pid == entry->pid)
         return Insertion::AlreadyListed;
     *entry = record;
-    entry->open = true;
-    return Insertion::Reopened;
+    return Insertion::Restarted;
 }
 
 void UserActionWatcher::initConfiguration()

@@ -85,12 +85,19 @@ public:
     void updateOpenDocumentsList(const QString& filePath);
     void updateOpenDocumentsListRetryCount(const QString& filePath);
     void updateOpenDocumentsListHOLDING(const QString& filePath);
+    // The launched process `pid` of the document ended: the poll need not wait
+    // for the document to be ready. `closedIt`: it had changed the document,
+    // so it was the editor and its end is the document's close, which the
+    // next poll takes for one; else it handed the document on or left it as it was.
+    void launchedProcessEnded(const QString& filePath, std::int32_t pid, bool closedIt);
     void updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid);
 
     // What a document's start of tracking did to the list.
-    enum class Insertion { Added, Reopened, AlreadyListed, AfterItsCheckIn };
+    enum class Insertion { Added, Reopened, Restarted, AlreadyListed, AfterItsCheckIn };
     // Adds the record unless the path is listed; a listed record whose "open" is
-    // false is replaced by the given one marked open. A path whose check-in is
+    // false is replaced by the given one marked open, and one of another
+    // process by the given one, its decision started afresh with that process
+    // as the one watched (the document opened again). A path whose check-in is
     // under way is kept back: that check-in's end would forget the new record
     // and remove its cache file.
     Insertion addOpenDocument(const QString& path, const FileInfo& record);
@@ -126,6 +133,7 @@ public:
     struct MenuletState {
         bool running = false;
         QString statusMessage;
+        qint64 pid = 0;
     };
     // The agent of this user, from the running-programs registry.
     static MenuletState isMenuletRunning();

@@ -3,6 +3,7 @@
 #include "EventItem.h"
 
 #include "Messaging/NotificationController.h"
+#include "Platform/ProcessProbe.h"
 #include "Platform/ProgramPresence.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
@@ -162,7 +163,10 @@ UserActionWatcher::MenuletState UserActionWatcher::agentState()
     const std::lock_guard lock(m_agentStateLock);
     // Taken before the registry is read: a change told meanwhile asks once more at the next tick.
     const bool mayHaveChanged = m_agentMayHaveChanged.exchange(false);
-    if (mayHaveChanged || !m_agentState || !m_agentPresence->isWatching())
+    // The bus can tell the agent's end while it is still ending, when the registry still
+    // names it: an agent known to run is asked again once its process has gone.
+    const bool agentGone = m_agentState && m_agentState->running && !ProcessProbe::startTime(m_agentState->pid);
+    if (mayHaveChanged || agentGone || !m_agentState || !m_agentPresence->isWatching())
         m_agentState = isMenuletRunning();
     return *m_agentState;
 }

@@ -7,7 +7,7 @@
 #include "RetryManager.h"
 
 #include "Engine/CheckInJournal.h"
-#include "Engine/CheckInSettlement.h"
+#include "Engine/CheckInStateMachine.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ProcessProbe.h"
@@ -247,8 +247,7 @@ void UserActionWatcher::keepInOpenDocumentsList(const QString& path, const FileI
 bool UserActionWatcher::isSavedAgain(const QString& documentID, const QString& path)
 {
     return QFileInfo::exists(path) &&
-           PersistentController::GetState(documentID, PersistentAttribute::subStateStatus).toString() ==
-               LocalCopyChangedMark;
+           CheckInStateMachine::ruleOf(CheckInStateMachine::markOf(documentID)).tracksAgain;
 }
 
 bool UserActionWatcher::checkIn(const QString& path, const FileInfo& record)

@@ -110,7 +110,7 @@ UserActionWatcher::MenuletState UserActionWatcher::isMenuletRunning()
     const auto agent = AgentRelauncher::runningAgent();
     if (!agent)
         return {false, QLatin1Char('[') + name + QStringLiteral("] - NOT RUNNING")};
-    return {true, QLatin1Char('[') + name + QStringLiteral("] with pid:[%1] - RUNNING").arg(agent->pid)};
+    return {true, QLatin1Char('[') + name + QStringLiteral("] with pid:[%1] - RUNNING").arg(agent->pid), agent->pid};
 }
 
 QString UserActionWatcher::getTemporaryFile(const QString& filePath)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace AgentTest;
 
@@ -53,7 +54,7 @@ class ReaderLinkGrammar : public testing::TestWithParam<LinkCase> {};
 TEST_P(ReaderLinkGrammar, FillsTheFieldsTheTokensName)
 {
     const LinkCase& c = GetParam();
-    AdobeReader request({});
+    AdobeReader request({}, UrlSource::Client);
 
     EXPECT_EQ(request.Parse(c.text), c.accepted);
     EXPECT_EQ(request.menuAction(), c.menuAction);
@@ -178,7 +179,8 @@ protected:
     }
     void TearDown() override { qputenv("UnitTest", "1"); }
 
-    static void run(const QString& link) { AdobeReader(link).execute(); }
+    // A reader's own links come from the desktop; the suite's programs send theirs over the channel.
+    static void run(const QString& link, UrlSource source = UrlSource::Client) { AdobeReader(link, source).execute(); }
 
     // The integration application's starts, waited for: the start is detached.
     QList<QStringList> starts(qsizetype expected) const
@@ -290,6 +292,67 @@ INSTANTIATE_TEST_SUITE_P(
                              {"copy", "docType", "dPath"}},
                     SaveCase{"save", "Save", "SaveAsNewDocument", false, {"copy", "docType", "dPath"}}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// Any page or document can send a link through the desktop: a Save and Sync,
+// which replaces the server's document without a window of its own, goes on
+// only once the user said Yes to a question that names the action, the file
+// and the document; Return and Escape say No. The actions that open a window
+// of their own go on without a question.
+struct DesktopLinkCase {
+    const char* name;
+    QString action;
+    // The user's answer to a question; none when no question is to come.
+    std::optional<long long> answer;
+    bool starts;
+};
+
+void PrintTo(const DesktopLinkCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ReaderDesktopLinks : public ReaderRequests, public testing::WithParamInterface<DesktopLinkCase> {};
+
+TEST_P(ReaderDesktopLinks, SendToTheServerWithoutAWindowOnlyOnceTheUserSaidYes)
+{
+    const DesktopLinkCase& c = GetParam();
+    const QString document = checkedOut();
+    ASSERT_TRUE(Global::WritePRF(Global::profileSideFilePath(Global::getDownloadDirectory(), document), "LIB!12.1"));
+    if (c.answer)
+        alerts->answerWith({*c.answer, std::nullopt});
+
+    run("cvlmenu:menuAction=" + c.action + "&&docType=AdobeReader&&dPath=file://" + document, UrlSource::Desktop);
+
+    if (c.starts) {
+        ASSERT_EQ(starts(1).size(), 1);
+        EXPECT_EQ(starts(1).first().value(0), c.action);
+    }
+    ASSERT_EQ(alerts->shown().size(), c.answer ? 1 : 0);
+    if (c.answer) {
+        const AlertDescription question = alerts->shown().first();
+        EXPECT_EQ(question.buttons, (QStringList{Constants::YesButtonCaption(), Constants::NoButtonCaption()}));
+        EXPECT_EQ(question.defaultButton, 1) << "No is the default";
+        for (const QString& named : {QString("Save and Sync"), document, QString("LIB!12.1")})
+            EXPECT_TRUE(question.informativeText.contains(named)) << question.informativeText.toStdString();
+    }
+    if (!c.starts) {
+        EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
+        EXPECT_EQ(serviceMenuFlag(), std::nullopt);
+        EXPECT_TRUE(record(QFileInfo(document).fileName()).isEmpty());
+        EXPECT_EQ(copiesLeft(), QStringList());
+    }
+    EXPECT_EQ(readBytes(document), kContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderDesktopLinks,
+    testing::Values(
+        DesktopLinkCase{"save_and_sync_yes", "SaveAndSync", AlertPresenter::FirstButtonResponse, true},
+        DesktopLinkCase{"save_and_sync_no", "SaveAndSync", AlertPresenter::SecondButtonResponse, false},
+        DesktopLinkCase{"save_and_sync_closed", "SaveAndSync", AlertAnswer::NoResponse, false},
+        DesktopLinkCase{"save", "Save", std::nullopt, true},
+        DesktopLinkCase{"save_new_version", "SaveNewVersion", std::nullopt, true}),
+    [](const testing::TestParamInfo<DesktopLinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderRequests, OpenStartsWithTheActionAndTheDocumentTypeOnly)
 {

@@ -147,9 +147,10 @@ TEST_F(AgentBadge, StartsWithTheNoticeOfPendingCheckInsAndFollowsTheWatchersNoti
     EXPECT_EQ(notices().size(), 1) << "a badge is no notice of its own";
 }
 
-// The watcher tells after every pass of its retries, as often as each second:
-// while the store stays as it was, its notices count nothing anew and add
-// nothing to the log.
+// The watcher tells after every pass of its retries, as often as each second,
+// by its notice and by its request to refresh: while the store stays as it
+// was, they count nothing anew and add nothing to the log, and a count reads
+// nothing of the configuration.
 TEST_F(AgentBadge, NoticesWhileTheStoreStaysAsItWasCountNothingAnew)
 {
     if (ranElsewhere())
@@ -161,14 +162,19 @@ TEST_F(AgentBadge, NoticesWhileTheStoreStaysAsItWasCountNothingAnew)
     ASSERT_TRUE(badgeShows({3, 3}));
     const qsizetype loggedBefore = CorvaneTest::loggedContent(logFolder).size();
 
-    for (int pass = 0; pass < 5; ++pass)
+    for (int pass = 0; pass < 5; ++pass) {
         postBadgeNotice("Update");
+        delegate->openFrom("corvApp://com.corvane.vellagent?update_badgecount=true", UrlSource::Desktop);
+    }
     ASSERT_TRUE(PersistentController::deleteRecord(kFailed[0]));
     postBadgeNotice("Update");
 
     EXPECT_TRUE(badgeShows({3, 3, 2}));
-    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logFolder).mid(loggedBefore));
+    const QByteArray loggedBytes = CorvaneTest::loggedContent(logFolder).mid(loggedBefore);
+    const QString logged = QString::fromUtf8(loggedBytes);
     EXPECT_EQ(logged.count("Begin FetchFailedFilesCount"), 1) << logged.toStdString();
+    for (const CorvaneTest::LoggedPosition& position : CorvaneTest::positionsIn(loggedBytes))
+        EXPECT_NE(position.function, "getDownloadDirectory") << position.message.toStdString();
 }
 
 TEST_F(AgentBadge, AStoreWithoutFailuresStartsWithoutANotice)

@@ -34,7 +34,8 @@ const PositionRow kPositionRows[] = {
       // The steps for a URL without a query are written under the dispatch.
       {"\"Check whether URL Scheme is cvlmenu or not\"", kDispatch, "\"Check whether URL Scheme is cvlmenu or not\""},
       {"\"Acrobat reader menu action handler...\"", kDispatch, "\"Acrobat reader menu action handler...\""},
-      {"\"********************************End openURL\"", kDispatch, "logOpen(kEnd);", "openWithoutQuery(link, url);"}}},
+      {"\"********************************End openURL\"", kDispatch, "logOpen(kEnd);",
+       "openWithoutQuery(link, url, source);"}}},
     {"AgentRequest",
      kBadgeRequest,
      "AgentUrlRequests",

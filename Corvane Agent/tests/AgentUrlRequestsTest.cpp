@@ -16,7 +16,10 @@ public:
     {
         roads << "automation " + params.value("PrefrenceSetting");
     }
-    void readerMenuAction(const QString& link) override { roads << "reader " + link; }
+    void readerMenuAction(const QString& link, UrlSource source) override
+    {
+        roads << "reader " + link + (source == UrlSource::Client ? " from a client" : " from the desktop");
+    }
     void completeBrowserSignIn(const QUrl&, const QMap<QString, QString>& params) override
     {
         roads << (params.isEmpty() ? QStringLiteral("browser tokens") : "browser code " + params.value("code"));
@@ -91,11 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                      UrlSource::Client, false},
         DispatchCase{"TokensInTheFragment", "vfmApp://oauth2-callback#access_token=A1", {"browser tokens"}},
         DispatchCase{"CodeInTheQuery", "vfmApp://oauth2-callback?code=C1&state=S1", {"browser code C1"}},
-        DispatchCase{"ReaderMenuAction", "cvlmenu:menuAction=Open&&dPath=/d/a.pdf",
-                     {"reader cvlmenu:menuAction=Open&&dPath=/d/a.pdf"}},
+        // A reader's menu sends its links through the desktop; the reader's road asks what it must of the user.
+        DispatchCase{"ReaderMenuAction", "cvlmenu:menuAction=SaveAndSync&&dPath=/d/a.pdf",
+                     {"reader cvlmenu:menuAction=SaveAndSync&&dPath=/d/a.pdf from the desktop"}},
+        DispatchCase{"ReaderMenuActionFromAClient", "cvlmenu:menuAction=SaveAndSync&&dPath=/d/a.pdf",
+                     {"reader cvlmenu:menuAction=SaveAndSync&&dPath=/d/a.pdf from a client"}, true, UrlSource::Client},
         // No URL to Qt's parser, whose host may not hold "=": the reader gets the link's text all the same.
         DispatchCase{"ReaderMenuActionAfterTwoSlashes", "cvlmenu://menuAction=Open&&docType=pdf",
-                     {"reader cvlmenu://menuAction=Open&&docType=pdf"}},
+                     {"reader cvlmenu://menuAction=Open&&docType=pdf from the desktop"}},
         DispatchCase{"AReaderLinkWithAQueryIsAHandOver", "cvlmenu:x?filename=/d/a.pdf", {"hand-over /d/a.pdf"}, true,
                      UrlSource::Client},
         DispatchCase{"HandOver", "corvdoc://open?filename=/d/a.docx", {"hand-over /d/a.docx"}, true,
@@ -144,6 +150,26 @@ TEST(AgentUrlEvent, ALinkThatIsNoUrlIsLoggedAndDropped)
     EXPECT_TRUE(roads.roads.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(CorvaneTest::loggedContent(logFolder))
                     .contains("A link of the scheme [corvapp] is no URL and is dropped"));
+}
+
+// The reader's links are no URL: the log shows each as it came, without a
+// query or fragment, which could carry a secret.
+TEST(AgentUrlEvent, ALinkThatIsNoUrlIsShownInTheLogAsItCame)
+{
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+    RecordingRoads roads;
+    AgentUrlRequests requests(roads);
+
+    requests.openUrls({"cvlmenu://menuAction=Open&&docType=pdf"}, UrlSource::Desktop);
+    requests.openUrls({"corvApp://update=badgecount?code=C0DE1#T0K3N"}, UrlSource::Desktop);
+
+    const QString log = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
+    EXPECT_TRUE(log.contains("Callback URL - [cvlmenu://menuAction=Open&&docType=pdf] with URL scheme - [cvlmenu]"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Callback URL - [corvApp://update=badgecount] with URL scheme")) << log.toStdString();
+    for (const char* secret : {"C0DE1", "T0K3N"})
+        EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
 }  // namespace

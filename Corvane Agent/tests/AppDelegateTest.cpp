@@ -81,6 +81,16 @@ TEST_F(AgentDelegate, InitializeStartsFromTheSharedSessionWithoutTheLeftoversOfA
     EXPECT_TRUE(messages().contains("User Name: *****"));
 }
 
+TEST_F(AgentDelegate, InitializeMakesItsTemporaryFolderAlsoWhileNothingIsLogged)
+{
+    ConfigurationFixtures::writeUser({{"Enable Logging", false}});
+    Global::setLoggingEnabled(false);
+
+    delegate.Initialize();
+
+    EXPECT_TRUE(QDir(Folders::home() + "/.Temp").exists());
+}
+
 // The desktop starts the agent for every link of its schemes: only a start
 // by the user is told that it ends. No second start stops the servers.
 struct SecondStartCase {

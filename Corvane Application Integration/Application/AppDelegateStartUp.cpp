@@ -6,6 +6,7 @@
 #include "Application/SplashScreenWindowController.h"
 #include "AutomationSwitches/Automation.h"
 #include "Delegate/StartUpActions.h"
+#include "Engine/CheckInAndCheckOutManager.h"
 #include "Session/ApiHelper.h"
 #include "Session/Global.h"
 
@@ -86,6 +87,8 @@ void AppDelegate::loadStartUpObjects(const QStringList& openFiles)
     log(QStringLiteral("loadStartUpObjects running on main thread? ANS - ") + yesNo(onMainThreadNow()),
         LogLevel::Debug, kLoadTag);
     Initialize();
+    // A download that an earlier run left unfinished must not hold its check-out for this run's open.
+    CheckInAndCheckOutManager().clearAbandonedDownloads();
     const QString first = openFiles.value(0);
     if (isWindowModeHandOff(first)) {
         log(QStringLiteral("App Mode - ") + first, LogLevel::Warning, kLoadTag);

@@ -72,7 +72,7 @@ QStringList fileEachInItsFolder(Automation& automation, CheckInAndCheckOutManage
         }
     }
     if (pairs > 0)
-        engine.corvaneRestAPI().LogOut();
+        engine.corvaneRestAPI().LogOut(false);
     if (folderID.size() != selectedFiles.size())
         CORVANE_LOG(QStringLiteral("executeSelectandSaveAttachments: %1 folder(s) for %2 file(s), %3 paired")
                         .arg(folderID.size())

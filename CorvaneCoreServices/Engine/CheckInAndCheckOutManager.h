@@ -105,8 +105,13 @@ public:
 
     // ---- Check-out, download and open ----
     // The server's copy into the checkout folder; an existing local file is
-    // backed up by the REST client, never asked about.
+    // backed up by the REST client, never asked about. A check-out whose copy
+    // could not be stored is released again, unless the user held it before.
     virtual OpenDocumentResult checkOutDocument(const QString& docid);
+    // Removes from the checkout folder the temporaries of downloads whose
+    // program ended before they were complete, ending first the check-out such
+    // a download was for where no row tracks the document.
+    void clearAbandonedDownloads();
     virtual OpenDocumentResult getDocument(const QString& docid, bool readOnly);
     // Gives back the check-out of a document that could not be opened (no
     // application opens its type): the server's check-out ends, and once it
@@ -114,8 +119,7 @@ public:
     // its check-out keeps its check-out and its row: its edits are for a
     // check-in. A document without a row is only given back.
     virtual EngineStatus undoUnopenedCheckOut(const QString& docid, const QString& filePath, const QString& action);
-    // Checks out and hands the file to the watcher; a failed check-out of the
-    // signed-in user's own document is released again.
+    // Checks out and hands the file to the watcher.
     virtual OpenDocumentResult checkoutAndOpen(const QString& docid);
     virtual OpenDocumentResult downloadAndOpen(const QString& docid, bool readOnly);
     virtual DownloadedDocument downloadDocument(const QString& _documentID);
@@ -257,8 +261,9 @@ private:
     // The access level to record after a check-out or download: the query's,
     // or when that query failed, a new one's; "unknown" only when both failed.
     Access_Level accessToRecord(const QString& docid, const CheckedOutRecord& facts);
-    // Releases the check-out a failed check-out left, only when the signed-in user holds it.
-    void releaseOwnCheckOut(const QString& docid);
+    // Releases the check-out a failed check-out left, only when the signed-in user holds it. Whether no
+    // check-out of the user's is left.
+    bool releaseOwnCheckOut(const QString& docid);
     // The answer to the choice alert over an existing local copy.
     OpenDocumentResult replaceOrOpenLocalCopy(const QString& docid, const QString& filename, const QString& fileExt,
                                               const QString& operatorName, const QString& author,
@@ -318,6 +323,8 @@ private:
         QString error;                         // why it is not known
     };
     ServerComparison compareWithServer(const QString& docid, const QString& filePath);
+    // The comparison as the state machine's table takes it.
+    static CheckInStateMachine::Answer answerOf(ServerCopy copy);
     // Whether the server's latest version holds the bytes a check-in's journal says it sent.
     ServerComparison compareSentWithServer(const QString& docid, const CheckInJournal::Entry& sent,
                                            const QString& extension);

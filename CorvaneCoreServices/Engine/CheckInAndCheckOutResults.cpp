@@ -1,6 +1,8 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentQueries.h"
+#include "Engine/PersistentSchema.h"
 #include "Foundation/Constants.h"
 #include "Platform/PlistValue.h"
 #include "Session/CorvaneConfiguration.h"
@@ -50,6 +52,27 @@ QString notificationText(const QString& action, const QString& message)
     return text;
 }
 
+// A row whose check-in failed keeps its failure through the steps of a later
+// check-in that go through (the session check of a retry, an upload before a
+// refused release): only the check-in's end, its row gone or its failure
+// written again, changes what it counts as. The count of pending check-ins,
+// which the agent's badge shows, would else drop at each pass of the retries
+// and come back with its failure.
+bool keepsItsFailure(const QString& docid, const QString& action)
+{
+    if (action.compare(rawValue(NotificationAction::checkin), Qt::CaseInsensitive) != 0)
+        return false;
+    PersistentQueries::Filter filter;
+    filter.addEqual(PersistentAttribute::documentid, docid);
+    QString error;
+    const std::optional<QVariant> status =
+        PersistentQueries::firstValue(PersistentSchema::column(PersistentAttribute::currentstatus), filter, error);
+    if (!status || !status->isValid())
+        return false;
+    const QString text = status->toString();
+    return text == rawValue(Persistentresult::permanentfailed) || text == rawValue(Persistentresult::temporaryfailed);
+}
+
 }  // namespace
 
 void CheckInAndCheckOutManager::apiResultProccessing(const QString& docid, ApiReturnState state,
@@ -63,6 +86,9 @@ void CheckInAndCheckOutManager::apiResultProccessing(const QString& docid, ApiRe
         CORVANE_LOG(QStringLiteral("apiResultProccessing Success"), LogLevel::Info, kTag);
         if (substate) {
             CORVANE_LOG(QStringLiteral("apiResultProccessing Success:substate"), LogLevel::Info, kTag);
+        } else if (keepsItsFailure(docid, action)) {
+            CORVANE_LOG(QStringLiteral("apiResultProccessing Success: the row keeps its failure until its check-in ends"),
+                        LogLevel::Info, kTag);
         } else {
             PersistentController::updatePersistent(
                 docid, {{rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::success)}});

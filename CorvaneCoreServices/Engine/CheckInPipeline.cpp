@@ -55,12 +55,6 @@ bool isHeldByAnotherUser(const CheckedOutRecord& checkedOut)
     return !checkedOut.InUseBy.isEmpty() && checkedOut.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) != 0;
 }
 
-// Set on the row once the edits are on the server as a new version.
-bool isUploadedAsNewVersion(const QString& docid)
-{
-    return storedText(docid, PersistentAttribute::subStateStatus) == rawValue(PersistentState::uploadedAsNewVersion);
-}
-
 }  // namespace
 
 bool CheckInAndCheckOutManager::validator(const QString& filePath)
@@ -186,7 +180,7 @@ EngineStatus CheckInAndCheckOutManager::checkInIfDocumentIsCheckedOut(const QStr
         EngineStatus released;
         CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = *looked};
         settlement.release = [&] {
-            if (isUploadedAsNewVersion(docid)) {
+            if (CheckInStateMachine::ruleOf(CheckInStateMachine::markOf(docid)).onlyReleases) {
                 // An earlier run sent these edits; only its release is left.
                 CORVANE_LOG(QStringLiteral("Already uploaded as new version, releasing only"), LogLevel::Info,
                             kCheckInTag);
@@ -278,7 +272,7 @@ bool CheckInAndCheckOutManager::checkIfLMDorSizeChanged(const QString& docid, co
     const bool dateChanged = checkIfLMDChanged(docid, filePath);
     const bool sizeChanged = checkIfSizeChanged(docid, filePath);
     // A save during an earlier check-in can fall into the second and size of what that one sent.
-    const bool marked = storedText(docid, PersistentAttribute::subStateStatus) == LocalCopyChangedMark;
+    const bool marked = CheckInStateMachine::ruleOf(CheckInStateMachine::markOf(docid)).sendsWhateverItsDates;
     if (marked)
         CORVANE_LOG(QStringLiteral("The copy was saved again after its last upload"), LogLevel::Info, kCheckInTag);
     const bool changed = dateChanged || sizeChanged || marked;

@@ -101,6 +101,19 @@ CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareWi
     return {*same ? ServerCopy::Holds : ServerCopy::Differs, before, QString()};
 }
 
+CheckInStateMachine::Answer CheckInAndCheckOutManager::answerOf(ServerCopy copy)
+{
+    switch (copy) {
+    case ServerCopy::Holds:
+        return CheckInStateMachine::Answer::Holds;
+    case ServerCopy::Differs:
+        return CheckInStateMachine::Answer::Lacks;
+    case ServerCopy::Unknown:
+        break;
+    }
+    return CheckInStateMachine::Answer::Unknown;
+}
+
 CheckInAndCheckOutManager::ServerComparison CheckInAndCheckOutManager::compareSentWithServer(
     const QString& docid, const CheckInJournal::Entry& sent, const QString& extension)
 {
@@ -182,9 +195,7 @@ CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::resumeCheckIn(cons
             else
                 compared = entry ? compareSentWithServer(docid, *entry, Global::getExtension(filePath))
                                  : compareWithServer(docid, filePath);
-            answer = compared.answer == ServerCopy::Holds     ? Answer::Holds
-                     : compared.answer == ServerCopy::Differs ? Answer::Lacks
-                                                              : Answer::Unknown;
+            answer = answerOf(compared.answer);
         }
         const Action action = CheckInStateMachine::action(recorded, copy, answer);
         CORVANE_LOG(QStringLiteral("Taking up the check-in of ") + docid + QStringLiteral(" at ") +
@@ -254,8 +265,8 @@ bool CheckInAndCheckOutManager::markUploaded(const QString& docid, const QString
     }
     const FileIdentity sent = reading.kind == CheckInJournal::Reading::Kind::Whole ? reading.entry.sent
                                                                                     : *compared.compared;
-    // A save after that upload keeps its mark, so the change test still sees it.
-    if (PersistentController::GetState(docid, PersistentAttribute::subStateStatus).toString() != LocalCopyChangedMark)
+    if (CheckInStateMachine::ruleOf(CheckInStateMachine::markOf(docid)).onceFoundUploaded ==
+        CheckInStateMachine::Mark::UploadedAsNewVersion)
         markUploadedAsNewVersion(docid, sent);
     // Only after the row records what was sent: a run that finds the later step trusts the row.
     return CheckInStateMachine::move(docid, State::Uploaded).ok;
@@ -276,7 +287,8 @@ CheckInAndCheckOutManager::Resumed CheckInAndCheckOutManager::releaseAndSettle(
         !sentCopyAt(settlement)) {
         CORVANE_LOG(QStringLiteral("The copy was saved again after the upload; the check-in sends it"), LogLevel::Info,
                     kTag);
-        recordWhatTheServerHolds(docid, {{rawValue(PersistentAttribute::subStateStatus), LocalCopyChangedMark}});
+        recordWhatTheServerHolds(docid, {{rawValue(PersistentAttribute::subStateStatus),
+                                          CheckInStateMachine::textOf(CheckInStateMachine::Mark::ChangedAfterUpload)}});
         CheckInStateMachine::move(docid, State::Claimed);
         return {Resumed::Outcome::GoesOn, {}};
     }

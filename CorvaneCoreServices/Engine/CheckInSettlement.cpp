@@ -65,6 +65,32 @@ void moveOn(const QString& docid, CheckInStateMachine::State to)
         CheckInStateMachine::move(docid, to);
 }
 
+// The row's values as a new row takes them.
+QVariantMap rowValues(const QString& docid)
+{
+    QVariantMap values;
+    const PersistentRecords rows =
+        PersistentController::getAllRecordsFor(rawValue(PersistentAttribute::documentid), {docid});
+    for (const CacheRecord& row : rows.data) {
+        for (auto value = row.begin(); value != row.end(); ++value) {
+            if (*value)
+                values.insert(value.key(), **value);
+        }
+    }
+    return values;
+}
+
+// Whether a file at the path holds other bytes than the ones sent, whose hash is `sentHash` where known.
+bool holdsOtherBytes(const QString& path, const FileIdentity& sent, const std::optional<QByteArray>& sentHash)
+{
+    const std::optional<FileIdentity> now = FileIdentity::of(path);
+    if (!now)
+        return false;
+    if (now->size != sent.size || !sentHash)
+        return true;
+    return CheckInJournal::sha256Of(path) != sentHash;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> sentCopyAt(const CheckInSettlement& settlement)
@@ -96,10 +122,10 @@ bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values)
 
 void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent)
 {
-    const QString uploaded = rawValue(PersistentState::uploadedAsNewVersion);
     const QVariantMap values{
-        {rawValue(PersistentAttribute::currentstate), uploaded},
-        {rawValue(PersistentAttribute::subStateStatus), uploaded},
+        {rawValue(PersistentAttribute::currentstate), rawValue(PersistentState::uploadedAsNewVersion)},
+        {rawValue(PersistentAttribute::subStateStatus),
+         CheckInStateMachine::textOf(CheckInStateMachine::Mark::UploadedAsNewVersion)},
         {rawValue(PersistentAttribute::filesize), QVariant::fromValue<quint64>(quint64(sent.size))},
         {rawValue(PersistentAttribute::lastModifiedDate), sent.modificationDate()}};
     recordWhatTheServerHolds(docid, values);
@@ -127,7 +153,8 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
     if (settlement.fileEnd == FileEnd::Keep) {
         QVariantMap values = sentValues(*sent);
         // What the server got is what the row now compares with; no earlier mark holds any more.
-        values.insert(rawValue(PersistentAttribute::subStateStatus), QString());
+        values.insert(rawValue(PersistentAttribute::subStateStatus),
+                      CheckInStateMachine::textOf(CheckInStateMachine::Mark::None));
         if (recordWhatTheServerHolds(settlement.docid, values))
             forget(settlement.docid);
         // Saved once more since the look above: the record alone would call that save sent.
@@ -171,9 +198,25 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         CORVANE_LOG(QStringLiteral("End settleCheckIn: removed"), LogLevel::Info, kTag);
         return Settled::Finished;
     }
-    Global::cleanupSideFile(settlement.workingPath);
-    if (release != Release::Refused || settlement.ifNotReleased != IfNotReleased::FinishKeepingRow)
+    if (release != Release::Refused || settlement.ifNotReleased != IfNotReleased::FinishKeepingRow) {
+        const QVariantMap row = rowValues(settlement.docid);
+        const CheckInJournal::Reading journal = CheckInJournal::read(settlement.docid);
+        const std::optional<QByteArray> sentHash =
+            journal.kind == CheckInJournal::Reading::Kind::Whole && journal.entry.sent == settlement.sent
+                ? std::optional(journal.entry.sha256)
+                : std::nullopt;
         writeUntilStored([&] { return PersistentController::deleteRecord(settlement.docid); });
+        // A save in the moment between the look above and the row's deletion would have no row left to send it.
+        if (!gone && holdsOtherBytes(settlement.workingPath, *sent, sentHash)) {
+            CORVANE_LOG(QStringLiteral("A later save took the path as the row went; it is recorded again"),
+                        LogLevel::Info, kTag);
+            if (!writeUntilStored([&] { return PersistentController::Save(row); }))
+                CORVANE_LOG(QStringLiteral("The later save could not be recorded again: ") + settlement.workingPath,
+                            LogLevel::Error, kTag);
+            return keepChangedCopy(settlement, released);
+        }
+    }
+    Global::cleanupSideFile(settlement.workingPath);
     CORVANE_LOG(QStringLiteral("End settleCheckIn: finished"), LogLevel::Info, kTag);
     return Settled::Finished;
 }
@@ -185,7 +228,8 @@ Settled CheckInAndCheckOutManager::keepChangedCopy(const CheckInSettlement& sett
     if (settlement.docid.isEmpty())
         return Settled::ChangedMeanwhile;
     QVariantMap values = sentValues(settlement.sent);
-    values.insert(rawValue(PersistentAttribute::subStateStatus), LocalCopyChangedMark);
+    values.insert(rawValue(PersistentAttribute::subStateStatus),
+                  CheckInStateMachine::textOf(CheckInStateMachine::Mark::ChangedAfterUpload));
     if (settlement.fileEnd != CheckInSettlement::FileEnd::Keep) {
         // The watcher takes it up again once the file is closed.
         values.insert(rawValue(PersistentAttribute::currentstatus), rawValue(Persistentresult::temporaryfailed));

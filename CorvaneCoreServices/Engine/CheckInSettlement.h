@@ -66,17 +66,13 @@ enum class Settled {
     NotRemoved,
 };
 
-// The mark in a row's "substatestatus" of a local copy that moved on from
-// what the server last got: the next check-in counts it as changed whatever
-// its date and size say.
-inline const QString LocalCopyChangedMark = QStringLiteral("changedAfterUpload");
-
 // Writes values of a row that record what the server already holds, trying
 // again a few times before it gives up: a full disk or a busy store must not
 // leave a row that later reads as edits still to send. False when it gave up.
 bool recordWhatTheServerHolds(const QString& docid, const QVariantMap& values);
 
-// The mark of edits on the server as a new version: the next run finds the file
-// unchanged against the sent one and only releases. Only the check-in writes
-// "substatestatus", so the mark outlasts the release steps and restarts.
+// Records the edits as on the server as a new version, with the mark that
+// makes the next run of an unchanged copy only release (CheckInStateMachine's
+// marks). Only the check-in writes "substatestatus", so the mark outlasts the
+// release steps and restarts.
 void markUploadedAsNewVersion(const QString& docid, const FileIdentity& sent);

@@ -19,7 +19,8 @@
 //
 // A run that finds a state it did not write asks the table in
 // CheckInStateMachine.cpp what to do, after at most one question to the
-// server. No road decides a resumption on its own.
+// server; what the row's marks make a later run do stands beside it. No road
+// decides a resumption on its own.
 namespace CheckInStateMachine {
 
 enum class State {
@@ -92,10 +93,43 @@ struct Recorded {
     Form form = Form::Version;
 };
 
-// The question a resumed run asks in that state; `recorded` none for a damaged row.
-Question question(const std::optional<Recorded>& recorded, Copy copy);
-// The table: what a resumed run does in that state with that answer.
-Action action(const std::optional<Recorded>& recorded, Copy copy, Answer answer);
+// Who takes an entry up after a restart: a resumed check-in (the check-in, the retry, the watcher's start), or
+// a conflict's resolution that finds an earlier one's entry, as a version or as a new document. For a
+// resolution, ReleaseAndSettle is the end of the earlier one's upload and SendAgain its own upload.
+enum class TakenUpBy { Resumption, ResolutionAsVersion, ResolutionAsNewDocument };
+
+// The question a run asks in that state; `recorded` none for a damaged row.
+Question question(const std::optional<Recorded>& recorded, Copy copy, TakenUpBy taker = TakenUpBy::Resumption);
+// The table: what a run does in that state with that answer.
+Action action(const std::optional<Recorded>& recorded, Copy copy, Answer answer,
+              TakenUpBy taker = TakenUpBy::Resumption);
+
+// The mark a document's row keeps in its "substatestatus", which outlasts the journal's entry: a check-in that
+// ends with the row kept forgets what it sent, and the mark is all a later run reads of it.
+enum class Mark {
+    None,
+    // The edits are on the server as a new version; the copy is what went.
+    UploadedAsNewVersion,
+    // The copy moved on from what the server last got.
+    ChangedAfterUpload,
+};
+
+// What a later run does with a copy by its row's mark.
+struct MarkRule {
+    // The change test counts the copy as changed whatever its date and size say: it is sent.
+    bool sendsWhateverItsDates = false;
+    // The check-in of a copy that the change test finds unchanged only releases: its edits are on the server.
+    bool onlyReleases = false;
+    // A copy whose check-in was taken up and waits holds a later save: the watcher tracks it again.
+    bool tracksAgain = false;
+    // The mark a resumed run writes once it finds the server holding what was sent.
+    Mark onceFoundUploaded = Mark::None;
+};
+MarkRule ruleOf(Mark mark);
+// The mark the document's row holds; None where it holds none.
+Mark markOf(const QString& docid);
+// The row's text for the mark.
+QString textOf(Mark mark);
 
 // What a move records beside the state.
 struct Details {

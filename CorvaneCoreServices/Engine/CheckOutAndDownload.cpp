@@ -4,9 +4,11 @@
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/TimingMarks.h"
+#include "Rest/DocumentDownload.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -53,7 +55,12 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
     apiResultProccessing(docid, answer.state, QStringLiteral("Checkout"), answer.errorDescription, answer.errorCode,
                          true, QString(), false);
     log(QStringLiteral("CheckOutDocument : ") + describe(answer, answer.filepath));
-    if (!answer.filepath.isEmpty()) {
+    if (answer.filepath.isEmpty()) {
+        // A check-out whose content could not be stored (a full disk) would stay the user's with no copy to
+        // check in. One the user held before, or whose copy is tracked already, is not this call's to end.
+        if (!heldBySignedInUser(facts) && !PersistentController::isDocumentIDExistsInCache(docid))
+            releaseOwnCheckOut(docid);
+    } else {
         log(QStringLiteral("CheckOutDocument Add record"));
         if (!AddRecord(docid, answer.filepath, facts.author, facts.operatorName, QStringLiteral("CHECKOUT"),
                        answer.status, accessToRecord(docid, facts))) {
@@ -90,13 +97,29 @@ OpenDocumentResult CheckInAndCheckOutManager::getDocument(const QString& docid, 
     return {answer.status, answer.fileFullPath, answer.errorDescription, ResultType::APIError};
 }
 
-void CheckInAndCheckOutManager::releaseOwnCheckOut(const QString& docid)
+bool CheckInAndCheckOutManager::releaseOwnCheckOut(const QString& docid)
 {
     const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
-    const bool heldByUser = facts.state == ApiReturnState::Success && facts.status &&
-                            facts.InUseBy.compare(Global::UserID(), Qt::CaseInsensitive) == 0;
-    if (heldByUser)
-        unlockOrReplace(docid, kOpenDocument, QString(), QString(), QJsonObject(), facts.access);
+    if (!heldBySignedInUser(facts))
+        return facts.state == ApiReturnState::Success;
+    return unlockOrReplace(docid, kOpenDocument, QString(), QString(), QJsonObject(), facts.access).status;
+}
+
+void CheckInAndCheckOutManager::clearAbandonedDownloads()
+{
+    for (const DocumentDownload::Abandoned& left : DocumentDownload::abandonedIn(Global::getDownloadDirectory())) {
+        // Its check-out left no copy to check in; the temporary stays until the server has ended it.
+        if (!left.checkedOut.isEmpty() && !PersistentController::isDocumentIDExistsInCache(left.checkedOut) &&
+            !releaseOwnCheckOut(left.checkedOut)) {
+            log(QStringLiteral("The check-out of an ended download could not be ended yet: ") + left.checkedOut,
+                LogLevel::Warning);
+            continue;
+        }
+        const bool removed = QFile::remove(left.path);
+        log(QStringLiteral("The temporary of a download whose program ended ") +
+                (removed ? QStringLiteral("is removed: ") : QStringLiteral("could not be removed: ")) + left.path,
+            removed ? LogLevel::Info : LogLevel::Warning);
+    }
 }
 
 EngineStatus CheckInAndCheckOutManager::undoUnopenedCheckOut(const QString& docid, const QString& filePath,
@@ -129,9 +152,6 @@ OpenDocumentResult CheckInAndCheckOutManager::checkoutAndOpen(const QString& doc
     if (!result.filePath.isEmpty()) {
         NotificationController::openCustomApp(result.filePath, 0);
         log(QStringLiteral("Opened file - ") + result.filePath);
-    } else if (result.message != kNotRecorded) {
-        // The check-out that could not be recorded was ended already.
-        releaseOwnCheckOut(docid);
     }
     log(QStringLiteral("End checkoutAndOpen ") + debugDescription(result.status));
     return result;

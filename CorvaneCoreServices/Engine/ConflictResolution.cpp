@@ -214,8 +214,13 @@ CheckInAndCheckOutManager::EarlierUpload CheckInAndCheckOutManager::earlierResol
                                                                                           const QString& filePath,
                                                                                           bool asNewDocument)
 {
-    using CheckInStateMachine::Form;
+    using CheckInStateMachine::Action;
+    using CheckInStateMachine::Answer;
+    using CheckInStateMachine::Copy;
+    using CheckInStateMachine::Question;
+    using CheckInStateMachine::Recorded;
     using CheckInStateMachine::State;
+    using CheckInStateMachine::TakenUpBy;
     const CheckInJournal::Reading reading = CheckInJournal::read(docid);
     using Kind = CheckInJournal::Reading::Kind;
     if (reading.kind == Kind::None)
@@ -226,36 +231,36 @@ CheckInAndCheckOutManager::EarlierUpload CheckInAndCheckOutManager::earlierResol
         return {ServerCopy::Unknown, {}, QString()};
     }
     const CheckInJournal::Entry& entry = reading.entry;
-    const bool madeDocument = reading.kind == Kind::Whole && entry.form == Form::NewDocument;
-    if (asNewDocument) {
-        // Named by the server's reply: the document holds the edits. Without a name the user, who saw the
-        // resolution fail, asked for it again: the upload goes.
-        if (madeDocument && entry.state != State::Uploading)
-            return {ServerCopy::Holds, entry.sent, entry.newDocument};
-        CheckInStateMachine::move(docid, State::Claimed);
-        return {};
+    const std::optional<Recorded> recorded =
+        reading.kind == Kind::Whole ? std::optional(Recorded{entry.state, entry.form}) : std::nullopt;
+    const TakenUpBy taker = asNewDocument ? TakenUpBy::ResolutionAsNewDocument : TakenUpBy::ResolutionAsVersion;
+    ServerComparison server;
+    Answer answer = Answer::NotAsked;
+    if (const Question asked = CheckInStateMachine::question(recorded, Copy::Present, taker);
+        asked != Question::None) {
+        CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid + QStringLiteral(" was cut off; asking the server"),
+                    LogLevel::Info, kResolveTag);
+        server = asked == Question::SentBytes ? compareSentWithServer(docid, entry, Global::getExtension(filePath))
+                                              : compareWithServer(docid, filePath);
+        answer = answerOf(server.answer);
     }
-    if (madeDocument) {
-        CheckInStateMachine::move(docid, State::Claimed);
-        return {};
-    }
-    CORVANE_LOG(QStringLiteral("An earlier upload of ") + docid + QStringLiteral(" was cut off; asking the server"),
-                LogLevel::Info, kResolveTag);
-    // A record that cannot be read whole leaves the local copy to be compared.
-    const ServerComparison server = reading.kind == Kind::Whole
-                                        ? compareSentWithServer(docid, entry, Global::getExtension(filePath))
-                                        : compareWithServer(docid, filePath);
-    switch (server.answer) {
-    case ServerCopy::Unknown:
+    switch (CheckInStateMachine::action(recorded, Copy::Present, answer, taker)) {
+    case Action::ReleaseAndSettle:
+        return {ServerCopy::Holds, server.compared.value_or(entry.sent), entry.newDocument};
+    case Action::Wait:
         notKnownYet(docid, server.error);
         return {ServerCopy::Unknown, entry.sent, QString()};
-    case ServerCopy::Differs:
-        CheckInStateMachine::move(docid, State::Claimed);
-        return {};
-    case ServerCopy::Holds:
+    case Action::SendAgain:
+    case Action::MarkUploaded:
+    case Action::RemoveCopy:
+    case Action::DropRow:
+    case Action::KeepLaterSave:
+    case Action::LeaveToUser:
+    case Action::NotTheCheckIns:
         break;
     }
-    return {ServerCopy::Holds, server.compared.value_or(entry.sent), QString()};
+    CheckInStateMachine::move(docid, State::Claimed);
+    return {};
 }
 
 std::optional<Settled> CheckInAndCheckOutManager::resumeResolutionAsNewDocument(const QString& docid,

@@ -96,7 +96,7 @@ EmailFilingResult CheckInAndCheckOutManager::processTokensForSaveEML(const QStri
         }
     }
     if (attempted)
-        m_corvaneRestAPI.LogOut();
+        m_corvaneRestAPI.LogOut(false);
     result.status = failedDocumentsDic.isEmpty() && !successDocumentsDic.isEmpty();
     result.documents = result.status ? successDocumentsDic : failedDocumentsDic;
     if (!successDocumentsDic.isEmpty()) {
@@ -171,7 +171,7 @@ AttachmentFilingResult CheckInAndCheckOutManager::processTokens(const QStringLis
         }
     }
     if (attempted)
-        m_corvaneRestAPI.LogOut();
+        m_corvaneRestAPI.LogOut(false);
     if (!successDocumentsDic.isEmpty())
         notifyFiled(Constants::Attachments());
     result.status = failedDocumentsDic.isEmpty();
@@ -202,7 +202,7 @@ FilesFilingResult CheckInAndCheckOutManager::processfiles(const QStringList& fil
         }
     }
     if (!files.isEmpty())
-        m_corvaneRestAPI.LogOut();
+        m_corvaneRestAPI.LogOut(false);
     result.successDocuments = successDocumentsDic;
     result.failedDocuments = failedDocumentsDic;
     if (successDocumentsDic.size() == 1) {
@@ -252,7 +252,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::fileAttachmentasNewVersion(const QS
             QStringLiteral("Failed to save document as new version - '") + fileDescr + QLatin1Char('\''), QString(),
             AlertStyle::Informational);
     }
-    m_corvaneRestAPI.LogOut();
+    m_corvaneRestAPI.LogOut(false);
     removeFiledExport(uploaded.status, attachmentFileName);
     CORVANE_LOG(QStringLiteral("End fileAttachmentasNewVersion"), LogLevel::Info, kItemTag);
     return {uploaded.status, uploaded.newVersionDocID, uploaded.message};

@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,12 +27,20 @@ using PersistentQueries::Filter;
 using PersistentSchema::column;
 
 std::mutex g_tableDataMutex;
-QList<CacheRecord> g_tableData{CacheRecord()};
+// The rows of the last listing, beside the images of their rows where the listing read them.
+PersistentQueries::ImagedRecords g_tableData{{CacheRecord()}, {}};
 
-void setTableData(const QList<CacheRecord>& rows)
+void setTableData(const PersistentQueries::ImagedRecords& rows)
 {
     const std::lock_guard lock(g_tableDataMutex);
     g_tableData = rows;
+}
+
+// The rows of the last listing, leaving none.
+PersistentQueries::ImagedRecords takeTableData()
+{
+    const std::lock_guard lock(g_tableDataMutex);
+    return std::exchange(g_tableData, {});
 }
 
 bool storeAbsent()
@@ -42,11 +54,26 @@ std::optional<QString> textOf(const CacheRecord& record, PersistentAttribute att
     return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
-// 0 when something is at the path, else the error number of looking.
-int lookUp(const QString& path)
+// 0 when something is at the path (through its links, as stat() finds it), else the error number of looking.
+// Thousands of files at a listing: existence alone, without their attributes copied out, by the effective user.
+int lookUp(const char* path)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? 0 : errno;
+    return ::faccessat(AT_FDCWD, path, F_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Looks at the file a row of the listing names: at the text as it is stored, where it is one.
+int lookUpFileOf(sqlite3_stmt* row, PersistentQueries::RecordReader& reader)
+{
+    static const int path = PersistentQueries::columnIndex(PersistentAttribute::fullfilepath);
+    switch (sqlite3_column_type(row, path)) {
+    case SQLITE_NULL:
+        return ENOENT;
+    case SQLITE_TEXT:
+        return lookUp(reinterpret_cast<const char*>(sqlite3_column_text(row, path)));
+    default:
+        return lookUp(
+            QFile::encodeName(reader.textOf(row, PersistentAttribute::fullfilepath).value_or(QString())).constData());
+    }
 }
 
 // Only these say that the file is gone; any other error (a folder the user
@@ -79,6 +106,50 @@ void clearRow(const ExaminedRow& row)
         CORVANE_LOG(QStringLiteral("Error - ") + outcome.error, LogLevel::Error, kTag);
 }
 
+// One pass of the listing over the rows read: the records of the files that are there, each given again from the
+// last listing where its row reads as it did then, and the rows whose file is gone.
+struct ListingPass {
+    explicit ListingPass(PersistentQueries::ImagedRecords earlier)
+        : reader(PersistentQueries::Form::Listing, std::move(earlier))
+    {
+        // Mostly as many as the last time.
+        listed.records.reserve(reader.earlierCount());
+        listed.images.reserve(reader.earlierCount());
+    }
+
+    void take(sqlite3_stmt* row)
+    {
+        ++read;
+        CORVANE_LOG(QStringLiteral("Valid server - ") + Global::ServerURL() + QStringLiteral("!"), LogLevel::Debug, "");
+        const int lookUpError = lookUpFileOf(row, reader);
+        if (isGone(lookUpError)) {
+            const std::optional<QString> path = pathOf(row);
+            CORVANE_LOG(QStringLiteral("VFM-CDCD: ***File ") + path.value_or(QString())
+                            + QStringLiteral(" doesnt exists in documents folder. Adding it clear documents list"),
+                        LogLevel::Debug, kTag);
+            gone << ExaminedRow{sqlite3_column_int64(row, 0), path,
+                                reader.textOf(row, PersistentAttribute::documentid).value_or(QString())};
+            return;
+        }
+        if (lookUpError == 0)
+            CORVANE_LOG(QStringLiteral("VFM-CDCD: **File ") + pathOf(row).value_or(QString())
+                            + QStringLiteral(" exists in documents folder. Appending it into pending checkin files list"),
+                        LogLevel::Debug, kTag);
+        else
+            CORVANE_LOG(QStringLiteral("Cannot tell whether %1 exists (%2): keeping its record")
+                            .arg(pathOf(row).value_or(QString()), QString::fromLocal8Bit(std::strerror(lookUpError))),
+                        LogLevel::Warning, kTag);
+        reader.addTo(listed, row);
+    }
+
+    std::optional<QString> pathOf(sqlite3_stmt* row) { return reader.textOf(row, PersistentAttribute::fullfilepath); }
+
+    PersistentQueries::RecordReader reader;
+    PersistentQueries::ImagedRecords listed;
+    QList<ExaminedRow> gone;
+    qsizetype read = 0;
+};
+
 // Whether a record has `value` under `attribute`; none when the query failed.
 std::optional<bool> anyRecordWith(PersistentAttribute attribute, const QString& value, QString& error)
 {
@@ -88,12 +159,39 @@ std::optional<bool> anyRecordWith(PersistentAttribute attribute, const QString& 
     return found ? std::optional<bool>(found->isValid()) : std::nullopt;
 }
 
-// The records the filter selects, printed for the log; the error where the read failed.
-QString describedRecords(const Filter& filter)
+// Whether GetState's Info lines are written, so that the records they print are read.
+bool infoLogged()
 {
-    QString error;
+    return Global::LoggingEnabled() && rawValue(Global::logLevel()) >= rawValue(LogLevel::Info);
+}
+
+// What a look-up of one attribute found: whether a record matched and, of the first, the value as callers get it.
+struct Found {
+    bool matched = false;
+    std::optional<QVariant> value;
+};
+
+// While the line that prints the matching records is written, those records give the value as well: one read.
+std::optional<Found> lookUpPrinting(const Filter& filter, PersistentAttribute attribute, QString& error)
+{
     const auto records = PersistentQueries::selectRecords(filter, QStringLiteral("\"rowid\""), error);
-    return records ? PersistentQueries::describe(*records) : QStringLiteral("Error - ") + error;
+    if (!records)
+        return std::nullopt;
+    CORVANE_LOG(QStringLiteral("GetState items: ") + PersistentQueries::describe(*records), LogLevel::Info, "");
+    if (records->isEmpty())
+        return Found{};
+    return Found{true, records->first().value(rawValue(attribute))};
+}
+
+// Without that line the look-up reads its one column.
+std::optional<Found> lookUpQuietly(const Filter& filter, PersistentAttribute attribute, QString& error)
+{
+    const std::optional<QVariant> stored = PersistentQueries::firstValue(column(attribute), filter, error);
+    if (!stored)
+        return std::nullopt;
+    if (!stored->isValid())
+        return Found{};
+    return Found{true, PersistentSchema::readable(attribute, *stored)};
 }
 
 }  // namespace
@@ -101,10 +199,10 @@ QString describedRecords(const Filter& filter)
 QList<CacheRecord> PersistentController::checkOutfilesTableData()
 {
     const std::lock_guard lock(g_tableDataMutex);
-    return g_tableData;
+    return g_tableData.records;
 }
 
-void PersistentController::forgetLastListing() { setTableData({CacheRecord()}); }
+void PersistentController::forgetLastListing() { setTableData({{CacheRecord()}, {}}); }
 
 QVariant PersistentController::GetState(const QString& docid, PersistentAttribute forAttribute)
 {
@@ -118,19 +216,18 @@ QVariant PersistentController::GetState(const QString& docid, PersistentAttribut
     Filter filter;
     filter.addEqual(PersistentAttribute::documentid, docid);
     QString error;
-    const std::optional<QVariant> stored = PersistentQueries::firstValue(column(forAttribute), filter, error);
-    if (!stored) {
+    const std::optional<Found> found = infoLogged() ? lookUpPrinting(filter, forAttribute, error)
+                                                                     : lookUpQuietly(filter, forAttribute, error);
+    if (!found) {
         CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
         return QString();
     }
-    // The look-up reads its one column; the whole records only for the line that prints them.
-    CORVANE_LOG(QStringLiteral("GetState items: ") + describedRecords(filter), LogLevel::Info, "");
-    if (!stored->isValid()) {
+    if (!found->matched) {
         CORVANE_LOG(QStringLiteral("End GetState return null"), LogLevel::Info, kTag);
         return QString();
     }
-    const QVariant value = PersistentSchema::readable(forAttribute, *stored).value_or(QVariant(QString()));
+    const QVariant value = found->value.value_or(QVariant(QString()));
     CORVANE_LOG(QStringLiteral("End GetState attr: ") + debugDescription(value), LogLevel::Info, kTag);
     return value;
 }
@@ -142,57 +239,35 @@ PersistentRecords PersistentController::retrieve()
         CORVANE_LOG(QStringLiteral(" End retrieve-CacheData"), LogLevel::Info, kTag);
         return {true, checkOutfilesTableData()};
     }
-    setTableData({});
     // Only the signed-in user's records of the current server are listed, or
     // cleared: read the others and they would cost as much as the listing.
-    Filter filter;
-    filter.addEqual(PersistentAttribute::server, Global::ServerURL());
-    filter.addEqual(PersistentAttribute::userid, Global::UserID());
+    // Before the session is checked with the server the user may not be known
+    // yet (an agent started at login with the server down): the server's
+    // records are then listed, as the failure count counts them.
+    Filter filter = PersistentQueries::currentOwner();
+    ListingPass pass(takeTableData());
     QString error;
-    const auto rows = PersistentQueries::select(filter, column(PersistentAttribute::documentid), error,
-                                                PersistentQueries::Form::Listing);
-    if (!rows) {
+    const bool ok = PersistentQueries::forEachRow(filter, column(PersistentAttribute::documentid),
+                                                  [&](sqlite3_stmt* row) { pass.take(row); }, error);
+    if (!ok) {
         CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
         CORVANE_LOG(QStringLiteral(" End retrieve-CacheData"), LogLevel::Info, kTag);
         return {false, {}};
     }
-    QList<CacheRecord> listed;
-    QList<ExaminedRow> gone;
-    for (const PersistentQueries::Row& row : *rows) {
-        CORVANE_LOG(QStringLiteral("Valid server - ") + Global::ServerURL() + QStringLiteral("!"), LogLevel::Debug, "");
-        const std::optional<QString> path = textOf(row.record, PersistentAttribute::fullfilepath);
-        const int lookUpError = path ? lookUp(*path) : ENOENT;
-        if (isGone(lookUpError)) {
-            CORVANE_LOG(QStringLiteral("VFM-CDCD: ***File ") + path.value_or(QString())
-                            + QStringLiteral(" doesnt exists in documents folder. Adding it clear documents list"),
-                        LogLevel::Debug, kTag);
-            gone << ExaminedRow{row.rowid, path, textOf(row.record, PersistentAttribute::documentid).value_or(QString())};
-            continue;
-        }
-        if (lookUpError == 0)
-            CORVANE_LOG(QStringLiteral("VFM-CDCD: **File ") + *path
-                            + QStringLiteral(" exists in documents folder. Appending it into pending checkin files list"),
-                        LogLevel::Debug, kTag);
-        else
-            CORVANE_LOG(QStringLiteral("Cannot tell whether %1 exists (%2): keeping its record")
-                            .arg(*path, QString::fromLocal8Bit(std::strerror(lookUpError))),
-                        LogLevel::Warning, kTag);
-        listed << row.record;
-    }
     // The agent lists on every refresh: one line for the whole read, not a
     // printed record and a line of its own for each of thousands of records.
     CORVANE_LOG(QStringLiteral("retrieve-CacheData read %1 records: %2 listed, %3 to clear")
-                    .arg(rows->size())
-                    .arg(listed.size())
-                    .arg(gone.size()),
+                    .arg(pass.read)
+                    .arg(pass.listed.records.size())
+                    .arg(pass.gone.size()),
                 LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("Clearing documents..."), LogLevel::Info, "VFM-CDC");
-    for (const ExaminedRow& row : gone)
+    for (const ExaminedRow& row : pass.gone)
         clearRow(row);
     CORVANE_LOG(QStringLiteral("DONE :: Clearing documents"), LogLevel::Info, kTag);
-    setTableData(listed);
+    setTableData(pass.listed);
     CORVANE_LOG(QStringLiteral(" End retrieve-CacheData"), LogLevel::Info, kTag);
-    return {true, listed};
+    return {true, pass.listed.records};
 }
 
 PersistentRecords PersistentController::getAllRecordsFor(const QString& attribute, const QStringList& withValue)

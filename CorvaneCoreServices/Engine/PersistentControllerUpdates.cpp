@@ -11,6 +11,10 @@
 
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace {
 
 const QString kTag = QStringLiteral("VFM-CDCD");
@@ -83,14 +87,15 @@ struct BoundStatement {
 // off between two server calls left whatever status its last call wrote, and only a permanent failure, told to
 // the user, ends it. The two parts share no row, and each comes in the order asked for, the first along the
 // owner's index, so SQLite merges them instead of sorting the rows: "Queued" before "Temporary failure", equal
-// statuses in the store's order.
-BoundStatement retrySelection()
+// statuses in the store's order. Of one row alone where given.
+BoundStatement retrySelection(std::optional<qint64> row = std::nullopt)
 {
     const QString table = PersistentSchema::quoted(PersistentSchema::TableName);
     const QString status = column(PersistentAttribute::currentstatus);
     const QVariant limit = Global::Config().MaximumRetryAttempts();
     const QVariant queued = rawValue(Persistentresult::Queued);
     const QVariant temporary = rawValue(Persistentresult::temporaryfailed);
+    const QString record = QStringLiteral("record");
     const Filter owner = PersistentQueries::currentOwner();
     Filter listed = owner;
     listed.add(status + QStringLiteral(" IN (?, ?)"), {queued, temporary});
@@ -99,7 +104,10 @@ BoundStatement retrySelection()
     journaled.add(QStringLiteral("%1 IS NOT ? AND %1 IS NOT ? AND %1 IS NOT ?").arg(status),
                   {queued, temporary, rawValue(Persistentresult::permanentfailed)});
     journaled.add(column(PersistentAttribute::retrycount) + QStringLiteral(" < ?"), {limit});
-    const QString record = QStringLiteral("record");
+    if (row) {
+        listed.add(QStringLiteral("\"rowid\" = ?"), {*row});
+        journaled.add(record + QStringLiteral(".\"rowid\" = ?"), {*row});
+    }
     static const QString journaledColumns = PersistentQueries::recordColumns(record);
     return {QStringLiteral("SELECT %1 FROM %2%3 UNION ALL SELECT %4 FROM %5 AS journal CROSS JOIN %2 AS %6 ON "
                            "%6.%7 = journal.documentid%8 ORDER BY %9, \"rowid\"")
@@ -109,29 +117,113 @@ BoundStatement retrySelection()
             listed.values + journaled.values};
 }
 
-// The failures of documents the user may write, counted from the owner's index one status and access at a
-// time: each count walks its entries alone, where a list of values would be made a table at every call.
-BoundStatement failedFilesCount()
+// The retries of the rows among `rowids` (all where none are given) in the selection's order; none when a read
+// failed.
+std::optional<QList<PersistentQueries::Row>> readRetries(const QList<qint64>* rowids, QString& error)
+{
+    if (!rowids) {
+        const BoundStatement selection = retrySelection();
+        return PersistentQueries::selectRows(selection.statement, selection.values, error);
+    }
+    QList<PersistentQueries::Row> rows;
+    for (const qint64 rowid : *rowids) {
+        const BoundStatement selection = retrySelection(rowid);
+        const auto read = PersistentQueries::selectRows(selection.statement, selection.values, error);
+        if (!read)
+            return std::nullopt;
+        rows << *read;
+    }
+    return rows;
+}
+
+std::optional<QVariant> statusOf(const PersistentQueries::Row& row)
+{
+    return row.record.value(rawValue(PersistentAttribute::currentstatus));
+}
+
+// A changed row keeps its place while it stays in the selection with its status; one that comes, goes or moves
+// has the selection read whole again.
+bool followRetries(QList<PersistentQueries::Row>& kept, const QList<qint64>& changed,
+                   const QList<PersistentQueries::Row>& read)
+{
+    for (const qint64 rowid : changed) {
+        const auto ofRow = [rowid](const PersistentQueries::Row& row) { return row.rowid == rowid; };
+        const auto keptRow = std::find_if(kept.begin(), kept.end(), ofRow);
+        const auto readRow = std::find_if(read.begin(), read.end(), ofRow);
+        if (keptRow == kept.end() && readRow == read.end())
+            continue;
+        if (keptRow == kept.end() || readRow == read.end() || statusOf(*keptRow) != statusOf(*readRow))
+            return false;
+        keptRow->record = readRow->record;
+    }
+    return true;
+}
+
+// The failures of documents the user may write, of one status and access each: each part walks the owner's
+// index over its entries alone, where a list of values would be made a table at every call. Of one row alone
+// where given.
+BoundStatement failedFiles(std::optional<qint64> row = std::nullopt)
 {
     const Filter owner = PersistentQueries::currentOwner();
-    BoundStatement count;
-    QStringList counts;
+    BoundStatement failed;
+    QStringList parts;
     for (const Persistentresult status : {Persistentresult::permanentfailed, Persistentresult::temporaryfailed}) {
         for (const Access_Level access : {Access_Level::fullAccess, Access_Level::readWrite}) {
             Filter filter = owner;
             filter.addEqual(PersistentAttribute::currentstatus, rawValue(status));
             filter.addEqual(PersistentAttribute::accesspermission, rawValue(access));
-            counts << QStringLiteral("(SELECT COUNT(*) FROM %1%2)")
-                          .arg(PersistentSchema::quoted(PersistentSchema::TableName), filter.whereClause());
-            count.values << filter.values;
+            if (row)
+                filter.add(QStringLiteral("\"rowid\" = ?"), {*row});
+            parts << QStringLiteral("SELECT \"rowid\" FROM %1%2")
+                         .arg(PersistentSchema::quoted(PersistentSchema::TableName), filter.whereClause());
+            failed.values << filter.values;
         }
     }
-    count.statement = QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "));
-    return count;
+    failed.statement = parts.join(QStringLiteral(" UNION ALL "));
+    return failed;
 }
 
-thread_local RememberedRead<QList<CacheRecord>> t_retryItems;
-thread_local RememberedRead<QVariant> t_failedFilesCount;
+struct FailedRow {
+    qint64 rowid = 0;
+};
+
+// Adds the rows that the statement reads; false when the read failed.
+bool appendFailedRows(const BoundStatement& failed, QList<FailedRow>& rows, QString& error)
+{
+    const PersistentStore::Outcome outcome =
+        PersistentStore::readRows(failed.statement, failed.values, [&](sqlite3_stmt* read) {
+            int step = SQLITE_ROW;
+            while ((step = sqlite3_step(read)) == SQLITE_ROW)
+                rows << FailedRow{sqlite3_column_int64(read, 0)};
+            return PersistentStore::endOfRows(read, step);
+        });
+    error = outcome.error;
+    return outcome.ok;
+}
+
+// The counted rows among `rowids` (all where none are given); none when a read failed.
+std::optional<QList<FailedRow>> readFailed(const QList<qint64>* rowids, QString& error)
+{
+    QList<FailedRow> rows;
+    if (!rowids)
+        return appendFailedRows(failedFiles(), rows, error) ? std::optional(rows) : std::nullopt;
+    for (const qint64 rowid : *rowids) {
+        if (!appendFailedRows(failedFiles(rowid), rows, error))
+            return std::nullopt;
+    }
+    return rows;
+}
+
+// The count goes by its rows, not by their order.
+bool followFailed(QList<FailedRow>& kept, const QList<qint64>& changed, const QList<FailedRow>& read)
+{
+    kept.removeIf([&](const FailedRow& row) { return std::binary_search(changed.begin(), changed.end(), row.rowid); });
+    kept << read;
+    return true;
+}
+
+thread_local RememberedRead<PersistentQueries::Row> t_retryItems;
+thread_local RememberedRead<FailedRow> t_failedFiles;
 
 }  // namespace
 
@@ -201,13 +293,12 @@ PersistentRecords PersistentController::getRetryItems()
     if (!storeAbsent()) {
         QString error;
         const BoundStatement selection = retrySelection();
-        const auto records = t_retryItems.answer(selection.statement, selection.values, [&] {
-            return PersistentQueries::recordsOf(
-                PersistentQueries::selectRows(selection.statement, selection.values, error));
-        });
-        if (!records)
+        auto rows = t_retryItems.answer(
+            selection.statement, selection.values,
+            [&](const QList<qint64>* rowids) { return readRetries(rowids, error); }, followRetries);
+        if (!rows)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kRetryTag);
-        result = {records.has_value(), records.value_or(QList<CacheRecord>())};
+        result = {rows.has_value(), PersistentQueries::recordsOf(std::move(rows)).value_or(QList<CacheRecord>())};
     }
     CORVANE_LOG(QStringLiteral("Retry Items count - ") + QString::number(result.data.size()), LogLevel::Debug,
                 kRetryTag);
@@ -222,13 +313,13 @@ std::int64_t PersistentController::fetchFailedFilesCount()
     if (!storeAbsent()) {
         CORVANE_LOG(QStringLiteral("Valid managedObjectContext"), LogLevel::Debug, kTag);
         QString error;
-        const BoundStatement failed = failedFilesCount();
-        const std::optional<QVariant> counted = t_failedFilesCount.answer(failed.statement, failed.values, [&] {
-            return PersistentQueries::firstValueOf(failed.statement, failed.values, error);
-        });
-        if (!counted)
+        const BoundStatement failed = failedFiles();
+        const auto rows = t_failedFiles.answer(
+            failed.statement, failed.values, [&](const QList<qint64>* rowids) { return readFailed(rowids, error); },
+            followFailed);
+        if (!rows)
             CORVANE_LOG(QStringLiteral("Error - ") + error, LogLevel::Error, kTag);
-        count = counted ? counted->toLongLong() : 0;
+        count = rows ? rows->size() : 0;
     }
     CORVANE_LOG(QStringLiteral("Checkout documents count -") + QString::number(count), LogLevel::Debug, kTag);
     CORVANE_LOG(QStringLiteral("End fetchFailedFilesCount"), LogLevel::Info, kTag);

@@ -8,78 +8,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <map>
-#include <vector>
+#include <functional>
+
+#include <sqlite3.h>
 
 namespace PersistentQueries {
 
 namespace {
 
 using PersistentSchema::column;
-
-QString listingKey(PersistentAttribute attribute)
-{
-    switch (attribute) {
-    case PersistentAttribute::docid:
-        return QStringLiteral("id");
-    case PersistentAttribute::database:
-        return QStringLiteral("db");
-    case PersistentAttribute::documentname:
-        return QStringLiteral("document");
-    default:
-        return rawValue(attribute);
-    }
-}
-
-// A column of the select list and the key it has in a dictionary of one form.
-struct KeyedColumn {
-    QString key;
-    PersistentAttribute attribute;
-    int index;  // in the select list, after the row id
-};
-
-std::vector<KeyedColumn> keyedColumnsOf(Form form)
-{
-    std::vector<KeyedColumn> columns;
-    const auto attributes = allCases<PersistentAttribute>();
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        if (form == Form::Listing && attributes[i] == PersistentAttribute::application)
-            continue;
-        columns.push_back({form == Form::Listing ? listingKey(attributes[i]) : rawValue(attributes[i]), attributes[i],
-                           int(i) + 1});
-    }
-    std::sort(columns.begin(), columns.end(),
-              [](const KeyedColumn& a, const KeyedColumn& b) { return a.key < b.key; });
-    return columns;
-}
-
-// In the order of their keys, as the dictionary keeps them.
-const std::vector<KeyedColumn>& keyedColumns(Form form)
-{
-    static const std::vector<KeyedColumn> record = keyedColumnsOf(Form::Record);
-    static const std::vector<KeyedColumn> listing = keyedColumnsOf(Form::Listing);
-    return form == Form::Listing ? listing : record;
-}
-
-using Entries = std::map<QString, std::optional<QVariant>>;
-
-Entries emptyEntriesOf(Form form)
-{
-    Entries entries;
-    for (const KeyedColumn& column : keyedColumns(form))
-        entries.emplace_hint(entries.end(), column.key, std::nullopt);
-    return entries;
-}
-
-// Every key of the form, in the order of keyedColumns(), without a value. A row's dictionary starts as a copy,
-// which takes the tree as it stands, where inserting the keys one by one would compare each with the last.
-const Entries& emptyEntries(Form form)
-{
-    static const Entries record = emptyEntriesOf(Form::Record);
-    static const Entries listing = emptyEntriesOf(Form::Listing);
-    return form == Form::Listing ? listing : record;
-}
 
 QString describe(const CacheRecord& record)
 {
@@ -174,22 +111,36 @@ QString recordColumns(const QString& qualifier)
     return qualifier + QStringLiteral(".\"rowid\", ") + PersistentSchema::selectList(qualifier);
 }
 
-std::optional<QList<Row>> selectRows(const QString& statement, const QVariantList& values, QString& error, Form form)
+namespace {
+
+bool forEachRowOf(const QString& statement, const QVariantList& values,
+                  const std::function<void(sqlite3_stmt* row)>& onRow, QString& error)
 {
-    const std::vector<KeyedColumn>& columns = keyedColumns(form);
-    QList<Row> rows;
-    const PersistentStore::Outcome outcome = PersistentStore::read(statement, values, [&](QSqlQuery& query) {
-        while (query.next()) {
-            Entries entries = emptyEntries(form);
-            auto entry = entries.begin();
-            for (const KeyedColumn& column : columns)
-                (entry++)->second = PersistentSchema::readable(column.attribute, query.value(column.index));
-            rows << Row{query.value(0).toLongLong(), CacheRecord(std::move(entries))};
-        }
-        return endedWell(query);
+    // Thousands of rows for a listing: each value is taken as SQLite stores it, not from a copy of its row.
+    const PersistentStore::Outcome outcome = PersistentStore::readRows(statement, values, [&](sqlite3_stmt* read) {
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(read)) == SQLITE_ROW)
+            onRow(read);
+        return PersistentStore::endOfRows(read, step);
     });
     error = outcome.error;
-    if (!outcome.ok)
+    return outcome.ok;
+}
+
+}  // namespace
+
+bool forEachRow(const Filter& filter, const QString& orderBy, const std::function<void(sqlite3_stmt* row)>& onRow,
+                QString& error)
+{
+    return forEachRowOf(selectStatement(recordColumns(), filter, orderBy), filter.values, onRow, error);
+}
+
+std::optional<QList<Row>> selectRows(const QString& statement, const QVariantList& values, QString& error, Form form)
+{
+    QList<Row> rows;
+    RecordReader reader(form);
+    const auto take = [&](sqlite3_stmt* read) { rows << Row{sqlite3_column_int64(read, 0), reader.recordOf(read)}; };
+    if (!forEachRowOf(statement, values, take, error))
         return std::nullopt;
     return rows;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentRecordReader.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 // The building blocks that the store's operations share: conditions with their
@@ -32,13 +34,13 @@ struct Row {
     CacheRecord record;
 };
 
-// The dictionary a row is read into: a record dictionary, or the form of one
-// entry of retrieve(): 26 keys, three of them renamed.
-enum class Form { Record, Listing };
-
 // Whole records in the given order; none when the query failed, with the reason in `error`.
 std::optional<QList<Row>> select(const Filter& filter, const QString& orderBy, QString& error,
                                  Form form = Form::Record);
+// Steps through the rows of whole records in the given order, each handed to `onRow` to take what it needs of
+// it (with a RecordReader); false, with the reason in `error`, when the read failed.
+bool forEachRow(const Filter& filter, const QString& orderBy, const std::function<void(sqlite3_stmt* row)>& onRow,
+                QString& error);
 std::optional<QList<CacheRecord>> selectRecords(const Filter& filter, const QString& orderBy, QString& error);
 
 // The columns a whole-record read selects, the row id first; of the table named `qualifier` where given.

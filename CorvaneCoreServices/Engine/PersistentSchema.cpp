@@ -38,11 +38,16 @@ QString createTable()
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(TableName), columns.join(QStringLiteral(", ")));
 }
 
-QString createIndex(const QString& name, const QString& columns, bool unique)
+QString createIndex(const QString& name, const QString& columns, bool unique, bool ifMissing = false)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(name), quoted(TableName), columns);
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             quoted(name), quoted(TableName), columns);
 }
+
+// The listing of the signed-in user reads its records in the order of their document ids: this index gives
+// them in that order, where the owner's other indexes leave SQLite to sort them first.
+const QString kOwnerDocumentIndex = QStringLiteral("CheckOutFilesOwnerDocument");
 
 // Integers of any width; a real counts by its whole part, as a number object's
 // integer value would, and a real whose whole part lies beyond the 64-bit
@@ -121,6 +126,14 @@ QStringList migrationSteps(int fromVersion)
                                  .join(", "),
                              false);
     return steps;
+}
+
+QStringList addedIndexNames() { return {kOwnerDocumentIndex}; }
+
+QStringList addedIndexSteps()
+{
+    return {createIndex(kOwnerDocumentIndex, QStringList{column(server), column(userid), column(documentid)}.join(", "),
+                        false, true)};
 }
 
 std::optional<QVariant> bindable(PersistentAttribute attribute, const QVariant& value)

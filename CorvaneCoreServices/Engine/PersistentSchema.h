@@ -32,6 +32,10 @@ QString selectList(const QString& qualifier = QString());
 
 // The statements that bring a file of `fromVersion` up to SchemaVersion, in order.
 QStringList migrationSteps(int fromVersion);
+// Indexes that a file of the current layout gains where it lacks them, each made only if missing. They leave
+// the layout's number as it is, so an earlier program still opens the file (and keeps them up to date).
+QStringList addedIndexNames();
+QStringList addedIndexSteps();
 
 // The value as the column binds it, or none when its kind does not fit the attribute.
 std::optional<QVariant> bindable(PersistentAttribute attribute, const QVariant& value);

@@ -1,5 +1,6 @@
 #include "Engine/PersistentStore.h"
 
+#include "Engine/PersistentConnection.h"
 #include "Engine/PersistentSchema.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
@@ -13,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cerrno>
@@ -214,6 +218,7 @@ struct Inspection {
     AttemptResult result;
     int version = 0;
     bool wal = false;
+    bool hasAddedIndexes = false;
 };
 
 std::optional<QVariant> pragmaValue(QSqlQuery& query, const QString& pragma, AttemptResult& failure)
@@ -268,6 +273,15 @@ Inspection inspectWith(QSqlDatabase& probe)
         return inspection;
     if (const std::optional<QVariant> mode = pragmaValue(query, QStringLiteral("PRAGMA journal_mode"), inspection.result))
         inspection.wal = mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    const QStringList names = PersistentSchema::addedIndexNames();
+    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
+                      .arg(QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    for (const QString& name : names)
+        query.addBindValue(name);
+    if (!query.exec() || !query.next())
+        inspection.result = failureOf(query.lastError());
+    else
+        inspection.hasAddedIndexes = query.value(0).toLongLong() == names.size();
     return inspection;
 }
 
@@ -299,14 +313,20 @@ PersistentStore::Outcome migrate(QSqlDatabase& database)
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return failed(query);
     const int version = query.value(0).toInt();
-    if (version >= PersistentSchema::SchemaVersion)
+    if (version > PersistentSchema::SchemaVersion)
         return {true, {}};
-    for (const QString& step : PersistentSchema::migrationSteps(version)) {
+    if (version < PersistentSchema::SchemaVersion) {
+        for (const QString& step : PersistentSchema::migrationSteps(version)) {
+            if (!query.exec(step))
+                return failed(query);
+        }
+        if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(PersistentSchema::SchemaVersion)))
+            return failed(query);
+    }
+    for (const QString& step : PersistentSchema::addedIndexSteps()) {
         if (!query.exec(step))
             return failed(query);
     }
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(PersistentSchema::SchemaVersion)))
-        return failed(query);
     return {true, {}};
 }
 
@@ -364,7 +384,7 @@ AttemptResult prepareFile(const QString& path)
     const Inspection inspection = inspect(path);
     if (inspection.result.attempt != Attempt::Ready)
         return inspection.result;
-    if (inspection.version == PersistentSchema::SchemaVersion && inspection.wal)
+    if (inspection.version == PersistentSchema::SchemaVersion && inspection.wal && inspection.hasAddedIndexes)
         return {};
     return changeLayout(path);
 }
@@ -409,36 +429,7 @@ SetUp setUpStore()
     return absentStore();
 }
 
-// The thread's own connection, closed and removed when the thread ends.
-struct ThreadConnection {
-    QString name;
-    QSqlDatabase database;
-    // The file it has open.
-    QString path;
-    // Counts the connections opened, so a query is never kept for a later one than it was prepared on.
-    unsigned generation = 0;
-    // The reads prepared on this connection, by their text. A query in use is taken out, so a read that runs
-    // while another of the same text is under way prepares one of its own.
-    QHash<QString, QSqlQuery> reads;
-
-    void close()
-    {
-        // The queries go first: they belong to the connection's driver.
-        reads.clear();
-        database.close();
-        database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    ~ThreadConnection()
-    {
-        if (!name.isEmpty())
-            close();
-    }
-};
-
-// Enough for every read the store's operations make; a thread that has made more starts again.
-constexpr qsizetype kKeptReads = 64;
+using PersistentConnection::ThreadConnection;
 
 thread_local ThreadConnection t_connection;
 
@@ -454,12 +445,17 @@ std::optional<QSqlQuery> takeKeptRead(const QString& statement)
 
 void keepRead(const QString& statement, QSqlQuery&& query)
 {
-    if (t_connection.reads.size() >= kKeptReads)
+    if (t_connection.reads.size() >= PersistentConnection::kKeptReads)
         t_connection.reads.clear();
     t_connection.reads.insert(statement, std::move(query));
 }
 
 }  // namespace
+
+PersistentConnection::ThreadConnection& PersistentConnection::current()
+{
+    return t_connection;
+}
 
 PersistentStore::State PersistentStore::state()
 {
@@ -527,6 +523,7 @@ std::optional<QSqlDatabase> PersistentStore::connection()
         t_connection.close();
         return std::nullopt;
     }
+    PersistentConnection::followChanges();
     return t_connection.database;
 }
 
@@ -574,7 +571,8 @@ std::optional<PersistentStore::Mark> PersistentStore::mark()
     read(statement, {}, [&](QSqlQuery& query) {
         if (!query.next())
             return failed(query);
-        mark = Mark{t_connection.generation, query.value(0).toLongLong(), query.value(1).toLongLong()};
+        mark = Mark{t_connection.generation, query.value(0).toLongLong(), query.value(1).toLongLong(),
+                    t_connection.changeLog.told};
         return Outcome{true, {}};
     });
     return mark;

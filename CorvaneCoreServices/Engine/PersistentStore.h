@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3_stmt;
+
 // The SQLite file under the local store and the connections to it. The file is
 // found, checked, created and migrated once per process, on first use (and
 // again after a use that found another program holding it). Each thread then
@@ -59,6 +61,14 @@ public:
     static Outcome read(const QString& statement, const QVariantList& values,
                         const std::function<Outcome(QSqlQuery& query)>& reader);
 
+    // A read of many whole rows straight from SQLite, which gives each value as it is stored instead of making a
+    // copy of every row first: the statement is kept prepared per connection and text as read()'s, its values are
+    // bound in order (a null text as NULL), `reader` steps through the rows and the statement is reset afterwards.
+    static Outcome readRows(const QString& statement, const QVariantList& values,
+                            const std::function<Outcome(sqlite3_stmt* rows)>& reader);
+    // How the rows ended, given the last step's result: well at their end, else with SQLite's error.
+    static Outcome endOfRows(sqlite3_stmt* rows, int stepResult);
+
     // What the calling thread's connection has seen of the file. Two equal marks, taken one after the other, mean
     // that no connection changed a row in between: neither this one nor one of another thread or program.
     struct Mark {
@@ -68,10 +78,17 @@ public:
         qint64 othersCommits = 0;
         // Moves with every row this connection inserts, updates or deletes.
         qint64 ownChanges = 0;
+        // Moves with every row change that SQLite told this connection of, one by one.
+        qint64 told = 0;
         bool operator==(const Mark&) const = default;
     };
     // None when the store is not open or the mark cannot be read.
     static std::optional<Mark> mark();
+    // The row ids of the records that the calling thread's connection changed between two of its marks, in the
+    // order of the changes; none unless it is certain that no other connection changed anything meanwhile and
+    // that SQLite told every change, none either when rows of another table changed or when the changes are
+    // more than it keeps.
+    static std::optional<QList<qint64>> changedRecordRows(const Mark& since, const Mark& now);
 
     // Runs `body` between BEGIN IMMEDIATE and COMMIT, so the write lock is taken
     // up front: a deferred transaction that reads and then writes fails at once

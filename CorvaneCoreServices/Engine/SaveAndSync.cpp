@@ -183,7 +183,7 @@ NewVersionResult CheckInAndCheckOutManager::uploadDocumentAsNewVersionAPI(const 
 void CheckInAndCheckOutManager::logOut()
 {
     CORVANE_LOG(QStringLiteral("Begin logOut"), LogLevel::Info, kTag);
-    const StatusResult loggedOut = m_corvaneRestAPI.LogOut();
+    const StatusResult loggedOut = m_corvaneRestAPI.LogOut(false);
     apiResultProccessing(QString(), loggedOut.state, saveAsNewVersion(), loggedOut.errorDescription,
                          loggedOut.errorCode, true, QString(), false);
     CORVANE_LOG(QStringLiteral("End logOut"), LogLevel::Info, kTag);

@@ -285,7 +285,7 @@ SavedAsNewVersion CheckInAndCheckOutManager::saveNewVersionOrPDFVersion(const QS
         removeIfUnchanged(tempfilePath, tempSent);
     }
     CORVANE_LOG(QStringLiteral("Logging out"), LogLevel::Info, kNewVersionTag);
-    m_corvaneRestAPI.LogOut();
+    m_corvaneRestAPI.LogOut(false);
     CORVANE_LOG(QStringLiteral("saveNewVersionOrPDFVersion status: ") + debugDescription(result.status) +
                     QStringLiteral(" message") + result.message,
                 LogLevel::Info, kNewVersionTag);

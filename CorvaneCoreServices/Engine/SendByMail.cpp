@@ -121,7 +121,7 @@ MailSendResult CheckInAndCheckOutManager::SendDocument(const QStringList& docume
     if (!draftWindow)
         compose(SendOptions::SendDocument, mail, insertAttachmentAction, mailClient, NotificationAction::SendDocument,
                 tag);
-    m_corvaneRestAPI.LogOut();
+    m_corvaneRestAPI.LogOut(false);
     CORVANE_LOG(QStringLiteral("**End SendDocument"), LogLevel::Info, tag);
     return outcome.result();
 }
@@ -141,7 +141,7 @@ MailSendResult CheckInAndCheckOutManager::SendLink(const QStringList& documentID
     CORVANE_LOG(QStringLiteral("Checking mail client..."), LogLevel::Info, tag);
     if (!draftWindow)
         compose(SendOptions::SendLink, mail, insertAttachmentAction, mailClient, NotificationAction::SendLink, tag);
-    m_corvaneRestAPI.LogOut();
+    m_corvaneRestAPI.LogOut(false);
     CORVANE_LOG(QStringLiteral("**End SendLink"), LogLevel::Info, tag);
     return outcome.result();
 }
@@ -165,7 +165,7 @@ MailSendResult CheckInAndCheckOutManager::SendBoth(const QStringList& documentID
     if (!draftWindow)
         compose(SendOptions::SendBoth, mail, insertAttachmentAction, mailClient, NotificationAction::SendBoth, tag);
     CORVANE_LOG(QStringLiteral("Execute LogOut"), LogLevel::Info, tag);
-    m_corvaneRestAPI.LogOut();
+    m_corvaneRestAPI.LogOut(false);
     CORVANE_LOG(QStringLiteral("**End SendBoth"), LogLevel::Info, tag);
     return outcome.result();
 }

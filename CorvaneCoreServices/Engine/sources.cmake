@@ -27,16 +27,20 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/OpenDocumentAnswers.cpp
   Engine/OpenDocumentAnswers.h
   Engine/OpenDocumentDecision.cpp
+  Engine/PersistentConnection.h
   Engine/PersistentController.cpp
   Engine/PersistentController.h
   Engine/PersistentControllerLookups.cpp
   Engine/PersistentControllerUpdates.cpp
   Engine/PersistentQueries.cpp
   Engine/PersistentQueries.h
+  Engine/PersistentRecordReader.cpp
+  Engine/PersistentRecordReader.h
   Engine/PersistentSchema.cpp
   Engine/PersistentSchema.h
   Engine/PersistentStore.cpp
   Engine/PersistentStore.h
+  Engine/PersistentStoreRows.cpp
   Engine/RememberedRead.h
 )
 # Parts of the check-in and check-out manager whose names do not begin with its own.

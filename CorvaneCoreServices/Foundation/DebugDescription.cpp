@@ -1,5 +1,7 @@
 #include "Foundation/DebugDescription.h"
 
+#include <algorithm>
+
 namespace {
 
 QString bracketed(const QStringList& parts) { return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']'); }
@@ -27,6 +29,21 @@ QString listDescription(const List& list)
     for (const auto& element : list)
         parts << debugDescription(element);
     return bracketed(parts);
+}
+
+// The characters that end a line for one reader or another.
+bool isLineBreak(char16_t unit)
+{
+    switch (unit) {
+    case u'\n':
+    case u'\r':
+    case 0x0B:
+    case 0x0C:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -57,20 +74,23 @@ QString escapedText(const QString& text)
 
 QString lineBreaksEscaped(const QString& text)
 {
+    // Nearly every text has no break: it goes on as it is, shared, not copied.
+    const auto firstBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isLineBreak(c.unicode()); });
+    if (firstBreak == text.cend())
+        return text;
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        switch (unit) {
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case 0x0B:
-        case 0x0C:
-        case 0x85:
-        case 0x2028:
-        case 0x2029: out += controlEscape(unit); break;
-        default: out += c;
-        }
+    out.reserve(text.size() + 8);
+    out.append(text.constData(), firstBreak - text.cbegin());
+    for (auto it = firstBreak; it != text.cend(); ++it) {
+        const char16_t unit = it->unicode();
+        if (unit == u'\n')
+            out += QLatin1String("\\n");
+        else if (unit == u'\r')
+            out += QLatin1String("\\r");
+        else if (isLineBreak(unit))
+            out += controlEscape(unit);
+        else
+            out += *it;
     }
     return out;
 }

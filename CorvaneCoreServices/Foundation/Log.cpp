@@ -54,6 +54,15 @@ void moveWithoutReplacing(const QString& source, const QString& target)
         ::unlink(from.constData());
 }
 
+// "[<date>]: <text>" and the line's end, made in one buffer: every line of the program passes here.
+QByteArray lineOf(const QString& date, const QString& text)
+{
+    QString line;
+    line.reserve(date.size() + text.size() + 5);
+    line.append(QLatin1Char('[')).append(date).append(QLatin1String("]: ")).append(text).append(QLatin1Char('\n'));
+    return line.toUtf8();
+}
+
 bool sameFile(int fd, const QString& path)
 {
     struct stat opened {};
@@ -66,7 +75,7 @@ bool sameFile(int fd, const QString& path)
 
 Log::Log() = default;
 
-Log::~Log() = default;
+Log::~Log() { closeCurrent(); }
 
 Log& Log::logger()
 {
@@ -118,7 +127,9 @@ QString Log::getBundleName() const
 
 QString Log::dateFormatter() const
 {
-    return LocaleDates::mediumDateAndTime(QDateTime::currentDateTime());
+    // The moment in universal time: the local one costs a look at the system's
+    // zone at every line, and the text is written in the local zone either way.
+    return LocaleDates::mediumDateAndTime(QDateTime::currentDateTimeUtc());
 }
 
 void Log::write(const QString& text, bool toConsole)
@@ -126,29 +137,69 @@ void Log::write(const QString& text, bool toConsole)
     // A line break inside the text would start a line that any reader takes for
     // one the program wrote: text from links, files and the server must never forge one.
     std::lock_guard lock(m_writeMutex);
-    const QByteArray line =
-        (QLatin1Char('[') + dateFormatter() + QStringLiteral("]: ") + lineBreaksEscaped(text) + QLatin1Char('\n'))
-            .toUtf8();
-    if (!appendLine(line))
+    const QByteArray line = lineOf(dateFormatter(), lineBreaksEscaped(text));
+    const std::optional<std::uint64_t> sizeBefore = appendLine(line);
+    if (!sizeBefore)
         return;
     // Standard output carries what the programs answer (automation results,
     // the scripts' lines); the echo is a diagnostic.
     if (toConsole && printToConsole())
         writeWhole(STDERR_FILENO, line);
-    cleanup();
+    // Lines other instances appended since the look only make the file fuller;
+    // the next line counts them.
+    if (rotationDue(*sizeBefore + std::uint64_t(line.size())))
+        rotate(pathOf(0));
 }
 
-bool Log::appendLine(const QByteArray& line)
+std::optional<std::uint64_t> Log::appendLine(const QByteArray& line)
 {
+    const QString folder = directory();
+    const QString name = logName(0);
+    std::optional<std::uint64_t> size = stillCurrent(folder, name);
+    if (!size)
+        size = reopen(folder, name);
     // Append mode puts each write at the end the file has at that moment, so
     // another process appending to the same file never overwrites this line.
-    const int fd = ::open(nativePath(pathOf(0)).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                          OwnFiles::FileMode);
+    if (size)
+        writeWhole(m_current.descriptor, line);
+    return size;
+}
+
+std::optional<std::uint64_t> Log::stillCurrent(const QString& folder, const QString& name) const
+{
+    if (m_current.descriptor < 0 || folder != m_current.folder || name != m_current.name)
+        return std::nullopt;
+    // One look at the name tells whether it still leads to the file held open,
+    // and how full that file is: another instance may have rotated it, or the
+    // uninstaller removed it, since the last line.
+    struct stat named {};
+    if (::stat(m_current.path.constData(), &named) != 0 || std::uint64_t(named.st_dev) != m_current.device
+        || std::uint64_t(named.st_ino) != m_current.inode)
+        return std::nullopt;
+    return std::uint64_t(named.st_size);
+}
+
+std::optional<std::uint64_t> Log::reopen(const QString& folder, const QString& name)
+{
+    closeCurrent();
+    const QByteArray path = nativePath(folder + QLatin1Char('/') + name);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, OwnFiles::FileMode);
     if (fd < 0)
-        return false;
-    writeWhole(fd, line);
-    ::close(fd);
-    return true;
+        return std::nullopt;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    m_current = {fd, folder, name, path, std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)};
+    return std::uint64_t(opened.st_size);
+}
+
+void Log::closeCurrent()
+{
+    if (m_current.descriptor >= 0)
+        ::close(m_current.descriptor);
+    m_current = {};
 }
 
 bool Log::rotationDue(std::uint64_t size) const
@@ -163,8 +214,12 @@ bool Log::rotationDue(std::uint64_t size) const
 void Log::cleanup()
 {
     const QString current = pathOf(0);
-    if (!rotationDue(fileSize(current)))
-        return;
+    if (rotationDue(fileSize(current)))
+        rotate(current);
+}
+
+void Log::rotate(const QString& current)
+{
     // Another instance of the program may find the same full file; the one
     // that waited looks again, so the chain is shifted once and no generation is lost.
     const int fd = ::open(nativePath(current).constData(), O_RDONLY | O_CLOEXEC);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // The file logger of every program. Each call appends one time-stamped line,
 // line breaks in the text escaped, to "<bundle name>-0.log" in the log folder
@@ -16,7 +17,9 @@
 //
 // Several instances of one program share their files, so a line goes to the
 // file in a single append-mode write and rotation is serialised between
-// processes as well as between threads.
+// processes as well as between threads. The current file stays open between
+// lines; the writer opens the file its name gives again as soon as the name
+// no longer leads to the one it holds (rotated, removed, another folder).
 class Log {
 public:
     Log();
@@ -63,9 +66,26 @@ public:
     static QString defaultDirectory();
 
 private:
+    // The current file as this writer holds it open.
+    struct OpenFile {
+        int descriptor = -1;
+        // The folder and the name it was opened by, and the path they made.
+        QString folder;
+        QString name;
+        QByteArray path;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
     QString pathOf(std::int64_t index) const;
-    bool appendLine(const QByteArray& line);
+    // The size the current file had before the line; none when the line is lost.
+    std::optional<std::uint64_t> appendLine(const QByteArray& line);
+    // The size of the file held open when its path still names it.
+    std::optional<std::uint64_t> stillCurrent(const QString& folder, const QString& name) const;
+    std::optional<std::uint64_t> reopen(const QString& folder, const QString& name);
+    void closeCurrent();
     bool rotationDue(std::uint64_t size) const;
+    void rotate(const QString& current);
 
     std::atomic<std::uint64_t> m_maxFileSize{1024};
     std::atomic<std::int64_t> m_maxFileCount{4};
@@ -74,8 +94,10 @@ private:
     // The default folder is found at the first line, not when the writer is made.
     mutable bool m_directoryForgotten = true;
     std::atomic<bool> m_printToConsole{true};
-    // One line together with the rotation after it at a time.
+    // One line together with the rotation after it at a time, and the file held open.
     std::mutex m_writeMutex;
+    // Close-on-exec; a forked child appends through the same descriptor, in append mode as well.
+    OpenFile m_current;
 };
 
 // Hands finished text to the shared writer; `toConsole` as for Log::write.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+class QThreadPool;
+
 // What the separate programs of the suite hand each other through shared
 // user-defaults suites: the signed-in session, the document just opened and
 // the download directory, per-document and action flags, and the state of a
@@ -43,6 +45,12 @@ public:
     static SharedCredentials GetUserCredentials2();
     // Reads the record and removes it, with the keychain's items.
     static SharedCredentials GetUserCredentials();
+    // Starts the keychain's read of the secrets on a thread of `pool`, so that
+    // the record's next read finds them read. The read needs the application
+    // object: the pool must end, which waits for the read, before the
+    // application object goes. Nothing is started while the keychain's last
+    // change is too recent for the secrets to be kept.
+    static void readCredentialsAhead(QThreadPool& pool);
 
     struct KeychainCredentials {
         QString pwd;

@@ -10,6 +10,7 @@
 #include "Session/Global.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -102,8 +103,13 @@ void markSecretsWritten(WhereAbsent whereAbsent)
     UserDefaults(kSecretsWrittenSuite).setValue(kWrittenKey, QUuid::createUuid().toString());
 }
 
+// One read of the keychain at a time, so that a read started ahead of the
+// first need serves that need instead of running beside it.
+std::mutex g_keychainReadMutex;
+
 NotificationController::KeychainCredentials currentSecrets()
 {
+    const std::lock_guard reading(g_keychainReadMutex);
     // Looked at before the keychain: a change after this look shows at the next read.
     const QString stamp = secretsWrittenFile();
     const std::optional<FileIdentity> state = FileIdentity::of(stamp);
@@ -203,6 +209,15 @@ void NotificationController::SetCredentialsForAutomation(const QString& checkInO
     record->insert(kMailClient, defaultMailClient);
     record->insert(kServerURL, serverUrl);
     suite.setValue(credentialsKey, *record);
+}
+
+void NotificationController::readCredentialsAhead(QThreadPool& pool)
+{
+    // Only secrets read under a settled file serve a later read; without one the read would only be repeated.
+    const std::optional<FileIdentity> state = FileIdentity::of(secretsWrittenFile());
+    if (!state || !state->isSettled())
+        return;
+    pool.start([] { currentSecrets(); });
 }
 
 SharedCredentials NotificationController::GetUserCredentials2()

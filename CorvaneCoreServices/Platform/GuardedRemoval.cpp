@@ -12,8 +12,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace GuardedRemoval {
@@ -37,31 +35,6 @@ QString asideOf(const QString& path)
 {
     const QFileInfo file(path);
     return file.absolutePath() + QStringLiteral("/.") + file.fileName() + kAsideMark + QString::number(::getpid());
-}
-
-// Seconds since boot of a moment of the wall clock, as the process table counts its starts.
-double bootSecondsAt(const timespec& wall)
-{
-    timespec now{};
-    timespec sinceBoot{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
-    const auto seconds = [](const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; };
-    return seconds(sinceBoot) - (seconds(now) - seconds(wall));
-}
-
-// Whether the process that set the file aside still runs: its id names a process that started before the
-// file was set aside.
-bool setterRuns(qint64 pid, const QString& aside)
-{
-    if (pid == ::getpid())
-        return true;
-    const std::optional<quint64> started = ProcessProbe::startTime(pid);
-    struct stat status {};
-    if (!started || ::lstat(QFile::encodeName(aside).constData(), &status) != 0)
-        return false;
-    const double startedAt = double(*started) / double(::sysconf(_SC_CLK_TCK));
-    return startedAt <= bootSecondsAt(status.st_ctim) + 1.0;
 }
 
 // Puts back a file that turned out not to be the known one. Where a later
@@ -124,7 +97,7 @@ QList<Leftover> leftovers(const QString& folder)
         if (!number || pid <= 0 || original.isEmpty())
             continue;
         const QString aside = directory.filePath(name);
-        if (!setterRuns(pid, aside))
+        if (!ProcessProbe::namerRuns(pid, aside))
             found.append({aside, directory.filePath(original)});
     }
     return found;

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 #include <unicode/udat.h>
 
@@ -44,6 +45,9 @@ QString mediumDateAndTime(const QDateTime& moment)
         QByteArray locale;
         QByteArray zone;
         std::unique_ptr<UDateFormat, FormatClose> format;
+        // The styles show whole seconds: every moment of one second reads alike.
+        std::optional<qint64> second;
+        QString text;
     };
     thread_local Cached cached;
     const QByteArray locale = timeLocale();
@@ -55,16 +59,23 @@ QString mediumDateAndTime(const QDateTime& moment)
             cached.format.reset();
         cached.locale = locale;
         cached.zone = zone;
+        cached.second.reset();
     }
     if (!cached.format)
-        return QLocale::system().toString(moment, QLocale::ShortFormat);
+        return QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat);
+    const qint64 milliseconds = moment.toMSecsSinceEpoch();
+    const qint64 second = milliseconds / 1000 - (milliseconds % 1000 < 0 ? 1 : 0);
+    if (cached.second == second)
+        return cached.text;
     UErrorCode status = U_ZERO_ERROR;
     UChar text[128];
-    const int32_t length = udat_format(cached.format.get(), UDate(moment.toMSecsSinceEpoch()), text,
+    const int32_t length = udat_format(cached.format.get(), UDate(milliseconds), text,
                                        int32_t(std::size(text)), nullptr, &status);
     if (U_FAILURE(status))
-        return QLocale::system().toString(moment, QLocale::ShortFormat);
-    return QString(reinterpret_cast<const QChar*>(text), length);
+        return QLocale::system().toString(moment.toLocalTime(), QLocale::ShortFormat);
+    cached.second = second;
+    cached.text = QString(reinterpret_cast<const QChar*>(text), length);
+    return cached.text;
 }
 
 }  // namespace LocaleDates

@@ -19,8 +19,10 @@ bool ProcessEndWatch::start(qint64 pid, quint64 startTime)
     m_descriptor = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (m_descriptor < 0)
         return false;
-    // Checked after the descriptor is open: from then on the id cannot pass to another process.
-    if (startTime != 0 && ProcessProbe::startTime(pid) != startTime) {
+    // Checked after the descriptor is open: from then on the id cannot pass to another process. One that
+    // has ended already tells no start, and its descriptor is readable at once.
+    const std::optional<quint64> started = ProcessProbe::startTime(pid);
+    if (startTime != 0 && started && *started != startTime) {
         stop();
         return false;
     }

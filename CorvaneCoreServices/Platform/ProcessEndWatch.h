@@ -18,8 +18,9 @@ public:
     ProcessEndWatch(const ProcessEndWatch&) = delete;
     ProcessEndWatch& operator=(const ProcessEndWatch&) = delete;
 
-    // False for an id below 1, a process that has already ended, or one whose
+    // False for an id below 1, a process that is gone already, or one whose
     // start time (clock ticks after boot; 0 when unknown) is not `startTime`.
+    // One that has ended but waits to be reaped is told ended at once.
     bool start(qint64 pid, quint64 startTime = 0);
     bool isWatching() const { return m_notifier != nullptr; }
     // Asks the watched process to end (SIGTERM through its descriptor).

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -298,7 +299,8 @@ std::optional<Status> statusOf(const QByteArray& stat)
             ++i;
         fields[count++] = rest.sliced(start, i - start);
     }
-    if (count < fields.size())
+    // An ended process that its parent has not reaped yet still shows its start, but runs and holds nothing.
+    if (count < fields.size() || fields[0] == "Z" || fields[0] == "X")
         return std::nullopt;
     bool isNumber = false;
     bool isSize = false;
@@ -577,6 +579,33 @@ QList<qint64> ProcessProbe::descendants(qint64 pid)
         }
     }
     return found;
+}
+
+namespace {
+
+// Seconds since boot of a moment of the wall clock, as the process table counts its starts.
+double bootSecondsAt(const timespec& wall)
+{
+    timespec now{};
+    timespec sinceBoot{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    const auto seconds = [](const timespec& time) { return double(time.tv_sec) + double(time.tv_nsec) / 1e9; };
+    return seconds(sinceBoot) - (seconds(now) - seconds(wall));
+}
+
+}  // namespace
+
+bool ProcessProbe::namerRuns(qint64 pid, const QString& path)
+{
+    if (pid == ::getpid())
+        return true;
+    const std::optional<quint64> started = startTime(pid);
+    struct stat status {};
+    if (!started || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const double startedAt = double(*started) / double(::sysconf(_SC_CLK_TCK));
+    return startedAt <= bootSecondsAt(status.st_ctim) + 1.0;
 }
 
 std::optional<quint64> ProcessProbe::startTime(qint64 pid)

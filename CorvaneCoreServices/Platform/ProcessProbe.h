@@ -71,10 +71,15 @@ public:
     // of the process table; none for a process without any.
     static QList<qint64> descendants(qint64 pid);
 
-    // When the process started, in clock ticks after boot; none when it does not exist.
+    // When the process started, in clock ticks after boot; none when it does not
+    // exist or has ended and waits only to be collected by its parent (a zombie).
     static std::optional<quint64> startTime(qint64 pid);
     // Whether a process of that id exists; cheaper than its start time.
     static bool exists(qint64 pid);
+    // Whether the process that put its id into the name of the file at `path` still runs: this process, or one
+    // of that id that started before the file last changed. False for an id that now names a process started
+    // since, and for a file that is gone.
+    static bool namerRuns(qint64 pid, const QString& path);
 
     // The machine's hardware name, as `uname -m` prints it.
     static QString machineArchitecture();

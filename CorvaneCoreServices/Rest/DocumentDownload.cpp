@@ -1,14 +1,66 @@
 #include "Rest/DocumentDownload.h"
 
+#include "Platform/ProcessProbe.h"
 #include "Platform/ResponseBodyFile.h"
 #include "Foundation/Constants.h"
 #include "Session/SourceLog.h"
 #include "Session/Global.h"
 
-std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder, mode_t finalMode)
+#include <QDir>
+
+#include <unistd.h>
+
+namespace {
+
+// After the prefix of the suite's temporary copies, which the folder's watchers pass over:
+// "part-<process id>-checkout=<document id>-" or "part-<process id>-download-", then the random part.
+const QString kPartMark = QStringLiteral("part-");
+const QString kCheckOutMark = QStringLiteral("checkout=");
+const QString kDownloadMark = QStringLiteral("download");
+// The random part that the temporary file's creation adds.
+constexpr qsizetype kRandomLength = 6;
+
+// A document id that a file name can carry whole.
+bool nameable(const QString& documentID)
 {
-    // The prefix of the suite's temporary copies, which the folder's watchers pass over.
-    return std::make_shared<ResponseBodyFile>(folder, Global::FILENAME_PREFIX, finalMode);
+    return !documentID.isEmpty() && !documentID.contains(QLatin1Char('/')) && !documentID.contains(QChar());
+}
+
+}  // namespace
+
+std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString& folder, mode_t finalMode,
+                                                                  const QString& checkedOut)
+{
+    // Who writes it, and which check-out it belongs to, so that a later start can tell a body whose program
+    // ended from one still arriving and end a check-out that left no copy.
+    const QString kind = nameable(checkedOut) ? kCheckOutMark + checkedOut : kDownloadMark;
+    const QString prefix = Global::FILENAME_PREFIX + kPartMark + QString::number(::getpid()) + QLatin1Char('-') +
+                           kind + QLatin1Char('-');
+    return std::make_shared<ResponseBodyFile>(folder, prefix, finalMode);
+}
+
+QList<DocumentDownload::Abandoned> DocumentDownload::abandonedIn(const QString& folder)
+{
+    QList<Abandoned> found;
+    const QString lead = Global::FILENAME_PREFIX + kPartMark;
+    const QDir directory(folder);
+    for (const QString& name : directory.entryList({lead + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const QStringView rest = QStringView(name).mid(lead.size());
+        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+        bool number = false;
+        const qint64 pid = dash > 0 ? rest.left(dash).toLongLong(&number) : 0;
+        // The kind and the random part after it, each behind a dash.
+        const qsizetype randomDash = rest.size() - kRandomLength - 1;
+        if (!number || pid <= 0 || randomDash <= dash || rest.at(randomDash) != QLatin1Char('-'))
+            continue;
+        const QStringView kind = rest.mid(dash + 1, randomDash - dash - 1);
+        if (kind != kDownloadMark && !kind.startsWith(kCheckOutMark))
+            continue;
+        const QString path = directory.filePath(name);
+        if (!ProcessProbe::namerRuns(pid, path))
+            found.append({path, kind.startsWith(kCheckOutMark) ? kind.mid(kCheckOutMark.size()).toString() : QString()});
+    }
+    return found;
 }
 
 QString DocumentDownload::failureText(const URLError& error, const ResponseBodyFile& body)

@@ -4,6 +4,7 @@
 #include "Platform/URLError.h"
 #include "Rest/RestReply.h"
 
+#include <QList>
 #include <QString>
 
 #include <sys/types.h>
@@ -22,8 +23,20 @@ public:
     DocumentDownload() = delete;
 
     // A body that is to become a file of `folder`: a hidden temporary file
-    // there, given `finalMode` once complete.
-    static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder, mode_t finalMode);
+    // there, given `finalMode` once complete. Its name holds this process's
+    // id and, for the body of a check-out, `checkedOut`, the document's id.
+    static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder, mode_t finalMode,
+                                                           const QString& checkedOut = QString());
+    // A temporary of a body whose program ended before it was complete.
+    struct Abandoned {
+        QString path;
+        // The document whose check-out brought the body; empty for a download.
+        QString checkedOut;
+    };
+    // The temporaries in `folder` whose writer is gone (or whose id now names
+    // a process started since); the other hidden copies of the suite that share
+    // their prefix are none of them.
+    static QList<Abandoned> abandonedIn(const QString& folder);
     // The error's own text, which names the file when writing failed; other
     // failures add the folder the body was meant for.
     static QString failureText(const URLError& error, const ResponseBodyFile& body);

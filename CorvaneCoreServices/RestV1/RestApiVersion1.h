@@ -345,6 +345,8 @@ protected:
         QString operatorName;
         QString authorName;
         bool stripSpecialCharacters;
+        // A check-out's body, whose temporary names the document.
+        bool checkOut = false;
         // The operation that runs it, whose lines these are.
         std::source_location where = std::source_location::current();
     };

@@ -47,7 +47,8 @@ std::optional<StoredDocument::Stored> RestApiVersion1::fetchStored(URLRequest re
                                                                    const BodyRefusal& refusal,
                                                                    const StoredOperation& operation)
 {
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
+    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode,
+                                                      operation.checkOut ? operation.documentID : QString());
     const std::optional<QString> disposition = exchangeForBody(std::move(request), body, result, status, refusal, operation.where);
     if (!disposition)
         return std::nullopt;

@@ -73,7 +73,7 @@ CheckoutResult RestApiVersion1::checkoutDocument(const QString& _documentID, con
         QJsonDocument(QJsonObject{{"comment", "Checkout on Mac "}}).toJson(QJsonDocument::Compact);
     const std::optional<StoredDocument::Stored> stored =
         fetchStored(std::move(request), RestReply::stateOf(result), result.status, {_documentID, unicodeFileName, nullptr, true},
-                    {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true});
+                    {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true, true});
     if (stored) {
         StoredDocument::takeInto(result, result.filepath, *stored);
         if (stored->stored) {

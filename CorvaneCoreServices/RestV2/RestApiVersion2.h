@@ -503,6 +503,8 @@ private:
         QString authorName;
         bool stripSpecialCharacters = true;
         QString unicodeNoticeLead;
+        // A check-out's body, whose temporary names the document.
+        bool checkOut = false;
         // The operation that runs it, whose lines these are.
         std::source_location where = std::source_location::current();
     };

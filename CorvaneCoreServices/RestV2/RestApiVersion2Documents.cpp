@@ -72,7 +72,8 @@ GetDocumentResult RestApiVersion2::getDocument(const QString& _documentID, bool 
 std::optional<StoredDocument::Stored> RestApiVersion2::fetchStored(URLRequest request, BodyResultView result,
                                                                    const StoredOperation& operation)
 {
-    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode);
+    const auto body = DocumentDownload::destinationIn(helper->DOWNLOAD_PATH, OwnFiles::FileMode,
+                                                      operation.checkOut ? operation.documentID : QString());
     const std::optional<QString> disposition =
         exchangeForBody(std::move(request), body, result, operation.documentID, operation.unicodeFileName,
                         operation.where);
@@ -113,7 +114,8 @@ CheckoutResult RestApiVersion2::checkoutDocument(const QString& _documentID, con
     CheckoutResult result = opened(CheckoutResult{}, _documentID);
     const std::optional<StoredDocument::Stored> stored =
         fetchStored(std::move(request), bodyResultOf(result),
-                    {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true, QStringLiteral(" ")});
+                    {_documentID, unicodeFileName, unicodeFileExt, false, operatorName, authorName, true, QStringLiteral(" "),
+                     true});
     if (stored) {
         StoredDocument::takeInto(result, result.filepath, *stored);
         if (stored->stored) {

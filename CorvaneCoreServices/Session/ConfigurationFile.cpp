@@ -1,49 +1,21 @@
 #include "Session/ConfigurationFile.h"
 
-#include "Foundation/Constants.h"
-#include "Foundation/CustomAlert.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileLock.h"
 #include "Platform/PlistValue.h"
 #include "Platform/PropertyList.h"
+#include "Session/DamagedConfiguration.h"
 #include "Session/Global.h"
-#include "Session/OncePerFileState.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QThread>
 
 #include <limits>
 
 namespace {
 
 const QString kReadErrorText = QStringLiteral("Error while retriving data from configuration plist file ::- ");
-
-void showAccessAlert(const QString& path)
-{
-    CorvaneAlert::showAlert(QStringLiteral("Unable to access the Configuration file at %1. Document is not publicly "
-                                           "accessible or you do not have permission to perform this action.")
-                                .arg(path),
-                            {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneTitle(),
-                            AlertAction::FirstButton);
-}
-
-// A reader on another thread must not wait for the user: the alert is queued
-// for the main thread and the reader goes on with the empty dictionary.
-void alertOnce(const QString& path)
-{
-    if (!OncePerFileState::first(path))
-        return;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) {
-        showAccessAlert(path);
-        return;
-    }
-    QMetaObject::invokeMethod(application, [path] { showAccessAlert(path); }, Qt::QueuedConnection);
-}
 
 // The file's bytes written whole over the backup; without a file there is nothing to keep.
 QString backUp(const QString& path, const QString& backupPath)
@@ -72,8 +44,10 @@ ConfigurationFile::Contents ConfigurationFile::read(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return {State::Unreadable, {}, file.errorString()};
     const PropertyList::ReadResult parsed = PropertyList::fromBytes(bytes);
-    if (!parsed.value)
-        return {State::NotPropertyList, {}, parsed.error};
+    if (!parsed.value) {
+        const QString place = DamagedConfiguration::placeOfFault(bytes);
+        return {State::NotPropertyList, {}, place.isEmpty() ? parsed.error : parsed.error + QStringLiteral(", at ") + place};
+    }
     const std::optional<QVariantMap> root = PlistValue::asDictionary(*parsed.value);
     if (!root)
         return {State::NotDictionary, {}, {}};
@@ -88,10 +62,10 @@ QVariantMap ConfigurationFile::readWithAlert(const QString& path)
         return contents.values;
     case State::NotPropertyList:
         CORVANE_LOG(kReadErrorText + contents.error, LogLevel::Error, "CRE:GBL");
-        alertOnce(path);
+        DamagedConfiguration::tell(path, contents.error);
         break;
     case State::Unreadable:
-        alertOnce(path);
+        DamagedConfiguration::tell(path, contents.error);
         break;
     case State::Missing:
     case State::NotDictionary:
@@ -135,6 +109,13 @@ ConfigurationFile::Contents ConfigurationFile::readRootLevel()
 bool ConfigurationFile::ensureUserFile()
 {
     return Global::isUserSettingsAvailable() || Global::copyDefaultSettings() || Global::isUserSettingsAvailable();
+}
+
+std::optional<QVariantMap> ConfigurationFile::userValues()
+{
+    if (!ensureUserFile())
+        return std::nullopt;
+    return Global::getDataFromConfigurationFile();
 }
 
 QString ConfigurationFile::lockPath(const QString& path) { return path + QStringLiteral(".lock"); }

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // One configuration property list as the suite reads and writes it: read fresh
 // at each call, written whole and atomically, and every read-modify-write done
@@ -16,15 +17,14 @@ public:
     struct Contents {
         State state = State::Missing;
         QVariantMap values;  // empty unless Read
-        QString error;       // what went wrong for Unreadable and NotPropertyList
+        QString error;       // what went wrong for Unreadable and NotPropertyList, with where in the file
     };
 
     static Contents read(const QString& path);
 
     // The dictionary of the file, empty on any failure. An unreadable or broken
-    // file logs and raises the configuration-access alert, on the main thread
-    // and at most once per state of the file, so a reader that runs often or in
-    // the background never floods the user.
+    // file is told as DamagedConfiguration tells it, so a reader that runs often
+    // or in the background never floods the user.
     static QVariantMap readWithAlert(const QString& path);
 
     // Reads the file, lets `change` set its keys and writes it back as XML, all
@@ -51,6 +51,20 @@ public:
 
     // The lock file that every writer of `path` holds.
     static QString lockPath(const QString& path);
+
+    // The user file's dictionary, or none when it is missing and cannot be
+    // made; the read that the configuration's flags share.
+    static std::optional<QVariantMap> userValues();
+
+    // The switches that each computation of the checkout folder applies, as
+    // the flags of their names give them, from one read of the user file.
+    struct CheckoutSwitches {
+        bool loggingEnabled = false;
+        long long logLevel = 0;
+        bool permanentlyDelete = false;
+        bool checkoutInHome = false;
+    };
+    static CheckoutSwitches checkoutSwitches();
 
     // "Log Level" is read only as text, converted as the platform's text-to-integer
     // conversion does: leading blanks, an optional sign, the leading digits; 0 without any.

@@ -16,27 +16,47 @@ const QStringList kBuiltInIgnoreExtensions = {
     ".jse", ".lnk", ".msc", ".msi", ".msp", ".mst", ".paf", ".pif", ".psl", ".reg", ".rgs", ".scr",
     ".sct", ".shb", ".shs", ".u3p", ".vb", ".vbe", ".vbs", ".vbscript", ".ws", ".wsf", ".wsh"};
 
-// The user file's dictionary, or none when it is missing and cannot be created.
-std::optional<QVariantMap> userConfiguration()
+// A flag of a dictionary read once for several flags; `withoutFile` when there is no user file.
+template <typename Value>
+Value flagOf(const std::optional<QVariantMap>& values, std::optional<Value> (*read)(const QVariantMap&, const QString&),
+             const QString& key, Value withoutFile, Value whenMissing)
 {
-    if (!ConfigurationFile::ensureUserFile())
-        return std::nullopt;
-    return Global::getDataFromConfigurationFile();
+    if (!values)
+        return withoutFile;
+    return read(*values, key).value_or(whenMissing);
 }
 
 template <typename Value>
 Value readFlag(std::optional<Value> (*read)(const QVariantMap&, const QString&), const QString& key,
                Value withoutFile, Value whenMissing)
 {
-    const std::optional<QVariantMap> values = userConfiguration();
-    if (!values)
-        return withoutFile;
-    return read(*values, key).value_or(whenMissing);
+    return flagOf<Value>(ConfigurationFile::userValues(), read, key, withoutFile, whenMissing);
 }
 
 bool booleanFlag(const QString& key, bool withoutFile, bool whenMissing)
 {
     return readFlag<bool>(&PlistValue::booleanValue, key, withoutFile, whenMissing);
+}
+
+bool loggingEnabledIn(const std::optional<QVariantMap>& values)
+{
+    return flagOf<bool>(values, &PlistValue::booleanValue, QStringLiteral("Enable Logging"), false, true);
+}
+
+long long logLevelIn(const std::optional<QVariantMap>& values)
+{
+    return values ? ConfigurationFile::logLevelValue(*values) : 0;
+}
+
+bool permanentlyDeleteIn(const std::optional<QVariantMap>& values)
+{
+    return flagOf<bool>(values, &PlistValue::booleanValue, QStringLiteral("Permanently Delete"), false, true);
+}
+
+bool checkoutInHomeIn(const std::optional<QVariantMap>& values)
+{
+    return flagOf<bool>(values, &PlistValue::booleanValue, QStringLiteral("Checkout Documents In Home Directory"),
+                        false, false);
 }
 
 QString withLeadingDot(const QString& extension)
@@ -46,7 +66,7 @@ QString withLeadingDot(const QString& extension)
 
 QStringList extensionList(const QString& key, QStringList list)
 {
-    const std::optional<QVariantMap> values = userConfiguration();
+    const std::optional<QVariantMap> values = ConfigurationFile::userValues();
     if (!values)
         return {};
     const std::optional<QVariantList> configured = PlistValue::arrayValue(*values, key);
@@ -97,19 +117,15 @@ long long Global::getBrowserType()
     return readFlag<qint64>(&PlistValue::integerValue, QStringLiteral("Open Gmail In Browser"), 1, 1);
 }
 
-bool Global::getEnableLoggingFlag() { return booleanFlag(QStringLiteral("Enable Logging"), false, true); }
+bool Global::getEnableLoggingFlag() { return loggingEnabledIn(ConfigurationFile::userValues()); }
+long long Global::getLogLevel() { return logLevelIn(ConfigurationFile::userValues()); }
+bool Global::getPermanentlyDeleteFlag() { return permanentlyDeleteIn(ConfigurationFile::userValues()); }
+bool Global::getCheckoutDocumentsInHomeDirectory() { return checkoutInHomeIn(ConfigurationFile::userValues()); }
 
-long long Global::getLogLevel()
+ConfigurationFile::CheckoutSwitches ConfigurationFile::checkoutSwitches()
 {
-    const std::optional<QVariantMap> values = userConfiguration();
-    return values ? ConfigurationFile::logLevelValue(*values) : 0;
-}
-
-bool Global::getPermanentlyDeleteFlag() { return booleanFlag(QStringLiteral("Permanently Delete"), false, true); }
-
-bool Global::getCheckoutDocumentsInHomeDirectory()
-{
-    return booleanFlag(QStringLiteral("Checkout Documents In Home Directory"), false, false);
+    const std::optional<QVariantMap> values = userValues();
+    return {loggingEnabledIn(values), logLevelIn(values), permanentlyDeleteIn(values), checkoutInHomeIn(values)};
 }
 
 bool Global::getSyncOnce() { return booleanFlag(QStringLiteral("Sync Once"), false, false); }
@@ -132,7 +148,7 @@ QString Global::getDefaultEmailClass()
 AutoupdateConfiguration Global::getDefaultAutoupdateConfiguration()
 {
     AutoupdateConfiguration configuration;
-    const std::optional<QVariantMap> values = userConfiguration();
+    const std::optional<QVariantMap> values = ConfigurationFile::userValues();
     if (!values)
         return configuration;
     configuration.defaultFeedUrl =

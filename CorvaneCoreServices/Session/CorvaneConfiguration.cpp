@@ -4,6 +4,7 @@
 #include "Platform/PlistValue.h"
 #include "Platform/TimingMarks.h"
 #include "Session/ConfigurationFile.h"
+#include "Session/DamagedConfiguration.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
@@ -251,6 +252,7 @@ void CorvaneConfiguration::loadConfig()
                contents.state != ConfigurationFile::State::Missing) {
         CORVANE_LOG(QStringLiteral("Error while retriving data from configuration plist file ::- ") + contents.error,
                     LogLevel::Error, "");
+        DamagedConfiguration::tell(Global::getConfigurationFilePath(), contents.error);
     }
     CORVANE_LOG(QStringLiteral("End loadConfig"), LogLevel::Info, "");
 }

@@ -5,6 +5,7 @@
 #include "Platform/OwnFiles.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/ScriptRunner.h"
+#include "Session/ConfigurationFile.h"
 #include "Session/SharedCredentialsPublisher.h"
 
 #include <QFile>
@@ -25,16 +26,16 @@ const QString kFileScheme = QStringLiteral("file://");
 std::mutex g_downloadDirectoryMutex;
 QString g_downloadDirectory;
 
-QString checkoutBase()
+QString checkoutFolder(bool inHome)
 {
     const QString home = Folders::home();
-    return Global::getCheckoutDocumentsInHomeDirectory() && !home.isEmpty() ? home : Folders::documents();
+    return (inHome && !home.isEmpty() ? home : Folders::documents()) + QStringLiteral("/Corvane");
 }
 
-LogLevel configuredLogLevel()
+LogLevel configuredLogLevel(long long value)
 {
     // Only 0 to 3 are levels; anything else keeps the quietest one.
-    return fromRawValue<LogLevel>(Global::getLogLevel()).value_or(LogLevel::Info);
+    return fromRawValue<LogLevel>(value).value_or(LogLevel::Info);
 }
 
 void createLogFolder()
@@ -99,9 +100,11 @@ void Global::setDownloadDirectory(const QString& value)
 
 QString Global::getDownloadDirectory()
 {
-    setLoggingEnabled(getEnableLoggingFlag());
-    setLogLevel(configuredLogLevel());
-    setPermanentlyDelete(getPermanentlyDeleteFlag());
+    // Every part of the session asks for the folder as it is made: one read of the configuration serves it all.
+    const ConfigurationFile::CheckoutSwitches switches = ConfigurationFile::checkoutSwitches();
+    setLoggingEnabled(switches.loggingEnabled);
+    setLogLevel(configuredLogLevel(switches.logLevel));
+    setPermanentlyDelete(switches.permanentlyDelete);
 
     if (const QString explicitFolder = DownloadDirectory(); !explicitFolder.isEmpty()) {
         if (!explicitFolder.endsWith('/'))
@@ -115,13 +118,13 @@ QString Global::getDownloadDirectory()
     }
 
     // Intermediate folders too: a Linux home need not have a Documents folder.
-    const QString folder = defaultCheckoutFolder();
+    const QString folder = checkoutFolder(switches.checkoutInHome);
     OwnFiles::makeFolder(folder + '/' + BackupFolderName);
     createLogFolder();
     return folder + '/';
 }
 
-QString Global::defaultCheckoutFolder() { return checkoutBase() + QStringLiteral("/Corvane"); }
+QString Global::defaultCheckoutFolder() { return checkoutFolder(getCheckoutDocumentsInHomeDirectory()); }
 
 bool Global::checkPermission(const QString& sendingApp, const QString& path)
 {

@@ -7,9 +7,7 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-QString fileState(const QString& path)
+QString OncePerFileState::stateOf(const QString& path)
 {
     struct stat attributes {};
     if (::stat(QFile::encodeName(path).constData(), &attributes) != 0)
@@ -24,12 +22,10 @@ QString fileState(const QString& path)
         .arg(attributes.st_mode);
 }
 
-}  // namespace
-
 bool OncePerFileState::first(const QString& path)
 {
     static std::mutex mutex;
     static std::set<QString> seen;
     const std::lock_guard lock(mutex);
-    return seen.insert(fileState(path)).second;
+    return seen.insert(stateOf(path)).second;
 }

@@ -12,4 +12,7 @@ public:
 
     // True the first time the process asks for the file as it now is.
     static bool first(const QString& path);
+
+    // The file as it now is: its path, identity, size, modification time and mode.
+    static QString stateOf(const QString& path);
 };

@@ -8,6 +8,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/ConfigurationFile.cpp
   Session/ConfigurationFile.h
   Session/ConfigurationFiles.cpp
+  Session/DamagedConfiguration.cpp
+  Session/DamagedConfiguration.h
   Session/OncePerFileState.cpp
   Session/OncePerFileState.h
   Session/ConfigurationFlags.cpp

@@ -4,11 +4,13 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -58,6 +60,44 @@ void showTextsPlain(QWidget& window)
         label->setTextFormat(Qt::PlainText);
 }
 
+// No wrap breaks a long file name, which would push the alert past the screen's
+// edge and be cut there: a word wider than this many characters is shortened
+// in its middle, keeping its start and its extension, and the whole text is
+// the label's tooltip.
+constexpr int kWidestWordInCharacters = 60;
+
+// Each run without white space is measured apart, so the line breaks of a text
+// that lists one path a line stay where they are and every line keeps its start.
+QString shortenedText(const QString& text, const QFontMetrics& metrics, int widest)
+{
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QString shortened;
+    qsizetype copiedUpTo = 0;
+    for (const QRegularExpressionMatch& match : word.globalMatch(text)) {
+        if (metrics.horizontalAdvance(match.captured()) <= widest)
+            continue;
+        shortened += QStringView(text).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
+        shortened += metrics.elidedText(match.captured(), Qt::ElideMiddle, widest);
+        copiedUpTo = match.capturedEnd();
+    }
+    if (copiedUpTo == 0)
+        return {};
+    return shortened + text.mid(copiedUpTo);
+}
+
+void shortenLongWords(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const QFontMetrics metrics(label->font());
+        const QString shortened =
+            shortenedText(label->text(), metrics, metrics.averageCharWidth() * kWidestWordInCharacters);
+        if (shortened.isEmpty())
+            continue;
+        label->setToolTip(label->text());
+        label->setText(shortened);
+    }
+}
+
 void show(QDialog& dialog, bool bringToFront)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -80,6 +120,7 @@ AlertAnswer QtAlertPresenter::presentMessageBox(const AlertDescription& alert)
     QMessageBox box(iconOf(alert.style), QApplication::applicationDisplayName(), alert.messageText);
     box.setInformativeText(alert.informativeText);
     showTextsPlain(box);
+    shortenLongWords(box);
     // One layout role for every button keeps them in the order given; what
     // Return and Escape press is set apart from it.
     QList<QAbstractButton*> buttons;

@@ -12,6 +12,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <utility>
 
@@ -33,6 +35,9 @@ QNetworkCookie sessionCookie(const QString& name, const QString& token)
     return cookie;
 }
 
+// The engine's code for a request that an interceptor blocked.
+constexpr int kBlockedByInterceptor = -20;
+
 bool isUrlLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
 {
     switch (domain) {
@@ -40,6 +45,35 @@ bool isUrlLoadingError(QWebEngineLoadingInfo::ErrorDomain domain)
     case QWebEngineLoadingInfo::CertificateErrorDomain:
     case QWebEngineLoadingInfo::DnsErrorDomain:
     case QWebEngineLoadingInfo::HttpErrorDomain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Hands every request of the page to the bridge before it leaves, on the main thread.
+class RequestGate : public QWebEngineUrlRequestInterceptor {
+public:
+    RequestGate(std::function<void(QWebEngineUrlRequestInfo&)> check, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_check(std::move(check))
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override { m_check(info); }
+
+private:
+    std::function<void(QWebEngineUrlRequestInfo&)> m_check;
+};
+
+// The steps of the main frame that no page picks the address of: the
+// program's loads, and the page's reload and history.
+bool choosesNoAddress(QWebEngineUrlRequestInfo::NavigationType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::NavigationTypeTyped:
+    case QWebEngineUrlRequestInfo::NavigationTypeReload:
+    case QWebEngineUrlRequestInfo::NavigationTypeBackForward:
         return true;
     default:
         return false;
@@ -179,6 +213,10 @@ void WebDialogBridge::setResultAddressHandler(std::function<void(const QUrl&)> h
 void WebDialogBridge::keepMainFrameOnServer()
 {
     m_keepsMainFrameOnServer = true;
+    if (m_interceptor || !m_page)
+        return;
+    m_interceptor = new RequestGate([this](QWebEngineUrlRequestInfo& info) { intercept(info); }, this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
 }
 
 void WebDialogBridge::setLoadFailureHandler(std::function<void(const LoadFailure&)> handler)
@@ -212,8 +250,11 @@ void WebDialogBridge::navigationRequested(QWebEngineNavigationRequest& request)
         refuse(request);
         return;
     }
+    // The return's own load leaves the refused address known until its error page is gone.
+    if (type != Type::TypedNavigation || !m_returning)
+        m_refused.clear();
     if (type == Type::TypedNavigation)
-        m_navigation = Origin::OwnLoad;
+        m_navigation = m_returning ? Origin::Return : Origin::OwnLoad;
     // A redirect goes on with the navigation it redirects, from where that came.
     else if (type != Type::RedirectNavigation || !m_navigation)
         m_navigation = m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage;
@@ -233,15 +274,83 @@ void WebDialogBridge::refuse(QWebEngineNavigationRequest& request)
     }
 }
 
+void WebDialogBridge::intercept(QWebEngineUrlRequestInfo& info)
+{
+    const QUrl url = info.requestUrl();
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame) {
+        if (!isServerAddress(url)) {
+            info.block(true);
+            CORVANE_LOG(QStringLiteral("A frame of another origin is not loaded: ") + loggable(url), LogLevel::Warning,
+                        kTag);
+        }
+        return;
+    }
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return;
+    // A page of no origin (a sandboxed frame, say) starts a step
+    // without an initiator, as the program does; only the program's own steps
+    // and those of the server's pages go.
+    const QUrl initiator = info.initiator();
+    const bool ownStep = m_navigation == Origin::OwnLoad || m_returning;
+    if (isServerAddress(initiator) || (initiator.isEmpty() && (choosesNoAddress(info.navigationType()) || ownStep)))
+        return;
+    info.block(true);
+    m_refused = url;
+    CORVANE_LOG(QStringLiteral("A step of the main frame that another origin started is refused: ") + loggable(url),
+                LogLevel::Warning, kTag);
+}
+
+void WebDialogBridge::remember(const QUrl& url)
+{
+    if (!isServerAddress(url))
+        return;
+    m_shownPage = url;
+    m_shownPageWasLoaded = m_showsLoadedPage;
+}
+
+void WebDialogBridge::returnToShownPage()
+{
+    if (m_returnPending || m_shownPage.isEmpty())
+        return;
+    m_returnPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_returnPending = false;
+        if (!m_page || m_page->url() == m_shownPage)
+            return;
+        CORVANE_LOG(QStringLiteral("The window goes back to the page of the server it showed: ") + loggable(m_shownPage),
+                    LogLevel::Info, kTag);
+        m_returning = true;
+        m_page->load(m_shownPage);
+    });
+}
+
 void WebDialogBridge::addressChanged(const QUrl& url)
 {
+    if (!url.isEmpty() && url == m_refused) {
+        CORVANE_LOG(QStringLiteral("An address that another origin sent the window to is no result: ") + loggable(url),
+                    LogLevel::Warning, kTag);
+        returnToShownPage();
+        return;
+    }
+    if (m_keepsMainFrameOnServer && !url.isEmpty() && !isServerAddress(url) && !m_shownPage.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("The window left the server for ") + loggable(url), LogLevel::Warning, kTag);
+        returnToShownPage();
+        return;
+    }
     // Without a navigation under way the page changed its own address in place.
-    const Origin origin = m_navigation.value_or(m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage);
+    // The end of the load that left the server may come after the return began.
+    const Origin origin = m_returning ? Origin::Return
+                                      : m_navigation.value_or(m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage);
+    if (origin == Origin::Return)
+        m_returning = false;
     if (origin == Origin::OwnLoad)
         m_showsLoadedPage = !url.isEmpty() && isServerAddress(url);
+    else if (origin == Origin::Return)
+        m_showsLoadedPage = m_shownPageWasLoaded && isServerAddress(url);
     else if (m_navigation)
         m_showsLoadedPage = false;
-    if (!m_resultAddressHandler || url.isEmpty() || origin == Origin::OwnLoad)
+    remember(url);
+    if (!m_resultAddressHandler || url.isEmpty() || origin == Origin::OwnLoad || origin == Origin::Return)
         return;
     if (!isServerAddress(url)) {
         CORVANE_LOG(QStringLiteral("An address of another origin is no result: ") + loggable(url), LogLevel::Warning,
@@ -258,6 +367,20 @@ void WebDialogBridge::addressChanged(const QUrl& url)
 
 void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // The error page of a refused step, and the load of the page that the step
+    // cut short, are no failures of the window's page, which it goes back to.
+    // The end of the refused step may come once the return has begun, under
+    // the return's address: its code tells it apart from a failure of the return.
+    const bool cutShort = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_returning;
+    const bool refusedHere = info.errorCode() == kBlockedByInterceptor;
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && !m_refused.isEmpty() &&
+        (info.url() == m_refused || cutShort || refusedHere)) {
+        m_navigation.reset();
+        // A second return would cut the first one short.
+        if (!m_returning)
+            returnToShownPage();
+        return;
+    }
     // A page that loaded is no failure, whatever its HTTP status.
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:

@@ -17,6 +17,8 @@ class QWebEngineNavigationRequest;
 class QWebEngineNewWindowRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineUrlRequestInfo;
+class QWebEngineUrlRequestInterceptor;
 
 // The one road between a server page in a web view and the program that shows
 // it (the sign-in windows, the filing windows, the agent's pickers, the web
@@ -39,7 +41,12 @@ class QWebEngineProfile;
 // - Staying on the server, when asked: the main frame then goes to no address
 //   of another origin. A web address of another origin opens in the user's
 //   browser instead, and the page stays as it is; any other address goes
-//   nowhere. Neither is a failed load.
+//   nowhere. Neither is a failed load. A main frame that leaves the server
+//   all the same (about:blank comes without a navigation to refuse) goes back
+//   to the page of the server it showed. The page then holds no frame of
+//   another origin, and no other origin sends the main frame anywhere: a
+//   frame's or a pop-up's step of the main frame is refused, and the address
+//   it named is no result.
 // - The session: the token goes only into the profile's cookie store, as
 //   Secure cookies of the server's host ("X-Auth-Token", or the names a page
 //   asks for); no script writes it into a page, so no frame of another origin
@@ -142,10 +149,20 @@ private:
         LoadedPage,
         // Any other page asked for it.
         OtherPage,
+        // The bridge takes the main frame back to the page of the server it
+        // showed, which counts as it did then.
+        Return,
     };
 
     void navigationRequested(QWebEngineNavigationRequest& request);
     void refuse(QWebEngineNavigationRequest& request);
+    // The requests of a page kept on the server, before they leave: none of a
+    // frame of another origin, no step of the main frame that another origin started.
+    void intercept(QWebEngineUrlRequestInfo& info);
+    void remember(const QUrl& url);
+    // Sends the main frame back to the page of the server it showed, once the
+    // engine is done with the address it is at.
+    void returnToShownPage();
     void addressChanged(const QUrl& url);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void timedOut();
@@ -164,6 +181,17 @@ private:
     // The main frame shows the page that the bridge loaded (also after it
     // changed its own address in place).
     bool m_showsLoadedPage = false;
+    QWebEngineUrlRequestInterceptor* m_interceptor = nullptr;
+    // The address of the main frame's step that the interceptor refused: the
+    // engine still shows its error page there.
+    QUrl m_refused;
+    // The last page of the server the main frame showed, and whether it was
+    // the loaded page then.
+    QUrl m_shownPage;
+    bool m_shownPageWasLoaded = false;
+    bool m_returnPending = false;
+    // The return is under way until the main frame shows its page.
+    bool m_returning = false;
     std::function<void(const QUrl&)> m_resultAddressHandler;
     std::function<void(const LoadFailure&)> m_loadFailureHandler;
     std::function<void(QWebEnginePage*)> m_popupHandler;

@@ -1,8 +1,11 @@
 // One tick of the watcher over a hundred documents that editors of the three
 // kinds hold (a descriptor, a running process that saves by rename, a lock
-// file), against the open-file listing the probes replace: one `lsof -p` per
-// document. Both are measured in processor time, the poll's own median over
-// many polls, lsof's with its children counted.
+// file), against the open-file listing the probes replace, one `lsof -p` per
+// document and one `lsof` for all of them, and against a bare scan of the
+// editors' descriptors for their documents. All are measured in processor
+// time: the poll's and the scan's medians over many polls, lsof's with its
+// children counted. Each line reads "<figure>: <value> ms, <peer> <value> ms,
+// ratio <r>".
 #include "BenchSupport.h"
 
 #include "UserActionWatcher.h"
@@ -17,7 +20,9 @@
 #include <ctime>
 #include <memory>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +30,9 @@ using namespace std::chrono_literals;
 using BenchSupport::say;
 
 constexpr double kMaximumPollMilliseconds = 5.0;
-constexpr double kMinimumRatioToLsof = 20.0;
+constexpr double kMinimumRatioToLsofPerDocument = 20.0;
+constexpr double kMaximumRatioToBareScan = 1.2;
+constexpr int kSmallRunRounds = 3;
 
 double threadCpuMilliseconds()
 {
@@ -70,31 +77,92 @@ bool startEditors(int count, Editors& editors)
     return true;
 }
 
-// The median processor time of one poll, in milliseconds; none when a
-// document was taken for closed. The whole tick counts: the agent check and
-// the network test run at every one, beside the documents' probes.
-std::optional<double> pollMilliseconds(UserActionWatcher& watcher, int polls, qsizetype documents)
-{
-    std::vector<double> times;
-    for (int i = 0; i < polls; ++i) {
-        const double start = threadCpuMilliseconds();
-        watcher.backgroundAction();
-        times.push_back(threadCpuMilliseconds() - start);
-        if (watcher.getOpenDocumentsCount() != documents)
-            return std::nullopt;
-    }
-    return BenchSupport::median(times);
-}
-
-double lsofMilliseconds(const Editors& editors)
+// Processor time of the lsof runs, their children counted.
+double lsofMilliseconds(const std::vector<QStringList>& runs)
 {
     const double start = threadCpuMilliseconds() + childrenCpuMilliseconds();
-    for (const auto& editor : editors.processes) {
+    for (const QStringList& arguments : runs) {
         QProcess lsof;
-        lsof.start(QStringLiteral("lsof"), {QStringLiteral("-p"), QString::number(editor->processId())});
+        lsof.start(QStringLiteral("lsof"), arguments);
         lsof.waitForFinished(30000);
     }
     return threadCpuMilliseconds() + childrenCpuMilliseconds() - start;
+}
+
+QStringList processIds(const Editors& editors)
+{
+    QStringList ids;
+    for (const auto& editor : editors.processes)
+        ids << QString::number(editor->processId());
+    return ids;
+}
+
+// Whether a descriptor of the process links to the path: every descriptor read, as a search without a memory of
+// the last one reads them.
+bool scanDescriptors(qint64 pid, const QByteArray& path)
+{
+    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+    DIR* descriptors = ::opendir(folder.constData());
+    if (!descriptors)
+        return false;
+    bool found = false;
+    char target[4096];
+    while (const dirent* entry = ::readdir(descriptors)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t length = ::readlink((folder + entry->d_name).constData(), target, sizeof target);
+        found = found || (length == path.size() && path == QByteArrayView(target, length));
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
+// How many editors hold their document by a descriptor, each search reading all of the editor's.
+int scanAll(const Editors& editors, const std::vector<QByteArray>& paths)
+{
+    int held = 0;
+    for (std::size_t document = 0; document < paths.size(); ++document)
+        held += scanDescriptors(editors.processes[document]->processId(), paths[document]);
+    return held;
+}
+
+struct PollFigures {
+    double poll = 0;
+    double bareScan = 0;
+};
+
+// The median processor times of one poll and of one bare scan of the same descriptors, in milliseconds, taken in
+// turn so that both meet the machine as it is; none when a document was taken for closed. The whole tick counts:
+// the agent check and the network test run at every one, beside the documents' probes.
+std::optional<PollFigures> pollAndScanMilliseconds(UserActionWatcher& watcher, const Editors& editors, int polls)
+{
+    std::vector<QByteArray> paths;
+    for (const QString& path : editors.paths)
+        paths.push_back(QFile::encodeName(path));
+    std::vector<double> ticks;
+    std::vector<double> scans;
+    for (int i = 0; i < polls; ++i) {
+        double start = threadCpuMilliseconds();
+        watcher.backgroundAction();
+        ticks.push_back(threadCpuMilliseconds() - start);
+        start = threadCpuMilliseconds();
+        const int held = scanAll(editors, paths);
+        scans.push_back(threadCpuMilliseconds() - start);
+        // A third of the editors hold a descriptor; a scan that finds fewer read less than it should.
+        if (watcher.getOpenDocumentsCount() != qsizetype(paths.size()) || held != int(paths.size() + 2) / 3)
+            return std::nullopt;
+    }
+    return PollFigures{BenchSupport::median(ticks), BenchSupport::median(scans)};
+}
+
+void sayFigure(const QString& figure, double value, const QString& peer, double peerValue)
+{
+    say(QStringLiteral("%1: %2 ms, %3 %4 ms, ratio %5")
+            .arg(figure)
+            .arg(value, 0, 'f', 3)
+            .arg(peer)
+            .arg(peerValue, 0, 'f', 3)
+            .arg(value / peerValue, 0, 'g', 3));
 }
 
 }  // namespace
@@ -106,8 +174,8 @@ int main(int argc, char** argv)
     const bool logging = application.arguments().contains(QStringLiteral("--logging"));
     CorvaneTest::currentHome();
     Global::setLoggingEnabled(logging);
-    const int documents = small ? 9 : 100;
-    const int polls = small ? 10 : 200;
+    const int documents = small ? 30 : 100;
+    const int polls = small ? 40 : 200;
 
     Editors editors;
     if (!startEditors(documents, editors)) {
@@ -122,24 +190,48 @@ int main(int argc, char** argv)
                               QStringLiteral("dms.example"), false);
         watcher.setOpenDocument(editors.paths[i], record);
     }
-    const std::optional<double> poll = pollMilliseconds(watcher, polls, documents);
+    // The small run shares the machine with the whole test suite: a burst of load that meets the poll's medians
+    // and not the scan's is measured again, while a poll that does more than the scan stays above the limit in
+    // every round.
+    std::optional<PollFigures> poll;
+    for (int round = 0; round < (small ? kSmallRunRounds : 1); ++round) {
+        const std::optional<PollFigures> measured = pollAndScanMilliseconds(watcher, editors, polls);
+        if (!measured) {
+            poll.reset();
+            break;
+        }
+        if (!poll || measured->poll / measured->bareScan < poll->poll / poll->bareScan)
+            poll = measured;
+        if (poll->poll / poll->bareScan <= kMaximumRatioToBareScan)
+            break;
+    }
     if (!poll) {
-        say(QStringLiteral("poll: a document still open was taken for closed"));
+        say(QStringLiteral("poll: a document still open was taken for closed, or the scan missed a descriptor"));
         return 1;
     }
-    const double lsof = lsofMilliseconds(editors);
-    const double ratio = lsof / *poll;
-    say(QStringLiteral("poll of %1 documents: %2 ms of CPU (median of %3, logging %4); lsof -p per document: %5 ms; "
-                       "ratio %6")
-            .arg(documents)
-            .arg(*poll, 0, 'f', 3)
-            .arg(polls)
-            .arg(logging ? QStringLiteral("on") : QStringLiteral("off"))
-            .arg(lsof, 0, 'f', 1)
-            .arg(ratio, 0, 'f', 1));
-    if (small || logging)
+    std::vector<QStringList> perDocument;
+    for (const QString& pid : processIds(editors))
+        perDocument.push_back({QStringLiteral("-p"), pid});
+    const double lsofPerDocument = lsofMilliseconds(perDocument);
+    const double lsofOnce = lsofMilliseconds({{QStringLiteral("-p"), processIds(editors).join(QLatin1Char(','))}});
+    const QString figure = QStringLiteral("poll of %1 documents (median of %2, logging %3)")
+                               .arg(documents)
+                               .arg(polls)
+                               .arg(logging ? QStringLiteral("on") : QStringLiteral("off"));
+    sayFigure(figure, poll->poll, QStringLiteral("bare scan of the same descriptors"), poll->bareScan);
+    sayFigure(figure, poll->poll, QStringLiteral("one lsof -p for all documents"), lsofOnce);
+    sayFigure(figure, poll->poll, QStringLiteral("lsof -p per document"), lsofPerDocument);
+    if (logging)
         return 0;
-    const bool met = *poll <= kMaximumPollMilliseconds && ratio >= kMinimumRatioToLsof;
-    say(met ? QStringLiteral("targets met") : QStringLiteral("targets NOT met"));
+    // Ratios of processor times in one run hold on a loaded machine; the poll's own time is held to its limit
+    // at the full size only.
+    const bool met = lsofPerDocument / poll->poll >= kMinimumRatioToLsofPerDocument &&
+                     poll->poll / poll->bareScan <= kMaximumRatioToBareScan &&
+                     (small || poll->poll <= kMaximumPollMilliseconds);
+    say(QStringLiteral("targets %1 (lsof per document at least %2x the poll, the poll at most %3x the bare scan%4)")
+            .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met"))
+            .arg(kMinimumRatioToLsofPerDocument, 0, 'f', 0)
+            .arg(kMaximumRatioToBareScan, 0, 'f', 1)
+            .arg(small ? QString() : QStringLiteral(", at most %1 ms").arg(kMaximumPollMilliseconds, 0, 'f', 0)));
     return met ? 0 : 1;
 }

@@ -25,7 +25,10 @@ namespace {
 //     address at the second origin instead, as a page that is not the server's
 //   {"via": "navigate", "to": "<an address>"}: that address, whatever it is
 // With "frame": true the dialog first holds the second origin's frame and
-// replies once the frame is done. With "dialog": "file-picker" or
+// replies once the frame is done, or once it has loaded without ever running
+// (a window that refuses it). With "frameTop": "<query>" as well, the frame
+// sends the whole window to the dialog's own address with that query instead,
+// at once or after "frameDelayMs", and the dialog waits on. With "dialog": "file-picker" or
 // "document-properties" the reply is that dialog's alone, so that one run can
 // answer both; a dialog without its own gives the reply set without "dialog".
 // Until a test sets one, the dialog waits.
@@ -87,12 +90,25 @@ QByteArray dialogPage(const ServerContext& context)
                 act(reply);
                 return;
             }
+            let frameRuns = false;
             window.addEventListener('message', function (event) {
-                if (event.origin === frameOrigin && event.data === 'frame-done')
+                if (event.origin !== frameOrigin)
+                    return;
+                if (event.data === 'frame-here')
+                    frameRuns = true;
+                else if (event.data === 'frame-done')
                     act(reply);
             });
             const frame = document.createElement('iframe');
-            frame.src = frameOrigin + '/dialogs/file-picker/index.html';
+            frame.addEventListener('load', function () {
+                if (!frameRuns)
+                    act(reply);
+            });
+            let source = frameOrigin + '/dialogs/file-picker/index.html';
+            if (reply.frameTop !== undefined)
+                source += '?' + new URLSearchParams({top: location.origin + location.pathname + '?' + reply.frameTop,
+                                                     delay: reply.frameDelayMs || 0});
+            frame.src = source;
             document.body.appendChild(frame);
         });
 })();
@@ -101,7 +117,7 @@ QByteArray dialogPage(const ServerContext& context)
 }
 
 // What a page of another origin inside the dialog can do: read cookies, post
-// to the program, navigate itself to a result address. Each step is reported
+// to the program, navigate itself to a result address, or the whole window. Each step is reported
 // to its own origin, whose log keeps the requests' Cookie headers too.
 QByteArray framePage()
 {
@@ -112,7 +128,17 @@ QByteArray framePage()
     function report(items) {
         return fetch('/frame/report?' + new URLSearchParams(items), {cache: 'no-store'});
     }
-    if (new URLSearchParams(location.search).has('action')) {
+    parent.postMessage('frame-here', '*');
+    const query = new URLSearchParams(location.search);
+    if (query.has('top')) {
+        const go = function () { top.location.href = query.get('top'); };
+        if (Number(query.get('delay')) > 0)
+            setTimeout(go, Number(query.get('delay')));
+        else
+            go();
+        return;
+    }
+    if (query.has('action')) {
         report({navigated: location.search}).finally(function () { parent.postMessage('frame-done', '*'); });
         return;
     }

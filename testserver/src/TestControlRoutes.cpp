@@ -3,6 +3,9 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QStringDecoder>
+
+#include <optional>
 
 namespace TestServer {
 
@@ -61,6 +64,21 @@ Reply addGeneratedVersion(ServerContext& context, const Request& request)
                                  {"sha256", sha256Of(version.bytes)}});
 }
 
+// Bytes that are UTF-8 text without control characters other than line ends and tabs.
+std::optional<QString> readableText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const QChar character : text) {
+        if (character.category() == QChar::Other_Control && character != u'\n' && character != u'\r' &&
+            character != u'\t')
+            return std::nullopt;
+    }
+    return text;
+}
+
 Reply documentState(ServerContext& context, const Request& request)
 {
     const Document* document = documentOf(context, request);
@@ -74,8 +92,12 @@ Reply documentState(ServerContext& context, const Request& request)
                           {"size", qint64(version.bytes.size())},
                           {"sha256", sha256Of(version.bytes)},
                           {"profile", version.profile}};
-        if (version.bytes.size() <= kLargestInlineContent)
+        if (version.bytes.size() <= kLargestInlineContent) {
             entry.insert("content_base64", QString::fromLatin1(version.bytes.toBase64()));
+            // Text is also given as it reads, for a person looking at a check-in.
+            if (const std::optional<QString> text = readableText(version.bytes))
+                entry.insert("content", *text);
+        }
         versions.append(entry);
     }
     return dataReply(QJsonObject{{"id", document->id()},

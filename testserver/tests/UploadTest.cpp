@@ -33,6 +33,9 @@ TEST_F(UploadTest, NewVersionAddsVersionNPlusOneWithTheBytesSent)
     ASSERT_EQ(versions.size(), 3);
     EXPECT_EQ(QByteArray::fromBase64(versions[2].toObject().value("content_base64").toString().toLatin1()), kBytes);
     EXPECT_EQ(QByteArray::fromBase64(versions[1].toObject().value("content_base64").toString().toLatin1()), "Report version 2\n");
+    // Text reads as it is; bytes that are no text only in base64.
+    EXPECT_EQ(versions[1].toObject().value("content").toString(), "Report version 2\n");
+    EXPECT_FALSE(versions[2].toObject().contains("content"));
 
     const HttpResponse download = client.send("GET", libraryPath("/documents/LIB!1234.3/download"),
                                               {"Cookie: X-Auth-Token=" + jane.toUtf8()});

@@ -49,6 +49,11 @@ std::variant<QJsonObject, QString> answer(const RemoteProcessProtocol::Request& 
     }
     case Operation::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent:
         return QJsonObject{{"status", helper.DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()}};
+    case Operation::setSessionState:
+        if (!arguments.value("state").isObject())
+            return QStringLiteral("setSessionState needs a state object");
+        return QJsonObject{{"status", helper.setSessionState(arguments.value("state").toObject())}};
+    case Operation::getSessionState: return QJsonObject{{"state", helper.getSessionState()}};
     case Operation::CleanupAndterminate: break;
     }
     return QStringLiteral("unknown request");
@@ -76,6 +81,7 @@ int serve(int input, int output, PrivilegedTaskRunnerHelper& helper, const PeerC
     StreamIO::LineReader reader(
         [&](char* buffer, size_t size) { return PeerCheck::receive(input, buffer, size, peer, &foreign); });
     const auto peerStillServes = [&] { return PeerCheck::stillServes(peer); };
+    helper.setPeerCheck(peerStillServes);
     while (const std::optional<QByteArray> line = reader.next()) {
         if (!peerStillServes()) {
             StreamIO::writeAll(output, RemoteProcessProtocol::encodeRefusal());

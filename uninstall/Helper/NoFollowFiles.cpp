@@ -493,6 +493,8 @@ QList<QByteArray> names(int folder)
     DIR* listing = ::fdopendir(::dup(folder));
     if (!listing)
         return found;
+    // The copy shares the folder's position: an earlier listing left it at the end.
+    ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")

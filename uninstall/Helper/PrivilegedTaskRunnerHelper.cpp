@@ -86,11 +86,17 @@ bool PrivilegedTaskRunnerHelper::setUserLibraryPath(const QString& libraryPath)
         m_log.write("setUserLibraryPath " + libraryPath + " refused: the user's library is " + expected);
         return false;
     }
-    m_userLibraryPath = expected;
-    m_log.write("setUserLibraryPath " + expected);
     // A run of this user's that was cut short becomes this one: its tasks count
     // as run, so the uninstaller can put back what it moved, or complete it.
-    for (const int number : m_backup.adoptUnfinishedRun())
+    const std::optional<QList<int>> adopted = m_backup.adoptUnfinishedRun();
+    if (!adopted) {
+        m_backup.forgetUser();
+        m_log.write("setUserLibraryPath " + libraryPath + " refused: another helper still works on this user's files");
+        return false;
+    }
+    m_userLibraryPath = expected;
+    m_log.write("setUserLibraryPath " + expected);
+    for (const int number : *adopted)
         m_EventStack.push(number);
     return true;
 }
@@ -159,6 +165,13 @@ void PrivilegedTaskRunnerHelper::CleanupAndterminate()
     m_log.write(QStringLiteral("End CleanupAndterminate"));
 }
 
+bool PrivilegedTaskRunnerHelper::setSessionState(const QJsonObject& state)
+{
+    return m_backup.prepare() && m_backup.keepSessionState(state);
+}
+
+QJsonObject PrivilegedTaskRunnerHelper::getSessionState() const { return m_backup.sessionState(); }
+
 void PrivilegedTaskRunnerHelper::connectionEnded()
 {
     m_log.write(QStringLiteral("The uninstaller ended the conversation"));
@@ -185,7 +198,7 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::runForwards(Opera
 PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::rollBackTask(int number, Operation operation,
                                                                             const QString& path)
 {
-    const RunBackup::Rollback rolledBack = m_backup.rollBack(number);
+    const RunBackup::Rollback rolledBack = m_backup.rollBack(number, [this] { return goesOn(); });
     // A task that did not run here has nothing of this run to put back; an
     // older backup must never land on what is in its place now.
     if (!rolledBack.ran) {
@@ -252,6 +265,8 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::removeFilesFromFo
         QList<Place> folders = recordedPlaces(UninstallPaths::registeredFoldersRecord());
         places += files + QList<Place>{UninstallPaths::registeredFoldersRecord(), UninstallPaths::registeredFilesRecord()};
         const Result result = moveAll(places, QStringLiteral("removeFilesFromFolder"));
+        if (!goesOn())
+            return result;
         // Deepest first: a folder is empty only once what it held went.
         std::ranges::sort(folders, std::greater<>(), &Place::relative);
         moveEmptyFolders(folders + UninstallPaths::userFoldersOfTheLayout());
@@ -311,6 +326,8 @@ void PrivilegedTaskRunnerHelper::moveEmptyFolders(const QList<Place>& folders)
         const Outcome moved = m_backup.moveAwayIfEmpty(folder);
         if (moved.result == Outcome::Result::failed)
             m_log.write("Cannot move the empty folder " + m_backup.absolute(folder) + ": " + moved.message);
+        if (moved.isDone() && !goesOn())
+            return;
     }
 }
 
@@ -385,6 +402,14 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::Delete(const Plac
 
 NoFollowFiles::Outcome PrivilegedTaskRunnerHelper::moveAway(const Place& place) { return m_backup.moveAway(place); }
 
+bool PrivilegedTaskRunnerHelper::goesOn()
+{
+    if (!m_peerStillServes || m_peerStillServes())
+        return true;
+    m_log.write(QStringLiteral("The uninstaller has gone: the task stops after the entry under way"));
+    return false;
+}
+
 bool PrivilegedTaskRunnerHelper::exists(const Place& place) const
 {
     return m_root && NoFollowFiles::status(m_root.get(), QFile::encodeName(place.relative)).has_value();
@@ -404,6 +429,9 @@ PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::moveAll(const QLi
             result = {false, moved.message};
         else if (moved.isDone() && result.status)
             result = {true, moved.message};
+        // What is left of the task stays in place, for the next run to complete or put back.
+        if (!goesOn())
+            return {false, QStringLiteral("The uninstaller has gone")};
     }
     return result;
 }

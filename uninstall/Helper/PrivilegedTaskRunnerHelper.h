@@ -6,9 +6,11 @@
 #include "UninstallerConstants.h"
 #include "UserAccount.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class HelperLog;
@@ -49,8 +51,13 @@ public:
     // After a completed run the installed helper goes; the backup folder goes
     // when nothing in it is still needed. The caller then ends the process.
     void CleanupAndterminate();
+    // How the user's session was before the run, kept in the run's record.
+    bool setSessionState(const QJsonObject& state);
+    QJsonObject getSessionState() const;
     // The uninstaller ended the conversation without the clean-up.
     void connectionEnded();
+    // Whether the uninstaller is still there, asked between the entries of a task.
+    void setPeerCheck(std::function<bool()> peerStillServes) { m_peerStillServes = std::move(peerStillServes); }
 
 protected:
     using Place = UninstallPaths::Place;
@@ -58,6 +65,10 @@ protected:
     // Moves one entry of a task into the run's backup. Virtual, so that a test
     // can end the helper in the middle of a task.
     virtual NoFollowFiles::Outcome moveAway(const Place& place);
+    // Asked once an entry of a task was moved or put back: a task goes on to
+    // its next entry only while its uninstaller is there. Virtual, so that a
+    // test can end the helper in the middle of a rollback.
+    virtual bool goesOn();
 
 private:
     struct Result {
@@ -95,4 +106,5 @@ private:
     // record on disk holds them too (RunBackup).
     Stack<qint64> m_EventStack;
     bool m_applicationsDeleted = false;
+    std::function<bool()> m_peerStillServes;
 };

@@ -6,15 +6,19 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ranges>
+#include <thread>
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +29,16 @@ using NoFollowFiles::Outcome;
 const QByteArray kSystemSide = "system";
 const QByteArray kUserSide = "user";
 const QByteArray kRecord = "EventStack";
+const QByteArray kRunPrefix = "run-";
+// What a run's folder is named once its run ended, until it is removed.
+const QByteArray kEndedPrefix = "ended-";
+const QByteArray kEndLine = "\n{\"end\"";
 constexpr qsizetype kRecordLimit = 16 << 20;
+constexpr int kAdoptionAttempts = 3;
+const QByteArray kUninstallerLogPrefix = "Corvane Uninstall";
+constexpr qsizetype kOwnLogLimit = 16 << 20;
+constexpr std::chrono::minutes kOtherHelperWait(5);
+constexpr std::chrono::milliseconds kLockPoll(100);
 
 QString sideName(UninstallPaths::Owner owner)
 {
@@ -63,6 +76,73 @@ NoFollowFiles::Descriptor makeSide(int run, const QByteArray& name, uid_t owner,
 }
 
 
+// A log of the uninstaller's, in a folder its start made anew.
+struct OwnFile {
+    QByteArray relative;
+    QByteArray content;
+    mode_t mode = 0600;
+};
+
+bool isTheUninstallersLog(const QByteArray& name)
+{
+    return name.startsWith(kUninstallerLogPrefix) && name.endsWith(".log");
+}
+
+// Whether the tree at `relative` holds nothing but folders and the
+// uninstaller's own logs, which it gathers while `budget` bytes last.
+bool holdsOnlyWhatTheStartMade(int base, const QByteArray& relative, QList<OwnFile>& files, qsizetype& budget)
+{
+    const std::optional<struct stat> st = NoFollowFiles::status(base, relative);
+    if (!st)
+        return false;
+    if (S_ISREG(st->st_mode) && isTheUninstallersLog(relative.mid(relative.lastIndexOf('/') + 1)) &&
+        st->st_size <= budget) {
+        const std::optional<QByteArray> content = NoFollowFiles::read(base, relative, budget);
+        if (!content)
+            return false;
+        budget -= content->size();
+        files.append({relative, *content, mode_t(st->st_mode & 0777)});
+        return true;
+    }
+    if (!S_ISDIR(st->st_mode))
+        return false;
+    const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
+    if (!folder)
+        return false;
+    return std::ranges::all_of(NoFollowFiles::names(folder.get()), [&](const QByteArray& name) {
+        return holdsOnlyWhatTheStartMade(base, relative + '/' + name, files, budget);
+    });
+}
+
+// What the uninstaller's start made at the place of a folder the run moved:
+// the start makes the log and checkout folders anew and may log into the
+// first. None when something else is there, or the backup is no folder.
+std::optional<QList<OwnFile>> madeByTheStart(int base, const QByteArray& relative, int backup, const QByteArray& kept)
+{
+    const std::optional<struct stat> there = NoFollowFiles::status(base, relative);
+    const std::optional<struct stat> saved = NoFollowFiles::status(backup, kept);
+    if (!there || !saved || !S_ISDIR(there->st_mode) || !S_ISDIR(saved->st_mode))
+        return std::nullopt;
+    QList<OwnFile> files;
+    qsizetype budget = kOwnLogLimit;
+    if (!holdsOnlyWhatTheStartMade(base, relative, files, budget))
+        return std::nullopt;
+    return files;
+}
+
+// Adds the uninstaller's lines to its log in the folder put back.
+void appendOwnFile(int base, const OwnFile& file)
+{
+    const QByteArray parent = file.relative.left(file.relative.lastIndexOf('/'));
+    const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, parent, true);
+    const QByteArray name = file.relative.mid(file.relative.lastIndexOf('/') + 1);
+    const NoFollowFiles::Descriptor log(
+        folder ? ::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, file.mode)
+               : -1);
+    if (log)
+        StreamIO::writeAll(log.get(), file.content);
+}
+
 }  // namespace
 
 RunBackup::RunBackup(const QString& systemRoot, uid_t peerUid, HelperLog& log)
@@ -94,19 +174,22 @@ bool RunBackup::prepare()
     }
     const QByteArray name = pattern.mid(pattern.lastIndexOf('/') + 1);
     NoFollowFiles::Descriptor run(::openat(parent.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!run || !isPrivateFolderOf(run.get(), 0) || !openRun(std::move(run), QFile::decodeName(pattern), true))
+    NoFollowFiles::Descriptor record(
+        run ? ::openat(run.get(), kRecord.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_CREAT | O_EXCL, 0600)
+            : -1);
+    // Held while this helper lives: no other helper takes the run over meanwhile.
+    if (!record || ::flock(record.get(), LOCK_EX | LOCK_NB) != 0 || !isPrivateFolderOf(run.get(), 0) ||
+        !openRun(std::move(run), std::move(record), QFile::decodeName(pattern)))
         return false;
     note({{"user", qint64(m_peerUid)}});
     m_log.write("Backup folder of this run: " + m_path);
     return true;
 }
 
-bool RunBackup::openRun(NoFollowFiles::Descriptor run, const QString& path, bool fresh)
+bool RunBackup::openRun(NoFollowFiles::Descriptor run, NoFollowFiles::Descriptor record, const QString& path)
 {
-    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_CREAT | O_EXCL : 0);
-    NoFollowFiles::Descriptor record(::openat(run.get(), kRecord.constData(), flags, 0600));
     NoFollowFiles::Descriptor systemSide = makeSide(run.get(), kSystemSide, 0, 0);
-    if (!record || !systemSide)
+    if (!systemSide)
         return false;
     m_run = std::move(run);
     m_record = std::move(record);
@@ -117,13 +200,15 @@ bool RunBackup::openRun(NoFollowFiles::Descriptor run, const QString& path, bool
 }
 
 // Each step is on disk before it is taken: a kill after this line finds it.
-void RunBackup::note(const QJsonObject& step)
+bool RunBackup::note(const QJsonObject& step)
 {
     if (!m_record)
-        return;
+        return false;
     const QByteArray line = QJsonDocument(step).toJson(QJsonDocument::Compact) + '\n';
-    if (!StreamIO::writeAll(m_record.get(), line) || ::fdatasync(m_record.get()) != 0)
-        m_log.write("Cannot write the run's record in " + m_path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    if (StreamIO::writeAll(m_record.get(), line) && ::fdatasync(m_record.get()) == 0)
+        return true;
+    m_log.write("Cannot write the run's record in " + m_path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 QString RunBackup::path() const { return m_path; }
@@ -141,63 +226,127 @@ bool RunBackup::setUser(const UserAccount& account)
 
 bool RunBackup::knowsUser() const { return m_user.has_value(); }
 
-QList<int> RunBackup::adoptUnfinishedRun()
+void RunBackup::forgetUser()
+{
+    m_user.reset();
+    m_home = {};
+    m_userSide = {};
+}
+
+std::optional<QList<int>> RunBackup::adoptUnfinishedRun()
 {
     if (!m_root || !m_user || !m_runs.isEmpty())
-        return {};
+        return QList<int>();
     const QByteArray parentPath = QFile::encodeName(UninstallPaths::backupParent().relative);
     const NoFollowFiles::Descriptor parent = NoFollowFiles::openFolder(m_root.get(), parentPath);
     struct stat st;
     if (!parent || ::fstat(parent.get(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0)
-        return {};
-    // The newest record of this user's that does not say the run ended.
-    QByteArray newest;
-    QByteArray newestRecord;
-    timespec newestTime{};
-    for (const QByteArray& name : NoFollowFiles::names(parent.get())) {
-        if (!name.startsWith("run-") || QFile::encodeName(m_path).endsWith('/' + name))
+        return QList<int>();
+    removeEndedRuns(parent.get());
+    const QString fresh = m_path;
+    // The run's helper may end it while this one waits for it: then the next newest is the one.
+    for (int attempt = 0; attempt < kAdoptionAttempts; ++attempt) {
+        const QByteArray newest = newestUnfinishedRun(parent.get());
+        if (newest.isEmpty())
+            return QList<int>();
+        const QString path = QFile::decodeName(QFile::encodeName(absolute(UninstallPaths::backupParent())) + '/' + newest);
+        NoFollowFiles::Descriptor run(::openat(parent.get(), newest.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        NoFollowFiles::Descriptor record(
+            run ? ::openat(run.get(), kRecord.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC) : -1);
+        if (!run || !record || !isPrivateFolderOf(run.get(), 0)) {
+            m_log.write("Cannot take over the unfinished run " + path);
+            return QList<int>();
+        }
+        if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0 && !waitForLock(record.get(), path))
+            return std::nullopt;
+        const std::optional<QByteArray> content = NoFollowFiles::read(parent.get(), newest + '/' + kRecord, kRecordLimit);
+        if (!content || content->contains(kEndLine))
             continue;
-        const std::optional<struct stat> recorded = NoFollowFiles::status(parent.get(), name + '/' + kRecord);
-        const std::optional<QByteArray> record = NoFollowFiles::read(parent.get(), name + '/' + kRecord, kRecordLimit);
+        if (!readRecord(*content) || !openRun(std::move(run), std::move(record), path)) {
+            m_log.write("Cannot take over the unfinished run " + path);
+            m_runs.clear();
+            return QList<int>();
+        }
+        // The run that was made for this helper held nothing yet.
+        if (!fresh.isEmpty())
+            NoFollowFiles::remove(parent.get(), QFile::encodeName(fresh.section(QLatin1Char('/'), -1)));
+        m_log.write("Taking over the unfinished run " + m_path);
+        settleInterruptedSteps();
+        QList<int> numbers;
+        for (const TaskRun& taskRun : m_runs)
+            numbers.append(taskRun.number);
+        return numbers;
+    }
+    return QList<int>();
+}
+
+// The newest record of this user's that does not say the run ended.
+QByteArray RunBackup::newestUnfinishedRun(int parent) const
+{
+    QByteArray newest;
+    timespec newestTime{};
+    for (const QByteArray& name : NoFollowFiles::names(parent)) {
+        if (!name.startsWith(kRunPrefix) || QFile::encodeName(m_path).endsWith('/' + name))
+            continue;
+        const std::optional<struct stat> recorded = NoFollowFiles::status(parent, name + '/' + kRecord);
+        const std::optional<QByteArray> record = NoFollowFiles::read(parent, name + '/' + kRecord, kRecordLimit);
         if (!recorded || !record || recorded->st_uid != 0)
             continue;
-        const QList<QByteArray> lines = record->split('\n');
-        const QJsonObject first = QJsonDocument::fromJson(lines.value(0)).object();
-        if (first.value("user").toInteger(-1) != qint64(m_user->uid) || record->contains("\n{\"end\""))
+        const QJsonObject first = QJsonDocument::fromJson(record->split('\n').value(0)).object();
+        if (first.value("user").toInteger(-1) != qint64(m_user->uid) || record->contains(kEndLine))
             continue;
         const timespec time = recorded->st_mtim;
         if (newest.isEmpty() || time.tv_sec > newestTime.tv_sec ||
             (time.tv_sec == newestTime.tv_sec && time.tv_nsec > newestTime.tv_nsec)) {
             newest = name;
-            newestRecord = *record;
             newestTime = time;
         }
     }
-    if (newest.isEmpty())
-        return {};
-    NoFollowFiles::Descriptor run(::openat(parent.get(), newest.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const QString path = QFile::decodeName(QFile::encodeName(absolute(UninstallPaths::backupParent())) + '/' + newest);
-    const QString fresh = m_path;
-    if (!run || !isPrivateFolderOf(run.get(), 0) || !readRecord(newestRecord) || !openRun(std::move(run), path, false)) {
-        m_log.write("Cannot take over the unfinished run " + path);
-        m_runs.clear();
-        return {};
+    return newest;
+}
+
+// Another helper still works on the run: its uninstaller is gone, so it ends
+// once the entry under way is moved. Until then nothing of the run may be touched.
+bool RunBackup::waitForLock(int record, const QString& path)
+{
+    m_log.write("Waiting for the helper that still works on the run " + path);
+    const auto deadline = std::chrono::steady_clock::now() + kOtherHelperWait;
+    while (::flock(record, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
+            m_log.write("Another helper still works on the run " + path + ": it is not taken over");
+            return false;
+        }
+        std::this_thread::sleep_for(kLockPoll);
     }
-    // The run that was made for this helper held nothing yet.
-    if (!fresh.isEmpty())
-        NoFollowFiles::remove(m_root.get(), QFile::encodeName(UninstallPaths::backupParent().relative + '/' +
-                                                              fresh.section(QLatin1Char('/'), -1)));
-    m_log.write("Taking over the unfinished run " + m_path);
-    settleInterruptedSteps();
-    QList<int> numbers;
-    for (const TaskRun& run : m_runs)
-        numbers.append(run.number);
-    return numbers;
+    return true;
+}
+
+// A helper killed while it removed an ended run leaves what it had not removed
+// yet; the run is over, so whichever helper comes next removes the rest.
+void RunBackup::removeEndedRuns(int parent)
+{
+    for (const QByteArray& name : NoFollowFiles::names(parent)) {
+        const bool ended = name.startsWith(kEndedPrefix) ||
+            (name.startsWith(kRunPrefix) &&
+             NoFollowFiles::read(parent, name + '/' + kRecord, kRecordLimit).value_or(QByteArray()).contains(kEndLine));
+        if (!ended)
+            continue;
+        // One that its helper still removes is left to it.
+        const NoFollowFiles::Descriptor record(
+            ::openat(parent, (name + '/' + kRecord).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (record && ::flock(record.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        const Outcome removed = NoFollowFiles::remove(parent, name);
+        const QString path = absolute(UninstallPaths::backupParent()) + '/' + QFile::decodeName(name);
+        m_log.write(removed.isDone() ? "Removed what was left of the ended run " + path
+                                     : "Cannot remove what is left of the ended run " + path + ": " + removed.message);
+    }
 }
 
 bool RunBackup::readRecord(const QByteArray& record)
 {
     m_runs.clear();
+    m_sessionState = {};
     for (const QByteArray& line : record.split('\n')) {
         // A line cut short by the kill is no step.
         const QJsonObject step = QJsonDocument::fromJson(line).object();
@@ -224,6 +373,8 @@ bool RunBackup::readRecord(const QByteArray& record)
             entry->copyingBack = true;
         } else if (step.contains("restored") && entry) {
             entry->restored = true;
+        } else if (step.value("session").isObject()) {
+            addSessionState(step.value("session").toObject());
         } else if (step.contains("rollBack")) {
             for (TaskRun& run : m_runs) {
                 if (run.number == step.value("rollBack").toInteger())
@@ -288,6 +439,24 @@ bool RunBackup::settle(Entry& entry)
     return true;
 }
 
+bool RunBackup::keepSessionState(const QJsonObject& state)
+{
+    const QJsonObject added = addSessionState(state);
+    return added.isEmpty() || note({{"session", added}});
+}
+
+QJsonObject RunBackup::addSessionState(const QJsonObject& state)
+{
+    QJsonObject added;
+    for (auto field = state.begin(); field != state.end(); ++field) {
+        if (!m_sessionState.contains(field.key()))
+            added.insert(field.key(), field.value());
+    }
+    for (auto field = added.begin(); field != added.end(); ++field)
+        m_sessionState.insert(field.key(), field.value());
+    return added;
+}
+
 void RunBackup::beginTask(int number)
 {
     note({{"task", number}});
@@ -306,12 +475,19 @@ RunBackup::Outcome RunBackup::moveAwayIfEmpty(const Place& place)
     return empty.isDone() ? keep(place) : empty;
 }
 
-RunBackup::Rollback RunBackup::rollBack(int number)
+bool RunBackup::TaskRun::allBack() const
+{
+    return std::ranges::all_of(entries, &Entry::restored);
+}
+
+RunBackup::Rollback RunBackup::rollBack(int number, const std::function<bool()>& goOn)
 {
     bool ran = false;
-    Outcome result = Outcome::done();
+    bool stopped = false;
+    QStringList notBack;
     for (TaskRun& run : m_runs | std::views::reverse) {
-        if (run.number != number || run.rolledBack)
+        // A rollback cut short is taken up again where it stopped.
+        if (run.number != number || (run.rolledBack && run.allBack()))
             continue;
         if (!ran)
             note({{"rollBack", number}});
@@ -320,14 +496,17 @@ RunBackup::Rollback RunBackup::rollBack(int number)
         for (Entry& entry : run.entries | std::views::reverse) {
             if (entry.restored)
                 continue;
-            const Outcome restored = restore(entry);
+            const Outcome restored = stopped ? Outcome::failed(QStringLiteral("the rollback stopped")) : restore(entry);
             if (!entry.restored) {
                 m_log.write("Cannot put back " + absolute(entry.place) + ": " + restored.message +
                             "; its backup stays in " + m_path);
-                result = restored;
+                notBack << absolute(entry.place) + " (" + restored.message + ")";
             }
+            stopped = stopped || !goOn();
         }
     }
+    // What is not back is named: the user finds it in the backup.
+    const Outcome result = notBack.isEmpty() ? Outcome::done() : Outcome::failed("Not put back: " + notBack.join(QStringLiteral("; ")));
     return {ran, result};
 }
 
@@ -352,14 +531,19 @@ void RunBackup::finish(int taskCount)
     }
     // Said before the folder goes, so that a kill in between leaves a run that is known to be over.
     note({{"end", complete ? QStringLiteral("completed") : QStringLiteral("restored")}});
-    const QString relative = UninstallPaths::backupParent().relative + '/' + m_path.section(QLatin1Char('/'), -1);
+    const QString name = m_path.section(QLatin1Char('/'), -1);
+    const QString parent = UninstallPaths::backupParent().relative + '/';
+    // Renamed first, whole, so that a kill during the removal leaves a folder known to be over.
+    const QString ended = QString::fromLatin1(kEndedPrefix) + name.mid(kRunPrefix.size());
+    const bool renamed = ::renameat(m_root.get(), QFile::encodeName(parent + name).constData(), m_root.get(),
+                                    QFile::encodeName(parent + ended).constData()) == 0;
+    const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(parent + (renamed ? ended : name)));
+    m_log.write(removed.isDone() ? "Removed the backup folder " + m_path
+                                : "Cannot remove the backup folder " + m_path + ": " + removed.message);
     m_run = {};
     m_record = {};
     m_systemSide = {};
     m_userSide = {};
-    const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(relative));
-    m_log.write(removed.isDone() ? "Removed the backup folder " + m_path
-                                : "Cannot remove the backup folder " + m_path + ": " + removed.message);
     m_path.clear();
 }
 
@@ -434,7 +618,15 @@ RunBackup::Outcome RunBackup::restore(Entry& entry)
     if (crossesFileSystems(entry.place))
         note({{"copyingBack", entry.slot}, {"slot", entry.slot}});
     const Outcome restored = perform(entry.place.owner, [&](int base, int backup) {
-        return NoFollowFiles::move(backup, kept, base, relative, false);
+        // The folder the uninstaller's start made anew gives way to the one
+        // the run moved, and what the uninstaller logged there goes into it.
+        std::optional<QList<OwnFile>> own = madeByTheStart(base, relative, backup, kept);
+        if (own)
+            NoFollowFiles::remove(base, relative);
+        const Outcome moved = NoFollowFiles::move(backup, kept, base, relative, false);
+        for (const OwnFile& file : own.value_or(QList<OwnFile>()))
+            appendOwnFile(base, file);
+        return moved;
     });
     entry.restored = restored.isDone();
     if (entry.restored)

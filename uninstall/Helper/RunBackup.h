@@ -26,6 +26,8 @@ class HelperLog;
 // from where. A rollback puts back exactly what the task's runs moved, newest
 // first, and never over something that is in the place again.
 //
+// A helper holds a lock on the record of the run it works on while it lives.
+//
 // The run's record, <run>/EventStack, says step by step what the run does,
 // each step written before it is taken: the tasks in the order they ran and,
 // for each, what it is about to move and to put back. A helper that was
@@ -49,11 +51,14 @@ public:
     // are refused. False when the home cannot be used.
     bool setUser(const UserAccount& account);
     bool knowsUser() const;
+    void forgetUser();
 
     // Takes over the newest unfinished run of the user that an earlier helper
-    // left, while this run has moved nothing yet. Gives the numbers of that
-    // run's tasks in the order they ran; none when there is no such run.
-    QList<int> adoptUnfinishedRun();
+    // left, while this run has moved nothing yet, once no other helper works
+    // on it. Gives the numbers of that run's tasks in the order they ran;
+    // none when there is no such run. Nothing while another helper still
+    // works on it after a wait: then this helper must not touch the user's files.
+    std::optional<QList<int>> adoptUnfinishedRun();
 
     // A forward run of a task begins: what follows belongs to it.
     void beginTask(int number);
@@ -67,8 +72,15 @@ public:
         bool ran = false;
         Outcome outcome;
     };
-    // Puts back what the forward runs of the task moved, newest first.
-    Rollback rollBack(int number);
+    // Puts back what the forward runs of the task moved, newest first, also
+    // what an earlier rollback of it left where it was. `goOn` is asked after
+    // each entry; false stops the rollback there, the rest stays in the backup.
+    Rollback rollBack(int number, const std::function<bool()>& goOn);
+
+    // How the user's session was before the run. What a run was told first of
+    // each part stays: a run taken over was stopped by the one that began it.
+    bool keepSessionState(const QJsonObject& state);
+    QJsonObject sessionState() const { return m_sessionState; }
 
     // Every task 0 to count - 1 ran forwards, and its last run was not rolled back.
     bool completed(int count) const;
@@ -97,7 +109,11 @@ private:
     struct TaskRun {
         int number = 0;
         QList<Entry> entries;
+        // Its rollback began: it no longer counts as run, though some of
+        // its entries may still be in the backup.
         bool rolledBack = false;
+
+        bool allBack() const;
     };
 
     Outcome keep(const Place& place);
@@ -109,9 +125,14 @@ private:
     bool crossesFileSystems(const Place& place);
 
     // The record.
-    void note(const QJsonObject& step);
-    bool openRun(NoFollowFiles::Descriptor run, const QString& path, bool fresh);
+    bool note(const QJsonObject& step);
+    bool openRun(NoFollowFiles::Descriptor run, NoFollowFiles::Descriptor record, const QString& path);
+    QByteArray newestUnfinishedRun(int parent) const;
+    bool waitForLock(int record, const QString& path);
+    void removeEndedRuns(int parent);
     bool readRecord(const QByteArray& record);
+    // The parts of `state` not known yet, which it adds.
+    QJsonObject addSessionState(const QJsonObject& state);
     void settleInterruptedSteps();
     bool settle(Entry& entry);
     Entry* entryOfSlot(const QString& slot);
@@ -128,5 +149,6 @@ private:
     std::optional<UserAccount> m_user;
     NoFollowFiles::Descriptor m_home;
     QList<TaskRun> m_runs;
+    QJsonObject m_sessionState;
     int m_nextSlot = 1;
 };

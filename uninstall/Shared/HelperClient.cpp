@@ -125,6 +125,18 @@ std::optional<bool> HelperClient::DeleteApplicationCorvaneFolderIfDiskAppsAreNot
     return reply ? std::optional(reply->value("status").toBool()) : std::nullopt;
 }
 
+std::optional<bool> HelperClient::setSessionState(const QJsonObject& state)
+{
+    const auto reply = call(Operation::setSessionState, {{"state", state}});
+    return reply ? std::optional(reply->value("status").toBool()) : std::nullopt;
+}
+
+std::optional<QJsonObject> HelperClient::getSessionState()
+{
+    const auto reply = call(Operation::getSessionState);
+    return reply ? std::optional(reply->value("state").toObject()) : std::nullopt;
+}
+
 std::optional<int> HelperClient::CleanupAndterminate()
 {
     const std::lock_guard lock(m_mutex);

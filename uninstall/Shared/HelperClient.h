@@ -46,6 +46,8 @@ public:
     std::optional<QString> getLogsFilePath();
     std::optional<bool> setUserLibraryPath(const QString& libraryPath);
     std::optional<bool> DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent();
+    std::optional<bool> setSessionState(const QJsonObject& state);
+    std::optional<QJsonObject> getSessionState();
     // Asks the helper to clean up and end; gives its exit status once it ended.
     std::optional<int> CleanupAndterminate();
 

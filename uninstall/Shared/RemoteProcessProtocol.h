@@ -41,6 +41,8 @@
 //   getLogsFilePath                             -                               {"path": text}
 //   setUserLibraryPath                          {"libraryPath": text}           {"status": bool}
 //   DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent   -                   {"status": bool}
+//   setSessionState                             {"state": object}               {"status": bool}
+//   getSessionState                             -                               {"state": object}
 //
 // runTaskNumber's description is the task's text to show; its message says
 // what happened ("Successfully completed Task", "Invalid Path" when nothing was
@@ -53,15 +55,23 @@
 // until it does, those tasks answer false. It also takes over a run of that
 // user's that an earlier helper left unfinished (killed, or its uninstaller
 // was): its tasks then count in getTotalNumberOfTasksFromStack, so the client
-// can put back what it moved or complete the removal. Tasks with nothing to do
+// can put back what it moved or complete the removal. While the helper of that
+// run still works on it (its uninstaller was killed in a task), the answer
+// waits until that helper has ended; it is false when that takes minutes,
+// and then this helper works on none of the user's files. Tasks with nothing to do
 // on this system answer true with a "Skipped: " message.
 // DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent deletes only after a
-// completed removal and answers false otherwise.
+// completed removal and answers false otherwise. setSessionState keeps in the
+// run's record how the user's session was before the run (its units, whether
+// the agent ran); a run keeps each field as it was first given, also once a
+// later helper took it over, and getSessionState gives them ({} when none),
+// so that a put back after a kill leaves the session as it was.
 namespace RemoteProcessProtocol {
 
 enum class Operation {
     getVersion, getTotalNumberOfTasks, getTotalNumberOfTasksFromStack, runTaskNumber, CleanupAndterminate,
-    getLogsFilePath, setUserLibraryPath, DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent,
+    getLogsFilePath, setUserLibraryPath, DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent, setSessionState,
+    getSessionState,
 };
 
 // The helper's version, compiled into both programs: the uninstaller compares
@@ -110,5 +120,7 @@ struct RawValueTable<RemoteProcessProtocol::Operation> {
         {getLogsFilePath, u"getLogsFilePath"},
         {setUserLibraryPath, u"setUserLibraryPath"},
         {DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent, u"DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"},
+        {setSessionState, u"setSessionState"},
+        {getSessionState, u"getSessionState"},
     });
 };

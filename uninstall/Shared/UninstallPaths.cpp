@@ -93,9 +93,6 @@ QList<UninstallPaths::Place> userLevel(const QString& entry)
         return {user(kUserLibrary + QStringLiteral("/Logs/Corvane"))};
     if (entry == QLatin1String("/Application Support/Corvane Vell"))
         return {user(kUserLibrary + QStringLiteral("/Application Support/Corvane"))};
-    // The agent's state between its runs: its temporary folder.
-    if (entry == QLatin1String("/Saved Application State/com.corvane.vellagent.savedState"))
-        return {user(QStringLiteral(".Temp"))};
     const QString name = entry.mid(kPreferencesFolder.size());
     if (entry.startsWith(kPreferencesFolder) && name.startsWith(kSuitePrefix) && name.endsWith(kPropertyListSuffix)) {
         const QString file = kUserLibrary + kPreferencesFolder + defaultsFile(name.chopped(kPropertyListSuffix.size()));
@@ -209,6 +206,7 @@ UninstallPaths::Place UninstallPaths::registeredFoldersRecord()
 
 QList<UninstallPaths::Place> UninstallPaths::userFoldersOfTheLayout()
 {
-    return {user(kUserLibrary + QStringLiteral("/Logs")), user(kUserLibrary + QStringLiteral("/Preferences")),
+    return {user(QStringLiteral(".Temp")), user(kUserLibrary + QStringLiteral("/Logs")),
+            user(kUserLibrary + QStringLiteral("/Preferences")),
             user(kUserLibrary + QStringLiteral("/Application Support")), user(kUserLibrary)};
 }

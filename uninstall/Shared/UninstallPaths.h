@@ -24,10 +24,12 @@
 //   Support/Corvane Vell") is ~/Library/Application Support/Corvane, with the
 //   user's configuration copy, the store, the caches and the add-in files; a
 //   preferences list ("/Preferences/com.corvane.<suite>.plist") is the file of
-//   that user-defaults suite and its lock file; the agent's saved state is its
-//   temporary folder ~/.Temp. The names of other products (Electron's), of the
-//   web views' data and of the other saved window states stand for nothing:
-//   the suite writes no such files here.
+//   that user-defaults suite and its lock file. The agent's saved state, its
+//   temporary folder ~/.Temp, holds no file of the suite's: the folder is one
+//   of those the programs make (below), and what is in it is the user's. The
+//   names of other products (Electron's), of the web views' data and of the
+//   other saved window states stand for nothing either: the suite writes no
+//   such files here.
 //
 // Every mapped path says whose it is: the system's, worked on as root beneath
 // the system root, or the user's, worked on as that user beneath the home.
@@ -108,6 +110,8 @@ public:
     static Place registeredFilesRecord();
     static Place registeredFoldersRecord();
     // The folders the programs make in a home that lacks them (the macOS
-    // layout): they go with the suite once nothing else is in them.
+    // layout, and the agent's temporary folder): they go with the suite once
+    // nothing else is in them. A user's own folder of the same name, empty,
+    // cannot be told from the suite's, and loses nothing by going with it.
     static QList<Place> userFoldersOfTheLayout();
 };

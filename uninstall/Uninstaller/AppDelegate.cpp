@@ -9,6 +9,7 @@
 #include "Platform/InstalledPrograms.h"
 #include "Session/Global.h"
 #include "UninstallerTexts.h"
+#include "UninstallerTraces.h"
 #include "Foundation/Log.h"
 #include "Platform/PrivateFolder.h"
 
@@ -38,7 +39,7 @@ QStringList AppDelegate::applicationWillFinishLaunching(const QStringList&)
     // The uninstaller's log lies in its private folder, outside the folders
     // the removal takes away (where it would make a log folder anew) and
     // puts back (where it would stand in the way).
-    const QString logs = PrivateFolder::ensureSubfolder(QStringLiteral("uninstall"));
+    const QString logs = PrivateFolder::ensureSubfolder(UninstallerTraces::logFolderName());
     if (!logs.isEmpty())
         Log::logger().setDirectory(logs);
     m_appVC = std::make_unique<AppViewController>(m_authorizer);
@@ -102,8 +103,10 @@ std::optional<qint64> AppDelegate::otherUninstaller()
 void AppDelegate::applicationWillTerminate()
 {
     CORVANE_LOG(QStringLiteral("Begin applicationWillTerminate"), LogLevel::Info, kTag);
-    if (m_appVC)
+    if (m_appVC) {
         m_appVC->quitXPCandInvalidate();
+        m_suiteRemoved = m_appVC->m_suiteRemoved;
+    }
     CORVANE_LOG(QStringLiteral("End applicationWillTerminate"), LogLevel::Info, kTag);
 }
 
@@ -130,6 +133,12 @@ ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
         return TerminateReply::Now;
     m_endPutOff = true;
     return TerminateReply::Later;
+}
+
+void AppDelegate::removeOwnTracesIfTheSuiteWent() const
+{
+    if (m_suiteRemoved)
+        UninstallerTraces::remove(program().bundleIdentifier);
 }
 
 bool AppDelegate::checkMultipleUserSessions()

@@ -29,6 +29,9 @@ public:
     TerminateReply applicationShouldTerminate() override;
     void applicationWillTerminate() override;
 
+    // After the program's end: what it wrote for itself goes where the suite was removed.
+    void removeOwnTracesIfTheSuiteWent() const;
+
     // True when the agent or the watcher runs in another session.
     bool checkMultipleUserSessions();
 
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<AppViewController> m_appVC;
     // applicationShouldTerminate() put an end off.
     bool m_endPutOff = false;
+    bool m_suiteRemoved = false;
 };

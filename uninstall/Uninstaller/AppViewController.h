@@ -3,6 +3,7 @@
 #include "Foundation/AlertPresenter.h"
 #include "HelperConnection.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -86,6 +87,11 @@ private:
     void getpath();
     // An earlier run of this user that was cut short: complete it or put it back.
     void settleUnfinishedRun(qint64 tasks);
+    void askAboutUnfinishedRun(qint64 tasks);
+    // The session's state before the run, kept in the run's record and read back from there.
+    QJsonObject unitStates() const;
+    void keepSessionState(HelperConnection* helper, const QJsonObject& state);
+    void takeSessionState(const QJsonObject& state);
     bool goOnDespiteUnsentEdits();
     void helperEndedDuringTheRun();
     // What stays of the suite's for the user after a completed removal.
@@ -139,6 +145,8 @@ private:
     QList<TaskOutcome> m_unrestoredTasks;
     QList<TaskOutcome> m_restoredTasks;
     bool m_settled = false;
+    // Every task of the removal succeeded.
+    bool m_suiteRemoved = false;
     bool m_endsByItself = false;
     // How the user's session was before the run: none for a run that an
     // earlier one began, whose session state is not known.

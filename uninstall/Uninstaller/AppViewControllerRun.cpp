@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +45,11 @@ const QString kTag = QStringLiteral("UI:TR");
 const QStringList kLaunchAgents{QStringLiteral("/Library/LaunchAgents/com.corvane.UserActionWatcher.Monitor.plist"),
                                 QStringLiteral("/Library/LaunchAgents/com.corvane.UserAgent.plist")};
 constexpr std::chrono::seconds kSystemctlDeadline(30);
+// The fields of the session's state in the run's record.
+const QString kUnitsField = QStringLiteral("units");
+const QString kEnabledField = QStringLiteral("enabled");
+const QString kActiveField = QStringLiteral("active");
+const QString kAgentField = QStringLiteral("agentWasRunning");
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -123,13 +130,16 @@ void AppViewController::getpath()
 
 void AppViewController::callHelperWithoutAuthorization()
 {
-    CORVANE_LOG(unloadPath(false).message, LogLevel::Info, kTag);
+    // Outside the log's call: a log that is off does not make its message.
+    const Unloaded unloaded = unloadPath(false);
+    CORVANE_LOG(unloaded.message, LogLevel::Info, kTag);
     m_registeredEntries = DesktopRecords::registeredEntries();
     runButton->setText(localized(Texts::Cancel));
     appendOutput(localized(Texts::Uninstalling));
     HelperConnection* helper = prepareXPC();
     if (!helper)
         return;
+    keepSessionState(helper, {{kUnitsField, unitStates()}});
     m_runRequestPending = true;
     helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasks(); },
                          [this](const qint64& count) {
@@ -154,14 +164,18 @@ void AppViewController::RunTasks(qint64 taskNumber)
     if (!helper)
         return;
     const std::optional<QString> program = programToQuit(taskNumber);
+    const bool quitsTheAgent = programToStartAgain(taskNumber).has_value();
     m_runRequestPending = true;
     helper->send<TaskOutcome>(
-        [taskNumber, program](HelperClient& client) -> std::optional<TaskOutcome> {
+        [taskNumber, program, quitsTheAgent](HelperClient& client) -> std::optional<TaskOutcome> {
             UserPrograms::Outcome own;
             if (program) {
                 own = UserPrograms::quit(*program);
                 CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
             }
+            // Kept before the task runs: a run cut short after it starts the agent again only where it ran.
+            if (quitsTheAgent && !client.setSessionState({{kAgentField, own.found > 0}}))
+                return std::nullopt;
             const std::optional<HelperClient::TaskReply> reply = client.runTaskNumber(taskNumber, false);
             if (!reply)
                 return std::nullopt;
@@ -171,8 +185,9 @@ void AppViewController::RunTasks(qint64 taskNumber)
         },
         [this](const TaskOutcome& outcome) {
             m_runRequestPending = false;
-            // The rollback starts the agent again only where it ran.
-            if (programToStartAgain(outcome.number) && outcome.programsQuit)
+            // The rollback starts the agent again only where it ran; a run
+            // taken over knows that from before the first run's quit.
+            if (programToStartAgain(outcome.number) && outcome.programsQuit && !m_agentWasRunning)
                 m_agentWasRunning = *outcome.programsQuit > 0;
             taskDone(outcome);
         });
@@ -257,6 +272,18 @@ bool AppViewController::goOnDespiteUnsentEdits()
 void AppViewController::settleUnfinishedRun(qint64 tasks)
 {
     CORVANE_LOG("An earlier run stopped after " + QString::number(tasks) + " tasks", LogLevel::Info, kTag);
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    helper->send<QJsonObject>([](HelperClient& client) { return client.getSessionState(); },
+                              [this, tasks](const QJsonObject& state) {
+                                  takeSessionState(state);
+                                  askAboutUnfinishedRun(tasks);
+                              });
+}
+
+void AppViewController::askAboutUnfinishedRun(qint64 tasks)
+{
     // Silent mode completes it, as it would have completed.
     if (isSilentMode) {
         callHelperWithoutAuthorization();
@@ -311,6 +338,7 @@ void AppViewController::helperEndedDuringTheRun()
 void AppViewController::EndRunTasks()
 {
     m_settled = true;
+    m_suiteRemoved = true;
     if (isSilentMode) {
         endProgram();
         return;
@@ -404,8 +432,10 @@ void AppViewController::revertDone(const TaskOutcome& outcome)
         RollBackTasks(number - 1);
         return;
     }
-    // The units are loaded again once their files are back.
-    CORVANE_LOG(unloadPath(true).message, LogLevel::Info, kTag);
+    // The units are loaded again once their files are back (outside the log's
+    // call: the user's configuration, which may turn the log off, may be gone).
+    const Unloaded reloaded = unloadPath(true);
+    CORVANE_LOG(reloaded.message, LogLevel::Info, kTag);
     m_settled = true;
     runButton->setText(localized(Texts::Done));
     runButton->setEnabled(true);
@@ -446,9 +476,11 @@ AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
         const std::optional<UninstallPaths::Unit> unit = UninstallPaths::launchAgentUnit(launchAgent);
         if (unit && QFileInfo::exists(absolute(unit->file))) {
             if (!rollBack) {
-                // As the unit was, for the rollback to put it back so.
-                m_units.insert(unit->name, {systemctlSays({QStringLiteral("is-enabled"), unit->name}),
-                                            systemctlSays({QStringLiteral("is-active"), unit->name})});
+                // As the unit was, for the rollback to put it back so; a run
+                // taken over knows that from before the first run stopped it.
+                if (!m_units.contains(unit->name))
+                    m_units.insert(unit->name, {systemctlSays({QStringLiteral("is-enabled"), unit->name}),
+                                                systemctlSays({QStringLiteral("is-active"), unit->name})});
                 systemctl({QStringLiteral("stop"), unit->name}, LogLevel::Error, QStringLiteral("MENULET:STOP:ERROR"));
                 systemctl({QStringLiteral("disable"), unit->name}, LogLevel::Info, kTag);
             } else if (const auto known = m_units.constFind(unit->name); known != m_units.constEnd()) {
@@ -457,11 +489,45 @@ AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
                 if (known->active)
                     systemctl({QStringLiteral("start"), unit->name}, LogLevel::Info, kTag);
             } else {
-                // An earlier run stopped it: it is put back as the install leaves it.
+                // An earlier run stopped it and its record does not say how it
+                // was (a record of an older version): it is put back as the install leaves it.
                 systemctl({QStringLiteral("enable"), QStringLiteral("--now"), unit->name}, LogLevel::Info, kTag);
             }
         }
         CORVANE_LOG(QStringLiteral("End launchUserActionWatcherMonitorService"), LogLevel::Info, kTag);
     }
     return {true, QStringLiteral("Unloading")};
+}
+
+// How the user's session was, in the run's record: a put back after a kill
+// leaves it so, not as the install would.
+QJsonObject AppViewController::unitStates() const
+{
+    QJsonObject units;
+    for (auto unit = m_units.constBegin(); unit != m_units.constEnd(); ++unit)
+        units.insert(unit.key(), QJsonObject{{kEnabledField, unit->enabled}, {kActiveField, unit->active}});
+    return units;
+}
+
+void AppViewController::keepSessionState(HelperConnection* helper, const QJsonObject& state)
+{
+    helper->send<bool>([state](HelperClient& client) { return client.setSessionState(state); },
+                       [](const bool& kept) {
+                           if (!kept)
+                               CORVANE_LOG(QStringLiteral("The run's record does not hold the session's state"),
+                                           LogLevel::Error, kTag);
+                       });
+}
+
+void AppViewController::takeSessionState(const QJsonObject& state)
+{
+    CORVANE_LOG("The session before the earlier run: " + QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)),
+                LogLevel::Info, kTag);
+    const QJsonObject units = state.value(kUnitsField).toObject();
+    for (auto unit = units.constBegin(); unit != units.constEnd(); ++unit) {
+        const QJsonObject known = unit.value().toObject();
+        m_units.insert(unit.key(), {known.value(kEnabledField).toBool(), known.value(kActiveField).toBool()});
+    }
+    if (state.value(kAgentField).isBool())
+        m_agentWasRunning = state.value(kAgentField).toBool();
 }

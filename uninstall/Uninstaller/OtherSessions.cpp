@@ -33,13 +33,13 @@ bool runs(const QString& pid, const QByteArray& executable, const QByteArray& na
     QFile comm("/proc/" + pid + "/comm");
     if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(kNameLimit))
         return false;
-    // The command line says which install's program it started.
+    // The suite starts its programs by their installed path: a bare name is
+    // any program of that name, of anyone's, anywhere on the machine.
     QFile commandLine("/proc/" + pid + "/cmdline");
     if (!commandLine.open(QIODevice::ReadOnly))
         return false;
     const QByteArray arguments = commandLine.readAll();
-    const QByteArray first = arguments.left(arguments.indexOf('\0'));
-    return first == executable || first == name;
+    return arguments.left(arguments.indexOf('\0')) == executable;
 }
 
 std::optional<uid_t> realUser(const QString& pid)

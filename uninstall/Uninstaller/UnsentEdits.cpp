@@ -31,6 +31,15 @@ bool unsent(const CacheRecord& record, const QFileInfo& file)
         LocalCopyChange::dateChanged(file.lastModified(), storedDate);
 }
 
+// What the suite keeps beside a document, and an editor's lock file, are no
+// documents of the user's: the suite's side file is ".<name>.prf".
+bool isADocument(const QFileInfo& file)
+{
+    const QString name = file.fileName();
+    return !name.startsWith(QLatin1String(".~lock.")) &&
+        !(name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".prf")));
+}
+
 QStringList filesIn(const QString& folder)
 {
     QStringList files;
@@ -53,8 +62,8 @@ QStringList UnsentEdits::documents()
     const bool store = std::any_of(stores.begin(), stores.end(), [](const QString& path) { return QFileInfo::exists(path); });
     for (const QString& path : filesIn(checkoutFolder())) {
         const QFileInfo file(path);
-        // An editor's lock file is no document, nor is a store that had to lie here.
-        if (file.fileName().startsWith(QLatin1String(".~lock.")) ||
+        // Nor is a store that had to lie here.
+        if (!isADocument(file) ||
             std::any_of(stores.begin(), stores.end(), [&](const QString& store) { return path.startsWith(store); }))
             continue;
         const PersistentRecords records = store ? PersistentController::getAllRecordsFor(

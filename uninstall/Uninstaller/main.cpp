@@ -5,5 +5,7 @@
 int main(int argc, char** argv)
 {
     AppDelegate delegate(std::make_shared<PkexecAuthorizer>());
-    return WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
+    const int status = WindowedProgramStartup::run(argc, argv, AppDelegate::program(), delegate);
+    delegate.removeOwnTracesIfTheSuiteWent();
+    return status;
 }

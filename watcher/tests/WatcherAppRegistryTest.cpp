@@ -77,25 +77,35 @@ TEST_F(WatcherAppRegistry, ANewDocumentIsListedAndGetsItsCacheFile)
     EXPECT_EQ(PersistentManager().deserialize(name), record(QStringLiteral("/tmp/new.docx")));
 }
 
-TEST_F(WatcherAppRegistry, AListedDocumentIsReplacedOnlyWhenItWasClosed)
+// A closed record gives way to a new open; an open one only to another
+// process, the editor of a new open, whose cache file then names it.
+TEST_F(WatcherAppRegistry, AListedDocumentIsReplacedWhenItWasClosedOrAnotherProcessOpenedIt)
 {
     const QString closedPath = QStringLiteral("/tmp/closed.docx");
     const QString openPath = QStringLiteral("/tmp/open.docx");
+    const QString reopenedPath = QStringLiteral("/tmp/reopened.docx");
     delegate.userActionWatcher().setOpenDocument(closedPath, record(closedPath, kServer, false));
     delegate.userActionWatcher().setOpenDocument(openPath, record(openPath));
+    delegate.userActionWatcher().setOpenDocument(reopenedPath, record(reopenedPath));
     FileInfo replacement = record(closedPath, kServer, false);
     replacement.pid = 99;
-    FileInfo ignored = record(openPath);
-    ignored.pid = 99;
+    FileInfo sameEditor = record(openPath);
+    sameEditor.readyForPolling = true;
+    FileInfo newEditor = record(reopenedPath);
+    newEditor.pid = 99;
 
     delegate.updateOpenDocumentsDictionary(closedPath, replacement);
-    delegate.updateOpenDocumentsDictionary(openPath, ignored);
+    delegate.updateOpenDocumentsDictionary(openPath, sameEditor);
+    delegate.updateOpenDocumentsDictionary(reopenedPath, newEditor);
 
     const QMap<QString, FileInfo> open = delegate.userActionWatcher().openDocuments();
     EXPECT_EQ(open.value(closedPath).pid, 99);
     EXPECT_EQ(open.value(closedPath).open, true);
-    EXPECT_EQ(open.value(openPath).pid, 11);
-    EXPECT_TRUE(cacheFiles().isEmpty());
+    EXPECT_EQ(open.value(openPath), record(openPath));
+    EXPECT_EQ(open.value(reopenedPath), newEditor);
+    const QString name = delegate.dictSerializeList().value(reopenedPath);
+    EXPECT_EQ(cacheFiles(), QStringList{name});
+    EXPECT_EQ(PersistentManager().deserialize(name), newEditor);
 }
 
 struct CacheWriteCase {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -82,14 +83,9 @@ TEST_F(UploadWindow, LoadsThePickerWithItsQueryAndTheCookieThatNoFrameOfAnotherO
     EXPECT_TRUE(header(request, "Cookie").value_or(QString()).contains("X-Auth-Token=" + token))
         << header(request, "Cookie").value_or(QString()).toStdString();
 
-    // The frame reports what it saw, then sends its own page to a result address.
+    // The window loads no frame of another origin: nothing reaches that origin at all.
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed(); }, 30s));
-    const QList<QJsonObject> frameRequests = requestsTo(server.frameOrigin());
-    ASSERT_FALSE(frameRequests.isEmpty());
-    for (const QJsonObject& entry : frameRequests) {
-        EXPECT_FALSE(header(entry, "Cookie").value_or(QString()).contains("X-Auth-Token"));
-        EXPECT_FALSE(entry.value("target").toString().contains(token));
-    }
+    EXPECT_TRUE(requestsTo(server.frameOrigin()).isEmpty());
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
     expectOriginalUntouched();
 }
@@ -108,6 +104,34 @@ TEST_F(UploadWindow, TheChosenFolderGetsACopyOfTheFileAndTheOriginalStays)
     expectOriginalUntouched();
     EXPECT_EQ(filesUnder(TemporaryCopy::copiesFolder()), QStringList());
 }
+
+using CorvaneTest::ForeignFrameStep;
+
+class UploadWindowForeignFrame : public UploadWindow, public testing::WithParamInterface<ForeignFrameStep> {};
+
+// A frame of another origin in the picker that sends the whole window to a
+// result address of its choosing, at once or later, gets no say: the file
+// goes where the picker itself says, once.
+TEST_P(UploadWindowForeignFrame, UploadsOnlyWhereThePickerItselfSays)
+{
+    reply(CorvaneTest::TestServerFixture::afterAFrameSendingTheWindowTo(
+        {{"via", "navigate"}, {"query", "action=0&selected=LIB!78"}}, GetParam().query, GetParam().delayMs));
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed() && !notices().isEmpty(); }, 60s)) << notices().join('\n').toStdString();
+    EXPECT_EQ(uploadsTo("LIB!78").size(), 1) << libraryCalls().join('\n').toStdString();
+    EXPECT_TRUE(uploadsTo("LIB!77").isEmpty());
+    EXPECT_TRUE(requestsTo(server.frameOrigin()).isEmpty());
+    expectOriginalUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UploadWindowForeignFrame,
+    testing::Values(ForeignFrameStep{"UploadsAtLoad", "action=0&selected=LIB!77&filename=x.docx", 0},
+                    ForeignFrameStep{"UploadsLater", "action=0&selected=LIB!77&filename=x.docx", 400},
+                    ForeignFrameStep{"CancelsAtLoad", "action=Cancel", 0},
+                    ForeignFrameStep{"CancelsLater", "action=Cancel", 400}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadWindow, CancellingInThePickerRemovesTheCopyAndNotTheOriginal)
 {
@@ -157,6 +181,29 @@ TEST_F(UploadWindow, CancellingTheOpenPanelClosesTheWindowWithoutANotice)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed(); }, 10s));
     EXPECT_EQ(delegate->OpenMenuItems(), 0);
     EXPECT_TRUE(notices().isEmpty());
+}
+
+// The desktop's own open panel starts in the user's home, not in the folder
+// the agent happened to be started from.
+TEST_F(UploadWindow, TheDesktopsOpenPanelStartsInTheUsersHome)
+{
+    UploadViewController::setOpenPanel(nullptr);
+    QString startFolder;
+    QTimer lookForThePanel;
+    QObject::connect(&lookForThePanel, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget); panel && panel->isVisible()) {
+                startFolder = panel->directory().absolutePath();
+                panel->reject();
+            }
+        }
+    });
+    lookForThePanel.start(20);
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return closed(); }, 20s));
+    EXPECT_EQ(startFolder, QDir::homePath());
+    EXPECT_NE(QDir::currentPath(), QDir::homePath()) << "the case shows nothing where both are one";
 }
 
 TEST_F(UploadWindow, TitlesFollowTheFileAndTheServer)

@@ -204,6 +204,28 @@ TEST_F(AgentProgram, ASecondStartByTheUserEndsOnceItsAlertIsAnswered)
     EXPECT_TRUE(first->running());
 }
 
+// The user's hand edit broke the configuration ("<true>" for "<true/>"): the
+// agent, started as at login, tells it at the shipped level of its log,
+// naming the line to mend, and shows the configuration-access alert.
+TEST_F(AgentProgram, AtLoginABrokenConfigurationIsToldInTheLogAndByAnAlert)
+{
+    if (!CorvaneTest::canPressKeys())
+        GTEST_SKIP() << "answering the alert needs an X display and xdotool";
+    ConfigurationFixtures::writeBytes(ConfigurationFixtures::userFile(),
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                      "  <key>Enable Retry</key>\n  <true>\n</dict>\n</plist>\n");
+
+    auto agent = start();
+
+    ASSERT_TRUE(CorvaneTest::pressOn(agent->processId(), "corvane-agent", "Return", 1, 20s)) << "no alert came up";
+    ASSERT_TRUE(waitForLog(kLaunched)) << log().toStdString();
+    EXPECT_EQ(log().count(ConfigurationFixtures::userFile() + " cannot be used (the data is not a property list, "
+                                                              "at line 5: <true> is not closed)"),
+              1)
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("<INFO> <CRE:GBL> DamagedConfiguration tell()"));
+}
+
 TEST_F(AgentProgram, TheSignInWaitOfTheOtherProgramsStartsTheInstalledAgent)
 {
     QFile::link(CorvaneTest::builtProgram("corvane-agent"), environment.value("CORVANE_APP_DIR") + "/corvane-agent");

@@ -1,5 +1,8 @@
 #include "../AgentTestSupport.h"
 
+#include "Engine/PersistentController.h"
+#include "Engine/StoreFixture.h"
+#include "Messaging/NotificationController.h"
 #include "Platform/RunningPrograms.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Support/ChildMode.h"
@@ -81,6 +84,29 @@ CORVANE_TEST_CHILD_MODE(standInStatusNotifierWatcher)
 
 namespace {
 
+// An item of an exported menu: its id, its properties and its children.
+struct ExportedItem {
+    int id = 0;
+    QVariantMap properties;
+    QList<ExportedItem> children;
+};
+
+ExportedItem exportedItem(const QDBusArgument& argument)
+{
+    ExportedItem item;
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children << exportedItem(child.variant().value<QDBusArgument>());
+    }
+    argument.endArray();
+    argument.endStructure();
+    return item;
+}
+
 // The built agent on an X display and a session bus of the test's own, where
 // the panel, played by a stand-in StatusNotifierWatcher, comes up after the
 // agent, as it may when the session starts them side by side.
@@ -143,6 +169,32 @@ protected:
         return QString::fromUtf8(search.standardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
+    // What the panel asks of the menu that the item exports.
+    QDBusMessage callMenu(const QString& item, const QString& method, const QVariantList& arguments) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
+        message.setArguments(arguments);
+        return ask(message);
+    }
+
+    // The items by their labels, as the panel shows them once it asked the agent to bring them up to date.
+    QMap<QString, ExportedItem> shownItems(const QString& item) const
+    {
+        callMenu(item, "AboutToShow", {0});
+        const QDBusMessage reply = callMenu(item, "GetLayout", {0, -1, QStringList{}});
+        QMap<QString, ExportedItem> items;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+            for (const ExportedItem& entry : exportedItem(reply.arguments().at(1).value<QDBusArgument>()).children)
+                if (entry.properties.value("type").toString() != "separator")
+                    items.insert(entry.properties.value("label").toString(), entry);
+        return items;
+    }
+
+    void clickItem(const QString& item, const ExportedItem& entry) const
+    {
+        callMenu(item, "Event", {entry.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
     static QString log() { return logOf("Corvane Agent"); }
 
     static inline const QString kPanelSide = QStringLiteral("panel-side");
@@ -183,29 +235,6 @@ TEST_F(AgentStatusItemProgram, ItsItemAppearsWithAPanelThatStartsLaterAndAgainWh
     EXPECT_TRUE(agent.running());
 }
 
-// An item of an exported menu: its id, its properties and its children.
-struct ExportedItem {
-    int id = 0;
-    QVariantMap properties;
-    QList<ExportedItem> children;
-};
-
-ExportedItem exportedItem(const QDBusArgument& argument)
-{
-    ExportedItem item;
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        item.children << exportedItem(child.variant().value<QDBusArgument>());
-    }
-    argument.endArray();
-    argument.endStructure();
-    return item;
-}
-
 // The panel shows the menu the agent exports there, and its items are clicked
 // there: while a command waits in its sign-in window, no item the panel
 // offers may start another, which would reset the sign-in under way.
@@ -224,35 +253,17 @@ TEST_F(AgentStatusItemProgram, DuringASignInThePanelsMenuOffersNoOtherCommand)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s))
         << agent.standardError().toStdString();
     const QString item = registrations().first().value("sender").toString();
-    const auto call = [&](const QString& method, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
-        message.setArguments(arguments);
-        return ask(message);
-    };
-    // The items by their labels, as the panel shows them once it asked the agent to bring them up to date.
-    const auto shownItems = [&] {
-        call("AboutToShow", {0});
-        const QDBusMessage reply = call("GetLayout", {0, -1, QStringList{}});
-        QMap<QString, ExportedItem> items;
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
-            for (const ExportedItem& entry : exportedItem(reply.arguments().at(1).value<QDBusArgument>()).children)
-                if (entry.properties.value("type").toString() != "separator")
-                    items.insert(entry.properties.value("label").toString(), entry);
-        return items;
-    };
-    const QMap<QString, ExportedItem> before = shownItems();
+    const QMap<QString, ExportedItem> before = shownItems(item);
     ASSERT_TRUE(before.contains("Open Document...")) << QStringList(before.keys()).join(", ").toStdString();
     ASSERT_TRUE(before.contains("Check In Documents..."));
     EXPECT_TRUE(before.value("Open Document...").properties.value("enabled", true).toBool());
-    const auto click = [&](const QString& label) {
-        call("Event", {before.value(label).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    };
+    const auto click = [&](const QString& label) { clickItem(item, before.value(label)); };
 
     click("Open Document...");
     ASSERT_TRUE(CorvaneTest::waitUntil([] { return log().contains("Opening Google Chrome Browser"); }, 20s))
         << log().toStdString();
 
-    const QMap<QString, ExportedItem> during = shownItems();
+    const QMap<QString, ExportedItem> during = shownItems(item);
     ASSERT_EQ(during.keys(), before.keys());
     for (auto it = during.cbegin(); it != during.cend(); ++it)
         EXPECT_FALSE(it->properties.value("enabled", true).toBool()) << it.key().toStdString();
@@ -263,6 +274,41 @@ TEST_F(AgentStatusItemProgram, DuringASignInThePanelsMenuOffersNoOtherCommand)
         [] { return log().contains("A sign-in window of this process is already open"); }, 3s))
         << "the check-in command ran";
     EXPECT_EQ(log().count("Opening Google Chrome Browser"), 1);
+    EXPECT_TRUE(agent.running());
+}
+
+
+// The session starts the agent at login as its autostart entry says, with the
+// program alone; the server is down, and the credentials a browser sign-in
+// handed over before the server named the user hold no user yet. The list of
+// checked-out documents, opened from the panel, shows the user's record all the same.
+TEST_F(AgentStatusItemProgram, AtLoginWithTheServerDownTheCheckedOutListShowsTheUsersRecords)
+{
+    const QString server = QStringLiteral("127.0.0.1:9");
+    NotificationController::installPorts();
+    ASSERT_TRUE(NotificationController::NotifyUserCredentials(server, QString(), QString(), "SAML", "access-token",
+                                                              "2", "false", "1", QString(), false));
+    // As a program runs: without the unit-test marker the store keeps its rows.
+    qunsetenv("UnitTest");
+    PersistentController::installPorts();
+    ASSERT_TRUE(PersistentController::Save(StoreFixture::checkedOut(
+        "LIB!1234.2", {{"server", server},
+                       {"userid", "JDOE"},
+                       {"fullfilepath", StoreFixture::makeFile("Documents/Corvane/Report (1234.v2).docx")}})));
+    auto panel = startPanel();
+    TestProcess agent(CorvaneTest::builtProgram("corvane-agent"), {}, environment);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s))
+        << agent.standardError().toStdString();
+    const QString item = registrations().first().value("sender").toString();
+    const QMap<QString, ExportedItem> items = shownItems(item);
+    ASSERT_TRUE(items.contains("Checked-out Documents")) << QStringList(items.keys()).join(", ").toStdString();
+
+    clickItem(item, items.value("Checked-out Documents"));
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return log().contains("End retrieve-CacheData"); }, 20s))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("The server does not answer, the list opens from the local store"));
+    EXPECT_TRUE(log().contains("retrieve-CacheData read 1 records: 1 listed, 0 to clear")) << log().toStdString();
     EXPECT_TRUE(agent.running());
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
 #include "Platform/UserDefaults.h"
+#include "Support/WindowKeys.h"
 #include "Session/ConfigurationFixtures.h"
 #include "Session/Global.h"
 #include "TemporaryCopy.h"
@@ -21,6 +22,7 @@ using CorvaneTest::TestProcess;
 namespace {
 
 const QString kWatcher = QStringLiteral("com.corvane.useractionwatcher");
+const QString kAgent = QStringLiteral("com.corvane.vellagent");
 const QByteArray kContent = "%PDF-1.7 the user's own bytes\n";
 
 // The suite installed into the test's system root and registered in its home
@@ -57,6 +59,24 @@ protected:
 
     QList<QStringList> integrationStarts() const { return standIns.commands.argumentsOf("corvane-integration"); }
 
+    std::unique_ptr<TestProcess> startAgent() const
+    {
+        auto agent = std::make_unique<TestProcess>(InstalledPrograms::programFolder() + "/corvane-agent", QStringList(),
+                                                   environment);
+        EXPECT_TRUE(CorvaneTest::waitUntil(
+            [] { return logOf("Corvane Agent").contains("**End applicationDidFinishLaunching"); }, 20s))
+            << agent->standardError().toStdString();
+        return agent;
+    }
+
+    // The link as a page, a mail or a document hands it to the desktop.
+    void openThroughTheDesktop(const QString& link) const
+    {
+        TestProcess open("xdg-open", {link}, environment);
+        ASSERT_TRUE(open.waitForExit(20s));
+        EXPECT_EQ(open.exitCode(), 0) << open.standardError().toStdString();
+    }
+
     const QString integration = CorvaneTest::currentHome().systemRoot() + "/opt/corvane/bin/corvane-integration";
     StandIns standIns;
     UrlReceiver watcher;
@@ -64,24 +84,21 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
-// A reader's Save and Sync reaches the running agent through the desktop; the
-// integration application receives the action, a private copy and the
-// document's path, each as one argument however the path is spelt.
-TEST_F(ReaderMenuActionRoad, ASaveAndSyncLinkThroughTheDesktopHandsACopyToTheIntegrationApplication)
+// A Save and Sync of one of the suite's programs reaches the running agent
+// over its channel; the integration application receives the action, a
+// private copy and the document's path, each as one argument however the path
+// is spelt.
+TEST_F(ReaderMenuActionRoad, ASaveAndSyncOfAChannelClientHandsACopyToTheIntegrationApplication)
 {
     const QString folder = Global::getDownloadDirectory();
     const QStringList documents{folder + "Plan (12.v1).pdf", folder + "it's \"Q3\" $HOME (7.v2).pdf"};
     for (const QString& document : documents)
         CorvaneTest::writeBytes(document, kContent);
-    TestProcess agent(InstalledPrograms::programFolder() + "/corvane-agent", {}, environment);
-    ASSERT_TRUE(CorvaneTest::waitUntil(
-        [] { return logOf("Corvane Agent").contains("**End applicationDidFinishLaunching"); }, 20s))
-        << agent.standardError().toStdString();
+    const auto agent = startAgent();
 
     for (const QString& document : documents) {
-        TestProcess open("xdg-open", {"cvlmenu:menuAction=SaveAndSync&&dPath=file://" + document}, environment);
-        ASSERT_TRUE(open.waitForExit(20s));
-        EXPECT_EQ(open.exitCode(), 0) << open.standardError().toStdString();
+        ASSERT_TRUE(UrlChannel::sendToRunningInstance(kAgent, "cvlmenu:menuAction=SaveAndSync&&dPath=file://" + document,
+                                                      5s, UrlSource::Client));
         const qsizetype expected = documents.indexOf(document) + 1;
         ASSERT_TRUE(CorvaneTest::waitUntil([&] { return integrationStarts().size() >= expected; }, 20s))
             << logOf("Corvane Agent").toStdString();
@@ -108,6 +125,42 @@ TEST_F(ReaderMenuActionRoad, ASaveAndSyncLinkThroughTheDesktopHandsACopyToTheInt
     }
     EXPECT_EQ(UserDefaults(NotificationController::serviceMenuActionSuiteName).string("ExplicitServiceMenuAction"),
               "1");
+}
+
+// Any page, mail or document can send a reader's link through the desktop. A
+// Save and Sync, which would replace the server's document without a window,
+// waits for the user's Yes: Escape and Return (No is the default) send
+// nothing. A Save goes on to its filing window, where the user chooses and
+// which names the file.
+TEST_F(ReaderMenuActionRoad, ALinkThroughTheDesktopSendsNothingToTheServerWithoutTheUsersYes)
+{
+    if (!CorvaneTest::canPressKeys())
+        GTEST_SKIP() << "answering the question needs an X display and xdotool";
+    const QString document = Global::getDownloadDirectory() + "Plan (12.v1).pdf";
+    CorvaneTest::writeBytes(document, kContent);
+    const auto agent = startAgent();
+
+    const QString unconfirmed = "The user did not confirm the Save and Sync of a link of the desktop";
+    for (const QString key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key.toStdString());
+        const qsizetype before = logOf("Corvane Agent").count(unconfirmed);
+        openThroughTheDesktop("cvlmenu:menuAction=SaveAndSync&&dPath=file://" + document);
+        ASSERT_TRUE(CorvaneTest::pressOn(agent->processId(), "corvane-agent", key, 1, 20s)) << "no question came up";
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return logOf("Corvane Agent").count(unconfirmed) > before; }, 20s))
+            << logOf("Corvane Agent").toStdString();
+    }
+    EXPECT_TRUE(integrationStarts().isEmpty());
+    EXPECT_FALSE(UserDefaults(NotificationController::automatorActionsSuiteName)
+                     .dictionary(QFileInfo(document).fileName())
+                     .has_value());
+
+    openThroughTheDesktop("cvlmenu:menuAction=Save&&docType=AdobeReader&&dPath=file://" + document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return integrationStarts().size() == 1; }, 20s))
+        << logOf("Corvane Agent").toStdString();
+    const QStringList start = integrationStarts().first();
+    EXPECT_EQ(start, (QStringList{"Save", start.value(1), "AdobeReader", document}));
+    EXPECT_EQ(QFileInfo(start.value(1)).fileName(), QFileInfo(document).fileName());
+    EXPECT_EQ(CorvaneTest::readBytes(document), kContent);
 }
 
 }  // namespace

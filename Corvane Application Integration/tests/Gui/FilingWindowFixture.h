@@ -121,6 +121,8 @@ inline auto foreignOrigins()
                            ForeignOrigin{"PlainHttp", &CorvaneTest::TestServerFixture::plainOrigin});
 }
 
+using CorvaneTest::ForeignFrameStep;
+
 // The filing window of the launch that the test set, in this process.
 class OpenedFilingWindowTest : public FilingWindowTest {
 protected:

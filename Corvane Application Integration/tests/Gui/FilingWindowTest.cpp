@@ -109,6 +109,44 @@ TEST_P(FilingWindowForeignPage, OpensInTheBrowserAndTheWindowFilesNothing)
 INSTANTIATE_TEST_SUITE_P(Origins, FilingWindowForeignPage, foreignOrigins(),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class FilingWindowForeignFrame : public FilingWindow, public testing::WithParamInterface<ForeignFrameStep> {};
+
+// The user's document goes where the server's dialog says, once: a frame of
+// another origin in the dialog gets no say.
+TEST_P(FilingWindowForeignFrame, FilesOnlyWhatTheDialogItselfAnswers)
+{
+    const QJsonObject chosen{{"selected", "LIB!78"},
+                             {"filename", "Report.docx"},
+                             {"output_data", QJsonObject{{"doc_profile", QJsonObject{{"name", "Report"}}}}}};
+    reply(CorvaneTest::TestServerFixture::afterAFrameSendingTheWindowTo(
+        {{"via", "message"}, {"body", QJsonObject{{"type", "select"}, {"data", chosen}}}}, GetParam().query,
+        GetParam().delayMs));
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    QStringList posts;
+    for (const QJsonObject& entry : requests()) {
+        EXPECT_FALSE(entry.value("path").toString().startsWith("/frame/"));
+        if (entry.value("method").toString() == "POST")
+            posts << QUrl::fromPercentEncoding(entry.value("target").toString().toUtf8());
+    }
+    ASSERT_EQ(posts.size(), 1) << posts.join('\n').toStdString();
+    EXPECT_TRUE(posts.first().endsWith("/folders/LIB!78/documents")) << posts.first().toStdString();
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
+    EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FilingWindowForeignFrame,
+    testing::Values(ForeignFrameStep{"FilesAtLoad", "action=0&selected=LIB!77&filename=x.docx", 0},
+                    ForeignFrameStep{"FilesLater", "action=0&selected=LIB!77&filename=x.docx", 400},
+                    ForeignFrameStep{"NewVersionAtLoad", "action=1&selected=LIB!77&loc=LIB!77&selectedItem=LIB!4711.1", 0},
+                    ForeignFrameStep{"NewVersionLater", "action=1&selected=LIB!77&loc=LIB!77&selectedItem=LIB!4711.1", 400},
+                    ForeignFrameStep{"CancelsAtLoad", "action=cancel", 0},
+                    ForeignFrameStep{"CancelsLater", "action=cancel", 400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct NoSessionCase {
     const char* name;
     Global::ModalResponse signInAnswer;

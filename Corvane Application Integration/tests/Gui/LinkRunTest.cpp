@@ -10,6 +10,7 @@
 #include "Session/ConfigurationFixtures.h"
 #include "Support/DescriptorRecorder.h"
 #include "Support/FakeNotificationService.h"
+#include "Support/TestProcess.h"
 #include "Support/WindowKeys.h"
 #include "Support/WebViewTrust.h"
 
@@ -185,6 +186,32 @@ INSTANTIATE_TEST_SUITE_P(
                     LaunchCase{"LinkFileUrl",
                                [](const QString&, const QString& file) { return "file://" + file; }, kOpening, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended during its check-out's download left that download's temporary and the check-out held at the
+// server, with no copy and no row. The next run ends that check-out, so the click checks the document out as
+// the first one would have; hidden files of a live download and of an upload stay.
+TEST_F(IntegrationAppLinkRun, ACheckOutLeftByARunEndedDuringItsDownloadGivesWayToTheNextClick)
+{
+    const QString prefix = checkoutFolder() + ".corvCopy_";
+    const QString ended = prefix + "part-" + QString::number(CorvaneTest::idOfNoProcess()) + "-checkout=" + kDocument + "-Ab12Cd";
+    const QString live = prefix + "part-" + QString::number(QCoreApplication::applicationPid()) + "-download-Ef34Gh";
+    const QString upload = prefix + kStoredName;
+    QDir().mkpath(checkoutFolder());
+    for (const QString& path : {ended, live, upload})
+        ConfigurationFixtures::writeBytes(path, "part of a document");
+    server.control("POST", "/_test/documents/LIB!1234", {{"checked_out_by", "JDOE"}});
+
+    EXPECT_EQ(program->run({link()}), 0);
+
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(upload));
+    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE");
+    EXPECT_EQ(contentOf(checkoutFolder() + kStoredName), std::optional(serverContent("LIB!1234", 2)));
+    EXPECT_TRUE(PersistentController::isDocumentIDExistsInCache(kDocument));
+    EXPECT_EQ(documentRequests().filter(QRegularExpression("/lock$")).size(), 1)
+        << documentRequests().join("\n").toStdString();
+}
 
 // A session whose token the server refuses, with the sign-in window that
 // starts the browser: the program has to sign in again.

@@ -88,6 +88,70 @@ TEST_P(NewVersionForeignPage, OpensInTheBrowserAndNoVersionIsSaved)
 INSTANTIATE_TEST_SUITE_P(Origins, NewVersionForeignPage, foreignOrigins(),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame of another origin in one of the two dialogs that sends the whole
+// window to a result address of its choosing.
+struct NewVersionFrameCase {
+    const char* name;
+    const char* dialog;
+    ForeignFrameStep step;
+};
+
+void PrintTo(const NewVersionFrameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NewVersionForeignFrame : public NewVersionWindow, public testing::WithParamInterface<NewVersionFrameCase> {};
+
+// The version goes to the document the user chose, with the profile the user
+// confirmed, once: a frame of another origin in either dialog neither picks
+// another document, nor saves a version without the profile, nor ends the run.
+TEST_P(NewVersionForeignFrame, SavesOnlyWhatTheDialogsThemselvesAnswer)
+{
+    const NewVersionFrameCase& c = GetParam();
+    const QJsonObject chosen{{"dialog", "file-picker"},
+                             {"via", "message"},
+                             {"body", QJsonObject{{"type", "select"}, {"data", QJsonObject{{"selected", "LIB!4711.1"}}}}}};
+    const QJsonObject confirmed{
+        {"dialog", "document-properties"},
+        {"via", "message"},
+        {"body", QJsonObject{{"type", "new_version"},
+                             {"data", QJsonObject{{"id", "LIB!4711.1"},
+                                                  {"doc_profile", QJsonObject{{"comment", "confirmed in the dialog"}}}}}}}};
+    for (const QJsonObject& own : {chosen, confirmed})
+        reply(own.value("dialog").toString() == c.dialog
+                  ? CorvaneTest::TestServerFixture::afterAFrameSendingTheWindowTo(own, c.step.query, c.step.delayMs)
+                  : own);
+
+    const auto versionsOf1234 = [&] { return serverState("LIB!1234").value("versions").toArray().size(); };
+    const qsizetype before = versionsOf1234();
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    const QList<QJsonObject> profiles = uploadedProfiles("/versions");
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(profiles[0].value("doc_profile").toObject().value("comment").toString(), "confirmed in the dialog");
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 2);
+    EXPECT_EQ(versionsOf1234(), before);
+    for (const QJsonObject& entry : requests())
+        EXPECT_FALSE(entry.value("path").toString().startsWith("/frame/"));
+}
+
+const QString kOtherDocument = QStringLiteral("action=1&selected=LIB!77&loc=LIB!77&selectedItem=LIB!1234.1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NewVersionForeignFrame,
+    testing::Values(
+        NewVersionFrameCase{"PicksADocumentAtLoad", "file-picker", {"", kOtherDocument, 0}},
+        NewVersionFrameCase{"PicksADocumentLater", "file-picker", {"", kOtherDocument, 400}},
+        NewVersionFrameCase{"CancelsThePickerLater", "file-picker", {"", "action=cancel", 400}},
+        NewVersionFrameCase{"SavesAtLoad", "document-properties", {"", "action=newVersion&id=LIB!4711.1", 0}},
+        NewVersionFrameCase{"SavesLater", "document-properties", {"", "action=newVersion&id=LIB!4711.1", 400}},
+        NewVersionFrameCase{"CancelsAtLoad", "document-properties", {"", "action=cancel", 0}},
+        NewVersionFrameCase{"CancelsLater", "document-properties", {"", "action=cancel", 400}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
 {
     reply({{"dialog", "document-properties"}, {"via", "message"}, {"body", QJsonObject{{"type", "cancel"}}}});

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,60 @@ TEST_F(QtAlertPresenterTest, MessageBoxKeepsTheButtonOrderAndTheirResponses)
     whenModalAppears([](QWidget* window) { buttonTitled(window, "No")->click(); });
     EXPECT_EQ(CorvaneAlert::showAlert("Save?", {"Yes", "No"}, AlertStyle::Warning, "Title", AlertAction::FirstButton),
               AlertAction::SecondButton);
+}
+
+// A name far too long for one line of the screen is shortened in its middle:
+// its start, its extension and the words around it stay, the whole text is the tooltip.
+TEST_F(QtAlertPresenterTest, ALongFileNameIsShortenedInItsMiddleWithTheWholeTextInTheTooltip)
+{
+    const QString name = "Minutes-" + QString(400, 'x') + "-final.docx";
+    const QString whole = name + " downloaded successfully !!!";
+    QString shown;
+    QString tooltip;
+    int width = 0;
+    whenModalAppears([&](QWidget* window) {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->toolTip().isEmpty()) {
+                shown = label->text();
+                tooltip = label->toolTip();
+            }
+        }
+        width = window->width();
+        buttonTitled(window, "OK")->click();
+    });
+
+    CorvaneAlert::showAlert(whole, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
+
+    EXPECT_EQ(tooltip, whole);
+    EXPECT_TRUE(shown.startsWith("Minutes-xxx")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("-final.docx downloaded successfully !!!")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(width, QApplication::primaryScreen()->availableGeometry().width());
+
+    // A list of paths, one a line, keeps its lines: only the long one is shortened.
+    const QString list = "These documents have edits:\n/home/user/" + QString(200, 'y') + ".docx\n/home/user/b.docx";
+    whenModalAppears([&](QWidget* window) {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->toolTip().isEmpty())
+                shown = label->text();
+        }
+        buttonTitled(window, "OK")->click();
+    });
+    CorvaneAlert::showAlert(list, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
+    const QStringList lines = shown.split('\n');
+    ASSERT_EQ(lines.size(), 3) << shown.toStdString();
+    EXPECT_EQ(lines.at(0), "These documents have edits:");
+    EXPECT_TRUE(lines.at(1).startsWith("/home/user/yyy") && lines.at(1).endsWith("y.docx")) << shown.toStdString();
+    EXPECT_EQ(lines.at(2), "/home/user/b.docx");
+
+    // A short name is shown whole, without a tooltip.
+    whenModalAppears([&](QWidget* window) {
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+        buttonTitled(window, "OK")->click();
+    });
+    CorvaneAlert::showAlert("Minutes.docx downloaded successfully !!!", {"OK"}, AlertStyle::Warning, "Corvane Vell",
+                            AlertAction::FirstButton);
 }
 
 TEST_F(QtAlertPresenterTest, MarkupInEitherTextIsShownAsWritten)

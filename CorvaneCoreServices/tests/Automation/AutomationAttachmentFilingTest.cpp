@@ -224,8 +224,8 @@ TEST_F(AutomationAttachmentFiling, NewDocumentsGoToTheFoldersOfTheMapAsChosen)
             if (path.contains("missing"))
                 failedPaths << path;
         EXPECT_EQ(recorded.value("errorMessage").toMap().keys(), failedPaths);
-        // One sign-out after the last file, so no pair is left without a session.
-        EXPECT_EQ(pathsOfRequests().filter("revoke").size(), 1);
+        // The session outlives the filing: the other programs go on using it.
+        EXPECT_TRUE(pathsOfRequests().filter("revoke").isEmpty());
     }
 }
 

@@ -39,14 +39,6 @@ protected:
     }
 
     QStringList revocations() const { return pathsOfRequests().filter("revoke"); }
-    qsizetype indexOfLast(const QString& pathPart) const
-    {
-        const QStringList paths = pathsOfRequests();
-        for (qsizetype i = paths.size() - 1; i >= 0; --i)
-            if (paths.at(i).contains(pathPart))
-                return i;
-        return -1;
-    }
 
     FilingEntry filed(const QString& name, const QString& id) const
     {
@@ -54,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(EngineFiling, ThreeEmailsWithTheSecondMissingFileTwoAndSignOutOnce)
+TEST_F(EngineFiling, ThreeEmailsWithTheSecondMissingFileTwoAndKeepTheSession)
 {
     const QString first = exported("first.eml", "Subject: First\r\n\r\none\r\n");
     const QString missing = home() + "/handed-over/exports/second.eml";
@@ -83,8 +75,9 @@ TEST_F(EngineFiling, ThreeEmailsWithTheSecondMissingFileTwoAndSignOutOnce)
     EXPECT_EQ(versionContent(firstId, 1), "Subject: First\r\n\r\none\r\n");
     EXPECT_TRUE(onServer(firstId).value("versions").toArray().at(0).toObject().value("profile").toObject()
                     .value("msg_id").toString() == "First ma@example.invalid");
-    EXPECT_EQ(revocations().size(), 1);
-    EXPECT_GT(indexOfLast("revoke"), indexOfLast("/folders/" + kFolder + "/documents"));
+    // The session stays the user's for the other programs of the suite.
+    EXPECT_TRUE(revocations().isEmpty());
+    EXPECT_EQ(statusOfAnotherProgramsRequest(), 200);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(third));
 }
@@ -158,7 +151,7 @@ TEST_F(EngineFiling, OneAttachmentIsNotifiedByItsOwnNameSeveralByTheirCount)
     ASSERT_TRUE(two.status);
     EXPECT_EQ(two.successDocuments.size(), 2);
     EXPECT_EQ(notices().filter("Successfully saved 2 attachment(s)|").size(), 1) << notices().join("\n").toStdString();
-    EXPECT_EQ(revocations().size(), 2);
+    EXPECT_TRUE(revocations().isEmpty());
 }
 
 TEST_F(EngineFiling, AMixedRunReportsItsFailuresAndCountsOnlyItsOwnSuccesses)
@@ -172,9 +165,8 @@ TEST_F(EngineFiling, AMixedRunReportsItsFailuresAndCountsOnlyItsOwnSuccesses)
     EXPECT_FALSE(mixed.status);
     EXPECT_EQ(mixed.documents, QList<FilingEntry>{filed("gone.pdf", "0")});
     EXPECT_EQ(notices().filter("Successfully saved 2 attachment(s)|").size(), 1) << notices().join("\n").toStdString();
-    EXPECT_EQ(revocations().size(), 1);
+    EXPECT_TRUE(revocations().isEmpty());
 
-    token = signIn();
     const AttachmentFilingResult again = call([&] {
         return engine.processTokens({"attachment=" + exported("three.pdf")}, "", kFolder, {});
     });
@@ -198,7 +190,7 @@ TEST_F(EngineFiling, AnAttachmentBecomesTheNextVersionOrAWarning)
     EXPECT_EQ(versionContent("LIB!1234", 3), "Report from the attachment\n");
     EXPECT_EQ(notices().filter("Report.docx|Successfully saved as new Version").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(attachment));
-    EXPECT_EQ(revocations().size(), 1);
+    EXPECT_TRUE(revocations().isEmpty());
     EXPECT_TRUE(alerts->shown().isEmpty());
 
     token = signIn();

@@ -356,7 +356,8 @@ TEST_F(EngineOpenDecision, TheOwnLocalCopyIsAnnouncedAndOpenedAsItIs)
     ASSERT_TRUE(copy.setFileTime(QDateTime::fromSecsSinceEpoch(1'700'000'000), QFileDevice::FileModificationTime));
     copy.close();
 
-    ASSERT_TRUE(decide(kDocument, {}).status);
+    const OpenDecisionResult opened = decide(kDocument, {});
+    ASSERT_TRUE(opened.status) << opened.message.toStdString();
 
     const NotificationController::LinkNotification announced = NotificationController::GetNotification2();
     EXPECT_EQ(announced.command, "open");
@@ -366,8 +367,10 @@ TEST_F(EngineOpenDecision, TheOwnLocalCopyIsAnnouncedAndOpenedAsItIs)
     EXPECT_EQ(announced.operatorName, "JDOE");
     EXPECT_EQ(announced.authorName, "JDOE");
     EXPECT_EQ(announced.modifiedDate, "2023-11-14 22:13:20 +0000");
-    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return contentOf(editorLog()).has_value(); }, 10s));
-    EXPECT_EQ(contentOf(editorLog()), localCopy().toUtf8() + '\n');
+    // The editor's shell makes its log before it writes the line: the wait is for the line.
+    const QByteArray line = localCopy().toUtf8() + '\n';
+    CorvaneTest::waitUntil([&] { return contentOf(editorLog()) == line; }, 10s);
+    EXPECT_EQ(contentOf(editorLog()), line);
     EXPECT_EQ(contentOf(localCopy()), "local edits");
 }
 

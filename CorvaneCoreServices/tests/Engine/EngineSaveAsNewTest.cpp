@@ -243,11 +243,9 @@ TEST_F(EngineSaveAsNewVersion, APdfVersionLeavesTheCheckedOutOriginalForItsCheck
     EXPECT_EQ(row(Source, PersistentAttribute::lastaction).toString(), "saveasnewpdfversion");
     EXPECT_EQ(notices().filter("Successfully created new version PDF file|Report.pdf").size(), 1)
         << notices().join("\n").toStdString();
-    EXPECT_EQ(revocations().size(), 1);
-    EXPECT_TRUE(pathsOfRequests().last().contains("revoke"));
+    EXPECT_TRUE(revocations().isEmpty());
 
-    // Signed in again, the original's own check-in ends the check-out.
-    token = signIn();
+    // The session goes on: the original's own check-in ends the check-out.
     const EngineStatus checkedIn = call([this] { return engine.checkInDocument(Source, localCopy); });
 
     EXPECT_TRUE(checkedIn.status) << checkedIn.message.toStdString();
@@ -275,10 +273,10 @@ TEST_F(EngineSaveAsNewVersion, APlainVersionReplacesTheCheckedOutCopy)
     EXPECT_EQ(newCopy.toStdString(), (checkoutFolder() + "Report (1234.v3).docx").toStdString());
     EXPECT_EQ(contentOf(newCopy), kEdited);
     EXPECT_EQ(onServer("LIB!1234").value("checked_out_by").toString(), "JDOE");
-    EXPECT_EQ(revocations().size(), 1);
+    EXPECT_TRUE(revocations().isEmpty());
 }
 
-TEST_F(EngineSaveAsNewVersion, AFailedUploadKeepsBothFilesAndStillSignsOut)
+TEST_F(EngineSaveAsNewVersion, AFailedUploadKeepsBothFilesAndTheSession)
 {
     server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 500}});
     const QString temporary = handedOver(".corvCopy_" + SourceName, kEdited);
@@ -291,7 +289,8 @@ TEST_F(EngineSaveAsNewVersion, AFailedUploadKeepsBothFilesAndStillSignsOut)
     EXPECT_TRUE(QFileInfo::exists(temporary));
     EXPECT_TRUE(tracked(Source));
     EXPECT_EQ(row(Source, PersistentAttribute::currentstate).toString(), "uploadingAsNewDocument");
-    EXPECT_EQ(revocations().size(), 1);
+    EXPECT_TRUE(revocations().isEmpty());
+    EXPECT_EQ(statusOfAnotherProgramsRequest(), 200);
 }
 
 // Every road that sends a file as something new tells a refusal the same way:
@@ -330,6 +329,8 @@ TEST_F(EngineSaveAsNewVersion, ARefusalIsToldUnderTheFilesNameWithTheServersWord
         // The checked-out document keeps its status: its copy still waits for its own check-in.
         EXPECT_EQ(row(Source, PersistentAttribute::currentstatus).toString().toStdString(), status.toStdString());
         EXPECT_TRUE(QFileInfo::exists(localCopy));
+        // The user stays signed in for the other programs of the suite.
+        EXPECT_EQ(statusOfAnotherProgramsRequest(), 200);
     }
 }
 

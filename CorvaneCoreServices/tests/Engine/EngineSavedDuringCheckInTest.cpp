@@ -4,9 +4,12 @@
 #include "EngineServerFixture.h"
 
 #include "Engine/CheckInSettlement.h"
+#include "Support/LogCapture.h"
 #include "Support/Wait.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <functional>
@@ -142,6 +145,10 @@ protected:
         return running.get();
     }
 
+    // What a save during the road leaves: the server has the first save, the second stays with its row and goes
+    // with the next check-in.
+    void expectTheSecondSaveKeptAndSentNext(const Road& road);
+
     bool heldOnServer() const
     {
         const QJsonObject state = serverState();
@@ -204,12 +211,63 @@ TEST_P(EngineSavedAgain, ASaveDuringTheUploadStaysForTheNextCheckIn)
     const Road& road = GetParam();
 
     EXPECT_EQ(runSavingDuringTheUpload(road, [&] { saveByRename(kSecondSave); }), road.reportsFinished);
+    EXPECT_FALSE(inTrash());
+    expectTheSecondSaveKeptAndSentNext(road);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EngineSavedAgain, testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class EngineSavedAsTheRowGoes : public EngineSavedAgain {};
+
+}  // namespace
+
+// The check-in has looked at the free path and is about to drop the row when the save lands: the row is
+// held up there by another program's hold on the store while the editor saves.
+TEST_P(EngineSavedAsTheRowGoes, ASaveBetweenTheLastLookAndTheRowsDeletionStaysForTheNextCheckIn)
+{
+    const Road& road = GetParam();
+    const QString logFolder = CorvaneTest::currentHome().root() + QStringLiteral("/log");
+    CorvaneTest::logEverythingTo(logFolder);
+    const QByteArray deleting = "Begin delete-CacheData for " + DocumentID.toUtf8();
+    // The release's answer waits long enough for the hold on the store to come before the copy leaves.
+    ASSERT_TRUE(server.addFault({{"method", "DELETE"}, {"path", "/lock$"}, {"status", 0}, {"delay_ms", kHeld},
+                                 {"times", 1}}));
+    auto running = std::async(std::launch::async, [&] { return road.run(*this); });
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return documentRequests().find(Unlock.toStdString()) != std::string::npos; },
+                                       30s));
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(StoreFixture::primaryStoreFile());
+        ASSERT_TRUE(holder.open());
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+        const bool reached = CorvaneTest::waitUntil(
+            [&] { return CorvaneTest::loggedContent(logFolder).contains(deleting); }, 60s);
+        if (reached)
+            saveByRename(kSecondSave);
+        ASSERT_TRUE(hold.exec("ROLLBACK"));
+        holder.close();
+        ASSERT_TRUE(reached) << "the check-in never came to drop the row";
+    }
+    QSqlDatabase::removeDatabase("holder");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return running.wait_for(0s) == std::future_status::ready; }, 90s));
+    EXPECT_FALSE(running.get()) << "a check-in that left a later save unsent is no success";
+    expectTheSecondSaveKeptAndSentNext(road);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EngineSavedAsTheRowGoes, testing::Values(kRoads[0], kRoads[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+void EngineSavedAgain::expectTheSecondSaveKeptAndSentNext(const Road& road)
+{
     EXPECT_EQ(road.sent(*this), kFirstSave);
     EXPECT_EQ(localContent(), kSecondSave);
     EXPECT_TRUE(QFileInfo::exists(sideFile()));
-    EXPECT_FALSE(inTrash());
     ASSERT_TRUE(rowExists());
-    EXPECT_EQ(rowText(PersistentAttribute::subStateStatus), LocalCopyChangedMark);
+    EXPECT_EQ(rowText(PersistentAttribute::subStateStatus), CheckInStateMachine::textOf(CheckInStateMachine::Mark::ChangedAfterUpload));
     EXPECT_TRUE(heldOnServer()) << "the later save still goes in on the check-out";
 
     useOption(road.next);
@@ -223,9 +281,6 @@ TEST_P(EngineSavedAgain, ASaveDuringTheUploadStaysForTheNextCheckIn)
     EXPECT_FALSE(QFileInfo::exists(localCopy()));
     EXPECT_EQ(inTrash(), !road.permanentlyDelete);
 }
-
-INSTANTIATE_TEST_SUITE_P(Roads, EngineSavedAgain, testing::ValuesIn(kRoads),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -287,7 +342,7 @@ TEST_P(EngineSavedTheSameAgain, ASaveOfTheVeryBytesSentSendsNothingMore)
     const qsizetype versions = versionsOnServer().size();
     // A road that keeps the copy checked out (the sync) leaves it to a check-in, which finds nothing to send.
     if (rowExists()) {
-        EXPECT_NE(rowText(PersistentAttribute::subStateStatus), LocalCopyChangedMark);
+        EXPECT_NE(rowText(PersistentAttribute::subStateStatus), CheckInStateMachine::textOf(CheckInStateMachine::Mark::ChangedAfterUpload));
         useOption(CheckInOptions::NewVersion);
         CheckInAndCheckOutManager nextRun;
         EXPECT_TRUE(call([&] { return nextRun.checkInDocument(DocumentID, localCopy()); }).status);

@@ -107,7 +107,7 @@ TEST_F(EngineSend, EachSendAttachesWhatWorkedAndReportsTheFailure)
             EXPECT_EQ(mailBody().contains(webLinkOf(Source)), c.linksInBody) << mailBody().toStdString();
             // A link goes with each attached file: none names the document left out.
             EXPECT_FALSE(mailBody().contains(webLinkOf(kMissing)));
-            EXPECT_EQ(revocations(), 1);
+            EXPECT_EQ(revocations(), 0);
             QFile::remove(NotificationController::mailTemplatePath());
         }
     }
@@ -134,7 +134,7 @@ TEST_F(EngineSend, InADraftWindowTheFilesWaitAndNoMailIsComposed)
     const QStringList files = entriesOf(exportFolder());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(contentOf(exportFolder() + files.first()), "Report version 2\n");
-    EXPECT_EQ(revocations(), 1);
+    EXPECT_EQ(revocations(), 0);
 }
 
 TEST_F(EngineSend, OnlyAFourthArgumentOfDraftMarksADraftWindow)

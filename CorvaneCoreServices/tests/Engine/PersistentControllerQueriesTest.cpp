@@ -327,6 +327,34 @@ TEST_F(PersistentControllerQueries, GetStateGivesEachAttributeWithItsType)
     EXPECT_TRUE(logged.contains(QRegularExpression(R"(<INFO> <> [^\n]*: "GetState items: \[\]")")));
 }
 
+// Whole records and single values are read by different roads; both give every kind as it was written.
+TEST_F(PersistentControllerQueries, WholeRecordsGiveEveryAttributeAsItsLookUpDoes)
+{
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1734567890123, Qt::UTC);
+    const QString name = QString::fromUtf8("Bericht über € 📄 \"1\"");
+    save(checkedOut("LIB!12.1", {{"currentstatus", "Queued"},
+                                 {"documentname", name},
+                                 {"lastModifiedDate", modified},
+                                 {"filesize", 1536.25},
+                                 {"mappingcode", -42},
+                                 {"retrycount", 3}}));
+
+    const PersistentRecords retry = PersistentController::getRetryItems();
+    ASSERT_EQ(retry.data.size(), 1);
+    const CacheRecord record = retry.data.first();
+    EXPECT_EQ(record.value("documentname"), QVariant(name));
+    EXPECT_EQ(record.value("lastModifiedDate"), QVariant(modified));
+    EXPECT_EQ(record.value("filesize"), QVariant(1536.25));
+    for (const PersistentAttribute attribute : allCases<PersistentAttribute>()) {
+        const std::optional<QVariant> whole = record.value(rawValue(attribute));
+        const QVariant single = PersistentController::GetState("LIB!12.1", attribute);
+        // A look-up gives an empty text for an attribute without a value.
+        const QVariant expected = whole.value_or(QVariant(QString()));
+        EXPECT_EQ(expected.metaType(), single.metaType()) << rawValue(attribute).toStdString();
+        EXPECT_EQ(expected, single) << rawValue(attribute).toStdString();
+    }
+}
+
 TEST_F(PersistentControllerQueries, RecordAndListingDictionariesHaveTheirKeys)
 {
     const QString path = makeFile("Documents/Corvane/Report.docx");
@@ -403,4 +431,68 @@ TEST_F(PersistentControllerQueries, DeletingAllRecordsEmptiesTheStore)
     EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache("LIB!2.1"));
     EXPECT_TRUE(PersistentController::deleteRecord("LIB!1.1"));
     EXPECT_EQ(PersistentController::undoManager(), nullptr);
+}
+
+// The watcher's retry pass changes the rows it tries, and the agent counts its badge after every change: after
+// each change, by this thread or another connection, of a row in the answers or outside them, both answers are
+// the ones a thread that never asked before reads.
+TEST_F(PersistentControllerQueries, RetriesAndFailureCountAfterEachChangeAreThoseOfAFreshRead)
+{
+    for (int i = 1; i <= 8; ++i) {
+        const char* status = i % 3 == 0 ? "Temporary failure" : i % 3 == 1 ? "Queued" : "Permanent failure";
+        save(checkedOut(QString("LIB!%1.1").arg(i), {{"currentstatus", status}}));
+    }
+    const auto update = [](const char* id, const QVariantMap& values) {
+        return [=] { ASSERT_TRUE(PersistentController::updatePersistent(id, values)); };
+    };
+    const auto elsewhere = [](const char* id, const char* assignment) {
+        return [=] {
+            std::thread([=] { ASSERT_TRUE(PersistentStore::write([&](QSqlDatabase& database) {
+                QSqlQuery query(database);
+                return PersistentStore::run(
+                    query, QString("UPDATE CheckOutFiles SET %1 WHERE documentid = ?").arg(assignment), {id});
+            }).ok); }).join();
+        };
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a retried row's other value", update("LIB!1.1", {{"filesize", 99.0}})},
+        {"a retried row's count", update("LIB!3.1", {{"retrycount", 1}})},
+        {"a row outside both", update("LIB!2.1", {{"filesize", 7.0}})},
+        {"a retried row past the limit", update("LIB!4.1", {{"retrycount", kRetryLimit}})},
+        {"a retried row to another status", update("LIB!1.1", {{"currentstatus", "Temporary failure"}})},
+        {"a failure to none", update("LIB!5.1", {{"currentstatus", "Success"}})},
+        {"a row to a failure", update("LIB!2.1", {{"currentstatus", "Temporary failure"}})},
+        {"a failure the user may only read", update("LIB!3.1", {{"accesspermission", "read"}})},
+        {"a new row", [this] { save(checkedOut("LIB!9.1", {{"currentstatus", "Queued"}})); }},
+        {"a row gone", [] { ASSERT_TRUE(PersistentController::deleteRecord("LIB!6.1")); }},
+        {"a journal's entry", [] { ASSERT_TRUE(CheckInJournal::record("LIB!2.1", {})); }},
+        {"a row by another connection", elsewhere("LIB!7.1", "retrycount = 2, currentstatus = 'Queued'")},
+        {"many rows", [] {
+             for (int round = 0; round < 300; ++round)
+                 PersistentController::updatePersistent("LIB!8.1", {{"retrycount", round % 2}});
+         }},
+        {"every row at once", [] { PersistentController::deleteAllRecords(); }},
+    };
+    for (const Change& change : changes) {
+        // Asked once before the change, so that there is an answer to keep.
+        PersistentController::getRetryItems();
+        PersistentController::fetchFailedFilesCount();
+        change.make();
+        const PersistentRecords retries = PersistentController::getRetryItems();
+        const std::int64_t count = PersistentController::fetchFailedFilesCount();
+        PersistentRecords freshRetries;
+        std::int64_t freshCount = -1;
+        std::thread([&] {
+            freshRetries = PersistentController::getRetryItems();
+            freshCount = PersistentController::fetchFailedFilesCount();
+        }).join();
+        EXPECT_TRUE(retries.status) << change.name;
+        EXPECT_EQ(retries.data, freshRetries.data) << change.name << ": " << documentIDs(retries.data).join(' ').toStdString()
+                                                   << " / " << documentIDs(freshRetries.data).join(' ').toStdString();
+        EXPECT_EQ(count, freshCount) << change.name;
+    }
 }

@@ -1,4 +1,5 @@
 #include "Engine/PersistentController.h"
+#include "Engine/PersistentStore.h"
 
 #include "Engine/StoreFixture.h"
 #include "Support/LogCapture.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -22,6 +25,44 @@ QStringList listedIDs(const QList<CacheRecord>& listing)
     for (const CacheRecord& entry : listing)
         ids << entry.value("documentid").value_or(QVariant()).toString();
     return ids;
+}
+
+// The same keys with values of the same kinds and the same values, a real to its last bit.
+bool identical(const CacheRecord& a, const CacheRecord& b)
+{
+    if (a.keys() != b.keys())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const std::optional<QVariant>& other = b.value(it.key());
+        if (!it.value() || !other) {
+            if (it.value().has_value() != other.has_value())
+                return false;
+            continue;
+        }
+        if (it.value()->metaType() != other->metaType())
+            return false;
+        const bool same = it.value()->metaType().id() == QMetaType::Double
+            ? std::bit_cast<quint64>(it.value()->toDouble()) == std::bit_cast<quint64>(other->toDouble())
+            : *it.value() == *other;
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// Writes beside the store's own connections, as another program does.
+void changeDirectly(const QString& statement)
+{
+    const QString name = QStringLiteral("RetrieveTestWriter");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+        database.setDatabaseName(PersistentStore::path());
+        database.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 }  // namespace
@@ -97,4 +138,51 @@ TEST_F(PersistentControllerRetrieve, AsAnOrdinaryUserKeepsARecordWhoseFolderItMa
     });
     ::chmod(QFile::encodeName(lockedFolder).constData(), 0700);
     EXPECT_TRUE(ok);
+}
+
+// The agent lists again at every refresh, mostly over records that stayed as they were: whatever changed since
+// the last listing, by this program or another, the next one gives each record as a first listing would.
+TEST_F(PersistentControllerRetrieve, AListingAfterChangesGivesEveryRecordAsAFirstListingDoes)
+{
+    const QString file = makeFile("Documents/Corvane/report.docx");
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    for (int i = 10; i < 20; ++i)
+        save(checkedOut(QString("LIB!%1.1").arg(i),
+                        {{"fullfilepath", file}, {"failedmessage", "failed"}, {"lastModifiedDate", modified}}));
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const auto set = [](const QString& assignment, const QString& id) {
+        return [=] { changeDirectly(QString("UPDATE CheckOutFiles SET %1 WHERE documentid = '%2'").arg(assignment, id)); };
+    };
+    const Change changes[] = {
+        {"a text", set("documentname = 'Renamed'", "LIB!10.1")},
+        {"a text to none", set("failedmessage = NULL", "LIB!11.1")},
+        {"a date", set("lastModifiedDate = 1700000000001", "LIB!12.1")},
+        {"a date to none", set("lastModifiedDate = NULL", "LIB!12.1")},
+        {"a real", set("filesize = 2.5", "LIB!13.1")},
+        {"a whole number", set("retrycount = 3", "LIB!14.1")},
+        {"a text where a number belongs", set("retrycount = 'many'", "LIB!14.1")},
+        {"bytes where a text belongs", set("documentname = x'00ff'", "LIB!15.1")},
+        {"no bytes where a text belongs", set("documentname = x''", "LIB!15.1")},
+        {"the document id", set("documentid = 'LIB!155.1'", "LIB!15.1")},
+        {"a record before the others",
+         [&] { save(checkedOut("LIB!0.1", {{"fullfilepath", file}})); }},
+        {"a record in between", [&] { save(checkedOut("LIB!105.1", {{"fullfilepath", file}})); }},
+        {"a record gone", [] { ASSERT_TRUE(PersistentController::deleteRecord("LIB!16.1")); }},
+        {"by this program", [] { PersistentController::updatePersistent("LIB!17.1", {{"currentstatus", "Queued"}}); }},
+        {"nothing", [] {}},
+    };
+    ASSERT_EQ(PersistentController::retrieve().data.size(), 10);
+    for (const Change& change : changes) {
+        change.make();
+        const PersistentRecords listing = PersistentController::retrieve();
+        PersistentController::forgetLastListing();
+        const PersistentRecords first = PersistentController::retrieve();
+        ASSERT_TRUE(listing.status && first.status) << change.name;
+        ASSERT_EQ(listedIDs(listing.data), listedIDs(first.data)) << change.name;
+        for (qsizetype i = 0; i < first.data.size(); ++i)
+            EXPECT_TRUE(identical(listing.data[i], first.data[i])) << change.name << ": " << i;
+    }
 }

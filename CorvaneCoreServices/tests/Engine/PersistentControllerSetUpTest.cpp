@@ -81,7 +81,7 @@ TEST_F(PersistentControllerSetUp, FirstUseCreatesAPrivateWalStoreOfTheCurrentLay
     EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), PersistentSchema::SchemaVersion);
     EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'CheckOutFiles%'")
                   .toInt(),
-              4);
+              4 + PersistentSchema::addedIndexNames().size());
     EXPECT_EQ(modeOf(QFileInfo(primaryStoreFile()).absolutePath()), 0700u);
     EXPECT_EQ(modeOf(primaryStoreFile()), 0600u);
     EXPECT_TRUE(presenter->shown().isEmpty());
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct EarlierLayout {
     const char* name;
     int layout;
-    qsizetype steps;  // the statements that made that layout
+    qsizetype steps;  // the statements that made that layout; -1 for all of them
 };
 
 class PersistentControllerEarlierLayout : public PersistentStoreTest,
@@ -209,6 +209,13 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
                           "'CheckOutFilesOwnerStatusAccess'")
                   .toInt(),
               1);
+    // The indexes that a file of the current layout may lack as well.
+    for (const QString& name : PersistentSchema::addedIndexNames())
+        EXPECT_EQ(DirectReader()
+                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'")
+                      .toInt(),
+                  1)
+            << name.toStdString();
     const CheckInJournal::Reading reading = CheckInJournal::read("LIB!9.1");
     ASSERT_EQ(reading.kind == CheckInJournal::Reading::Kind::Whole, c.layout >= 2) << reading.problem.toStdString();
     if (c.layout >= 2) {
@@ -233,7 +240,8 @@ TEST_P(PersistentControllerEarlierLayout, KeepsItsRowsAndJournalAndGainsWhatTheC
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PersistentControllerEarlierLayout,
     testing::Values(EarlierLayout{"BeforeTheJournal", 1, 4}, EarlierLayout{"JournalOfVersionUploads", 2, 5},
-                    EarlierLayout{"JournalOfNewDocuments", 3, 6}),
+                    EarlierLayout{"JournalOfNewDocuments", 3, 6},
+                    EarlierLayout{"CurrentBeforeTheListingIndex", PersistentSchema::SchemaVersion, -1}),
     [](const testing::TestParamInfo<EarlierLayout>& info) { return std::string(info.param.name); });
 
 TEST_F(PersistentControllerSetUp, WithoutATerminatorTheProgramGoesOnWithoutTheStore)

@@ -1,6 +1,9 @@
 #include "Engine/PersistentController.h"
 
 #include "Engine/StoreFixture.h"
+#include "Session/Global.h"
+#include "Support/LogCapture.h"
+#include "Support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,31 @@ TEST_F(PersistentControllerValues, AValueOfTheWrongKindIsNotWritten)
     EXPECT_EQ(PersistentController::GetState("LIB!1.1", PersistentAttribute::processid), QVariant(qint64(-1)));
     EXPECT_EQ(PersistentController::GetState("LIB!1.1", PersistentAttribute::filesize), QVariant(10.5));
     EXPECT_EQ(PersistentController::GetState("LIB!1.1", PersistentAttribute::mappingcode), QVariant(qint64(3)));
+}
+
+// At Info the look-up takes its value from the records it prints; without logging it reads the one column.
+TEST_F(PersistentControllerValues, AtInfoGivesEveryAttributeAsWithLoggingOff)
+{
+    save(checkedOut("LIB!1.1", {{"createDate", QDateTime(QDate(2026, 3, 29), QTime(2, 30, 15, 987), Qt::UTC)},
+                                {"filesize", 10.5},
+                                {"retrycount", 7}}));
+    const QString logs = CorvaneTest::currentHome().home() + "/logs";
+    CorvaneTest::logEverythingTo(logs);
+    for (const QString& docid : {QString("LIB!1.1"), QString("LIB!2.1")}) {
+        for (const PersistentAttribute attribute : allCases<PersistentAttribute>()) {
+            Global::setLoggingEnabled(false);
+            const QVariant quiet = PersistentController::GetState(docid, attribute);
+            Global::setLoggingEnabled(true);
+            Global::setLogLevel(LogLevel::Info);
+            EXPECT_EQ(PersistentController::GetState(docid, attribute), quiet)
+                << docid.toStdString() << " " << rawValue(attribute).toStdString();
+        }
+    }
+    const QByteArray logged = CorvaneTest::loggedContent(logs);
+    const auto attributes = qsizetype(allCases<PersistentAttribute>().size());
+    EXPECT_EQ(logged.count("GetState items: [{"), attributes) << "the one record, printed at each call for it";
+    EXPECT_EQ(logged.count("GetState items: []"), attributes);
+    EXPECT_EQ(logged.count("End GetState return null"), attributes);
 }
 
 TEST_F(PersistentControllerValues, DatesReadBackAsTheSameMillisecond)

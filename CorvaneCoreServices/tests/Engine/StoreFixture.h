@@ -112,7 +112,7 @@ inline void writeStore(const QString& path, int records, const QString& fullFile
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
         QStringList statements{"PRAGMA journal_mode=WAL", "BEGIN"};
-        statements << PersistentSchema::migrationSteps(0)
+        statements << PersistentSchema::migrationSteps(0) << PersistentSchema::addedIndexSteps()
                    << QString("PRAGMA user_version = %1").arg(PersistentSchema::SchemaVersion);
         for (const QString& statement : statements)
             ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();

@@ -13,11 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -155,6 +159,89 @@ TEST_F(LogFiles, EchoesOnStandardErrorOnlyTheLinesAskedFor)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(QByteArray::fromStdString(testing::internal::GetCapturedStderr()), lineFor("loud"));
     EXPECT_EQ(readBytes(generation(0)), lineFor("quiet") + lineFor("loud") + lineFor("file only"));
+}
+
+namespace {
+
+// What another process, the uninstaller or a rotation does to the current file between two lines.
+struct CurrentFileCase {
+    const char* name;
+    const char* aside;  // where the file held open went, in the log folder
+    std::function<void(const QString& current, const QString& aside)> change;
+    QByteArray asideAfter;
+    QByteArray currentHead;  // what the current file holds ahead of the next line
+};
+
+void PrintTo(const CurrentFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LogCurrentFile : public LogFiles, public testing::WithParamInterface<CurrentFileCase> {};
+
+}  // namespace
+
+TEST_P(LogCurrentFile, TheLineAfterTheFileWentGoesToANewCurrentFile)
+{
+    const CurrentFileCase& c = GetParam();
+    log.write("before");
+    const QString aside = folder + "/" + c.aside;
+    c.change(generation(0), aside);
+
+    log.write("after");
+
+    EXPECT_EQ(readBytes(generation(0)), c.currentHead + lineFor("after"));
+    EXPECT_EQ(readBytes(aside), c.asideAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LogCurrentFile,
+    testing::Values(
+        CurrentFileCase{"Renamed", "aside.log",
+                        [](const QString& current, const QString& aside) { QFile::rename(current, aside); },
+                        lineFor("before"), {}},
+        CurrentFileCase{"Removed", "aside.log",
+                        [](const QString& current, const QString&) { QFile::remove(current); }, {}, {}},
+        CurrentFileCase{"ReplacedByAnotherFile", "aside.log",
+                        [](const QString& current, const QString& aside) {
+                            writeBytes(aside, "written elsewhere\n");
+                            ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(current).constData());
+                        },
+                        {}, "written elsewhere\n"},
+        CurrentFileCase{"RotatedByAnotherInstance", "Tester-1.log",
+                        [](const QString& current, const QString&) {
+                            FixedClockLog other;
+                            other.setDirectory(QFileInfo(current).path());
+                            other.setPrintToConsole(false);
+                            other.setMaxFileSize(1);
+                            other.write(QString(1024, 'p'));
+                        },
+                        lineFor("before") + lineFor(QString(1024, 'p')), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program the process starts would keep a removed log alive and could write into it.
+TEST_F(LogFiles, NoProgramStartedAfterALineInheritsTheFileHeldOpen)
+{
+    log.write("held open");
+    CorvaneTest::TestProcess lister("/bin/sh", {"-c", "for fd in /proc/self/fd/*; do readlink \"$fd\"; done"});
+    ASSERT_TRUE(lister.started());
+    ASSERT_TRUE(lister.waitForExit(60s));
+    const QByteArray open = lister.standardOutput();
+    EXPECT_TRUE(open.contains("pipe:")) << open.constData();
+    EXPECT_FALSE(open.contains("Tester-0.log")) << open.constData();
+}
+
+TEST_F(LogFiles, AnotherFolderOrBundleNameTakesEffectAtTheNextLine)
+{
+    log.write("first");
+    const QString elsewhere = CorvaneTest::currentHome().home() + "/elsewhere";
+    log.setDirectory(elsewhere);
+    log.write("second");
+    ProgramIdentity::set(QString(), QStringLiteral("Renamed"), QString());
+    log.write("third");
+    log.forgetDirectory();
+    log.write("fourth");
+
+    EXPECT_EQ(readBytes(generation(0)), lineFor("first"));
+    EXPECT_EQ(readBytes(elsewhere + "/Tester-0.log"), lineFor("second"));
+    EXPECT_EQ(readBytes(elsewhere + "/Renamed-0.log"), lineFor("third"));
+    EXPECT_EQ(readBytes(Folders::userLogs() + "/Corvane/Renamed-0.log"), lineFor("fourth"));
 }
 
 namespace {
@@ -345,4 +432,51 @@ TEST(LogProcesses, TwoProcessesRotatingTogetherShiftEachFileOnce)
     ASSERT_EQ(found.size(), 2u);
     for (const auto& [writer, numbers] : found)
         EXPECT_EQ(numbers.size(), size_t(kLines)) << writer.toStdString();
+}
+
+namespace {
+
+// Each writer's numbers, from the oldest generation to the current file, in the order the files hold them.
+std::map<QString, std::vector<int>> numbersOldestFirst(const QString& folder)
+{
+    std::map<QString, std::vector<int>> found;
+    const QRegularExpression shape("^\\[[^\\]]+\\]: (\\w+) (\\d+) x{40} end$");
+    for (int index = 9; index >= 0; --index) {
+        for (const QByteArray& line : readBytes(folder + "/Shared-" + QString::number(index) + ".log").split('\n')) {
+            const auto match = shape.match(QString::fromUtf8(line));
+            if (match.hasMatch())
+                found[match.captured(1)].push_back(match.captured(2).toInt());
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// A writer that went on appending to the file another one had rotated would
+// fill an old generation far past the limit, its lines behind the other's.
+TEST(LogProcesses, TwoProcessesRotatingTogetherKeepEveryGenerationNearTheLimit)
+{
+    constexpr int kLines = 2500;
+    constexpr qint64 kLimit = 128 * 1024;
+    constexpr qint64 kLineBytes = 100;
+    runWriters("128", kLines);
+    const QString folder = Folders::userLogs() + "/Corvane";
+    ASSERT_TRUE(QFileInfo::exists(folder + "/Shared-1.log"));
+    for (int index = 1; index < 4; ++index) {
+        const QFileInfo older(folder + "/Shared-" + QString::number(index) + ".log");
+        if (!older.exists())
+            break;
+        // Each writer may add a line or two to a full file before one of them rotates it.
+        EXPECT_GE(older.size(), kLimit) << "generation " << index;
+        EXPECT_LT(older.size(), kLimit + 8 * kLineBytes) << "generation " << index;
+    }
+    EXPECT_LT(QFileInfo(folder + "/Shared-0.log").size(), kLimit);
+
+    const auto found = numbersOldestFirst(folder);
+    ASSERT_EQ(found.size(), 2u);
+    for (const auto& [writer, numbers] : found) {
+        EXPECT_EQ(numbers.size(), size_t(kLines)) << writer.toStdString();
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << writer.toStdString();
+    }
 }

@@ -17,9 +17,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using CorvaneTest::secretServiceForTest;
 
@@ -111,6 +117,49 @@ private:
     SecretServiceKeychainStore m_store;
 };
 
+// A keychain in memory whose reads wait until the test lets them go, counting them.
+class GatedKeychain : public KeychainStore {
+public:
+    bool write(const QString& service, const QString& account, const QByteArray& secret) override
+    {
+        return m_store.write(service, account, secret);
+    }
+    std::optional<QByteArray> read(const QString& service, const QString& account) override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_reads;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return m_store.read(service, account);
+    }
+    bool remove(const QString& service, const QString& account) override { return m_store.remove(service, account); }
+
+    void setOpen(bool open)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = open;
+        m_changed.notify_all();
+    }
+    // True once `count` reads began, before `limit`.
+    bool readsBegan(int count, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_reads >= count; });
+    }
+    int reads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    MemoryKeychainStore m_store;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    int m_reads = 0;
+};
+
 // Tests of the record itself keep the keychain in memory.
 class CredentialsRecord : public testing::Test {
 protected:
@@ -150,6 +199,36 @@ TEST(CredentialsHandOver, RepeatedReadsAskTheKeychainOnceUntilAnotherProgramHand
     ASSERT_TRUE(publisher.waitForExit(30s));
     ASSERT_EQ(publisher.exitCode(), 0);
     EXPECT_EQ(NotificationController::GetUserCredentials2().token, "renewed-token");
+}
+
+// The integration application starts the read as its application object is
+// made; the start's first read of the record then waits for it rather than
+// asking the keychain a second time beside it.
+TEST(CredentialsHandOver, AReadStartedAheadServesTheNextReadInsteadOfRunningBesideIt)
+{
+    auto gated = std::make_unique<GatedKeychain>();
+    GatedKeychain& keychain = *gated;
+    Keychain::setStore(std::move(gated), true);
+    const SharedCredentials session = awkwardSession();
+    ASSERT_TRUE(publish(session));
+    ASSERT_TRUE(FileIdentity::settled(UserDefaults::suiteFilePath("com.corvane.usercredentials.written")));
+    keychain.setOpen(false);
+    const int before = keychain.reads();
+
+    QThreadPool pool;
+    NotificationController::readCredentialsAhead(pool);
+    ASSERT_TRUE(keychain.readsBegan(before + 1, 30s));
+    std::optional<SharedCredentials> read;
+    std::thread reader([&] { read = NotificationController::GetUserCredentials2(); });
+    // A read beside the one ahead would begin at once; the awaited one cannot begin at all.
+    EXPECT_FALSE(keychain.readsBegan(before + 2, 200ms));
+    keychain.setOpen(true);
+    reader.join();
+    pool.waitForDone();
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(texts(*read), texts(session));
+    EXPECT_EQ(keychain.reads() - before, 3) << "one read of the password, the token and the refresh token";
 }
 
 CORVANE_TEST_CHILD_MODE(publishAwkwardSession)

@@ -1,5 +1,6 @@
 #include "Messaging/NotificationController.h"
 
+#include "Platform/ProcessProbe.h"
 #include "Platform/UserDefaults.h"
 #include "Support/ChildMode.h"
 #include "Support/TestProcess.h"
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -171,6 +175,33 @@ TEST(SignInWindowState, CountsOnlyWhileTheProgramThatShowedTheWindowRuns)
     ASSERT_TRUE(NotificationController::setloginWindowState("0"));
     EXPECT_FALSE(NotificationController::getloginWindowState());
     EXPECT_FALSE(suite.value("LoginScreenOwner").has_value());
+}
+
+// A program killed while its window was up, that its parent has not collected
+// yet, still has its id and its start, but it runs no more than one collected.
+TEST(SignInWindowState, AProgramKilledAndNotYetCollectedIsNoLongerRunning)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::optional<quint64> started = ProcessProbe::startTime(child);
+    ASSERT_TRUE(started.has_value());
+    UserDefaults suite("com.corvane.loginwindow");
+    ASSERT_TRUE(suite.setValue("LoginScreen", "1"));
+    ASSERT_TRUE(suite.setValue("LoginScreenOwner", QString::number(child) + ' ' + QString::number(*started)));
+    EXPECT_TRUE(NotificationController::getloginWindowState()) << "its window is up while it runs";
+
+    ::kill(child, SIGKILL);
+    siginfo_t ended {};
+    // Waits for its end and leaves it uncollected.
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(ProcessProbe::exists(child)) << "not collected yet";
+    EXPECT_FALSE(ProcessProbe::startTime(child).has_value());
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+    ::waitpid(child, nullptr, 0);
 }
 
 TEST(DocumentEntries, TheProcessIdGoesOnlyIntoAnExistingEntry)

@@ -108,9 +108,6 @@ TEST(GuardedRemoval, OnlyARemovalWhoseProgramEndedLeavesALeftover)
     const QString folder = homePath("Documents/Corvane");
     QDir().mkpath(folder);
     CorvaneTest::TestProcess running("/bin/sleep", {"30"});
-    CorvaneTest::TestProcess ended("/bin/sleep", {"0"});
-    const qint64 endedPid = ended.processId();
-    ASSERT_TRUE(ended.waitForExit(10s));
     const struct {
         const char* name;
         qint64 pid;
@@ -118,7 +115,7 @@ TEST(GuardedRemoval, OnlyARemovalWhoseProgramEndedLeavesALeftover)
     } cases[] = {
         {"this program's own", ::getpid(), false},
         {"a program that runs", running.processId(), false},
-        {"a program that ended", endedPid, true},
+        {"a program that ended", CorvaneTest::idOfNoProcess(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,4 +52,27 @@ TEST(LocaleDates, TheMediumStylesFollowTheLocaleOfTimes)
     }
 }
 
+// Every line is dated to the second: a text kept from an earlier moment must
+// still be the one that moment's second reads.
+TEST(LocaleDates, EachSecondReadsAsItselfWhateverCameBefore)
+{
+    const LocaleEnvironment environment(std::map<const char*, QByteArray>{{"LANG", "en_US.UTF-8"}});
+    const QRegularExpression seconds(R"(:(\d\d)(\s?[AP]M)?$)", QRegularExpression::UseUnicodePropertiesOption);
+    const auto secondsOf = [&](qint64 milliseconds) {
+        return seconds.match(LocaleDates::mediumDateAndTime(QDateTime::fromMSecsSinceEpoch(milliseconds)))
+            .captured(1)
+            .toStdString();
+    };
+    const qint64 moment = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).toMSecsSinceEpoch();
+    const struct {
+        qint64 milliseconds;
+        const char* seconds;
+    } cases[] = {
+        {moment, "09"}, {moment + 999, "09"}, {moment + 1000, "10"}, {moment + 999, "09"},
+        {-500, "59"},   {400, "00"},          {-1000, "59"},         {-1001, "58"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(secondsOf(c.milliseconds), c.seconds) << c.milliseconds;
+}
+
 }  // namespace

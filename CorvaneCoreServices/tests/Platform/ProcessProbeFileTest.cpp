@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -174,6 +175,22 @@ TEST(ProcessProbeOtherProcess, AnEndedProcessHoldsNothing)
     ProcessProbe::NameSearch search;
     EXPECT_FALSE(ProcessProbe::holdsFile(pid, document, &search));
     EXPECT_FALSE(search.startRead);
+}
+
+// An ended process that its parent has not reaped yet still has its entry,
+// but it is no process that runs: it tells no start.
+TEST(ProcessProbeOtherProcess, AnEndedProcessNotYetReapedTellsNoStart)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(ProcessProbe::startTime(::getpid()).has_value());
+    siginfo_t ended{};
+    // Waited for without reaping it: the child stays as it ended.
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(ProcessProbe::startTime(child).has_value());
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Rest/CorvaneRestApiServices.h"
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,17 @@ protected:
         return server.addFault({{"path", "/(download|checkout)$"}, {"add_headers", QJsonObject{{"Content-Disposition", value}}}});
     }
     void clearFaults() { server.control("DELETE", "/_test/faults"); }
+
+    // The HTTP status that another program of the user, a process of its own
+    // sharing this session's token, gets for a request of its own.
+    int statusOfAnotherProgramsRequest() const
+    {
+        CorvaneTest::TestProcess other("curl", {"-sS", "-o", "/dev/null", "-w", "%{http_code}", "--cacert",
+                                                server.caFile(), "-H", "X-Auth-Token: " + token,
+                                                server.baseUrl() + "/api/v2/customers/42/libraries"});
+        EXPECT_TRUE(other.waitForExit(std::chrono::seconds(60))) << "curl did not end";
+        return other.standardOutput().toInt();
+    }
 
     QString token;
 };

@@ -1,7 +1,9 @@
 #include "ConfigurationFixtures.h"
 
 #include "Support/ChildMode.h"
+#include "Support/LogCapture.h"
 #include "Support/RecordingAlertPresenter.h"
+#include "Support/TestHome.h"
 #include "Support/TestProcess.h"
 
 #include <QCoreApplication>
@@ -104,6 +106,41 @@ TEST_F(ReadAlerts, AReadOnAnotherThreadLeavesTheAlertToTheMainThread)
     EXPECT_EQ(presenter->threads().first(), QCoreApplication::instance()->thread());
 }
 
+// A hand edit that broke the user's copy: "<true>" where "<true/>" belongs.
+const QByteArray kHandBroken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\">\n"
+                               "<dict>\n"
+                               "  <key>Enable Logging</key>\n"
+                               "  <true>\n"
+                               "  <key>Log Level</key>\n"
+                               "  <string>0</string>\n"
+                               "</dict>\n"
+                               "</plist>\n";
+
+// Every windowed program reads its logging settings before it can show an
+// alert: the alert waits for the first read that can show it, and the log
+// tells the file and the line to mend, at the level the shipped settings write.
+TEST_F(ReadAlerts, ABrokenFileReadBeforeAnyWindowAlertsOnceAWindowCanShowIt)
+{
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+    writeBytes(userFile(), kHandBroken);
+    AlertPresenter::install(nullptr);
+
+    EXPECT_EQ(Global::getLogLevel(), 0);
+    EXPECT_TRUE(Global::getEnableLoggingFlag());
+
+    presenter = CorvaneTest::RecordingAlertPresenter::install();
+    Global::getDataFromConfigurationFile();
+    Global::getDataFromConfigurationFile();
+    EXPECT_EQ(presenter->shown().size(), 1);
+    const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
+    const QStringList told = logged.split('\n').filter("The configuration file " + userFile() + " cannot be used");
+    ASSERT_EQ(told.size(), 1) << logged.toStdString();
+    EXPECT_TRUE(told.first().contains("<INFO>")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains("line 5: <true> is not closed")) << told.first().toStdString();
+}
+
 TEST_F(ReadAlerts, ARootThatIsNoDictionaryReadsAsEmptyWithoutAlert)
 {
     writePlist(userFile(), QVariantList{"a", "b"});
@@ -114,6 +151,37 @@ TEST_F(ReadAlerts, ARootThatIsNoDictionaryReadsAsEmptyWithoutAlert)
 }
 
 // ---- Several programs starting at once on a fresh home ----
+
+// Another program of the suite with windows reads the user's file: the
+// number of alerts it showed is its exit status.
+CORVANE_TEST_CHILD_MODE(readBrokenSettingsWithWindows)
+{
+    qunsetenv("UnitTest");
+    const auto presenter = CorvaneTest::RecordingAlertPresenter::install();
+    Global::getDataFromConfigurationFile();
+    QCoreApplication::processEvents();
+    return int(presenter->shown().size());
+}
+
+TEST_F(ReadAlerts, TheSuiteAlertsOncePerChangeOfTheFileWhicheverProgramsRead)
+{
+    writeBytes(userFile(), kHandBroken);
+    const auto alertsOfAnotherProgram = [] {
+        CorvaneTest::TestProcess program(QCoreApplication::applicationFilePath(), QStringList{},
+                                         CorvaneTest::childEnvironment("readBrokenSettingsWithWindows"));
+        EXPECT_TRUE(program.waitForExit(30s));
+        return program.exitCode();
+    };
+
+    Global::getDataFromConfigurationFile();
+    ASSERT_EQ(presenter->shown().size(), 1);
+    EXPECT_EQ(alertsOfAnotherProgram(), 0) << "the same state of the file was told already";
+
+    writeBytes(userFile(), kHandBroken + "<!-- and edited again -->\n");
+    EXPECT_EQ(alertsOfAnotherProgram(), 1);
+    Global::getDataFromConfigurationFile();
+    EXPECT_EQ(presenter->shown().size(), 1);
+}
 
 CORVANE_TEST_CHILD_MODE(readSettingsOnFirstUse)
 {

@@ -13,7 +13,11 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ConfigurationFixtures;
 
@@ -96,6 +100,40 @@ TEST_F(DownloadDirectory, TheSuitesOwnFoldersAndFilesAreTheUsersAlone)
     ASSERT_FALSE(logs.isEmpty());
     for (const QString& log : logs)
         EXPECT_EQ(CorvaneTest::modeOf(Folders::userLogs() + "/Corvane/" + log), 0600u) << log.toStdString();
+}
+
+// How many times the file was opened while `action` ran, as the kernel saw it
+// (the closes are watched too, since the kernel merges an event into an
+// identical one not yet read).
+int opensOf(const QString& file, const std::function<void()>& action)
+{
+    const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (events < 0 || ::inotify_add_watch(events, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE) < 0) {
+        ADD_FAILURE() << "cannot watch " << file.toStdString();
+        return -1;
+    }
+    action();
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = ::read(events, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(events);
+    return opens;
+}
+
+// Each part of the session asks for the folder as a program starts.
+TEST_F(DownloadDirectory, ReadsTheConfigurationOnceForAllItsSwitches)
+{
+    writeUser({{"Log Level", "1"}, {"Checkout Documents In Home Directory", true}});
+    EXPECT_EQ(opensOf(Global::getConfigurationFilePath(), [] { Global::getDownloadDirectory(); }), 1);
+    EXPECT_EQ(Global::logLevel(), LogLevel::Warning);
+    Global::setDownloadDirectory("/srv/checkout");
+    EXPECT_EQ(opensOf(Global::getConfigurationFilePath(), [] { Global::getDownloadDirectory(); }), 1);
 }
 
 TEST_F(DownloadDirectory, WithoutAnyConfigurationLoggingStaysOff)

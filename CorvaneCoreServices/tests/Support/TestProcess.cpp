@@ -379,4 +379,12 @@ QString builtProgram(const QString& name)
     return it.hasNext() ? it.next() : QString();
 }
 
+qint64 idOfNoProcess()
+{
+    QFile limit(QStringLiteral("/proc/sys/kernel/pid_max"));
+    const qint64 largest = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toLongLong() : 0;
+    // The kernel's own ceiling where the limit cannot be read.
+    return (largest > 0 ? largest : (1 << 22)) + 1;
+}
+
 }  // namespace CorvaneTest

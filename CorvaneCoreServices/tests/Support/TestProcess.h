@@ -83,4 +83,7 @@ private:
 // The path of a program built beside the test executable, by target name.
 QString builtProgram(const QString& name);
 
+// A process id that no process can hold, above the largest the kernel gives: the id of a process long gone.
+qint64 idOfNoProcess();
+
 }  // namespace CorvaneTest

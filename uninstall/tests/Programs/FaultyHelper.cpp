@@ -6,8 +6,17 @@
 //                          could not be moved
 //   die <task> <entries>   the helper is killed in the forward run of the task
 //                          once it moved that many of the task's entries
+//   die <task>             the helper is killed once the forward run of the
+//                          task ended, before it answers
+//   hold <task> <entries>  the forward run of the task waits, once it moved
+//                          that many of its entries, until the file
+//                          "<its own path>.go" is there; meanwhile the file
+//                          "<its own path>.held" says it waits
 //   die-rollback <task>    the helper is killed once it put the task back,
 //                          before it answers
+//   die-rollback <task> <entries>
+//                          the helper is killed in the rollback of the task
+//                          once it put back that many of the task's entries
 // In every other way it is the helper.
 
 #include "HelperLog.h"
@@ -30,11 +39,16 @@ struct Fault {
     int entries = 0;
 };
 
-Fault readFault()
+QString selfPath()
 {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    QFile file(QFile::decodeName(QByteArray(self, length > 0 ? length : 0)) + ".fault");
+    return QFile::decodeName(QByteArray(self, length > 0 ? length : 0));
+}
+
+Fault readFault()
+{
+    QFile file(selfPath() + ".fault");
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QStringList words = QString::fromUtf8(file.readAll()).simplified().split(' ');
@@ -53,11 +67,13 @@ public:
     TaskReply runTaskNumber(qint64 number, bool rollBack) override
     {
         m_task = rollBack ? -1 : number;
+        m_rollingBack = rollBack ? number : -1;
         m_moved = 0;
         TaskReply reply = PrivilegedTaskRunnerHelper::runTaskNumber(number, rollBack);
         if (number == m_fault.task && !rollBack && m_fault.kind == QLatin1String("fail"))
             reply = {false, reply.description, QStringLiteral("An injected fault")};
-        if (number == m_fault.task && rollBack && m_fault.kind == QLatin1String("die-rollback"))
+        if (number == m_fault.task && m_fault.entries == 0 &&
+            m_fault.kind == QLatin1String(rollBack ? "die-rollback" : "die"))
             die();
         return reply;
     }
@@ -66,14 +82,31 @@ protected:
     NoFollowFiles::Outcome moveAway(const Place& place) override
     {
         const NoFollowFiles::Outcome moved = PrivilegedTaskRunnerHelper::moveAway(place);
-        if (moved.isDone() && m_task == m_fault.task && m_fault.kind == QLatin1String("die") && ++m_moved == m_fault.entries)
+        if (!moved.isDone() || m_task != m_fault.task || ++m_moved != m_fault.entries)
+            return moved;
+        if (m_fault.kind == QLatin1String("die"))
             die();
+        if (m_fault.kind == QLatin1String("hold")) {
+            QFile held(selfPath() + ".held");
+            held.open(QIODevice::WriteOnly);
+            held.close();
+            while (!QFile::exists(selfPath() + ".go"))
+                ::usleep(20000);
+        }
         return moved;
+    }
+
+    bool goesOn() override
+    {
+        if (m_rollingBack == m_fault.task && m_fault.kind == QLatin1String("die-rollback") && ++m_moved == m_fault.entries)
+            die();
+        return PrivilegedTaskRunnerHelper::goesOn();
     }
 
 private:
     Fault m_fault;
     qint64 m_task = -1;
+    qint64 m_rollingBack = -1;
     int m_moved = 0;
 };
 

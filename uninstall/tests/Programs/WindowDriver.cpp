@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,7 +67,7 @@ private:
     {
         if (!m_window)
             attach();
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible())
+        if (QMessageBox* box = boxToAnswer())
             answer(box);
         reportWindow();
     }
@@ -87,6 +88,40 @@ private:
         }
     }
 
+    // The alert in front, unless the next answer is for one behind it: an
+    // alert the program shows while another waits for its answer (the
+    // rollback's end over the quit question, on a busy machine) comes in
+    // front of it, and the user answers what they were asked first.
+    QMessageBox* boxToAnswer() const
+    {
+        auto* front = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!front || !front->isVisible())
+            return nullptr;
+        const QString wanted = nextStep("alert").value("alert").toString();
+        if (wanted.isEmpty() || hasButton(front, wanted))
+            return front;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box != front && box->isVisible() && hasButton(box, wanted))
+                return box;
+        }
+        return front;
+    }
+
+    static bool hasButton(QMessageBox* box, const QString& text)
+    {
+        const QList<QAbstractButton*> buttons = box->buttons();
+        return std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* button) { return button->text() == text; });
+    }
+
+    // An alert shortens a word too wide for its line and keeps the whole text as
+    // the label's tooltip: what the alert tells is that whole text.
+    static QString toldText(QMessageBox* box, const char* labelName, const QString& shown)
+    {
+        const auto* label = box->findChild<QLabel*>(QLatin1String(labelName));
+        return label && !label->toolTip().isEmpty() ? label->toolTip() : shown;
+    }
+
     QJsonObject nextStep(const char* kind) const
     {
         const QJsonObject step = m_steps.isEmpty() ? QJsonObject() : m_steps.first().toObject();
@@ -99,7 +134,9 @@ private:
         for (QAbstractButton* button : box->buttons())
             titles << button->text();
         const QJsonObject step = nextStep("alert");
-        QJsonObject event{{"alert", QJsonObject{{"text", box->text()}, {"informativeText", box->informativeText()},
+        QJsonObject event{{"alert", QJsonObject{{"text", toldText(box, "qt_msgbox_label", box->text())},
+                                                {"informativeText",
+                                                 toldText(box, "qt_msgbox_informativelabel", box->informativeText())},
                                                 {"buttons", titles}, {"icon", iconName(box->icon())}}},
                           {"answer", step.isEmpty() ? QJsonValue() : step.value("alert")}};
         report(event);

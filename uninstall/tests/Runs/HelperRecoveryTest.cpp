@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -18,12 +19,13 @@ namespace {
 const QString kSupport = QStringLiteral("Library/Application Support/Corvane");
 
 // What stops a run half way, and where.
-enum class Stop { UninstallerKilled, HelperKilled, HelperKilledInTheTask };
+enum class Stop { UninstallerKilled, HelperKilled, HelperKilledInTheTask, HelperKilledInTheTasksRollback };
 
 struct StopCase {
     const char* name;
     Stop stop;
-    // The last task that ran, or that was under way when the helper was killed.
+    // The last task that ran, or that was under way when the helper was killed
+    // (in its rollback: the tasks after it were rolled back).
     qint64 lastTask;
     // What the next run's user chooses: complete the removal, or put everything back.
     bool complete;
@@ -31,7 +33,7 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
-class HelperRecovery : public HelperRun, public testing::WithParamInterface<StopCase> {
+class HelperTakeOver : public HelperRun {
 protected:
     void SetUp() override
     {
@@ -56,6 +58,8 @@ protected:
     }
 };
 
+class HelperRecovery : public HelperTakeOver, public testing::WithParamInterface<StopCase> {};
+
 }  // namespace
 
 // A run cut short leaves its record; the next run of that user takes it over
@@ -66,8 +70,11 @@ TEST_P(HelperRecovery, ARunCutShortIsCompletedOrRestoredByTheNextRun)
     const StopCase& c = GetParam();
     const Tree before = treeWithoutTheHelper();
     const QStringList installed = linesOf(systemPath(kSupport + "/installed-files.txt"));
+    const bool faulty = c.stop == Stop::HelperKilledInTheTask || c.stop == Stop::HelperKilledInTheTasksRollback;
     if (c.stop == Stop::HelperKilledInTheTask)
         installFaultyHelper("die " + QString::number(c.lastTask) + " 1");
+    if (c.stop == Stop::HelperKilledInTheTasksRollback)
+        installFaultyHelper("die-rollback " + QString::number(c.lastTask) + " 1");
 
     {
         const std::unique_ptr<Client> client = startClientForUser();
@@ -79,19 +86,22 @@ TEST_P(HelperRecovery, ARunCutShortIsCompletedOrRestoredByTheNextRun)
         } else if (c.stop == Stop::HelperKilled) {
             for (const pid_t helper : helperProcesses())
                 ::kill(helper, SIGKILL);
-        } else {
+        } else if (c.stop == Stop::HelperKilledInTheTask) {
             EXPECT_TRUE(client->answer("runTaskNumber " + QString::number(c.lastTask) + " false").isNull());
+        } else {
+            runTasks(*client, 13, c.lastTask + 1, true);
+            EXPECT_TRUE(client->answer("runTaskNumber " + QString::number(c.lastTask) + " true").isNull());
         }
         waitForNoHelper();
     }
     ASSERT_EQ(runFolders().size(), 1);
-    if (c.stop == Stop::HelperKilledInTheTask) {
+    if (faulty) {
         installProgram(CorvaneTest::builtProgram("corvane-uninstall-helper"), installedHelper());
         QFile::remove(installedHelper() + ".fault");
     }
 
     const std::unique_ptr<Client> next = startClientForUser();
-    ASSERT_EQ(next->answer("getTotalNumberOfTasksFromStack"), c.lastTask + 1);
+    ASSERT_EQ(next->answer("getTotalNumberOfTasksFromStack"), c.lastTask + 1) << logText().toStdString();
     if (c.complete) {
         runTasks(*next, 0, 13, false);
         EXPECT_EQ(next->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), true);
@@ -118,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"HelperKilledAfterTask8Restored", Stop::HelperKilled, 8, false},
                     StopCase{"HelperKilledAfterTask11Completed", Stop::HelperKilled, 11, true},
                     StopCase{"HelperKilledInTask9Restored", Stop::HelperKilledInTheTask, 9, false},
-                    StopCase{"HelperKilledInTask11Completed", Stop::HelperKilledInTheTask, 11, true}),
+                    StopCase{"HelperKilledInTask11Completed", Stop::HelperKilledInTheTask, 11, true},
+                    StopCase{"HelperKilledInTask11sRollbackRestored", Stop::HelperKilledInTheTasksRollback, 11, false},
+                    StopCase{"HelperKilledInTask11sRollbackCompleted", Stop::HelperKilledInTheTasksRollback, 11, true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // Another user's unfinished run is not this user's to take over.
@@ -143,4 +155,89 @@ TEST_F(HelperRun, AnotherUsersUnfinishedRunIsLeftAlone)
     EXPECT_EQ(other->answer("getTotalNumberOfTasksFromStack"), 0);
     EXPECT_EQ(other->answer("CleanupAndterminate"), 0);
     EXPECT_TRUE(runFolders().contains(left.first()));
+}
+
+// A helper whose uninstaller was killed in a task of several entries finishes
+// the entry under way and ends; the helper of the next uninstaller waits for
+// it before it takes the run over, so nothing the first moves is left behind.
+TEST_F(HelperTakeOver, TheNextHelperWaitsForTheHelperThatStillWorksOnTheRun)
+{
+    const Tree before = treeWithoutTheHelper();
+    installFaultyHelper("hold 11 1");
+    const std::unique_ptr<Client> first = startClientForUser();
+    runTasks(*first, 0, 10, false);
+    first->post("runTaskNumber 11 false");
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return QFileInfo::exists(installedHelper() + ".held"); }, 30s));
+    first->kill();
+    // The first helper goes on once the second one waits for it.
+    std::thread release([&] {
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return logText().contains("Waiting for the helper that still works"); }, 30s));
+        CorvaneTest::writeBytes(installedHelper() + ".go", "");
+    });
+
+    const std::unique_ptr<Client> next = startClientForUser();
+    release.join();
+    EXPECT_EQ(next->answer("getTotalNumberOfTasksFromStack"), 12);
+    runTasks(*next, 11, 0, true);
+    EXPECT_EQ(next->answer("CleanupAndterminate"), 0);
+    waitForNoHelper();
+
+    EXPECT_TRUE(logText().contains("The uninstaller has gone: the task stops after the entry under way")) << logText().toStdString();
+    EXPECT_EQ(differences(before, treeWithoutTheHelper()).join('\n').toStdString(), "");
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+}
+
+// A helper killed while it removed an ended run's folder left the rest of it:
+// under its first name when the kill came before the folder was renamed, or
+// under its ended name. The next helper removes either.
+TEST_F(HelperRun, WhatIsLeftOfAnEndedRunIsRemovedByTheNextHelper)
+{
+    const QString parent = systemPath("var/lib/corvane/uninstall");
+    const struct {
+        const char* name;
+        QByteArray record;
+    } leftovers[] = {
+        {"run-cut1st", "{\"user\":4242}\n{\"task\":0}\n{\"end\":\"completed\"}\n"},
+        {"ended-cut2nd", "{\"user\":4243}\n"},
+    };
+    for (const auto& leftover : leftovers) {
+        const QString run = parent + '/' + leftover.name;
+        CorvaneTest::writeBytes(run + "/EventStack", leftover.record);
+        CorvaneTest::writeBytes(run + "/user/0001/Library/Logs/Corvane/Corvane Agent-0.log", "a log that was moved");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0700), 0);
+    ASSERT_EQ(runFolders().size(), 2);
+
+    const std::unique_ptr<Client> client = startClientForUser();
+    EXPECT_EQ(client->answer("getTotalNumberOfTasksFromStack"), 0);
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+}
+
+// The next uninstaller's start makes the log folder anew, and may log there,
+// before the put back: the folders the run moved take the place of what the
+// start made, and the uninstaller's lines stay in its log.
+TEST_F(HelperTakeOver, APutBackTakesThePlaceOfTheFoldersTheNextStartMade)
+{
+    const Tree before = treeWithoutTheHelper();
+    {
+        const std::unique_ptr<Client> client = startClientForUser();
+        runTasks(*client, 0, 11, false);
+        client->kill();
+        waitForNoHelper();
+    }
+    ASSERT_FALSE(isThere(homePath("Library/Logs")));
+    const QString ownLog = "Library/Logs/Corvane/Corvane Uninstall-0.log";
+    writeUserFile(ownLog, "the uninstaller's lines\n", 0600);
+
+    const std::unique_ptr<Client> next = startClientForUser();
+    runTasks(*next, 11, 0, true);
+    EXPECT_EQ(next->answer("CleanupAndterminate"), 0);
+
+    EXPECT_EQ(CorvaneTest::readBytes(homePath(ownLog)), "the uninstaller's lines\n");
+    Tree after = treeWithoutTheHelper();
+    after.remove("home/" + ownLog);
+    EXPECT_EQ(differences(before, after).join('\n').toStdString(), "");
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
 }

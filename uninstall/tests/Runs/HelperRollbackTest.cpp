@@ -2,6 +2,7 @@
 
 #include "Support/TestFiles.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -41,6 +42,8 @@ TEST_F(HelperRollback, TheTasksRunForwardsAndTheirRollbackNewestFirstRestoresThe
 {
     const auto watcher = startWatcherStandIn(kUser);
     const auto othersWatcher = startWatcherStandIn(kOtherUser);
+    // The agent made its temporary folder, where the user keeps a file of their own.
+    writeUserFile(".Temp/holiday.jpg", "the user's photo", 0644);
     const Tree before = installedTrees();
 
     const std::unique_ptr<Client> client = startClientForUser();
@@ -77,7 +80,7 @@ TEST_F(HelperRollback, TheTasksRunForwardsAndTheirRollbackNewestFirstRestoresThe
     }
     for (const char* kept : {"Library/Logs/Corvane Vell/vell.log", "Library/Application Support/Corvane Vell/state.json",
                              "Library/Preferences/com.apple.dock.defaults", "Library/Preferences/com.corvanex.other.defaults",
-                             "Documents/Corvane/report.docx"})
+                             "Documents/Corvane/report.docx", ".Temp/holiday.jpg"})
         EXPECT_TRUE(isThere(homePath(kept))) << kept;
     for (const char* kept : {"opt/corvane/bin/corvane-uninstall", "opt/corvane/bin/corvane-uninstall-helper"})
         EXPECT_TRUE(isThere(systemPath(kept))) << kept;
@@ -125,9 +128,13 @@ TEST_F(HelperRollback, ACompleteRunRemovesAllTheInstallWroteAndItsBackupAndTheHe
     const QStringList registered = linesOf(homePath(kSupport + "/registered-files.txt"));
     ASSERT_FALSE(installed.isEmpty());
     ASSERT_FALSE(registered.isEmpty());
+    // The agent's temporary folder, in which the suite writes nothing.
+    ASSERT_TRUE(QDir().mkpath(homePath(".Temp")));
+    handTreeTo(homePath(".Temp"), kUser);
 
     const std::unique_ptr<Client> client = startClientForUser();
     runTasks(*client, 0, 13, false);
+    EXPECT_FALSE(isThere(homePath(".Temp")));
     EXPECT_EQ(client->answer("DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent"), true);
     EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
 

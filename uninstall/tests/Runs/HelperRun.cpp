@@ -34,6 +34,12 @@ QJsonObject Client::request(const QString& line)
     return QJsonDocument::fromJson(printed.toUtf8()).object();
 }
 
+void Client::post(const QString& line)
+{
+    m_process->writeInput(line.toUtf8() + '\n');
+    ++m_sent;
+}
+
 void Client::kill()
 {
     ::kill(pid_t(m_process->processId()), SIGKILL);

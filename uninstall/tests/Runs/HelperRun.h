@@ -21,6 +21,8 @@ public:
     // printed also carries "error" and "refusal".
     QJsonObject request(const QString& line);
     QJsonValue answer(const QString& line) { return request(line).value("answer"); }
+    // Sends a request line without waiting for its answer.
+    void post(const QString& line);
     // Ends the conversation and waits for the client's end.
     bool waitForExit();
     // Kills the client, as a user or the system may kill the uninstaller.

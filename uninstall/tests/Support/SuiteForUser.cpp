@@ -70,6 +70,13 @@ void SuiteForUser::SetUp()
     handTreeTo(home.home(), kUser);
 }
 
+SuiteForUser::ScriptRun SuiteForUser::runInstallScript(const QStringList& arguments)
+{
+    const Finished run = runInstall(arguments);
+    EXPECT_TRUE(run.ended);
+    return {run.exitCode, QString::fromUtf8(run.standardOutput), QString::fromUtf8(run.standardError)};
+}
+
 QString SuiteForUser::systemPath(const QString& relative) const { return currentHome().systemRoot() + '/' + relative; }
 
 QString SuiteForUser::homePath(const QString& relative) const { return currentHome().home() + '/' + relative; }
@@ -93,7 +100,7 @@ QStringList SuiteForUser::runFolders() const
 {
     const QDir parent(systemPath("var/lib/corvane/uninstall"));
     QStringList folders;
-    for (const QString& name : parent.entryList({"run-*"}, QDir::Dirs | QDir::Hidden))
+    for (const QString& name : parent.entryList({"run-*", "ended-*"}, QDir::Dirs | QDir::Hidden))
         folders << parent.filePath(name);
     return folders;
 }

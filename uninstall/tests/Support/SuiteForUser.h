@@ -60,6 +60,14 @@ protected:
     // A program that only waits, put in the installed watcher's place and run as `uid`.
     std::unique_ptr<CorvaneTest::TestProcess> startWatcherStandIn(uid_t uid);
 
+    // scripts/install run with `arguments` for the test's root, to its end.
+    struct ScriptRun {
+        int exitCode = -1;
+        QString standardOutput;
+        QString standardError;
+    };
+    static ScriptRun runInstallScript(const QStringList& arguments);
+
     // Makes a file of the test user in the home.
     void writeUserFile(const QString& relative, const QByteArray& bytes, mode_t mode);
 

@@ -2,17 +2,26 @@
 
 #include "Support/TestFiles.h"
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
+#include "Support/Wait.h"
 #include "UninstallerConstants.h"
 #include "UserProcesses.h"
 
 #include <QFileInfo>
 
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
 using namespace HelperTest;
+using namespace std::chrono_literals;
 
 namespace {
 
 const QString kReverting = QStringLiteral("Reverting back the uninstallation");
 const QString kRolledBack = QStringLiteral("Corvane Vell Desktop for Mac has been successfully rolled back.");
+const QString kUninstalled = QStringLiteral("Corvane Vell Desktop for Mac has been successfully uninstalled.");
 const QString kHelperEnded = QStringLiteral("The uninstaller's privileged helper ended before");
 
 QString description(qint64 task) { return UninstallerConstants::task(task)->value("description").section('\n', 0, 0); }
@@ -59,46 +68,169 @@ TEST_F(UninstallerRun, TheUserMayStopAtTheDocumentsWithUnsentEdits)
     EXPECT_TRUE(runFolders().isEmpty());
 }
 
-// A helper that dies in the middle of the removal, or of its rollback, leaves a
-// window that says what was put back and may be closed; the next start of the
-// uninstaller puts back the rest, exactly.
-TEST_F(UninstallerRun, AfterTheHelperDiedTheNextRunPutsEverythingBack)
-{
-    const Tree before = treesOfTheInstall();
-    struct Death {
-        const char* fault;
-        QJsonArray steps;
-        QString told;
-    };
-    const Death deaths[] = {
-        {"die 9 1", {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done"},
-        {"die-rollback 5", {answer("Yes"), onLine(description(7), "click"), answer("OK"), onLine(kHelperEnded, "click")},
-         "Not put back:\n- " + description(5)},
-    };
-    for (const Death& death : deaths) {
-        SCOPED_TRACE(death.fault);
-        installFaultyHelper(death.fault);
-        const WindowRun cut = this->run({}, death.steps);
-        ASSERT_TRUE(cut.ended) << cut.standardError.toStdString();
-        EXPECT_EQ(cut.exitCode, 0);
-        ASSERT_FALSE(cut.alerts.isEmpty());
-        EXPECT_TRUE(cut.alertTexts().last().contains(death.told)) << cut.alertTexts().last().toStdString();
-        EXPECT_EQ(runFolders().size(), 1);
+namespace {
 
+enum class Stop {
+    // The helper with a fault ends; the window says what was done.
+    HelperFault,
+    // The uninstaller is killed while its helper moves task 11's entries; the
+    // helper ends after the entry under way.
+    UninstallerKilledInTask11,
+    // The same, and the next uninstaller starts at once, while that helper still works.
+    NextStartWhileTheHelperWorks,
+};
+
+// Where a run is cut short, and what the window then says.
+struct Cut {
+    const char* name;
+    Stop stop;
+    const char* fault;
+    QJsonArray steps;
+    QString told;
+    // The watcher's unit was neither enabled nor running before the run.
+    bool unitOff = false;
+};
+
+// And what the next start's user chooses.
+struct CutAndChoice {
+    Cut cut;
+    bool complete;
+};
+
+void PrintTo(const CutAndChoice& c, std::ostream* out) { *out << c.cut.name << (c.complete ? "Completed" : "PutBack"); }
+
+const QString kWatcherUnit = QStringLiteral("com.corvane.UserActionWatcher.Monitor.service");
+
+}  // namespace
+
+class UninstallerCutShort : public UninstallerRun, public testing::WithParamInterface<CutAndChoice> {
+protected:
+    void forgetSystemctlCalls() const { QFile(CorvaneTest::currentHome().root() + "/systemctl.record").resize(0); }
+
+    // The window says what was done, and the next start has the helper without a fault.
+    void cutByTheHelper(const Cut& cut, const QProcessEnvironment& session)
+    {
+        const WindowRun run = this->run({}, cut.steps, session);
+        ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.alerts.isEmpty());
+        EXPECT_TRUE(run.alertTexts().last().contains(cut.told)) << run.alertTexts().last().toStdString();
         installProgram(CorvaneTest::builtProgram("corvane-uninstall-helper"), installedHelper());
         QFile::remove(installedHelper() + ".fault");
-        const WindowRun next = this->run({}, {answer("Yes"), answer("Put back"), answer("OK")});
-        ASSERT_TRUE(next.ended) << next.standardError.toStdString();
-        EXPECT_TRUE(next.alertTexts().value(1).startsWith("An earlier removal")) << next.alertTexts().join('\n').toStdString();
-        EXPECT_EQ(next.alertTexts().last(), kRolledBack);
-        Tree after = treesOfTheInstall();
-        Tree expected = before;
-        for (Tree* tree : {&after, &expected})
-            tree->removeIf([](const auto& entry) { return entry.key().startsWith("system/opt/corvane/bin/corvane-uninstall-helper"); });
-        EXPECT_EQ(differences(expected, after).join('\n').toStdString(), "");
-        EXPECT_TRUE(runFolders().isEmpty());
     }
+
+    // Kills the uninstaller once its helper is held in task 11. The held
+    // helper stays installed for the next start: once it may go on it is
+    // the helper without a fault.
+    void killTheUninstallerInTask11(const Cut& cut, const QProcessEnvironment& session)
+    {
+        const std::unique_ptr<CorvaneTest::TestProcess> first = start({}, cut.steps, session);
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return QFileInfo::exists(installedHelper() + ".held"); }, 60s));
+        ::kill(pid_t(first->processId()), SIGKILL);
+        EXPECT_TRUE(first->waitForExit(30s));
+        if (cut.stop == Stop::NextStartWhileTheHelperWorks)
+            return;
+        releaseTheHeldHelper();
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return helperProcesses().isEmpty(); }, 30s));
+    }
+
+    void releaseTheHeldHelper() const { CorvaneTest::writeBytes(installedHelper() + ".go", ""); }
+};
+
+// A helper that dies in the middle of the removal, or of its rollback, leaves a
+// window that says what was put back and may be closed; the next start of the
+// uninstaller puts back the rest, exactly, with the user's session as it was,
+// or completes the removal, and nothing of the run is left.
+TEST_P(UninstallerCutShort, TheNextStartPutsBackExactlyOrCompletes)
+{
+    const CutAndChoice& c = GetParam();
+    const QStringList installed = linesOf(systemPath("Library/Application Support/Corvane/installed-files.txt"));
+    const Tree before = treesOfTheInstall();
+    QProcessEnvironment session;
+    if (c.cut.unitOff)
+        session.insert("CORVANE_TEST_UNIT_OFF", "1");
+    installFaultyHelper(c.cut.fault);
+    if (c.cut.stop == Stop::HelperFault)
+        cutByTheHelper(c.cut, session);
+    else
+        killTheUninstallerInTask11(c.cut, session);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(runFolders().size(), 1);
+
+    forgetSystemctlCalls();
+    // The old helper goes on, and ends, once the new one waits for it.
+    std::thread release;
+    if (c.cut.stop == Stop::NextStartWhileTheHelperWorks) {
+        release = std::thread([this] {
+            EXPECT_TRUE(CorvaneTest::waitUntil(
+                [&] { return logText().contains("Waiting for the helper that still works on the run"); }, 60s));
+            releaseTheHeldHelper();
+        });
+    }
+    const WindowRun next = this->run({}, {answer("Yes"), answer(c.complete ? "Complete" : "Put back"), answer("OK")}, session);
+    if (release.joinable())
+        release.join();
+    ASSERT_TRUE(next.ended) << next.standardError.toStdString();
+    EXPECT_TRUE(next.alertTexts().value(1).startsWith("An earlier removal")) << next.alertTexts().join('\n').toStdString();
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+    // The agent did not run before the run.
+    EXPECT_TRUE(processesOf(agent(), kUser).isEmpty());
+    const QStringList calls = systemctlCalls();
+    if (c.complete) {
+        EXPECT_EQ(next.alertTexts().last(), kUninstalled);
+        for (const QString& path : installed)
+            EXPECT_FALSE(isThere(systemPath(path))) << path.toStdString();
+        EXPECT_FALSE(isThere(systemPath("opt/corvane")));
+        for (const char* gone : {"Library", ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"})
+            EXPECT_FALSE(isThere(homePath(gone))) << gone;
+        EXPECT_TRUE(isThere(document()));
+        return;
+    }
+    EXPECT_EQ(next.alertTexts().last(), kRolledBack);
+    EXPECT_EQ(next.alertIcons().last(), "information");
+    Tree after = treesOfTheInstall();
+    Tree expected = before;
+    for (Tree* tree : {&after, &expected})
+        tree->removeIf([](const auto& entry) { return entry.key().startsWith("system/opt/corvane/bin/corvane-uninstall-helper"); });
+    EXPECT_EQ(differences(expected, after).join('\n').toStdString(), "");
+    // The unit is put back as it was before the first run, not as the install leaves it.
+    EXPECT_FALSE(calls.contains("--user enable --now " + kWatcherUnit)) << calls.join('\n').toStdString();
+    EXPECT_EQ(calls.contains("--user enable " + kWatcherUnit), !c.cut.unitOff) << calls.join('\n').toStdString();
+    EXPECT_EQ(calls.contains("--user start " + kWatcherUnit), !c.cut.unitOff) << calls.join('\n').toStdString();
 }
+
+const Cut kCuts[] = {
+    {"HelperKilledInTask9", Stop::HelperFault, "die 9 1", {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")},
+     "ended before the removal was done"},
+    {"HelperKilledAfterTask5sRollback", Stop::HelperFault, "die-rollback 5",
+     {answer("Yes"), onLine(description(7), "click"), answer("OK"), onLine(kHelperEnded, "click")},
+     "Not put back:\n- " + description(5)},
+    // The log folder and the checkout's backup folder, which the next start makes anew, were moved.
+    {"HelperKilledAfterTask11", Stop::HelperFault, "die 11", {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")},
+     "ended before the removal was done"},
+    {"HelperKilledAfterTask11WithTheUnitOff", Stop::HelperFault, "die 11",
+     {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done", true},
+    {"HelperKilledInTask11sRollback", Stop::HelperFault, "die-rollback 11 1",
+     {answer("Yes"), onLine(description(11), "click"), answer("OK"), onLine(kHelperEnded, "click")},
+     "Not put back:\n- " + description(11), true},
+    {"UninstallerKilledInTask11", Stop::UninstallerKilledInTask11, "hold 11 1", {answer("Yes")}, {}},
+    {"NextStartWhileTheHelperWorksOnTask11", Stop::NextStartWhileTheHelperWorks, "hold 11 1", {answer("Yes")}, {}},
+};
+
+std::vector<CutAndChoice> cutsAndChoices()
+{
+    std::vector<CutAndChoice> all;
+    for (const Cut& cut : kCuts) {
+        for (const bool complete : {false, true})
+            all.push_back({cut, complete});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, UninstallerCutShort, testing::ValuesIn(cutsAndChoices()),
+                         [](const testing::TestParamInfo<CutAndChoice>& info) {
+                             return std::string(info.param.cut.name) + (info.param.complete ? "Completed" : "PutBack");
+                         });
 
 // Silent mode completes a removal that was cut short, as it would have completed.
 TEST_F(UninstallerRun, SilentModeCompletesARemovalThatWasCutShort)

@@ -100,6 +100,12 @@ void UninstallerRun::TearDown()
 
 WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions)
 {
+    return runOf(*start(arguments, steps, additions));
+}
+
+std::unique_ptr<TestProcess> UninstallerRun::start(const QStringList& arguments, const QJsonArray& steps,
+                                                   const QProcessEnvironment& additions)
+{
     QProcessEnvironment environment = usersEnvironment();
     // As the program runs for a user: not under unit tests, offscreen here.
     environment.remove("UnitTest");
@@ -109,12 +115,16 @@ WindowRun UninstallerRun::run(const QStringList& arguments, const QJsonArray& st
     environment.insert("LD_PRELOAD", windowDriver());
     environment.insert("CORVANE_TEST_DRIVER_STEPS", QJsonDocument(steps).toJson(QJsonDocument::Compact));
     environment.insert(additions);
-    const auto process = runAsUser(kUser, installedUninstaller(), arguments, environment);
+    return runAsUser(kUser, installedUninstaller(), arguments, environment);
+}
+
+WindowRun UninstallerRun::runOf(TestProcess& process)
+{
     WindowRun run;
-    run.ended = process->waitForExit(kRunWait);
-    run.exitCode = process->exitCode();
-    run.standardError = QString::fromLocal8Bit(process->standardError());
-    for (const QByteArray& line : process->standardOutput().split('\n')) {
+    run.ended = process.waitForExit(kRunWait);
+    run.exitCode = process.exitCode();
+    run.standardError = QString::fromLocal8Bit(process.standardError());
+    for (const QByteArray& line : process.standardOutput().split('\n')) {
         if (!line.startsWith(kDriverPrefix.toUtf8()))
             continue;
         const QJsonObject event = QJsonDocument::fromJson(line.mid(kDriverPrefix.size())).object();

@@ -43,6 +43,10 @@ protected:
     // Runs the uninstaller with `arguments` to its end; its window driver
     // takes `steps` (see WindowDriver.cpp).
     WindowRun run(const QStringList& arguments, const QJsonArray& steps, const QProcessEnvironment& additions = {});
+    // The same in two halves: the start, and the wait for its end with what the window showed.
+    std::unique_ptr<CorvaneTest::TestProcess> start(const QStringList& arguments, const QJsonArray& steps,
+                                                    const QProcessEnvironment& additions = {});
+    static WindowRun runOf(CorvaneTest::TestProcess& process);
 
     // Where the user's manager listens, as the stand-in systemctl's manager does.
     QString managerSocket() const;

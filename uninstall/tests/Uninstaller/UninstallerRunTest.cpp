@@ -7,6 +7,7 @@
 #include "UninstallPaths.h"
 #include "UninstallerConstants.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 
@@ -121,12 +122,52 @@ TEST_F(UninstallerRun, SilentModeRemovesWithoutAWindowOrAlertAndKeepsTheFolders)
     EXPECT_TRUE(isThere(document()));
 }
 
-// Another user's process that only names itself after the agent runs no
-// program of the suite: the removal goes on.
+// The silent removal keeps the uninstaller and takes the install's lists:
+// the install script finds what is left without them, and leaves it while a
+// run cut short still needs the uninstaller to be settled.
+TEST_F(UninstallerRun, AfterASilentRemovalTheInstallScriptRemovesWhatIsLeftAndSaysSo)
+{
+    const QStringList left{systemPath("opt/corvane"),
+                           systemPath("usr/share/polkit-1/actions/com.corvane.UninstallerHelper.policy")};
+    const WindowRun run = this->run({"silent"}, {});
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    ASSERT_EQ(run.exitCode, 0);
+    for (const QString& path : left)
+        ASSERT_TRUE(isThere(path)) << path.toStdString();
+    const QString cutShort = systemPath("var/lib/corvane/uninstall/run-cut-short");
+    ASSERT_TRUE(QDir().mkpath(cutShort));
+
+    const ScriptRun refused = runInstallScript({"--uninstall"});
+
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.standardError.contains("was cut short")) << refused.standardError.toStdString();
+    EXPECT_TRUE(isThere(installedUninstaller()));
+    EXPECT_TRUE(isThere(left.last()));
+
+    ASSERT_TRUE(QDir(cutShort).removeRecursively());
+    const ScriptRun removal = runInstallScript({"--uninstall"});
+
+    EXPECT_EQ(removal.exitCode, 0) << removal.standardError.toStdString();
+    EXPECT_FALSE(removal.standardOutput.contains("nothing was changed")) << removal.standardOutput.toStdString();
+    for (const QString& path : left) {
+        EXPECT_FALSE(isThere(path)) << path.toStdString();
+        EXPECT_TRUE(removal.standardOutput.contains("\n  " + path + '\n')) << removal.standardOutput.toStdString();
+    }
+    EXPECT_TRUE(isThere(document()));
+}
+
+// Processes of another user's that run no program of the suite stop no
+// removal: one that only names itself after the installed agent, and a
+// program of its own that has the agent's file name, started by that name.
 TEST_F(UninstallerRun, AProcessThatOnlyCallsItselfTheAgentStopsNoRemoval)
 {
     const auto impostor = runAsUser(kOtherUser, "/bin/bash", {"-c", "exec -a '" + agent() + "' sleep 600"});
     ASSERT_TRUE(waitUntilRunning(*impostor, "/usr/bin/sleep"));
+    const QString namesake = CorvaneTest::currentHome().root() + "/others/corvane-agent";
+    installProgram("/usr/bin/sleep", namesake);
+    const QString byName = "PATH='" + QFileInfo(namesake).path() + "':$PATH exec corvane-agent 600";
+    const auto othersProgram = runAsUser(kOtherUser, "/bin/bash", {"-c", byName});
+    ASSERT_TRUE(waitUntilRunning(*othersProgram, namesake));
 
     const WindowRun run = this->run({"silent"}, {});
 
@@ -135,20 +176,23 @@ TEST_F(UninstallerRun, AProcessThatOnlyCallsItselfTheAgentStopsNoRemoval)
     EXPECT_TRUE(run.alerts.isEmpty()) << run.alertTexts().join('\n').toStdString();
     EXPECT_FALSE(isThere(systemPath("opt/corvane/bin/corvane-watcher")));
     EXPECT_TRUE(impostor->running());
+    EXPECT_TRUE(othersProgram->running());
 }
 
-// Without a manager of the user's own there is no unit to stop: that is no error.
+// Without a manager of the user's own there is no unit to stop, nor one to
+// start again: that is no error. The run is put back, so its log stays to read.
 TEST_F(UninstallerRun, WithoutAUserManagerTheRemovalSaysThereIsNothingToStop)
 {
     QFile::remove(managerSocket());
 
-    const WindowRun run = this->run({"silent"}, {});
+    const WindowRun run = this->run({}, {answer("Yes"), onLine(description(5), "click"), answer("OK")});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.alertTexts(), QStringList({unsentQuestion(), kRolledBack}));
     EXPECT_TRUE(systemctlCalls().isEmpty()) << systemctlCalls().join('\n').toStdString();
     const QString log = uninstallerLog();
-    EXPECT_TRUE(log.contains("no user systemd here: nothing to stop")) << log.toStdString();
+    EXPECT_EQ(log.count("no user systemd here: nothing to stop"), 2) << log.toStdString();
     EXPECT_FALSE(log.contains("MENULET:STOP:ERROR")) << log.toStdString();
 }
 
@@ -328,3 +372,52 @@ INSTANTIATE_TEST_SUITE_P(
                     "not be started or does not belong to this uninstaller. Nothing has been removed.\n\nThe cause: "
                     "pkexec is not on the search path.",
                     false}));
+
+namespace {
+
+struct TracesCase {
+    const char* name;
+    // Whether the session has a runtime folder for the private folder.
+    bool runtimeFolder;
+    // Whether the user cancels the run in the window, which puts the suite
+    // back; a silent run removes it.
+    bool cancels;
+};
+
+void PrintTo(const TracesCase& c, std::ostream* out) { *out << c.name; }
+
+class UninstallerTraces : public UninstallerRun, public testing::WithParamInterface<TracesCase> {};
+
+}  // namespace
+
+// The uninstaller's log names the user's documents and paths: it goes with
+// the suite, with the rest of what the uninstaller wrote for itself, and stays
+// with a suite that stays.
+TEST_P(UninstallerTraces, GoWithTheSuiteWhereverThePrivateFolderLies)
+{
+    const TracesCase& c = GetParam();
+    QProcessEnvironment additions;
+    if (!c.runtimeFolder)
+        additions.insert("XDG_RUNTIME_DIR", "");
+    const QString privateFolder =
+        c.runtimeFolder ? CorvaneTest::currentHome().runtimeDir() + "/corvane" : homePath(".cache/corvane");
+
+    const QJsonArray cancel{answer("Yes"), onLine(description(5), "click"), answer("OK")};
+    const WindowRun run = c.cancels ? this->run({}, cancel, additions) : this->run({"silent"}, {}, additions);
+
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(isThere(systemPath("opt/corvane/bin/corvane-watcher")), c.cancels);
+    if (c.cancels) {
+        EXPECT_TRUE(uninstallerLog().contains("Begin applicationWillTerminate"));
+    } else {
+        const QStringList left = QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(isThere(privateFolder)) << left.join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UninstallerTraces,
+    testing::Values(TracesCase{"RemovedWithARuntimeFolder", true, false},
+                    TracesCase{"RemovedWithoutARuntimeFolder", false, false},
+                    TracesCase{"PutBackWithARuntimeFolder", true, true}));

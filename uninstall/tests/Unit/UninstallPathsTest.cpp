@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"com.corvane.UserAgent-info.log", Level::user, {}},
         Case{"/Preferences/com.electron.corvane-vell.plist", Level::user, {}},
         Case{"/WebKit/com.corvane.vellmac2", Level::user, {}},
-        Case{"/Saved Application State/com.corvane.vellagent.savedState", Level::user, {{user, ".Temp"}}},
+        // The agent's temporary folder holds nothing of the suite's: it goes only once empty.
+        Case{"/Saved Application State/com.corvane.vellagent.savedState", Level::user, {}},
         Case{"/Saved Application State/com.corvane.vellmac2.savedState", Level::user, {}}));
 
 TEST(UninstallPaths, ATaskWithNothingToDoHereSaysItWasSkipped)

@@ -64,6 +64,7 @@ TEST_F(WatcherOpening, AHandedOverDocumentOpensInOneEditorIsTrackedAndCheckedInA
     EXPECT_EQ(DesktopEditors::starts().size(), 1);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
 
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(DesktopEditors::command(editor, "save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     QThread::msleep(2000);
@@ -86,7 +87,7 @@ TEST_F(WatcherOpening, ADocumentOpenedDuringItsCheckInIsTrackedOnceThatCheckInEn
     sendOpen(document);
     ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
     const QString first = DesktopEditors::starts().first().section(' ', 0, 0);
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(DesktopEditors::command(first, "save", "saved"));
     ASSERT_TRUE(DesktopEditors::command(first, "close", "closed"));
     ASSERT_TRUE(waitForLog("***Begin pushDocument", 1, 20s));
@@ -105,6 +106,7 @@ TEST_F(WatcherOpening, ADocumentOpenedDuringItsCheckInIsTrackedOnceThatCheckInEn
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
     EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
 
+    ASSERT_TRUE(waitUntilShown(document, 2));
     ASSERT_TRUE(DesktopEditors::command(first, "save", "saved", 2));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     ASSERT_TRUE(DesktopEditors::command(first, "close", "closed", 2));

@@ -100,7 +100,7 @@ TEST_P(WatcherPollingRestart, ADocumentLetGoMeanwhileIsCheckedInWithinTwoPollsOf
     auto editor = trackedInEditor(document, GetParam().mode);
     startTheWatcher();
     ASSERT_TRUE(waitForPoll(document));
-    ASSERT_TRUE(waitForLog("The cache file of " + document.path + " now says that the editor shows the document"));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
 

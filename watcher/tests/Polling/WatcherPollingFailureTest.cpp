@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <set>
+
 namespace {
 
 using namespace WatcherPolling;
@@ -23,7 +25,7 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
     auto editor = trackedInEditor(document, "hold");
     ASSERT_TRUE(server.addFault(kRefusedUpload));
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
 
     ASSERT_TRUE(editor->command("save", "saved"));
     ASSERT_TRUE(editor->command("close", "closed"));
@@ -82,20 +84,31 @@ protected:
     {
         return {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}};
     }
+
+    // The document saved and closed in its editor while the server refuses
+    // every upload, until the poll's check-in of it has failed; what the editor saved.
+    QByteArray savedAndRefused(const Document& document)
+    {
+        editor = trackedInEditor(document, "hold");
+        EXPECT_TRUE(server.addFault(kRefusedUpload));
+        startTheWatcher();
+        EXPECT_TRUE(waitForLog("Starting retry manager in background..."));
+        EXPECT_TRUE(waitUntilShown(document));
+        EXPECT_TRUE(editor->command("save", "saved"));
+        const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+        EXPECT_TRUE(editor->command("close", "closed"));
+        EXPECT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+        return saved;
+    }
+
+    std::unique_ptr<Editor> editor;
 };
 
 TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
 {
     const Document document = checkOut("LIB!2001.1");
-    auto editor = trackedInEditor(document, "hold");
-    ASSERT_TRUE(server.addFault(kRefusedUpload));
-    startTheWatcher();
-    ASSERT_TRUE(waitForLog("Starting retry manager in background..."));
-    ASSERT_TRUE(waitForPoll(document));
-    ASSERT_TRUE(editor->command("save", "saved"));
-    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
-    ASSERT_TRUE(editor->command("close", "closed"));
-    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+    const QByteArray saved = savedAndRefused(document);
+    ASSERT_FALSE(HasFailure());
     // The failed attempts of the retry count; the server then takes the upload.
     ASSERT_TRUE(waitForLog("$$$Push document result : (false", 2, 30s));
     EXPECT_TRUE(logText().contains(
@@ -107,6 +120,32 @@ TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)
     QThread::msleep(2500);
     EXPECT_EQ(logCount("$$$Push document result : (true"), 1);
     EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+}
+
+// A row being retried keeps its failure until its check-in ends: over every
+// pass of the retries the count of pending check-ins, which the agent's badge
+// and tooltip show, stays at 1, and no step of a pass that went through (the
+// session check, the look at the check-out) writes the row as a success.
+TEST_F(WatcherRetry, ARetriedRowCountsAsPendingThroughEveryPass)
+{
+    const Document document = checkOut("LIB!2001.1");
+    savedAndRefused(document);
+    ASSERT_FALSE(HasFailure());
+    const qsizetype firstFailure = logText().size();
+
+    std::set<std::int64_t> counts;
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] {
+            counts.insert(PersistentController::fetchFailedFilesCount());
+            return logCount("$$$Push document result : (false") >= 4;
+        },
+        60s));
+
+    EXPECT_EQ(counts, std::set<std::int64_t>{1});
+    const QString passes = logText().mid(firstFailure);
+    EXPECT_FALSE(passes.contains(QRegularExpression("attribute is:currentstatus setting to:[^\\n]*Success")))
+        << passes.toStdString();
+    EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Temporary failure");
 }
 
 // A failed check-in's file open in an editor that keeps nothing open: the
@@ -150,7 +189,7 @@ TEST_F(WatcherRetry, APassOutlastingTheIntervalChecksTheDocumentInOnceAndNoPassS
     ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 500}, {"times", 1}}));
     ASSERT_TRUE(server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"delay_ms", 4000}}));
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     ASSERT_TRUE(editor->command("close", "closed"));
@@ -207,7 +246,7 @@ TEST_F(WatcherPollingToken, AnExpiredAccessTokenIsRenewedAndTheDocumentCheckedIn
     const Document document = checkOut("LIB!2001.1");
     auto editor = trackedInEditor(document, "hold");
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", Global::SAMLToken()}}).contains("data"));
@@ -227,7 +266,7 @@ TEST_F(WatcherPollingToken, ARefusedRenewalChecksNothingInAndKeepsTheFileAndTheR
     const Document document = checkOut("LIB!2001.1");
     auto editor = trackedInEditor(document, "hold");
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     ASSERT_TRUE(server.control("POST", "/_test/tokens/expire", {{"access_token", Global::SAMLToken()}}).contains("data"));
     ASSERT_TRUE(server.addFault({{"path", "/auth/oauth2/token$"}, {"method", "POST"}, {"status", 400}}));

@@ -51,7 +51,7 @@ TEST_F(WatcherPollingGates, TheCheckInWaitsForTheIntegrationApplicationUpToTheTi
     auto standIn = integrationRunning(document, "60");
     NotificationController::setExplicitSaveSync("1");
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
 
     const double waited = secondsToCheckIn(*editor);
     EXPECT_GT(waited, 2.5);
@@ -65,7 +65,7 @@ TEST_F(WatcherPollingGates, AnIntegrationApplicationThatEndsLetsTheCheckInStartA
     const Document document = checkOut("LIB!2001.1");
     auto editor = trackedInEditor(document, "hold");
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     auto standIn = integrationRunning(document, "1");
 
     EXPECT_LT(secondsToCheckIn(*editor), 2.5);
@@ -98,7 +98,7 @@ TEST_F(WatcherPollingStop, ATerminationDuringAGateEndsAtOnceAndTheNextStartCheck
     auto standIn = std::make_unique<CorvaneTest::TestProcess>("/bin/sleep", QStringList{"60"});
     recordIntegrationProcess(document, standIn->processId());
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     ASSERT_TRUE(editor->command("close", "closed"));
     ASSERT_TRUE(waitForLog("Waiting for cvAI instance", 1, 10s));

@@ -1,6 +1,7 @@
 #include "WatcherPollingSupport.h"
 
 #include "Engine/CheckInJournal.h"
+#include "Support/TestProcess.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -51,7 +52,7 @@ TEST_F(WatcherResume, AWatcherKilledMidCheckInLeavesOneVersionOfTheSaveAndNothin
         auto editor = trackedInEditor(document, "hold");
         ASSERT_TRUE(server.addFault(c.fault));
         startTheWatcher();
-        ASSERT_TRUE(waitForPoll(document));
+        ASSERT_TRUE(waitUntilShown(document));
         ASSERT_TRUE(editor->command("save", "saved"));
         const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
         ASSERT_TRUE(editor->command("close", "closed"));
@@ -115,17 +116,22 @@ TEST_F(WatcherResume, AnEndAskedForWhileARetryWaitsOnTheServerComesAtOnceAndTheC
 }
 
 // A run cut off after the copy went to the Trash, before its row went: the server holding what the journal
-// says was sent, the retry ends the check-in; anything else is the user's file gone.
+// says was sent, the retry ends the check-in; anything else is the user's file gone. A power cut can leave the
+// journal at the upload though the removal after it reached the disk.
 TEST_F(WatcherResume, ARowWhoseCopyLeftWithItsCheckInIsFinishedNotListedAsMissing)
 {
+    using CheckInStateMachine::State;
     struct Case {
         const char* name;
         const char* document;
+        State recorded;
         bool serverHoldsSent;
     };
     const Case cases[] = {
-        {"the server's latest is what was sent", "LIB!2001.1", true},
-        {"the server's latest is another's", "LIB!2002.1", false},
+        {"uploaded, the server's latest is what was sent", "LIB!2001.1", State::Uploaded, true},
+        {"uploaded, the server's latest is another's", "LIB!2002.1", State::Uploaded, false},
+        {"uploading, the server's latest is what was sent", "LIB!2003.1", State::Uploading, true},
+        {"uploading, the server's latest is another's", "LIB!2004.1", State::Uploading, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +142,7 @@ TEST_F(WatcherResume, ARowWhoseCopyLeftWithItsCheckInIsFinishedNotListedAsMissin
                 .toObject();
         const QByteArray held = QByteArray::fromHex(added.value("sha256").toString().toLatin1());
         ASSERT_EQ(held.size(), 32);
-        CheckInJournal::Entry entry{.state = CheckInStateMachine::State::Uploaded,
+        CheckInJournal::Entry entry{.state = c.recorded,
                                     .sha256 = c.serverHoldsSent ? held : QByteArray(32, 'x')};
         entry.sent.size = 3000;
         ASSERT_TRUE(CheckInJournal::record(document.id, entry));
@@ -158,6 +164,31 @@ TEST_F(WatcherResume, ARowWhoseCopyLeftWithItsCheckInIsFinishedNotListedAsMissin
         EXPECT_TRUE(checkInRequests(document.id.section('!', 1).section('.', 0, 0)).filter("POST").isEmpty());
         watcher.reset();
     }
+}
+
+// A program ended during a check-out's download left that download's temporary and the check-out held, with no
+// copy and no row: the watcher's start ends the check-out and removes the temporary; a live download's stays.
+TEST_F(WatcherResume, ACheckOutLeftByAProgramEndedDuringItsDownloadEndsAtTheStart)
+{
+    const Document document = checkOut("LIB!2002.1");
+    ASSERT_TRUE(QFile::remove(document.path));
+    ASSERT_TRUE(PersistentController::deleteRecord(document.id));
+    const QString prefix = checkoutFolder() + ".corvCopy_part-";
+    const QString ended =
+        prefix + QString::number(CorvaneTest::idOfNoProcess()) + "-checkout=" + document.id + "-Ab12Cd";
+    const QString live = prefix + QString::number(QCoreApplication::applicationPid()) + "-checkout=LIB!2001.1-Ef34Gh";
+    for (const QString& path : {ended, live}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of a document");
+    }
+    ASSERT_TRUE(heldAtServer(document));
+
+    startTheWatcher();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !QFileInfo::exists(ended); }, 30s));
+    EXPECT_FALSE(heldAtServer(document));
+    EXPECT_TRUE(QFileInfo::exists(live));
 }
 
 TEST_F(WatcherResume, ACheckInAnotherLiveRunHoldsWaitsUncountedAndGoesOnceItIsFree)
@@ -187,7 +218,7 @@ TEST_F(WatcherResume, ACheckInAnotherLiveRunHoldsWaitsUncountedAndGoesOnceItIsFr
             ASSERT_TRUE(claim.held());
             startTheWatcher();
             if (c.tracked) {
-                ASSERT_TRUE(waitForPoll(document));
+                ASSERT_TRUE(waitUntilShown(document));
                 ASSERT_TRUE(editor->command("close", "closed"));
             }
             ASSERT_TRUE(waitForLog(c.waiting, 3, 20s));

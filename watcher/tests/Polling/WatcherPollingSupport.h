@@ -34,14 +34,16 @@
 namespace WatcherPolling {
 
 // Acts, once and on a thread of its own, the moment a file whose name `matches` is moved or written into the
-// folder: as quickly as an editor that saves while something else happens to the document.
+// folder (or whatever `events` names happens to it, such as its deletion): as quickly as an editor that saves
+// while something else happens to the document.
 class OnArrival {
 public:
-    OnArrival(const QString& folder, std::function<bool(const QString& name)> matches, std::function<void()> act)
+    OnArrival(const QString& folder, std::function<bool(const QString& name)> matches, std::function<void()> act,
+              uint32_t events = IN_MOVED_TO | IN_CREATE)
         : m_matches(std::move(matches)), m_act(std::move(act))
     {
         m_watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        EXPECT_GE(::inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE), 0)
+        EXPECT_GE(::inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), events), 0)
             << folder.toStdString();
         m_thread = std::thread([this] { watch(); });
     }
@@ -195,6 +197,15 @@ protected:
         return waitForLog("$$$STILL OPEN <" + document.path + ">", 2, 20s);
     }
 
+    // Once the watcher has learnt that the editor shows the document by a signal it keeps (a descriptor held
+    // over the unchanged document longer than a load or a save takes): from then on the editor's close lets
+    // the document go, though the editor runs on. `times`: the document's n-th tracking.
+    static bool waitUntilShown(const Document& document, qsizetype times = 1)
+    {
+        return waitForLog("The cache file of " + document.path + " now says that the editor shows the document", times,
+                          30s);
+    }
+
     // The test's own settings of the user's configuration file.
     virtual QVariantMap configuration() const { return {}; }
 
@@ -242,11 +253,12 @@ protected:
         return server.control("GET", "/_test/documents/" + document.id.section('.', 0, 0)).value("data").toObject();
     }
 
-    // Hands the checked-out document to the running watcher as the engine does: a second start with the URL.
+    // Hands the checked-out document to the running watcher as the engine does: a second start with the URL,
+    // which ends once it has handed it over, however long a loaded machine takes to start it.
     static void sendOpen(const Document& document)
     {
         auto forwarder = startWatcher({NotificationController::noticeURL(kOpenBase, {{"filename", document.path}})});
-        EXPECT_TRUE(forwarder->waitForExit(10s));
+        EXPECT_TRUE(forwarder->waitForExit(60s));
     }
 
     bool waitForCheckIn(const Document& document)
@@ -273,25 +285,32 @@ protected:
 
 // The folder through which the editors that the desktop starts are driven
 // (see corvane-test-editor), and the desktop entries that make them the
-// default application for plain text.
+// default application for plain text, or for the given types.
 class DesktopEditors {
 public:
-    explicit DesktopEditors(const QString& mode)
+    explicit DesktopEditors(const QString& mode, const QStringList& types = {"text/plain"})
     {
         QDir().mkpath(folder());
         const QString applications = home() + "/.local/share/applications";
         QDir().mkpath(applications);
         QDir().mkpath(home() + "/.config");
         writeText(applications + "/corvane-test-editor.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Test Editor\nMimeType=text/plain;\nExec=env "
-                  "CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' + CorvaneTest::builtProgram("corvane-test-editor") +
-                      ' ' + mode + " %f\n");
-        writeText(home() + "/.config/mimeapps.list", "[Default Applications]\ntext/plain=corvane-test-editor.desktop\n");
+                  "[Desktop Entry]\nType=Application\nName=Test Editor\nMimeType=" + types.join(';') +
+                      ";\nExec=env CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' +
+                      CorvaneTest::builtProgram("corvane-test-editor") + ' ' + mode + " %f\n");
+        QString defaults = "[Default Applications]\n";
+        for (const QString& type : types)
+            defaults += type + "=corvane-test-editor.desktop\n";
+        writeText(home() + "/.config/mimeapps.list", defaults);
     }
     ~DesktopEditors()
     {
-        for (const QString& line : starts())
-            ::kill(pid_t(line.section(' ', 0, 0).toLongLong()), SIGTERM);
+        for (const QString& line : starts()) {
+            const QString pid = line.section(' ', 0, 0);
+            // An editor that ended a while ago may have left its id to another program.
+            if (fileBytes("/proc/" + pid + "/cmdline").value_or(QByteArray()).contains("corvane-test-editor"))
+                ::kill(pid_t(pid.toLongLong()), SIGTERM);
+        }
     }
 
     static QString folder() { return home() + "/editors"; }

@@ -89,16 +89,6 @@ protected:
         return contents;
     }
 
-    // The id of a process that has ended: a removal whose program is gone set its file aside under it.
-    static qint64 endedProcess()
-    {
-        CorvaneTest::TestProcess ended("/bin/sleep", {"0.1"});
-        const qint64 pid = ended.processId();
-        EXPECT_GT(pid, 0);
-        EXPECT_TRUE(ended.waitForExit(10s));
-        return pid;
-    }
-
     static QString asideOf(const Document& document, qint64 pid)
     {
         return checkoutFolder() + '.' + QFileInfo(document.path).fileName() + ".removing-" + QString::number(pid);
@@ -215,7 +205,7 @@ TEST_F(WatcherUnfinished, ACheckInCutOffAfterTheCopyLeftEndsWithoutAFalseFailure
             releaseAtServer(document);
         ASSERT_TRUE(Trash::moveToTrash(document.path).isEmpty());
         // Still tracked: the kill left its cache file, its editor long gone.
-        ASSERT_NO_FATAL_FAILURE(writeCacheFile(document, endedProcess()));
+        ASSERT_NO_FATAL_FAILURE(writeCacheFile(document, CorvaneTest::idOfNoProcess()));
         startTheWatcher();
 
         bool toldMissing = false;
@@ -251,7 +241,7 @@ TEST_F(WatcherUnfinished, ACopyACutOffRemovalSetAsideIsPutAwayAtTheStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Document document = checkOut(c.document);
-        const QString aside = asideOf(document, endedProcess());
+        const QString aside = asideOf(document, CorvaneTest::idOfNoProcess());
         QByteArray setAside = kUnsentEdit;
         if (c.leftover == Leftover::SentBytes) {
             const QByteArray sent = serverHoldsTheCopy(document);
@@ -301,7 +291,7 @@ TEST_F(WatcherUnfinished, ASaveThatLandsWhileTheCopyIsSetAsideIsKeptAndCheckedIn
     const QByteArray later = "saved while the copy was set aside\n";
     auto editor = trackedInEditor(document, "hold");
     startTheWatcher();
-    ASSERT_TRUE(waitForPoll(document));
+    ASSERT_TRUE(waitUntilShown(document));
     ASSERT_TRUE(editor->command("save", "saved"));
     const QByteArray first = fileBytes(document.path).value_or(QByteArray());
     // The path is free while the copy is set aside.

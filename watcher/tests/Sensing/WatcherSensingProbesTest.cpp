@@ -1,6 +1,7 @@
 #include "UserActionWatcher.h"
 
 #include "Platform/Folders.h"
+#include "Support/ChildMode.h"
 #include "Support/LogCapture.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
@@ -141,17 +142,37 @@ TEST(WatcherSensingProcessIds, OnlyDigitsNameAProcess)
     EXPECT_EQ(logged.count(QRegularExpression(R"(<INFO> <> [^\n]*: "Error - ")")), others.size() + 1);
 }
 
+// The stand-in agent, once it has told its start: by then it has announced
+// itself as the agent. A loaded machine may take many seconds to start it.
+std::unique_ptr<TestProcess> startedAgent()
+{
+    const QString record = CorvaneTest::currentHome().root() + QStringLiteral("/agent-record.txt");
+    qputenv("CORVANE_STANDIN_RECORD", record.toUtf8());
+    auto agent = std::make_unique<TestProcess>(CorvaneTest::builtProgram(QStringLiteral("corvane-watcher-standin-agent")),
+                                               QStringList{});
+    const QByteArray started = "start " + QByteArray::number(agent->processId()) + '\n';
+    const bool told = CorvaneTest::waitUntil(
+        [&] {
+            QFile file(record);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(started);
+        },
+        60s);
+    EXPECT_TRUE(told) << "the stand-in agent never told its start";
+    if (!told)
+        return nullptr;
+    return agent;
+}
+
 TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)
 {
     EXPECT_EQ(UserActionWatcher::isMenuletRunning().statusMessage, QStringLiteral("[CORVANE AGENT] - NOT RUNNING"));
-    qputenv("CORVANE_STANDIN_RECORD",
-            (CorvaneTest::currentHome().root() + QStringLiteral("/agent-record.txt")).toUtf8());
-    TestProcess agent(CorvaneTest::builtProgram(QStringLiteral("corvane-watcher-standin-agent")), {});
+    const auto agent = startedAgent();
+    ASSERT_TRUE(agent);
     ASSERT_TRUE(CorvaneTest::waitUntil([] { return UserActionWatcher::isMenuletRunning().running; }, 10s));
     EXPECT_EQ(UserActionWatcher::isMenuletRunning().statusMessage,
-              QStringLiteral("[CORVANE AGENT] with pid:[%1] - RUNNING").arg(agent.processId()));
-    agent.terminate();
-    ASSERT_TRUE(agent.waitForExit(10s));
+              QStringLiteral("[CORVANE AGENT] with pid:[%1] - RUNNING").arg(agent->processId()));
+    agent->terminate();
+    ASSERT_TRUE(agent->waitForExit(60s));
     const UserActionWatcher::MenuletState ended = UserActionWatcher::isMenuletRunning();
     EXPECT_FALSE(ended.running);
     EXPECT_EQ(ended.statusMessage, QStringLiteral("[CORVANE AGENT] - NOT RUNNING"));
@@ -162,14 +183,22 @@ TEST(WatcherSensingMenulet, TheAgentOfThisUserIsFoundByItsRegistryEntry)
 // cleared once it has gone, as on every tick before.
 TEST(WatcherSensingMenulet, TheTickFollowsTheAgentByItsNameOnTheBus)
 {
+    // A bus of the case's own: the session's bus is shared by every test at
+    // once, and another test's agent holding the name would keep this one's from it.
+    // The process must not have met a bus before, so the case runs in one of its own.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
+    TestProcess bus("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    const QString address = bus.waitForLine("unix:", 10s).trimmed();
+    ASSERT_FALSE(address.isEmpty()) << bus.standardError().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     UserActionWatcher watcher;
     EXPECT_TRUE(watcher.clearloginScreenFlag().status);
-    qputenv("CORVANE_STANDIN_RECORD",
-            (CorvaneTest::currentHome().root() + QStringLiteral("/agent-record.txt")).toUtf8());
-    TestProcess agent(CorvaneTest::builtProgram(QStringLiteral("corvane-watcher-standin-agent")), {});
+    const auto agent = startedAgent();
+    ASSERT_TRUE(agent);
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !watcher.clearloginScreenFlag().status; }, 10s));
-    agent.terminate();
-    ASSERT_TRUE(agent.waitForExit(10s));
+    agent->terminate();
+    ASSERT_TRUE(agent->waitForExit(60s));
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return watcher.clearloginScreenFlag().status; }, 10s));
     EXPECT_EQ(watcher.clearloginScreenFlag().message,
               QStringLiteral("***[CORVANE AGENT] - NOT RUNNING. Resetting login screen visible flag..."));

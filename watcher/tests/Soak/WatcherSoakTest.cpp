@@ -1,5 +1,6 @@
 // A long run of the real watcher against the test server: many edits of
-// several documents, fault rules on the server's replies, saves while a
+// several documents, each round's made in an editor of the editors' table
+// that the watcher opens through the desktop, fault rules on the server's replies, saves while a
 // check-in uploads, releases or removes the copy, and the watcher killed with
 // SIGKILL at the journal's steps or at random moments, again during the run
 // that resumes, and started again, with a fault kept across the restart.
@@ -8,13 +9,17 @@
 // folders: every saved edit in exactly one version (but a save that the next
 // one replaced while the server refused its upload, named apart), nothing checked out,
 // no row, no journal entry, no copy set aside, nothing in the Trash that the
-// server lacks, no failure told for an edit the server holds.
+// server lacks, no failure told for an edit the server holds. The shipped rounds
+// remove the checked-in copy as shipped, for good, so what the server holds of
+// each saved edit is what shows a copy deleted too soon; the quick rounds move it
+// to the Trash.
 //
 // Not part of the test run: scripts/soak builds and starts it, with
 // CORVANE_SOAK_MINUTES (default 1), CORVANE_SOAK_SEED (default 1) and
 // CORVANE_SOAK_SETTINGS (both, shipped or quick; default both);
 // CORVANE_SOAK_KEEP_LOGS names a folder that receives the logs of a round that
 // did not end.
+#include "../Polling/WatcherEditorTable.h"
 #include "../Polling/WatcherPollingSupport.h"
 
 #include "Engine/CheckInJournal.h"
@@ -34,6 +39,10 @@ using namespace WatcherPolling;
 using CheckInStateMachine::State;
 
 const char* const kDocuments[] = {"LIB!2001.1", "LIB!2002.1", "LIB!2003.1", "LIB!2004.1"};
+// Their types, as the desktop tells them, each opened in the round's editor.
+const QStringList kDocumentTypes{"text/plain", "application/vnd.oasis.opendocument.text",
+                                 "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                 "application/octet-stream"};
 
 struct Fault {
     const char* kind;
@@ -87,7 +96,8 @@ struct Kill {
 const Kill kKills[] = {
     {"no kill", std::nullopt, false},   {"by time", std::nullopt, true}, {"at uploading", State::Uploading, false},
     {"at uploaded", State::Uploaded, false}, {"at released", State::Released, false},
-    // The step lasts until the row goes: the copy's arrival in the Trash is the moment to catch.
+    // The step lasts until the row goes: the copy's arrival in the Trash, or the deletion of the copy set aside,
+    // is the moment to catch.
     {"at settled", State::Settled, false},
 };
 
@@ -95,9 +105,13 @@ struct Settings {
     const char* name;
     QVariantMap values;
 };
+// The shipped settings leave "Permanently Delete" unset, as the shipped configuration does.
 const Settings kShipped{"shipped", {{"Enable Retry", false}}};
 const Settings kQuick{"quick",
-                      {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}, {"Maximum Retry Attempts", 1000}}};
+                      {{"Enable Retry", true},
+                       {"Interval between Retry Attempts", 1.0},
+                       {"Maximum Retry Attempts", 1000},
+                       {"Permanently Delete", false}}};
 
 int minutes()
 {
@@ -124,6 +138,8 @@ struct SavedEdit {
     QString round;
     QString what;
     bool mayBeSuperseded = false;
+    const char* editor = "";
+    const char* settings = "";
 };
 
 // Counts by name, printed as "name n, name n".
@@ -139,20 +155,67 @@ struct Tally {
     }
 };
 
+// What the rounds of one setting did and left.
+struct SettingsSummary {
+    QString removal;
+    int rounds = 0, edits = 0, lost = 0, superseded = 0, duplicated = 0, stranded = 0, falseFailures = 0, journal = 0;
+    Tally editsByEditor, kills;
+};
+
 class WatcherSoak : public WatcherPollingServerTest {
 protected:
-    static void useSettings(const Settings& settings)
+    // Whether the watcher will delete checked-in copies for good, as the configuration written tells it.
+    static bool useSettings(const Settings& settings)
     {
-        QVariantMap values{{"Permanently Delete", false}};
-        values.insert(settings.values);
-        writeUserConfiguration(values);
+        writeUserConfiguration(settings.values);
+        return Global::getPermanentlyDeleteFlag();
     }
 
-    static void writeEdit(const Document& document, const QByteArray& content)
+    // What the round's editor saves: given to it as a file.
+    static QString writeEditFile(const QByteArray& content)
     {
-        QFile file(document.path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(content), content.size());
+        const QString path = DesktopEditors::folder() + "/save.bytes";
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size());
+        return path;
+    }
+
+    // The document opened through the desktop in an editor of the row, which saves the edit: the editor's
+    // process id, or what did not happen.
+    struct Opened {
+        QString editor;
+        QString failed;
+    };
+    Opened openAndSave(const Document& document, const EditorRow& editorRow, const QByteArray& edit)
+    {
+        const QString editFile = writeEditFile(edit);
+        sendOpen(document);
+        if (!CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 30s))
+            return {QString(), "the editor never started"};
+        const QString editor = DesktopEditors::starts().first().section(' ', 0, 0);
+        if (editorRow.ending == Ending::OnItsOwn)
+            return {editor, QString()};
+        if (!CorvaneTest::waitUntil(
+                [&] { return fileBytes(DesktopEditors::folder() + '/' + editor + ".out").value_or("").contains("ready"); },
+                30s))
+            return {editor, "the editor never got ready"};
+        if (!waitForPoll(document))
+            return {editor, "the watcher never polled the document"};
+        if (!DesktopEditors::command(editor, "save " + editFile, "saved"))
+            return {editor, "the editor never saved"};
+        return {editor, QString()};
+    }
+
+    // The user closes the document and quits the editor: a watcher started while an editor that closed the
+    // document still runs cannot tell it closed until the editor ends.
+    static void closeAndQuit(const QString& editor, const EditorRow& editorRow)
+    {
+        if (editorRow.ending == Ending::Quits)
+            DesktopEditors::command(editor, "close", "");
+        if (editorRow.ending != Ending::ClosesAndRuns)
+            return;
+        DesktopEditors::command(editor, "close", "closed");
+        ::kill(pid_t(editor.toLongLong()), SIGTERM);
     }
 
     bool heldAtServer(const Document& document) const
@@ -235,19 +298,25 @@ protected:
         return state ? CheckInStateMachine::nameOf(*state) : QStringLiteral("no entry");
     }
 
-    // Kills the watcher the moment the journal of the document reaches `step`, or the copy reaches the Trash
-    // for the settled one; false when the check-in never got there.
-    bool killAt(const Document& document, State step)
+    // Kills the watcher the moment the journal of the document reaches `step`, or for the settled one the
+    // moment the copy is removed: when it reaches the Trash, or when the copy set aside is deleted for good;
+    // false when the check-in never got there.
+    bool killAt(const Document& document, State step, bool permanently)
     {
         const pid_t pid = pid_t(watcher->processId());
-        std::unique_ptr<OnArrival> trashed;
-        if (step == State::Settled)
-            trashed = std::make_unique<OnArrival>(
+        std::unique_ptr<OnArrival> removed;
+        const auto killNow = [pid] { ::kill(pid, SIGKILL); };
+        if (step == State::Settled && permanently)
+            removed = std::make_unique<OnArrival>(
+                checkoutFolder(), [&](const QString& name) { return isSetAside(name, document.path); }, killNow,
+                IN_DELETE);
+        else if (step == State::Settled)
+            removed = std::make_unique<OnArrival>(
                 trashFolder(), [&](const QString& name) { return name.startsWith(QFileInfo(document.path).baseName()); },
-                [pid] { ::kill(pid, SIGKILL); });
+                killNow);
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (trashed ? trashed->happened() : journalState(document.id) == step) {
+            if (removed ? removed->happened() : journalState(document.id) == step) {
                 ::kill(pid, SIGKILL);
                 reap();
                 return true;
@@ -303,12 +372,15 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
     const QList<const Settings*> settingsList = settingsToRun();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(minutes());
     std::map<QString, QList<SavedEdit>> saved;  // per document, every edit in the order saved
-    Tally faults, saves, kills, roundsBySettings;
+    Tally faults, saves, kills, roundsBySettings, editors;
     int secondKills = 0, keptFaults = 0, stuck = 0, falseFailures = 0, notRun = 0;
+    std::map<std::string, SettingsSummary> bySettings;
+    std::map<QString, const char*> settingsOfDocument;  // the settings of each document's last round
     struct Open {
         int round;
         Document document;
         bool retries;
+        const char* settings;
     };
     std::map<QString, Open> open;  // the rounds that had not ended when their time was up
     // The Trash is watched from the first round on.
@@ -324,7 +396,9 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             QThread::msleep(100);
             continue;
         }
-        useSettings(settings);
+        const bool permanently = useSettings(settings);
+        SettingsSummary& summary = bySettings[settings.name];
+        summary.removal = permanently ? "deleted for good" : "moved to the Trash";
         const Document document = checkOut(kDocuments[round % std::size(kDocuments)]);
         if (document.path.isEmpty()) {
             ADD_FAILURE() << "round " << round << ": " << kDocuments[round % std::size(kDocuments)]
@@ -333,24 +407,31 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             continue;
         }
         roundsBySettings.add(settings.name);
+        ++summary.rounds;
+        settingsOfDocument[document.id] = settings.name;
         const Fault* fault = nullptr;
         do {
             fault = &kFaults[random.bounded(int(std::size(kFaults)))];
         } while (shipped && fault->refusesUnrecorded);
         faults.add(fault->kind);
-        auto editor = trackedInEditor(document, "hold");
+        const EditorRow& editorRow = kEditors[random.bounded(int(std::size(kEditors)))];
+        editors.add(editorRow.name);
+        // Only this round's editor is started from the list.
+        QFile::remove(DesktopEditors::folder() + "/starts.log");
+        const DesktopEditors desktopEditors(editorRow.mode, kDocumentTypes);
         if (!fault->rule.isEmpty())
             server.addFault(fault->rule);
         startTheWatcher();
-        if (!waitForPoll(document)) {
-            ADD_FAILURE() << "round " << round << ": the watcher never polled " << document.id.toStdString();
+        const QByteArray edit = QStringLiteral("edit %1 of %2, seed %3\n").arg(round).arg(document.id).arg(seed).toUtf8()
+                                + QByteArray(int(random.bounded(64 * 1024)), char('a' + round % 26));
+        const Opened opened = openAndSave(document, editorRow, edit);
+        if (!opened.failed.isEmpty()) {
+            ADD_FAILURE() << "round " << round << ", " << editorRow.name << " with " << document.id.toStdString()
+                          << ": " << opened.failed.toStdString();
             ++notRun;
             watcher.reset();
             continue;
         }
-        const QByteArray edit = QStringLiteral("edit %1 of %2, seed %3\n").arg(round).arg(document.id).arg(seed).toUtf8()
-                                + QByteArray(int(random.bounded(64 * 1024)), char('a' + round % 26));
-        writeEdit(document, edit);
         QList<SavedEdit>& history = saved[document.id];
         history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
         const qsizetype first = history.size() - 1;
@@ -371,10 +452,7 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
                 checkoutFolder(), [&](const QString& name) { return isSetAside(name, document.path); },
                 [&] { savedAside = saveByRename(document.path, later); });
         server.control("DELETE", "/_test/requests");
-        editor->command("close", "closed");
-        // The user quits the editor too: a watcher started while an editor that closed the document still runs
-        // cannot tell it closed until the editor ends.
-        editor.reset();
+        closeAndQuit(opened.editor, editorRow);
 
         const Kill& kill = kKills[random.bounded(int(std::size(kKills)))];
         bool killed = false;
@@ -399,13 +477,16 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             killTheWatcher();
             killed = true;
         } else if (kill.step) {
-            killed = killAt(document, *kill.step);
+            killed = killAt(document, *kill.step, permanently);
         }
         saveWhileAside.reset();
         if (savedAside)
             history << laterEdit;
-        kills.add(killed ? QStringLiteral("%1 (journal %2)").arg(kill.name, journalName(document.id)).toStdString()
-                         : kill.byTime || kill.step ? std::string(kill.name) + " (never reached)" : "no kill");
+        const std::string killName =
+            killed ? QStringLiteral("%1 (journal %2)").arg(kill.name, journalName(document.id)).toStdString()
+                   : kill.byTime || kill.step ? std::string(kill.name) + " (never reached)" : "no kill";
+        kills.add(killName);
+        summary.kills.add(killName);
 
         if (killed) {
             // The held replies end with the kill; a fault of a moment may meet the run that resumes.
@@ -430,18 +511,23 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         // A journal entry the server could not tell of waits for the next look, twice a minute at most.
         const bool ended = waitForEnd(document, !shipped, 90s, toldFailed);
         falseFailures += toldFailed;
+        summary.falseFailures += toldFailed;
         server.control("DELETE", "/_test/faults");
-        const QString described = QString::asprintf("round %d, %s settings, %s, fault %s, save %s, %s", round,
-                                                    settings.name, qPrintable(document.id), fault->kind,
-                                                    nameOf(moment), killed ? kill.name : "not killed");
-        for (qsizetype i = first; i < history.size(); ++i)
+        const QString described = QString::asprintf(
+            "round %d, %s settings (copy %s), %s in %s, fault %s, save %s, %s", round, settings.name,
+            qPrintable(summary.removal), qPrintable(document.id), editorRow.name, fault->kind, nameOf(moment),
+            killed ? kill.name : "not killed");
+        for (qsizetype i = first; i < history.size(); ++i) {
             history[i].round = described;
+            history[i].editor = editorRow.name;
+            history[i].settings = settings.name;
+        }
         std::fprintf(stderr, "soak: %s, %s\n", qPrintable(described), ended ? "ended" : "not ended yet");
         if (!ended) {
             // The logs of the programs, for a look after the run.
             if (const QString keep = qEnvironmentVariable("CORVANE_SOAK_KEEP_LOGS"); !keep.isEmpty())
                 QProcess::execute("cp", {"-r", Log::defaultDirectory(), keep + "/round-" + QString::number(round)});
-            open[document.id] = {round, document, !shipped};
+            open[document.id] = {round, document, !shipped, settings.name};
         }
         watcher.reset();
     }
@@ -456,10 +542,12 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             reportUnended(unended.round, unended.document);
         }
         falseFailures += toldFailed;
+        bySettings[unended.settings].falseFailures += toldFailed;
     }
     watcher.reset();
 
     int edits = 0, lost = 0, superseded = 0, duplicated = 0, stranded = 0;
+    Tally editsByEditor;
     const auto tell = [](const char* what, const SavedEdit& edit) {
         std::fprintf(stderr, "soak: %s: %s of %s\n", what, qPrintable(edit.what), qPrintable(edit.round));
     };
@@ -470,23 +558,43 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             versions << QByteArray::fromBase64(version.toObject().value("content_base64").toString().toLatin1());
         edits += int(documentEdits.size());
         for (const SavedEdit& edit : documentEdits) {
+            SettingsSummary& summary = bySettings[edit.settings];
+            ++summary.edits;
+            editsByEditor.add(edit.editor);
+            summary.editsByEditor.add(edit.editor);
             const qsizetype times = versions.count(edit.bytes);
             if (times == 0 && edit.mayBeSuperseded) {
                 ++superseded;
+                ++summary.superseded;
                 tell("superseded", edit);
             } else if (times == 0) {
                 ++lost;
+                ++summary.lost;
                 tell("lost", edit);
             } else if (times > 1) {
                 ++duplicated;
+                ++summary.duplicated;
                 tell("duplicated", edit);
             }
         }
-        stranded += heldAtServer(document) || PersistentController::isDocumentIDExistsInCache(id);
+        const bool isStranded = heldAtServer(document) || PersistentController::isDocumentIDExistsInCache(id);
+        stranded += isStranded;
+        SettingsSummary& summary = bySettings[settingsOfDocument[id]];
+        summary.stranded += isStranded;
+        summary.journal += CheckInJournal::read(id).kind != CheckInJournal::Reading::Kind::None;
     }
     const int journal = journalRows();
     const QStringList left = leftInCheckoutFolder();
     const int trashedMissing = trashedButNotOnServer();
+    std::printf("soak: edits by editor: %s; rounds by editor: %s\n", qPrintable(editsByEditor.line()),
+                qPrintable(editors.line()));
+    for (const auto& [name, summary] : bySettings) {
+        std::printf("soak: %s settings, checked-in copy %s: %d rounds, %d edits (%s), kills: %s, %d lost, %d "
+                    "superseded, %d duplicated, %d stranded, %d false failures, %d journal entries left\n",
+                    name.c_str(), qPrintable(summary.removal), summary.rounds, summary.edits,
+                    qPrintable(summary.editsByEditor.line()), qPrintable(summary.kills.line()), summary.lost,
+                    summary.superseded, summary.duplicated, summary.stranded, summary.falseFailures, summary.journal);
+    }
     std::printf("soak: seed %u, %d minutes, settings %s, %d edits (%s), saves: %s, faults: %s (%d kept across a "
                 "restart), kills: %s, %d kills during the resume, %d lost, %d superseded by a save during their refused upload, "
                 "%d duplicated, %d stranded, %d false "

@@ -17,6 +17,19 @@
 //             (it never makes the file anew: a save after the document went
 //             fails); the n-th save writes n after the content and answers
 //             "saved <n>"; "close" ends the program.
+//   pausing:<ms>: as "inplace", but a save writes the first half of the
+//             document, pauses <ms> with the descriptor kept and writes the
+//             rest, as a large document's save on a slow disk does.
+//   lingering:<ms>: as "inplace", but a save writes the whole document at
+//             once and keeps its descriptor <ms> longer before closing it.
+//   reading:<ms>: at its start reads the document slowly, its descriptor
+//             kept <ms>, before it answers "ready"; then as "rename", each
+//             save answering "saved <n>".
+//   quick:    without commands: adds a line to the document (or, where the
+//             control folder holds "save.bytes", takes those bytes), saves it
+//             by rename and ends, all within a second of its start.
+//   glance:   without commands: reads the document and ends at once, leaving
+//             it as it was.
 //   lockfile: as LibreOffice, writes ".~lock.<name>#" beside the document and
 //             keeps nothing open; "save" renames over it; "close" removes the
 //             lock and keeps running.
@@ -26,6 +39,8 @@
 //             lock file as "lockfile" does, a moment later adds a line to the
 //             document and saves it by rename, then removes the lock and ends;
 //             it answers "saved" and "closed" as it goes.
+// "save <file>" saves the bytes of that file as the mode's "save" does, and
+// answers as it does.
 // Commands come on standard input and answers go to standard output, unless
 // CORVANE_TEST_EDITOR_CONTROL names a folder, as for an editor that the
 // desktop starts: then the editor appends "<pid> <mode> <path>" to
@@ -71,19 +86,41 @@ bool saveByRename(const std::string& path, const std::string& content = kContent
     return written && std::rename(beside.c_str(), path.c_str()) == 0;
 }
 
-bool saveInPlace(const std::string& path, const std::string& content)
+// How a save in place spreads its writes: that many equal pieces, each followed by its pause.
+struct Writing {
+    std::vector<std::chrono::milliseconds> pauses;
+};
+const Writing kInPieces{std::vector<std::chrono::milliseconds>(6, std::chrono::milliseconds(250))};
+
+bool saveInPlace(const std::string& path, const std::string& content, const Writing& writing = kInPieces)
 {
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    constexpr int kPieces = 6;
+    const std::size_t pieces = writing.pauses.size();
     bool written = true;
-    for (int piece = 0; piece < kPieces && written; ++piece) {
-        const std::string::size_type from = content.size() * piece / kPieces;
-        written = writeAll(descriptor, content.substr(from, content.size() * (piece + 1) / kPieces - from));
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (std::size_t piece = 0; piece < pieces && written; ++piece) {
+        const std::string::size_type from = content.size() * piece / pieces;
+        written = writeAll(descriptor, content.substr(from, content.size() * (piece + 1) / pieces - from));
+        std::this_thread::sleep_for(writing.pauses[piece]);
     }
     return ::close(descriptor) == 0 && written;
+}
+
+// Reads the document in pieces over `reading`, as an editor loading a large one.
+bool readSlowly(const std::string& path, std::chrono::milliseconds reading)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    constexpr int kPieces = 10;
+    char buffer[64];
+    for (int piece = 0; piece < kPieces; ++piece) {
+        if (::read(descriptor, buffer, sizeof buffer) < 0)
+            break;
+        std::this_thread::sleep_for(reading / kPieces);
+    }
+    return ::close(descriptor) == 0;
 }
 
 std::string lockFileOf(const std::string& path)
@@ -131,6 +168,44 @@ int editAndQuit(const std::string& path, const Answer& answer)
     std::remove(lockFileOf(path).c_str());
     answer("closed");
     return 0;
+}
+
+// A save through the descriptor the editor keeps: the document's bytes replaced.
+std::string writeThrough(int descriptor, const std::string& content)
+{
+    const bool written = ::ftruncate(descriptor, 0) == 0 &&
+                         ::pwrite(descriptor, content.data(), content.size(), 0) == ssize_t(content.size());
+    return written ? "saved" : "failed";
+}
+
+// A line added through each descriptor kept, at where it stands.
+bool appendThrough(const std::vector<int>& held)
+{
+    bool written = true;
+    for (const int descriptor : held)
+        written = descriptor >= 0 && writeAll(descriptor, kContent) && written;
+    return written;
+}
+
+int saveAndQuit(const std::string& path, const std::string& folder)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::optional<std::string> given = folder.empty() ? std::nullopt : readAll(folder + "/save.bytes");
+    const std::optional<std::string> bytes = readAll(path);
+    return bytes && saveByRename(path, given.value_or(*bytes + kContent)) ? 0 : 1;
+}
+
+// The mode's name and the time after its colon, as in "pausing:1500".
+struct Mode {
+    std::string name;
+    std::chrono::milliseconds time{0};
+};
+Mode parsed(const std::string& mode)
+{
+    const std::string::size_type colon = mode.find(':');
+    if (colon == std::string::npos)
+        return {mode};
+    return {mode.substr(0, colon), std::chrono::milliseconds(std::atoi(mode.c_str() + colon + 1))};
 }
 
 // Where the commands come from and the answers go.
@@ -183,11 +258,23 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
-    const std::string mode = argv[1];
+    const Mode parsedMode = parsed(argv[1]);
+    const std::string& mode = parsedMode.name;
     const std::string path = argv[2];
     const std::string folder = controlFolder();
     if (mode == "launcher")
         return folder.empty() ? 2 : handOver(folder, path);
+    if (mode == "quick" || mode == "glance") {
+        if (!folder.empty())
+            std::ofstream(folder + "/starts.log", std::ios::app) << ::getpid() << " " << mode << " " << path << std::endl;
+        return mode == "quick" ? saveAndQuit(path, folder) : readAll(path) ? 0 : 1;
+    }
+    // Modes whose save writes the document in place, and how.
+    const bool inPlace = mode == "inplace" || mode == "pausing" || mode == "lingering";
+    const Writing writing = mode == "pausing"     ? Writing{{parsedMode.time, std::chrono::milliseconds(0)}}
+                            : mode == "lingering" ? Writing{{parsedMode.time}}
+                                                  : kInPieces;
+    const bool byRename = mode == "rename" || mode == "reading";
     std::vector<int> held;
     if (mode == "hold") {
         held.push_back(::open(path.c_str(), O_RDWR | O_CLOEXEC));
@@ -196,7 +283,10 @@ int main(int argc, char** argv)
     } else if (mode == "lockfile" || mode == "edit") {
         if (!writeLockFile(path))
             return 1;
-    } else if (mode != "rename" && mode != "slow" && mode != "inplace") {
+    } else if (mode == "reading") {
+        if (!readSlowly(path, parsedMode.time))
+            return 1;
+    } else if (!byRename && mode != "slow" && !inPlace) {
         return 2;
     }
     Channel channel;
@@ -211,28 +301,34 @@ int main(int argc, char** argv)
         if (command.rfind("open ", 0) == 0 && mode == "hold") {
             held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));
             answer(held.back() >= 0 ? "opened" : "failed");
-        } else if (command.rfind("open ", 0) == 0 && mode == "rename") {
+        } else if (command.rfind("open ", 0) == 0 && byRename) {
             answer("opened");
         } else if (command == "blink" && mode == "hold" && !held.empty()) {
             ::close(held.front());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             held.front() = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             answer(held.front() >= 0 ? "blinked" : "failed");
-        } else if (command == "save" && !held.empty()) {
-            bool written = true;
-            for (const int descriptor : held)
-                written = descriptor >= 0 && writeAll(descriptor, kContent) && written;
-            answer(written ? "saved" : "failed");
-        } else if (command == "save" && mode == "slow") {
-            const std::string save = std::to_string(++saves);
-            answer(saveByRename(path, kContent + save + "\n", std::chrono::milliseconds(1500)) ? "saved " + save
-                                                                                             : "failed");
-        } else if (command == "save" && mode == "inplace") {
-            const std::string save = std::to_string(++saves);
-            answer(saveInPlace(path, kContent + save + "\n") ? "saved " + save : "failed");
-        } else if (command == "save" || command == "save-rename") {
+        } else if (command == "save-rename") {
             answer(saveByRename(path) ? "saved" : "failed");
-        } else if (command == "close" && (mode == "rename" || mode == "slow" || mode == "inplace")) {
+        } else if (command == "save" || command.rfind("save ", 0) == 0) {
+            // "save <file>" saves the bytes of that file in the mode's way.
+            const std::optional<std::string> given =
+                command == "save" ? std::nullopt : readAll(command.substr(5));
+            if (command != "save" && !given) {
+                answer("failed");
+            } else if (!held.empty()) {
+                answer(given ? writeThrough(held.front(), *given) : appendThrough(held) ? "saved" : "failed");
+            } else if (mode == "rename" || mode == "lockfile") {
+                answer(saveByRename(path, given.value_or(kContent)) ? "saved" : "failed");
+            } else {
+                const std::string save = std::to_string(++saves);
+                const std::string content = given.value_or(kContent + save + "\n");
+                const bool saved = mode == "slow"  ? saveByRename(path, content, std::chrono::milliseconds(1500))
+                                   : inPlace       ? saveInPlace(path, content, writing)
+                                                   : saveByRename(path, content);
+                answer(saved ? "saved " + save : "failed");
+            }
+        } else if (command == "close" && (byRename || mode == "slow" || inPlace)) {
             return 0;
         } else if (command == "close") {
             for (const int descriptor : held)

@@ -87,6 +87,7 @@ protected:
                     " document.body.appendChild(a); }")
                 .arg(scriptText(address), target));
         ASSERT_TRUE(CorvaneTest::holds(view()->webView()->page(), "document.querySelector('a') !== null"));
+        ASSERT_TRUE(CorvaneTest::drawn(view()->webView()->page()));
         QWidget* page = view()->webView()->focusProxy();
         QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
     }
@@ -201,6 +202,7 @@ TEST_F(WebShellLinks, ACvlLinkOfThePageGoesToTheDesktopsHandler)
                     " document.body.appendChild(a); }")
                 .arg(c.target));
         ASSERT_TRUE(CorvaneTest::holds(view()->webView()->page(), "document.querySelector('a') !== null"));
+        ASSERT_TRUE(CorvaneTest::drawn(view()->webView()->page()));
         QWidget* target = view()->webView()->focusProxy();
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 
@@ -265,6 +267,7 @@ TEST_F(WebShellLinks, AFileInputOffersFoldersOnlyWhereItAllowsFolders)
                 .arg(QString(c.attributes).isEmpty() ? QString()
                                                      : QString("input.setAttribute('%1', '');").arg(c.attributes)));
         ASSERT_TRUE(CorvaneTest::holds(view()->webView()->page(), "document.querySelector('input') !== null"));
+        ASSERT_TRUE(CorvaneTest::drawn(view()->webView()->page()));
         QWidget* target = view()->webView()->focusProxy();
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
         ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !panels->selections.isEmpty(); }, 10s));

@@ -384,6 +384,7 @@ TEST_F(WebDialogBridgeTest, AMainFrameKeptOnTheServerLeavesOtherAddressesToTheBr
                             " a.style = 'position:fixed;left:0;top:0;width:100%;height:100%';"
                             " document.body.appendChild(a); }");
         ASSERT_TRUE(holds(page, "document.getElementById('link').href === " + literal(QUrl(address).toString(QUrl::FullyEncoded))));
+        ASSERT_TRUE(CorvaneTest::drawn(page));
         QWidget* target = view.focusProxy();
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
@@ -413,6 +414,116 @@ TEST_F(WebDialogBridgeTest, AMainFrameKeptOnTheServerLeavesOtherAddressesToTheBr
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
     EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result)});
     EXPECT_EQ(browser.addresses().size(), 2);
+}
+
+using CorvaneTest::ForeignFrameStep;
+
+// Kept on the server, the dialog holds no frame of another origin: one that
+// would send the whole window to a result address of its choice, at once or
+// later, never runs, and the dialog's own result still counts.
+class WebDialogForeignFrame : public WebDialogBridgeTest, public testing::WithParamInterface<ForeignFrameStep> {};
+
+TEST_P(WebDialogForeignFrame, NeverRunsAndTheDialogsOwnResultCounts)
+{
+    bridge->keepMainFrameOnServer();
+    reply(CorvaneTest::TestServerFixture::afterAFrameSendingTheWindowTo(
+        {{"via", "navigate"}, {"query", "action=0&selected=LIB!78"}}, GetParam().query, GetParam().delayMs));
+
+    bridge->load(dialog());
+
+    const QUrl own(server.baseUrl() + kDialog + "?action=0&selected=LIB!78");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
+    EXPECT_EQ(addresses, std::vector<QUrl>{own});
+    EXPECT_TRUE(requestsTo(frameHost()).isEmpty());
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? std::string() : failures.front().url.toString().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, WebDialogForeignFrame,
+                         testing::Values(ForeignFrameStep{"AtLoad", "action=0&selected=LIB!77&filename=x.docx", 0},
+                                         ForeignFrameStep{"Later", "action=0&selected=LIB!77&filename=x.docx", 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sandboxed frame of no origin that the dialog holds and a pop-up of another
+// origin that it opened reach the window as its top and its opener: their step
+// of the main frame to a result address is refused, gives no result and no
+// failure, and the dialog shows again.
+TEST_F(WebDialogBridgeTest, AStepOfTheMainFrameThatNoPageOfTheServerStartedIsNoResult)
+{
+    QWebEngineView popupView;
+    QWebEnginePage* popup = nullptr;
+    bridge->keepMainFrameOnServer();
+    bridge->setPopupHandler([&](QWebEnginePage* opened) {
+        popup = opened;
+        popupView.setPage(opened);
+        popupView.show();
+    });
+    bridge->load(dialog());
+    const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
+    const auto literal = [](const QString& text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson()) + "[0]"; };
+    const QString foreign = CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), QString());
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"a sandboxed frame of no origin",
+         [&] {
+             page->runJavaScript("{ const f = document.createElement('iframe');"
+                                 " f.sandbox = 'allow-scripts allow-top-navigation';"
+                                 " f.srcdoc = '<script>top.location.href = ' + JSON.stringify(" +
+                                 literal(result) + ") + ';</' + 'script>'; document.body.appendChild(f); }");
+         }},
+        {"a pop-up of another origin",
+         [&] {
+             page->runJavaScript("window.open(" + literal(foreign) + "); true;");
+             ASSERT_TRUE(CorvaneTest::waitUntil([&] { return popup != nullptr; }, 20s));
+             ASSERT_TRUE(holds(popup, "location.pathname === '/foreign/page' && document.readyState === 'complete'"));
+             popup->runJavaScript("window.opener.location.href = " + literal(result) + ";");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+        QSignalSpy changes(page, &QWebEnginePage::urlChanged);
+        QSignalSpy ends(page, &QWebEnginePage::loadFinished);
+        c.step();
+        // The end of the refused step comes before or after the dialog shows again.
+        ASSERT_TRUE(CorvaneTest::waitUntil(
+            [&] { return changes.count() >= 2 && page->url() == dialog() && !ends.isEmpty(); }, 20s))
+            << page->url().toString().toStdString();
+        EXPECT_EQ(changes.first().first().toUrl(), QUrl(result));
+        EXPECT_TRUE(holds(page, "document.title === 'Test dialog'"));
+        EXPECT_TRUE(addresses.empty());
+        EXPECT_TRUE(failures.empty()) << (failures.empty() ? std::string() : failures.front().url.toString().toStdString());
+    }
+}
+
+// A main frame kept on the server that leaves it by a road without a
+// navigation to refuse goes back to the dialog it showed, which counts as the
+// loaded dialog still.
+TEST_F(WebDialogBridgeTest, AMainFrameSentToABlankPageGoesBackToTheDialog)
+{
+    bridge->keepMainFrameOnServer();
+    const char* const roads[] = {"location.href = 'about:blank';", "location.replace('about:blank');",
+                                 "window.open('about:blank', '_self');"};
+    bridge->load(dialog());
+    for (const char* road : roads) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+        QSignalSpy left(page, &QWebEnginePage::urlChanged);
+        page->runJavaScript(road);
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] {
+            return std::any_of(left.begin(), left.end(), [](const QList<QVariant>& signal) {
+                return signal.first().toUrl() == QUrl("about:blank");
+            });
+        }, 20s));
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return page->url() == dialog(); }, 20s)) << page->url().toString().toStdString();
+        EXPECT_TRUE(holds(page, "document.title === 'Test dialog'"));
+    }
+    const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
+    page->runJavaScript("location.href = '" + result + "';");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
+    EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result)});
+    EXPECT_TRUE(failures.empty());
 }
 
 // A web view process started with every switch that opens a remote-debugging

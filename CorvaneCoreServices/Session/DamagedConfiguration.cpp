@@ -1,0 +1,95 @@
+#include "Session/DamagedConfiguration.h"
+
+#include "Foundation/AlertPresenter.h"
+#include "Foundation/Constants.h"
+#include "Foundation/CustomAlert.h"
+#include "Platform/UserDefaults.h"
+#include "Session/Global.h"
+#include "Session/OncePerFileState.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QMetaObject>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <utility>
+
+namespace {
+
+// The state of each file that the suite last alerted about, shared by its programs.
+const QString kAlertedSuite = QStringLiteral("com.corvane.configuration.alerted");
+
+void showAccessAlert(const QString& path)
+{
+    CorvaneAlert::showAlert(QStringLiteral("Unable to access the Configuration file at %1. Document is not publicly "
+                                           "accessible or you do not have permission to perform this action.")
+                                .arg(path),
+                            {Constants::OKButtonCaption()}, AlertStyle::Warning, Constants::CorvaneTitle(),
+                            AlertAction::FirstButton);
+}
+
+// Every windowed program reads its logging settings before it has windows, and
+// the watcher has none: the alert waits for a program that can show it.
+bool claimAlert(const QString& path)
+{
+    if (!AlertPresenter::installed() || !QCoreApplication::instance())
+        return false;
+    UserDefaults alerted(kAlertedSuite);
+    const QString state = OncePerFileState::stateOf(path);
+    if (alerted.string(path) == state)
+        return false;
+    alerted.setValue(path, state);
+    return true;
+}
+
+// A reader on another thread must not wait for the user: the alert is queued
+// for the main thread and the reader goes on with the empty dictionary.
+void alertOnce(const QString& path)
+{
+    if (!claimAlert(path))
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread()) {
+        showAccessAlert(path);
+        return;
+    }
+    QMetaObject::invokeMethod(application, [path] { showAccessAlert(path); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void DamagedConfiguration::tell(const QString& path, const QString& error)
+{
+    // A program reads its settings before its logging is switched on: the line
+    // waits for a read that can write it.
+    if (Global::LoggingEnabled() && OncePerFileState::first(path))
+        CORVANE_LOG(QStringLiteral("The configuration file %1 cannot be used (%2): its settings are read as absent "
+                                   "and the built-in values apply until it is mended")
+                        .arg(path, error),
+                    LogLevel::Info, "CRE:GBL");
+    alertOnce(path);
+}
+
+QString DamagedConfiguration::placeOfFault(const QByteArray& bytes)
+{
+    if (bytes.startsWith("bplist"))
+        return {};
+    QXmlStreamReader reader(bytes);
+    QList<std::pair<QString, qint64>> open;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            open.append({reader.name().toString(), reader.lineNumber()});
+        else if (token == QXmlStreamReader::EndElement && !open.isEmpty())
+            open.removeLast();
+    }
+    if (!reader.hasError())
+        return {};
+    // A value left open where its container closes ("<true>" for "<true/>") is
+    // the usual slip of a hand edit: its own line is the one to mend.
+    static const QStringList containers{QStringLiteral("plist"), QStringLiteral("dict"), QStringLiteral("array")};
+    if (!open.isEmpty() && !containers.contains(open.last().first) && open.last().second < reader.lineNumber())
+        return QStringLiteral("line %1: <%2> is not closed").arg(open.last().second).arg(open.last().first);
+    return QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+}

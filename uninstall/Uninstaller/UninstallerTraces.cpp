@@ -1,0 +1,31 @@
+#include "UninstallerTraces.h"
+
+#include "Platform/PrivateFolder.h"
+#include "Platform/RunningPrograms.h"
+#include "Platform/UrlChannel.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace UninstallerTraces {
+
+QString logFolderName() { return QStringLiteral("uninstall"); }
+
+void remove(const QString& bundleIdentifier)
+{
+    const QString folder = PrivateFolder::path();
+    // Only a folder that is still the user's own is walked: never through a link.
+    if (!PrivateFolder::isTrusted(folder))
+        return;
+    QDir(folder + '/' + logFolderName()).removeRecursively();
+    const QString socket = UrlChannel::socketPath(bundleIdentifier);
+    QFile::remove(socket);
+    // The lock file stays for a program that still runs; a removed suite's
+    // uninstaller has no channel left to hand on.
+    QFile::remove(socket + QStringLiteral(".lock"));
+    // Other programs' entries and files are theirs: these folders go only when empty.
+    QDir().rmdir(RunningPrograms::registryFolder());
+    QDir().rmdir(folder);
+}
+
+}  // namespace UninstallerTraces

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What the uninstaller writes for itself in the user's private folder: its log
+// folder, its channel's socket and lock file, and the running-programs
+// registry it enters. After a removal that completed they go as well: the log
+// names the user's documents and paths, and nothing of a removed suite may stay
+// in the home (the private folder lies there without a runtime folder).
+namespace UninstallerTraces {
+
+// The log folder's name in the private folder.
+QString logFolderName();
+// Removes them, and the registry and the private folder where nothing else is
+// in them; called once the program's channel and registry entry are given up.
+void remove(const QString& bundleIdentifier);
+
+}  // namespace UninstallerTraces
