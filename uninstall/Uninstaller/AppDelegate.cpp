@@ -24,7 +24,10 @@ const QString kTag;
 
 }  // namespace
 
-AppDelegate::AppDelegate(std::shared_ptr<AdminAuthorizer> authorizer) : m_authorizer(std::move(authorizer)) {}
+AppDelegate::AppDelegate(std::shared_ptr<AdminAuthorizer> authorizer)
+    : m_authorizer(std::move(authorizer)), m_missingAboveThePrivateFolder(UninstallerTraces::missingAboveThePrivateFolder())
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -138,7 +141,7 @@ ProgramDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 void AppDelegate::removeOwnTracesIfTheSuiteWent() const
 {
     if (m_suiteRemoved)
-        UninstallerTraces::remove(program().bundleIdentifier);
+        UninstallerTraces::remove(program().bundleIdentifier, m_missingAboveThePrivateFolder);
 }
 
 bool AppDelegate::checkMultipleUserSessions()

@@ -3,6 +3,8 @@
 #include "Platform/RunningPrograms.h"
 #include "Program/ProgramDescription.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
 
@@ -52,4 +54,6 @@ private:
     // applicationShouldTerminate() put an end off.
     bool m_endPutOff = false;
     bool m_suiteRemoved = false;
+    // The folders above the private folder that the home lacked before the start.
+    QStringList m_missingAboveThePrivateFolder;
 };

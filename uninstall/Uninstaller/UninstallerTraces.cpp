@@ -6,12 +6,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace UninstallerTraces {
 
 QString logFolderName() { return QStringLiteral("uninstall"); }
 
-void remove(const QString& bundleIdentifier)
+QStringList missingAboveThePrivateFolder()
+{
+    QStringList missing;
+    for (QString above = QFileInfo(PrivateFolder::path()).path(); !QFileInfo::exists(above) && !QDir(above).isRoot();
+         above = QFileInfo(above).path())
+        missing << above;
+    return missing;
+}
+
+void remove(const QString& bundleIdentifier, const QStringList& madeAbove)
 {
     const QString folder = PrivateFolder::path();
     // Only a folder that is still the user's own is walked: never through a link.
@@ -26,6 +36,8 @@ void remove(const QString& bundleIdentifier)
     // Other programs' entries and files are theirs: these folders go only when empty.
     QDir().rmdir(RunningPrograms::registryFolder());
     QDir().rmdir(folder);
+    for (const QString& above : madeAbove)
+        QDir().rmdir(above);
 }
 
 }  // namespace UninstallerTraces

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the uninstaller writes for itself in the user's private folder: its log
 // folder, its channel's socket and lock file, and the running-programs
@@ -11,8 +12,12 @@ namespace UninstallerTraces {
 
 // The log folder's name in the private folder.
 QString logFolderName();
-// Removes them, and the registry and the private folder where nothing else is
-// in them; called once the program's channel and registry entry are given up.
-void remove(const QString& bundleIdentifier);
+// The folders above the private folder that the home lacks (~/.cache without
+// a runtime folder), deepest first: asked before the program's start makes them.
+QStringList missingAboveThePrivateFolder();
+// Removes them, and the registry, the private folder and of the folders
+// `madeAbove` it those that the start made, where nothing else is in them;
+// called once the program's channel and registry entry are given up.
+void remove(const QString& bundleIdentifier, const QStringList& madeAbove);
 
 }  // namespace UninstallerTraces

@@ -382,6 +382,8 @@ struct TracesCase {
     // Whether the user cancels the run in the window, which puts the suite
     // back; a silent run removes it.
     bool cancels;
+    // Whether the home has a cache folder, where the private folder lies without a runtime folder.
+    bool cacheFolder = true;
 };
 
 void PrintTo(const TracesCase& c, std::ostream* out) { *out << c.name; }
@@ -401,6 +403,9 @@ TEST_P(UninstallerTraces, GoWithTheSuiteWhereverThePrivateFolderLies)
         additions.insert("XDG_RUNTIME_DIR", "");
     const QString privateFolder =
         c.runtimeFolder ? CorvaneTest::currentHome().runtimeDir() + "/corvane" : homePath(".cache/corvane");
+    if (!c.cacheFolder) {
+        ASSERT_TRUE(QDir().rmdir(homePath(".cache")));
+    }
 
     const QJsonArray cancel{answer("Yes"), onLine(description(5), "click"), answer("OK")};
     const WindowRun run = c.cancels ? this->run({}, cancel, additions) : this->run({"silent"}, {}, additions);
@@ -413,6 +418,9 @@ TEST_P(UninstallerTraces, GoWithTheSuiteWhereverThePrivateFolderLies)
     } else {
         const QStringList left = QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_FALSE(isThere(privateFolder)) << left.join(' ').toStdString();
+        // The start made the cache folder for the private folder: it goes with it.
+        EXPECT_EQ(isThere(homePath(".cache")), c.cacheFolder)
+            << QDir(homePath(".cache")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
     }
 }
 
@@ -420,4 +428,5 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, UninstallerTraces,
     testing::Values(TracesCase{"RemovedWithARuntimeFolder", true, false},
                     TracesCase{"RemovedWithoutARuntimeFolder", false, false},
+                    TracesCase{"RemovedWithoutARuntimeOrCacheFolder", false, false, false},
                     TracesCase{"PutBackWithARuntimeFolder", true, true}));
