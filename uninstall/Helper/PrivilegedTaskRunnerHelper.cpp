@@ -147,10 +147,13 @@ bool PrivilegedTaskRunnerHelper::DeleteApplicationCorvaneFolderIfDiskAppsAreNotP
 void PrivilegedTaskRunnerHelper::CleanupAndterminate()
 {
     m_log.write(QStringLiteral("Begin CleanupAndterminate"));
-    const int taskCount = int(getTotalNumberOfTasks());
+    const bool removesItself = m_backup.completed(int(getTotalNumberOfTasks())) && m_applicationsDeleted;
+    // The user's files in the backup go first: a kill while they go leaves
+    // the helper's polkit action beside them, for an uninstall to find both.
+    finishRun();
     // The helper goes with its uninstaller: after a rollback, or a removal that
     // kept the applications folder, the uninstaller is there and needs it.
-    if (m_backup.completed(taskCount) && m_applicationsDeleted) {
+    if (removesItself) {
         if (!exists(UninstallPaths::installedHelper()))
             m_log.write(QStringLiteral("com.corvane.UninstallerHelper not found"));
         for (const Place& place : {UninstallPaths::installedHelper(), UninstallPaths::helperPolkitAction()}) {
@@ -161,7 +164,6 @@ void PrivilegedTaskRunnerHelper::CleanupAndterminate()
     } else {
         m_log.write(QStringLiteral("The uninstaller stays: so does the installed helper"));
     }
-    m_backup.finish(taskCount);
     m_log.write(QStringLiteral("End CleanupAndterminate"));
 }
 
@@ -175,7 +177,15 @@ QJsonObject PrivilegedTaskRunnerHelper::getSessionState() const { return m_backu
 void PrivilegedTaskRunnerHelper::connectionEnded()
 {
     m_log.write(QStringLiteral("The uninstaller ended the conversation"));
-    m_backup.finish(int(getTotalNumberOfTasks()));
+    finishRun();
+}
+
+void PrivilegedTaskRunnerHelper::finishRun()
+{
+    if (!m_backup.end(int(getTotalNumberOfTasks())))
+        return;
+    runEnded();
+    m_backup.removeEndedFolder();
 }
 
 PrivilegedTaskRunnerHelper::Result PrivilegedTaskRunnerHelper::runForwards(Operation operation, const QString& path)

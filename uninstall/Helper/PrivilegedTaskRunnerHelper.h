@@ -48,8 +48,9 @@ public:
     // After a completed run: the applications folder goes for good (or only
     // the uninstaller, while a sibling product's application lies in it).
     bool DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent();
-    // After a completed run the installed helper goes; the backup folder goes
-    // when nothing in it is still needed. The caller then ends the process.
+    // The backup folder goes when nothing in it is still needed; after a
+    // completed run the installed helper goes, after it. The caller then ends
+    // the process.
     void CleanupAndterminate();
     // How the user's session was before the run, kept in the run's record.
     bool setSessionState(const QJsonObject& state);
@@ -69,6 +70,9 @@ protected:
     // its next entry only while its uninstaller is there. Virtual, so that a
     // test can end the helper in the middle of a rollback.
     virtual bool goesOn();
+    // Asked once the run's folder has its ended name, before it is removed.
+    // Virtual, so that a test can end the helper there.
+    virtual void runEnded() {}
 
 private:
     struct Result {
@@ -79,6 +83,7 @@ private:
 
     Result runForwards(Operation operation, const QString& path);
     Result rollBackTask(int number, Operation operation, const QString& path);
+    void finishRun();
 
     QString getAdobePath(const QString& path);
     Result moveFilesToTempLocation(const QString& path);

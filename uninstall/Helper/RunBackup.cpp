@@ -520,14 +520,14 @@ bool RunBackup::completed(int count) const
     return std::ranges::all_of(std::views::iota(0, count), lastRunStands);
 }
 
-void RunBackup::finish(int taskCount)
+bool RunBackup::end(int taskCount)
 {
-    if (m_path.isEmpty())
-        return;
+    if (!m_run)
+        return false;
     const bool complete = completed(taskCount);
     if (!complete && outstanding()) {
         m_log.write("Keeping the backup folder " + m_path + ": what it holds is not back in its place");
-        return;
+        return false;
     }
     // Said before the folder goes, so that a kill in between leaves a run that is known to be over.
     note({{"end", complete ? QStringLiteral("completed") : QStringLiteral("restored")}});
@@ -537,13 +537,22 @@ void RunBackup::finish(int taskCount)
     const QString ended = QString::fromLatin1(kEndedPrefix) + name.mid(kRunPrefix.size());
     const bool renamed = ::renameat(m_root.get(), QFile::encodeName(parent + name).constData(), m_root.get(),
                                     QFile::encodeName(parent + ended).constData()) == 0;
-    const Outcome removed = NoFollowFiles::remove(m_root.get(), QFile::encodeName(parent + (renamed ? ended : name)));
-    m_log.write(removed.isDone() ? "Removed the backup folder " + m_path
-                                : "Cannot remove the backup folder " + m_path + ": " + removed.message);
+    m_ended = QFile::encodeName(parent + (renamed ? ended : name));
     m_run = {};
     m_record = {};
     m_systemSide = {};
     m_userSide = {};
+    return true;
+}
+
+void RunBackup::removeEndedFolder()
+{
+    if (m_ended.isEmpty())
+        return;
+    const Outcome removed = NoFollowFiles::remove(m_root.get(), m_ended);
+    m_log.write(removed.isDone() ? "Removed the backup folder " + m_path
+                                 : "Cannot remove the backup folder " + m_path + ": " + removed.message);
+    m_ended.clear();
     m_path.clear();
 }
 

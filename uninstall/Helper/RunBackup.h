@@ -84,9 +84,13 @@ public:
 
     // Every task 0 to count - 1 ran forwards, and its last run was not rolled back.
     bool completed(int count) const;
-    // Removes the run's folder when nothing in it is still needed: the run
-    // completed, or everything it moved is back. Otherwise keeps it and says where.
-    void finish(int taskCount);
+    // Ends the run when nothing of it is still needed: it completed, or
+    // everything it moved is back. Says so in the record and gives the run's
+    // folder its ended name, so that a kill from then on leaves a folder known
+    // to be over. Otherwise keeps the run and says where. True when it ended.
+    bool end(int taskCount);
+    // Removes the folder of the run that end() ended.
+    void removeEndedFolder();
 
     // The entries of a folder of the user's whose names match the pattern,
     // as the user sees them; none while the user is not known.
@@ -142,6 +146,8 @@ private:
     HelperLog& m_log;
     NoFollowFiles::Descriptor m_root;
     QString m_path;
+    // The ended folder's path below the system root, once end() renamed it.
+    QByteArray m_ended;
     NoFollowFiles::Descriptor m_run;
     NoFollowFiles::Descriptor m_record;
     NoFollowFiles::Descriptor m_systemSide;

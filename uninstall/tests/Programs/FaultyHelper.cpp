@@ -17,6 +17,8 @@
 //   die-rollback <task> <entries>
 //                          the helper is killed in the rollback of the task
 //                          once it put back that many of the task's entries
+//   die-ended              the helper is killed once the run's folder has its
+//                          ended name, before it is removed
 // In every other way it is the helper.
 
 #include "HelperLog.h"
@@ -101,6 +103,12 @@ protected:
         if (m_rollingBack == m_fault.task && m_fault.kind == QLatin1String("die-rollback") && ++m_moved == m_fault.entries)
             die();
         return PrivilegedTaskRunnerHelper::goesOn();
+    }
+
+    void runEnded() override
+    {
+        if (m_fault.kind == QLatin1String("die-ended"))
+            die();
     }
 
 private:

@@ -156,6 +156,45 @@ TEST_F(UninstallerRun, AfterASilentRemovalTheInstallScriptRemovesWhatIsLeftAndSa
     EXPECT_TRUE(isThere(document()));
 }
 
+namespace {
+
+class UninstallerEndedBackup : public UninstallerRun, public testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+// A helper killed while it removes the backup of a removal that completed
+// leaves the rest of it, the user's files in it, with no program left to
+// finish it: the install script's uninstall removes it and names it, with
+// what else of the suite the removal left.
+TEST_P(UninstallerEndedBackup, IsRemovedAndNamedByTheInstallScript)
+{
+    const bool silent = GetParam();
+    installFaultyHelper("die-ended");
+    const WindowRun run = silent ? this->run({"silent"}, {}) : this->run({}, {answer("Yes"), answer("OK")});
+    ASSERT_TRUE(run.ended) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.alertTexts().value(1), silent ? QString() : kUninstalled);
+    const QStringList left = runFolders();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(QFileInfo(left.first()).fileName().startsWith("ended-")) << left.first().toStdString();
+
+    const ScriptRun removal = runInstallScript({"--uninstall"});
+
+    EXPECT_EQ(removal.exitCode, 0) << removal.standardError.toStdString();
+    EXPECT_TRUE(removal.standardOutput.contains("\n  " + left.first() + '\n')) << removal.standardOutput.toStdString();
+    EXPECT_EQ(QDir(systemPath("var/lib/corvane/uninstall"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join(' ')
+                  .toStdString(),
+              "");
+    for (const char* gone : {"opt/corvane", "usr/share/polkit-1/actions/com.corvane.UninstallerHelper.policy"})
+        EXPECT_FALSE(isThere(systemPath(gone))) << gone;
+    EXPECT_TRUE(isThere(document()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, UninstallerEndedBackup, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Silent" : "InTheWindow"; });
+
 // Processes of another user's that run no program of the suite stop no
 // removal: one that only names itself after the installed agent, and a
 // program of its own that has the agent's file name, started by that name.
