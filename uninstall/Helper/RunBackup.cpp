@@ -116,18 +116,33 @@ bool holdsOnlyWhatTheStartMade(int base, const QByteArray& relative, QList<OwnFi
 
 // What the uninstaller's start made at the place of a folder the run moved:
 // the start makes the log and checkout folders anew and may log into the
-// first. None when something else is there, or the backup is no folder.
+// first. The same for a link the run moved (a log folder that was a link),
+// where the start made an empty folder: nothing of the start's goes through
+// the link. None when something else is there, or the backup is neither.
 std::optional<QList<OwnFile>> madeByTheStart(int base, const QByteArray& relative, int backup, const QByteArray& kept)
 {
     const std::optional<struct stat> there = NoFollowFiles::status(base, relative);
     const std::optional<struct stat> saved = NoFollowFiles::status(backup, kept);
-    if (!there || !saved || !S_ISDIR(there->st_mode) || !S_ISDIR(saved->st_mode))
+    if (!there || !saved || !S_ISDIR(there->st_mode) || !(S_ISDIR(saved->st_mode) || S_ISLNK(saved->st_mode)))
         return std::nullopt;
     QList<OwnFile> files;
-    qsizetype budget = kOwnLogLimit;
-    if (!holdsOnlyWhatTheStartMade(base, relative, files, budget))
+    qsizetype budget = S_ISLNK(saved->st_mode) ? 0 : kOwnLogLimit;
+    if (!holdsOnlyWhatTheStartMade(base, relative, files, budget) || (S_ISLNK(saved->st_mode) && !files.isEmpty()))
         return std::nullopt;
     return files;
+}
+
+bool isFolder(int base, const QByteArray& relative)
+{
+    const std::optional<struct stat> st = NoFollowFiles::status(base, relative);
+    return st && S_ISDIR(st->st_mode);
+}
+
+// Whether the entry is an empty folder, nothing else.
+bool isEmptyFolder(int base, const QByteArray& relative)
+{
+    const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
+    return folder && NoFollowFiles::names(folder.get()).isEmpty();
 }
 
 // Adds the uninstaller's lines to its log in the folder put back.
@@ -359,8 +374,8 @@ bool RunBackup::readRecord(const QByteArray& record)
             const QString relative = step.value("move").toString();
             if (relative.isEmpty() || relative.split('/').contains(QStringLiteral("..")))
                 return false;
-            m_runs.last().entries.append(
-                {{user ? UninstallPaths::Owner::user : UninstallPaths::Owner::system, relative}, slot, false});
+            m_runs.last().entries.append({{user ? UninstallPaths::Owner::user : UninstallPaths::Owner::system, relative},
+                                          slot, false, step.value("empty").toBool()});
             m_nextSlot = std::max(m_nextSlot, slot.toInt() + 1);
         } else if (step.contains("unmoved") && entry) {
             for (TaskRun& run : m_runs)
@@ -469,10 +484,9 @@ RunBackup::Outcome RunBackup::moveAwayIfEmpty(const Place& place)
 {
     const QByteArray relative = QFile::encodeName(place.relative);
     const Outcome empty = perform(place.owner, [&](int base, int) {
-        const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
-        return folder && NoFollowFiles::names(folder.get()).isEmpty() ? Outcome::done() : Outcome::missing();
+        return isEmptyFolder(base, relative) ? Outcome::done() : Outcome::missing();
     });
-    return empty.isDone() ? keep(place) : empty;
+    return empty.isDone() ? keep(place, true) : empty;
 }
 
 bool RunBackup::TaskRun::allBack() const
@@ -592,7 +606,7 @@ QList<RunBackup::Place> RunBackup::matching(const UninstallPaths::Pattern& patte
     return places;
 }
 
-RunBackup::Outcome RunBackup::keep(const Place& place)
+RunBackup::Outcome RunBackup::keep(const Place& place, bool emptyFolder)
 {
     if (!m_run)
         return Outcome::failed(QStringLiteral("There is no backup folder"));
@@ -601,7 +615,10 @@ RunBackup::Outcome RunBackup::keep(const Place& place)
     const QByteArray kept = QFile::encodeName(slot + '/' + place.relative);
     m_log.write("moveFileAtPath " + absolute(place) + " to " + m_path + '/' + sideName(place.owner) + '/' + slot + '/' +
                 place.relative);
-    note({{"move", place.relative}, {"owner", sideName(place.owner)}, {"slot", slot}});
+    QJsonObject step{{"move", place.relative}, {"owner", sideName(place.owner)}, {"slot", slot}};
+    if (emptyFolder)
+        step.insert("empty", true);
+    note(step);
     if (crossesFileSystems(place))
         note({{"copying", slot}, {"slot", slot}});
     const Outcome outcome = perform(place.owner, [&](int base, int backup) {
@@ -614,7 +631,7 @@ RunBackup::Outcome RunBackup::keep(const Place& place)
     if (!outcome.isDone())
         note({{"unmoved", slot}, {"slot", slot}});
     else if (!m_runs.isEmpty())
-        m_runs.last().entries.append({place, slot, false});
+        m_runs.last().entries.append({place, slot, false, emptyFolder});
     return outcome;
 }
 
@@ -632,6 +649,9 @@ RunBackup::Outcome RunBackup::restore(Entry& entry)
         std::optional<QList<OwnFile>> own = madeByTheStart(base, relative, backup, kept);
         if (own)
             NoFollowFiles::remove(base, relative);
+        // Another program made the empty folder again: what it holds is that program's.
+        else if (entry.emptyFolder && isEmptyFolder(backup, kept) && isFolder(base, relative))
+            return NoFollowFiles::remove(backup, kept);
         const Outcome moved = NoFollowFiles::move(backup, kept, base, relative, false);
         for (const OwnFile& file : own.value_or(QList<OwnFile>()))
             appendOwnFile(base, file);

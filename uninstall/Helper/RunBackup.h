@@ -64,7 +64,9 @@ public:
     void beginTask(int number);
     // Moves the place into the backup.
     Outcome moveAway(const Place& place);
-    // The same for a folder that holds nothing; a folder with anything in it stays.
+    // The same for a folder that holds nothing; a folder with anything in it
+    // stays. Taken only because it was empty, it counts as back once a folder
+    // stands in its place again: what it held is put back entry by entry.
     Outcome moveAwayIfEmpty(const Place& place);
 
     struct Rollback {
@@ -104,6 +106,8 @@ private:
         Place place;
         QString slot;
         bool restored = false;
+        // Moved only because it was an empty folder.
+        bool emptyFolder = false;
         // What the record says of it: a copy across file systems was under
         // way, or its putting back (and a copy of that) had begun.
         bool copying = false;
@@ -120,7 +124,7 @@ private:
         bool allBack() const;
     };
 
-    Outcome keep(const Place& place);
+    Outcome keep(const Place& place, bool emptyFolder = false);
     Outcome restore(Entry& entry);
     // Runs file work where the place belongs: here as root, or as the user in a child.
     Outcome perform(UninstallPaths::Owner owner, const std::function<Outcome(int base, int backup)>& work);

@@ -241,3 +241,47 @@ TEST_F(HelperTakeOver, APutBackTakesThePlaceOfTheFoldersTheNextStartMade)
     EXPECT_EQ(differences(before, after).join('\n').toStdString(), "");
     EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
 }
+
+namespace {
+
+class HelperEmptyFolderTaken : public HelperTakeOver, public testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+// The autostart folder went only because it was empty once its entries had
+// gone. Another program that makes it again before the put back takes
+// nothing of the user's: the folder counts as back, and its own entries come
+// back into it. Anything but a folder in its place keeps it in the backup,
+// named, until the place is free.
+TEST_P(HelperEmptyFolderTaken, IsBackWhereAFolderStandsAgain)
+{
+    const bool folderAgain = GetParam();
+    const Tree before = treeWithoutTheHelper();
+    const QString others = folderAgain ? ".config/autostart/another-program.desktop" : ".config/autostart";
+    const std::unique_ptr<Client> client = startClientForUser();
+    runTasks(*client, 0, 11, false);
+    ASSERT_FALSE(isThere(homePath(".config/autostart")));
+    writeUserFile(others, "another program's", 0644);
+
+    const QJsonObject task11 = client->answer("runTaskNumber 11 true").toObject();
+
+    EXPECT_EQ(task11.value("status"), folderAgain) << task11.value("message").toString().toStdString();
+    EXPECT_EQ(task11.value("message").toString().contains("Not put back: " + homePath(".config/autostart") + " ("),
+              !folderAgain)
+        << task11.value("message").toString().toStdString();
+    EXPECT_EQ(CorvaneTest::readBytes(homePath(others)), "another program's");
+    if (!folderAgain) {
+        ASSERT_TRUE(QFile::remove(homePath(others)));
+        runTasks(*client, 11, 11, true);
+    }
+    runTasks(*client, 10, 0, true);
+    EXPECT_EQ(client->answer("CleanupAndterminate"), 0);
+    Tree after = treeWithoutTheHelper();
+    if (folderAgain)
+        after.remove("home/" + others);
+    EXPECT_EQ(differences(before, after).join('\n').toStdString(), "");
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(InItsPlace, HelperEmptyFolderTaken, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "AFolder" : "AFile"; });
