@@ -45,7 +45,9 @@ std::variant<QJsonObject, QString> answer(const RemoteProcessProtocol::Request& 
     case Operation::setUserLibraryPath: {
         if (!arguments.value("libraryPath").isString())
             return QStringLiteral("setUserLibraryPath needs a libraryPath text");
-        return QJsonObject{{"status", helper.setUserLibraryPath(arguments.value("libraryPath").toString())}};
+        using LibraryPath = PrivilegedTaskRunnerHelper::LibraryPath;
+        const LibraryPath answer = helper.setUserLibraryPath(arguments.value("libraryPath").toString());
+        return QJsonObject{{"status", answer == LibraryPath::set}, {"busy", answer == LibraryPath::busy}};
     }
     case Operation::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent:
         return QJsonObject{{"status", helper.DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()}};

@@ -24,6 +24,7 @@ const QString kForever = QStringLiteral("node_modules/forever/bin/forever");
 const QStringList kLocalServers{QStringLiteral("CorvaneMainServer"), QStringLiteral("CorvaneUserServer")};
 constexpr qsizetype kRecordLimit = 1 << 20;
 constexpr std::chrono::seconds kProgramEndWait(10);
+constexpr std::chrono::minutes kOtherHelperWait(5);
 
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -74,32 +75,34 @@ PrivilegedTaskRunnerHelper::TaskReply PrivilegedTaskRunnerHelper::runTaskNumber(
     return {result.status, description, result.message};
 }
 
-bool PrivilegedTaskRunnerHelper::setUserLibraryPath(const QString& libraryPath)
+PrivilegedTaskRunnerHelper::LibraryPath PrivilegedTaskRunnerHelper::setUserLibraryPath(const QString& libraryPath)
 {
     if (!m_account) {
         m_log.write("setUserLibraryPath " + libraryPath + " refused: uid " + QString::number(m_peerUid) +
                     " has no home in the user database");
-        return false;
+        return LibraryPath::refused;
     }
     const QString expected = QDir::cleanPath(m_account->home + QStringLiteral("/Library"));
     if (QDir::cleanPath(libraryPath) != expected || !m_backup.setUser(*m_account)) {
         m_log.write("setUserLibraryPath " + libraryPath + " refused: the user's library is " + expected);
-        return false;
+        return LibraryPath::refused;
     }
     // A run of this user's that was cut short becomes this one: its tasks count
     // as run, so the uninstaller can put back what it moved, or complete it.
-    const std::optional<QList<int>> adopted = m_backup.adoptUnfinishedRun();
+    const std::optional<QList<int>> adopted = m_backup.adoptUnfinishedRun(otherHelperWait());
     if (!adopted) {
         m_backup.forgetUser();
         m_log.write("setUserLibraryPath " + libraryPath + " refused: another helper still works on this user's files");
-        return false;
+        return LibraryPath::busy;
     }
     m_userLibraryPath = expected;
     m_log.write("setUserLibraryPath " + expected);
     for (const int number : *adopted)
         m_EventStack.push(number);
-    return true;
+    return LibraryPath::set;
 }
+
+std::chrono::milliseconds PrivilegedTaskRunnerHelper::otherHelperWait() const { return kOtherHelperWait; }
 
 QString PrivilegedTaskRunnerHelper::getLogsFilePath() const { return m_log.path(); }
 

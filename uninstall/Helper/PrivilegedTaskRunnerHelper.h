@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -42,8 +43,14 @@ public:
     qint64 getTotalNumberOfTasksFromStack() const;
     // Virtual, so that a test can make a task fail.
     virtual TaskReply runTaskNumber(qint64 number, bool rollBack);
+    enum class LibraryPath {
+        set,
+        refused,
+        // The helper of an earlier run of the user's still works on it.
+        busy,
+    };
     // Accepts only the peer's own library folder, <home>/Library.
-    bool setUserLibraryPath(const QString& libraryPath);
+    LibraryPath setUserLibraryPath(const QString& libraryPath);
     QString getLogsFilePath() const;
     // After a completed run: the applications folder goes for good (or only
     // the uninstaller, while a sibling product's application lies in it).
@@ -73,6 +80,9 @@ protected:
     // Asked once the run's folder has its ended name, before it is removed.
     // Virtual, so that a test can end the helper there.
     virtual void runEnded() {}
+    // How long the helper waits for the helper that still works on an earlier
+    // run of the user's. Virtual, so that a test need not wait minutes.
+    virtual std::chrono::milliseconds otherHelperWait() const;
 
 private:
     struct Result {

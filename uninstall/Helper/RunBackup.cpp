@@ -37,7 +37,6 @@ constexpr qsizetype kRecordLimit = 16 << 20;
 constexpr int kAdoptionAttempts = 3;
 const QByteArray kUninstallerLogPrefix = "Corvane Uninstall";
 constexpr qsizetype kOwnLogLimit = 16 << 20;
-constexpr std::chrono::minutes kOtherHelperWait(5);
 constexpr std::chrono::milliseconds kLockPoll(100);
 
 QString sideName(UninstallPaths::Owner owner)
@@ -248,7 +247,7 @@ void RunBackup::forgetUser()
     m_userSide = {};
 }
 
-std::optional<QList<int>> RunBackup::adoptUnfinishedRun()
+std::optional<QList<int>> RunBackup::adoptUnfinishedRun(std::chrono::milliseconds otherHelperWait)
 {
     if (!m_root || !m_user || !m_runs.isEmpty())
         return QList<int>();
@@ -272,7 +271,7 @@ std::optional<QList<int>> RunBackup::adoptUnfinishedRun()
             m_log.write("Cannot take over the unfinished run " + path);
             return QList<int>();
         }
-        if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0 && !waitForLock(record.get(), path))
+        if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0 && !waitForLock(record.get(), path, otherHelperWait))
             return std::nullopt;
         const std::optional<QByteArray> content = NoFollowFiles::read(parent.get(), newest + '/' + kRecord, kRecordLimit);
         if (!content || content->contains(kEndLine))
@@ -322,10 +321,10 @@ QByteArray RunBackup::newestUnfinishedRun(int parent) const
 
 // Another helper still works on the run: its uninstaller is gone, so it ends
 // once the entry under way is moved. Until then nothing of the run may be touched.
-bool RunBackup::waitForLock(int record, const QString& path)
+bool RunBackup::waitForLock(int record, const QString& path, std::chrono::milliseconds wait)
 {
     m_log.write("Waiting for the helper that still works on the run " + path);
-    const auto deadline = std::chrono::steady_clock::now() + kOtherHelperWait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(record, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
             m_log.write("Another helper still works on the run " + path + ": it is not taken over");

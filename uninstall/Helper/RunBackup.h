@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -57,8 +58,9 @@ public:
     // left, while this run has moved nothing yet, once no other helper works
     // on it. Gives the numbers of that run's tasks in the order they ran;
     // none when there is no such run. Nothing while another helper still
-    // works on it after a wait: then this helper must not touch the user's files.
-    std::optional<QList<int>> adoptUnfinishedRun();
+    // works on it after waiting `otherHelperWait` for it: then this helper
+    // must not touch the user's files.
+    std::optional<QList<int>> adoptUnfinishedRun(std::chrono::milliseconds otherHelperWait);
 
     // A forward run of a task begins: what follows belongs to it.
     void beginTask(int number);
@@ -136,7 +138,7 @@ private:
     bool note(const QJsonObject& step);
     bool openRun(NoFollowFiles::Descriptor run, NoFollowFiles::Descriptor record, const QString& path);
     QByteArray newestUnfinishedRun(int parent) const;
-    bool waitForLock(int record, const QString& path);
+    bool waitForLock(int record, const QString& path, std::chrono::milliseconds wait);
     void removeEndedRuns(int parent);
     bool readRecord(const QByteArray& record);
     // The parts of `state` not known yet, which it adds.

@@ -113,10 +113,12 @@ std::optional<QString> HelperClient::getLogsFilePath()
     return reply ? std::optional(reply->value("path").toString()) : std::nullopt;
 }
 
-std::optional<bool> HelperClient::setUserLibraryPath(const QString& libraryPath)
+std::optional<HelperClient::LibraryPathReply> HelperClient::setUserLibraryPath(const QString& libraryPath)
 {
     const auto reply = call(Operation::setUserLibraryPath, {{"libraryPath", libraryPath}});
-    return reply ? std::optional(reply->value("status").toBool()) : std::nullopt;
+    if (!reply)
+        return std::nullopt;
+    return LibraryPathReply{reply->value("status").toBool(), reply->value("busy").toBool()};
 }
 
 std::optional<bool> HelperClient::DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent()

@@ -44,7 +44,12 @@ public:
     std::optional<qint64> getTotalNumberOfTasksFromStack();
     std::optional<TaskReply> runTaskNumber(qint64 number, bool rollBack);
     std::optional<QString> getLogsFilePath();
-    std::optional<bool> setUserLibraryPath(const QString& libraryPath);
+    struct LibraryPathReply {
+        bool status = false;
+        // Refused because the helper of an earlier run of the user's still works on it.
+        bool busy = false;
+    };
+    std::optional<LibraryPathReply> setUserLibraryPath(const QString& libraryPath);
     std::optional<bool> DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent();
     std::optional<bool> setSessionState(const QJsonObject& state);
     std::optional<QJsonObject> getSessionState();

@@ -39,7 +39,7 @@
 //                                                                                "message": text}
 //   CleanupAndterminate                         -                               none
 //   getLogsFilePath                             -                               {"path": text}
-//   setUserLibraryPath                          {"libraryPath": text}           {"status": bool}
+//   setUserLibraryPath                          {"libraryPath": text}           {"status": bool, "busy": bool}
 //   DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent   -                   {"status": bool}
 //   setSessionState                             {"state": object}               {"status": bool}
 //   getSessionState                             -                               {"state": object}
@@ -57,9 +57,9 @@
 // was): its tasks then count in getTotalNumberOfTasksFromStack, so the client
 // can put back what it moved or complete the removal. While the helper of that
 // run still works on it (its uninstaller was killed in a task), the answer
-// waits until that helper has ended; it is false when that takes minutes,
-// and then this helper works on none of the user's files. Tasks with nothing to do
-// on this system answer true with a "Skipped: " message.
+// waits until that helper has ended; it is false with "busy" true when that
+// takes minutes, and then this helper works on none of the user's files.
+// Tasks with nothing to do on this system answer true with a "Skipped: " message.
 // DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent deletes only after a
 // completed removal and answers false otherwise. setSessionState keeps in the
 // run's record how the user's session was before the run (its units, whether

@@ -85,9 +85,12 @@ private:
     // The run and the rollback.
     void callHelperWithoutAuthorization();
     void getpath();
+    void findUnfinishedRun();
     // An earlier run of this user that was cut short: complete it or put it back.
     void settleUnfinishedRun(qint64 tasks);
     void askAboutUnfinishedRun(qint64 tasks);
+    // The helper of an earlier run still works on it: nothing is started.
+    void refuseWhileAnEarlierRemovalWorks();
     // The session's state before the run, kept in the run's record and read back from there.
     QJsonObject unitStates() const;
     void keepSessionState(HelperConnection* helper, const QJsonObject& state);

@@ -96,14 +96,6 @@ void AppViewController::helperVersionAnswered(const QString& bundleVersion, cons
         return;
     }
     getpath();
-    // The helper took over a run of this user's that was cut short: it counts its tasks as run.
-    connection->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasksFromStack(); },
-                             [this](const qint64& count) {
-                                 if (count > 0)
-                                     settleUnfinishedRun(count);
-                                 else
-                                     callHelperWithoutAuthorization();
-                             });
 }
 
 HelperConnection* AppViewController::prepareXPC()

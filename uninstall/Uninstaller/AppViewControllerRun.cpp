@@ -122,10 +122,41 @@ void AppViewController::getpath()
     if (!helper)
         return;
     const QString library = Folders::userLibrary();
-    helper->send<bool>([library](HelperClient& client) { return client.setUserLibraryPath(library); },
-                       [](const bool& set) { CORVANE_LOG("set lib path :" + flag(set), LogLevel::Info, kTag); });
+    helper->send<HelperClient::LibraryPathReply>(
+        [library](HelperClient& client) { return client.setUserLibraryPath(library); },
+        [this](const HelperClient::LibraryPathReply& set) {
+            CORVANE_LOG("set lib path :" + flag(set.status), LogLevel::Info, kTag);
+            if (set.busy)
+                refuseWhileAnEarlierRemovalWorks();
+            else
+                findUnfinishedRun();
+        });
     helper->send<QString>([](HelperClient& client) { return client.getLogsFilePath(); },
                           [](const QString& path) { CORVANE_LOG("getLogsFilePath :" + path, LogLevel::Info, kTag); });
+}
+
+// The helper took over a run of this user's that was cut short: it counts its tasks as run.
+void AppViewController::findUnfinishedRun()
+{
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasksFromStack(); },
+                         [this](const qint64& count) {
+                             if (count > 0)
+                                 settleUnfinishedRun(count);
+                             else
+                                 callHelperWithoutAuthorization();
+                         });
+}
+
+void AppViewController::refuseWhileAnEarlierRemovalWorks()
+{
+    m_settled = true;
+    const QString text = localized(Texts::EarlierRemovalAtWork);
+    CORVANE_LOG(text, LogLevel::Error, kTag);
+    showAlert(text);
+    endProgram();
 }
 
 void AppViewController::callHelperWithoutAuthorization()

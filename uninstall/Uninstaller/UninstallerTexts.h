@@ -45,6 +45,9 @@ inline constexpr const char* UnsentDocuments =
     "These documents have edits that may not be on the server. Their checkout folder is kept, but the suite that "
     "would check them in is removed. Uninstall anyway?";
 inline constexpr const char* OtherUninstaller = "Another uninstaller runs already (process %1): let it end first.";
+// The helper of an earlier run, whose uninstaller was killed, still works on the user's files.
+inline constexpr const char* EarlierRemovalAtWork =
+    "An earlier removal of Corvane Vell Desktop for Mac is still at work. Nothing has been changed: try again later.";
 // Before the reason the start gave.
 inline constexpr const char* Cause = "The cause: ";
 

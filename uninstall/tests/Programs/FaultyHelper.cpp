@@ -12,6 +12,8 @@
 //                          that many of its entries, until the file
 //                          "<its own path>.go" is there; meanwhile the file
 //                          "<its own path>.held" says it waits
+//   hold <task>            the same once the forward run of the task ended,
+//                          before it answers
 //   die-rollback <task>    the helper is killed once it put the task back,
 //                          before it answers
 //   die-rollback <task> <entries>
@@ -19,6 +21,8 @@
 //                          once it put back that many of the task's entries
 //   die-ended              the helper is killed once the run's folder has its
 //                          ended name, before it is removed
+//   give-up <seconds>      the helper waits only that long for another helper
+//                          that still works on the user's run
 // In every other way it is the helper.
 
 #include "HelperLog.h"
@@ -77,6 +81,8 @@ public:
         if (number == m_fault.task && m_fault.entries == 0 &&
             m_fault.kind == QLatin1String(rollBack ? "die-rollback" : "die"))
             die();
+        if (number == m_fault.task && m_fault.entries == 0 && !rollBack && m_fault.kind == QLatin1String("hold"))
+            hold();
         return reply;
     }
 
@@ -88,13 +94,8 @@ protected:
             return moved;
         if (m_fault.kind == QLatin1String("die"))
             die();
-        if (m_fault.kind == QLatin1String("hold")) {
-            QFile held(selfPath() + ".held");
-            held.open(QIODevice::WriteOnly);
-            held.close();
-            while (!QFile::exists(selfPath() + ".go"))
-                ::usleep(20000);
-        }
+        if (m_fault.kind == QLatin1String("hold"))
+            hold();
         return moved;
     }
 
@@ -111,7 +112,23 @@ protected:
             die();
     }
 
+    std::chrono::milliseconds otherHelperWait() const override
+    {
+        // The fault's number is the seconds.
+        return m_fault.kind == QLatin1String("give-up") ? std::chrono::seconds(m_fault.task)
+                                                         : PrivilegedTaskRunnerHelper::otherHelperWait();
+    }
+
 private:
+    static void hold()
+    {
+        QFile held(selfPath() + ".held");
+        held.open(QIODevice::WriteOnly);
+        held.close();
+        while (!QFile::exists(selfPath() + ".go"))
+            ::usleep(20000);
+    }
+
     Fault m_fault;
     qint64 m_task = -1;
     qint64 m_rollingBack = -1;

@@ -38,8 +38,10 @@ QJsonValue answer(HelperClient& client, const QString& request)
         return orNull(client.getTotalNumberOfTasksFromStack());
     if (operation == "getLogsFilePath")
         return orNull(client.getLogsFilePath());
-    if (operation == "setUserLibraryPath")
-        return orNull(client.setUserLibraryPath(rest));
+    if (operation == "setUserLibraryPath") {
+        const auto reply = client.setUserLibraryPath(rest);
+        return reply ? QJsonValue(reply->status) : QJsonValue();
+    }
     if (operation == "DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent")
         return orNull(client.DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent());
     if (operation == "CleanupAndterminate")

@@ -100,10 +100,13 @@ struct CutAndChoice {
 void PrintTo(const CutAndChoice& c, std::ostream* out) { *out << c.cut.name << (c.complete ? "Completed" : "PutBack"); }
 
 const QString kWatcherUnit = QStringLiteral("com.corvane.UserActionWatcher.Monitor.service");
+const QString kStillAtWork = QStringLiteral(
+    "An earlier removal of Corvane Vell Desktop for Mac is still at work. Nothing has been changed: try again later.");
 
 }  // namespace
 
-class UninstallerCutShort : public UninstallerRun, public testing::WithParamInterface<CutAndChoice> {
+// A run cut short, and what its next start finds.
+class UninstallerCut : public UninstallerRun {
 protected:
     void forgetSystemctlCalls() const { QFile(CorvaneTest::currentHome().root() + "/systemctl.record").resize(0); }
 
@@ -135,7 +138,17 @@ protected:
     }
 
     void releaseTheHeldHelper() const { CorvaneTest::writeBytes(installedHelper() + ".go", ""); }
+
+    // The installed trees but the helper, which the test replaces.
+    Tree treesButTheHelper() const
+    {
+        Tree trees = treesOfTheInstall();
+        trees.removeIf([](const auto& entry) { return entry.key().startsWith("system/opt/corvane/bin/corvane-uninstall-helper"); });
+        return trees;
+    }
 };
+
+class UninstallerCutShort : public UninstallerCut, public testing::WithParamInterface<CutAndChoice> {};
 
 // A helper that dies in the middle of the removal, or of its rollback, leaves a
 // window that says what was put back and may be closed; the next start of the
@@ -231,6 +244,46 @@ INSTANTIATE_TEST_SUITE_P(Cuts, UninstallerCutShort, testing::ValuesIn(cutsAndCho
                          [](const testing::TestParamInfo<CutAndChoice>& info) {
                              return std::string(info.param.cut.name) + (info.param.complete ? "Completed" : "PutBack");
                          });
+
+// The helper of the next start gives up waiting for the helper that still
+// works on the run: the start says so and begins nothing, and a later start
+// puts everything back.
+TEST_F(UninstallerCut, AStartThatGivesUpOnTheHelperStillAtWorkBeginsNothing)
+{
+    const Tree before = treesButTheHelper();
+    const Cut cut{"UninstallerKilledInTask11", Stop::NextStartWhileTheHelperWorks, "hold 11 1", {answer("Yes")}, {}};
+    installFaultyHelper(cut.fault);
+    killTheUninstallerInTask11(cut, {});
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList runs = runFolders();
+    ASSERT_EQ(runs.size(), 1);
+    // The next start's helper, which reads its fault anew.
+    CorvaneTest::writeBytes(installedHelper() + ".fault", "give-up 1");
+    const Tree cutShort = treesOfTheInstall();
+    forgetSystemctlCalls();
+
+    const WindowRun refused = this->run({}, {answer("Yes"), answer("OK")});
+
+    ASSERT_TRUE(refused.ended) << refused.standardError.toStdString();
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(refused.alertTexts().value(1).toStdString(), kStillAtWork.toStdString());
+    EXPECT_EQ(refused.alerts.size(), 2);
+    EXPECT_FALSE(refused.lastOutput().contains("Uninstalling")) << refused.lastOutput().toStdString();
+    EXPECT_TRUE(systemctlCalls().isEmpty()) << systemctlCalls().join('\n').toStdString();
+    // Every start makes the log folder anew, which a put back replaces.
+    Tree refusedStart = treesOfTheInstall();
+    refusedStart.remove("home/Library/Logs/Corvane");
+    EXPECT_EQ(differences(cutShort, refusedStart).join('\n').toStdString(), "");
+    EXPECT_EQ(runFolders(), runs);
+
+    releaseTheHeldHelper();
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return helperProcesses().isEmpty(); }, 30s));
+    const WindowRun putBack = this->run({}, {answer("Yes"), answer("Put back"), answer("OK")});
+    ASSERT_TRUE(putBack.ended) << putBack.standardError.toStdString();
+    EXPECT_EQ(putBack.alertTexts().last(), kRolledBack);
+    EXPECT_EQ(differences(before, treesButTheHelper()).join('\n').toStdString(), "");
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+}
 
 // Silent mode completes a removal that was cut short, as it would have completed.
 TEST_F(UninstallerRun, SilentModeCompletesARemovalThatWasCutShort)
