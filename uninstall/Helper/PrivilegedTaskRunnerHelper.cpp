@@ -312,9 +312,8 @@ PrivilegedTaskRunnerHelper::getFullPathsByAppendingUserLibraryPath(const QString
 // record is the user's to write.
 QList<PrivilegedTaskRunnerHelper::Place> PrivilegedTaskRunnerHelper::recordedPlaces(const Place& record)
 {
-    const NoFollowFiles::Descriptor home = NoFollowFiles::openBase(QFile::encodeName(m_account->home));
-    const std::optional<QByteArray> content =
-        home ? NoFollowFiles::read(home.get(), QFile::encodeName(record.relative), kRecordLimit) : std::nullopt;
+    // A run cut short after the support folder went keeps the record in the backup.
+    const std::optional<QByteArray> content = m_backup.readUserFile(record, kRecordLimit);
     QList<Place> places;
     const QString homePrefix = QDir::cleanPath(m_account->home) + QLatin1Char('/');
     for (const QByteArray& line : content.value_or(QByteArray()).split('\n')) {

@@ -1,6 +1,7 @@
 #include "RunBackup.h"
 
 #include "HelperLog.h"
+#include "SessionState.h"
 #include "StreamIO.h"
 
 #include <QFile>
@@ -488,6 +489,24 @@ RunBackup::Outcome RunBackup::moveAwayIfEmpty(const Place& place)
     return empty.isDone() ? keep(place, true) : empty;
 }
 
+std::optional<QByteArray> RunBackup::readUserFile(const Place& place, qsizetype limit)
+{
+    if (!m_home)
+        return std::nullopt;
+    const QByteArray relative = QFile::encodeName(place.relative);
+    if (NoFollowFiles::status(m_home.get(), relative))
+        return NoFollowFiles::read(m_home.get(), relative, limit);
+    // A folder the file lay in moved later than the file itself: newest first.
+    for (const TaskRun& run : m_runs | std::views::reverse) {
+        for (const Entry& entry : run.entries | std::views::reverse) {
+            const bool holdsIt = place.relative == entry.place.relative || place.relative.startsWith(entry.place.relative + '/');
+            if (entry.place.owner == place.owner && !entry.restored && holdsIt && userSide() >= 0)
+                return NoFollowFiles::read(userSide(), QFile::encodeName(entry.slot + '/') + relative, limit);
+        }
+    }
+    return std::nullopt;
+}
+
 bool RunBackup::TaskRun::allBack() const
 {
     return std::ranges::all_of(entries, &Entry::restored);
@@ -540,6 +559,11 @@ bool RunBackup::end(int taskCount)
     const bool complete = completed(taskCount);
     if (!complete && outstanding()) {
         m_log.write("Keeping the backup folder " + m_path + ": what it holds is not back in its place");
+        return false;
+    }
+    // Only the uninstaller starts what it stopped: the run waits for its put back.
+    if (!complete && SessionState::awaitsPutBack(m_sessionState)) {
+        m_log.write("Keeping the backup folder " + m_path + ": the user's session is not back as it was");
         return false;
     }
     // Said before the folder goes, so that a kill in between leaves a run that is known to be over.
@@ -666,9 +690,7 @@ RunBackup::Outcome RunBackup::restore(Entry& entry)
 bool RunBackup::crossesFileSystems(const Place& place)
 {
     const int base = place.owner == UninstallPaths::Owner::system ? m_root.get() : m_home.get();
-    if (place.owner == UninstallPaths::Owner::user && !m_userSide && m_user && m_run)
-        m_userSide = makeSide(m_run.get(), kUserSide, m_user->uid, m_user->gid);
-    const int side = place.owner == UninstallPaths::Owner::system ? m_systemSide.get() : m_userSide.get();
+    const int side = place.owner == UninstallPaths::Owner::system ? m_systemSide.get() : userSide();
     const QByteArray folder = QFile::encodeName(place.relative.section(QLatin1Char('/'), 0, -2));
     const std::optional<struct stat> there = folder.isEmpty() ? std::nullopt : NoFollowFiles::status(base, folder);
     struct stat kept;
@@ -686,11 +708,16 @@ RunBackup::Outcome RunBackup::perform(UninstallPaths::Owner owner, const std::fu
         return work(m_root.get(), m_systemSide.get());
     if (!m_user || !m_home)
         return Outcome::failed(QStringLiteral("The user's home is not known"));
-    if (!m_userSide)
-        m_userSide = makeSide(m_run.get(), kUserSide, m_user->uid, m_user->gid);
-    if (!m_userSide)
+    if (userSide() < 0)
         return Outcome::failed(QStringLiteral("There is no backup folder for the user's files"));
     return UserProcess::run(*m_user, [&] { return work(m_home.get(), m_userSide.get()); });
+}
+
+int RunBackup::userSide()
+{
+    if (!m_userSide && m_user && m_run)
+        m_userSide = makeSide(m_run.get(), kUserSide, m_user->uid, m_user->gid);
+    return m_userSide.get();
 }
 
 bool RunBackup::outstanding() const

@@ -71,6 +71,11 @@ public:
     // stands in its place again: what it held is put back entry by entry.
     Outcome moveAwayIfEmpty(const Place& place);
 
+    // The content of a regular file of the user's, up to `limit` bytes: in its
+    // place, or where this run moved it (itself, or a folder it lay in) and
+    // keeps it still. None when neither holds it.
+    std::optional<QByteArray> readUserFile(const Place& place, qsizetype limit);
+
     struct Rollback {
         // Whether the task ran forwards in this run and was not rolled back yet.
         bool ran = false;
@@ -89,9 +94,10 @@ public:
     // Every task 0 to count - 1 ran forwards, and its last run was not rolled back.
     bool completed(int count) const;
     // Ends the run when nothing of it is still needed: it completed, or
-    // everything it moved is back. Says so in the record and gives the run's
-    // folder its ended name, so that a kill from then on leaves a folder known
-    // to be over. Otherwise keeps the run and says where. True when it ended.
+    // everything it moved is back and the user's session is as it was before
+    // (SessionState). Says so in the record and gives the run's folder its
+    // ended name, so that a kill from then on leaves a folder known to be
+    // over. Otherwise keeps the run and says where. True when it ended.
     bool end(int taskCount);
     // Removes the folder of the run that end() ended.
     void removeEndedFolder();
@@ -131,6 +137,8 @@ private:
     // Runs file work where the place belongs: here as root, or as the user in a child.
     Outcome perform(UninstallPaths::Owner owner, const std::function<Outcome(int base, int backup)>& work);
     bool outstanding() const;
+    // The run's folder for the user's entries, made on first use; -1 when it cannot be had.
+    int userSide();
     // Whether moving between the two would copy: they lie on other file systems.
     bool crossesFileSystems(const Place& place);
 

@@ -80,4 +80,12 @@ Ending terminate(const QString& executable, uid_t uid, std::chrono::milliseconds
     return {int(processes.size()), int(waiting.size())};
 }
 
+int count(const QString& executable, uid_t uid)
+{
+    const std::vector<int> processes = openMatching(QFile::encodeName(executable), uid);
+    for (const int descriptor : processes)
+        ::close(descriptor);
+    return int(processes.size());
+}
+
 }  // namespace ProgramProcesses

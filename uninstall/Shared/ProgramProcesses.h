@@ -19,5 +19,7 @@ struct Ending {
 
 // Asks each such process to end (SIGTERM) and waits up to `deadline` for them.
 Ending terminate(const QString& executable, uid_t uid, std::chrono::milliseconds deadline);
+// How many such processes run.
+int count(const QString& executable, uid_t uid);
 
 }  // namespace ProgramProcesses

@@ -62,10 +62,12 @@
 // Tasks with nothing to do on this system answer true with a "Skipped: " message.
 // DeleteApplicationCorvaneFolderIfDiskAppsAreNotPresent deletes only after a
 // completed removal and answers false otherwise. setSessionState keeps in the
-// run's record how the user's session was before the run (its units, whether
-// the agent ran); a run keeps each field as it was first given, also once a
-// later helper took it over, and getSessionState gives them ({} when none),
-// so that a put back after a kill leaves the session as it was.
+// run's record how the user's session was before the run (SessionState.h); a
+// run keeps each field as it was first given, also once a later helper took it
+// over, and getSessionState gives them ({} when none), so that a put back
+// after a kill leaves the session as it was. A run that did not complete and
+// changed the session is kept, also with everything it moved back, until the
+// client says with "putBack" that the session is as it was.
 namespace RemoteProcessProtocol {
 
 enum class Operation {

@@ -62,8 +62,6 @@ private:
         bool status = false;
         QString description;
         QString message;
-        // The processes of a program the task quit, where it quit one.
-        std::optional<int> programsQuit;
     };
 
     bool windowShouldClose();
@@ -84,15 +82,17 @@ private:
 
     // The run and the rollback.
     void callHelperWithoutAuthorization();
+    // Once the session's state is in the run's record: the session's units stop, and the tasks follow.
+    void stopTheSessionAndRun();
     void getpath();
     void findUnfinishedRun();
     // An earlier run of this user that was cut short: complete it or put it back.
-    void settleUnfinishedRun(qint64 tasks);
-    void askAboutUnfinishedRun(qint64 tasks);
+    void settleUnfinishedRun(qint64 tasks, const QJsonObject& state);
     // The helper of an earlier run still works on it: nothing is started.
     void refuseWhileAnEarlierRemovalWorks();
-    // The session's state before the run, kept in the run's record and read back from there.
-    QJsonObject unitStates() const;
+    // The session's state before the run (SessionState.h), kept in the run's
+    // record before anything is stopped and read back from there.
+    QJsonObject sessionBeforeTheRun() const;
     void keepSessionState(HelperConnection* helper, const QJsonObject& state);
     void takeSessionState(const QJsonObject& state);
     bool goOnDespiteUnsentEdits();
@@ -142,7 +142,8 @@ private:
     // A request of the run's chain waits for its reply.
     bool m_runRequestPending = false;
     bool m_ending = false;
-    // The install's desktop entries, read before the run takes their record.
+    // The install's desktop entries, read before the run takes their record
+    // (by a run taken over, before the first run took it).
     QStringList m_registeredEntries;
     QList<TaskOutcome> m_failedTasks;
     QList<TaskOutcome> m_unrestoredTasks;

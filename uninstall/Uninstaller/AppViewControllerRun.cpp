@@ -14,6 +14,7 @@
 #include "Platform/Folders.h"
 #include "Platform/ProcessRunner.h"
 #include "Session/Global.h"
+#include "SessionState.h"
 #include "UninstallPaths.h"
 #include "UninstallerConstants.h"
 #include "UninstallerTexts.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -45,11 +47,6 @@ const QString kTag = QStringLiteral("UI:TR");
 const QStringList kLaunchAgents{QStringLiteral("/Library/LaunchAgents/com.corvane.UserActionWatcher.Monitor.plist"),
                                 QStringLiteral("/Library/LaunchAgents/com.corvane.UserAgent.plist")};
 constexpr std::chrono::seconds kSystemctlDeadline(30);
-// The fields of the session's state in the run's record.
-const QString kUnitsField = QStringLiteral("units");
-const QString kEnabledField = QStringLiteral("enabled");
-const QString kActiveField = QStringLiteral("active");
-const QString kAgentField = QStringLiteral("agentWasRunning");
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -104,14 +101,19 @@ std::optional<QString> programToQuit(qint64 number)
     return program ? std::optional(absolute(*program)) : std::nullopt;
 }
 
+QString agentProgram()
+{
+    const QList<UninstallPaths::Place> agent =
+        UninstallPaths::map(QStringLiteral("/Applications/Corvane/Corvane Agent.app"), UninstallPaths::Level::root);
+    return agent.size() == 1 ? absolute(agent.first()) : QString();
+}
+
 // The agent is started again when its quit task is rolled back; the others
 // come back with their units, or when the user starts them.
 std::optional<QString> programToStartAgain(qint64 number)
 {
     const std::optional<QString> program = programToQuit(number);
-    const QList<UninstallPaths::Place> agent =
-        UninstallPaths::map(QStringLiteral("/Applications/Corvane/Corvane Agent.app"), UninstallPaths::Level::root);
-    return program && agent.size() == 1 && *program == absolute(agent.first()) ? program : std::nullopt;
+    return program && *program == agentProgram() ? program : std::nullopt;
 }
 
 }  // namespace
@@ -135,19 +137,30 @@ void AppViewController::getpath()
                           [](const QString& path) { CORVANE_LOG("getLogsFilePath :" + path, LogLevel::Info, kTag); });
 }
 
-// The helper took over a run of this user's that was cut short: it counts its tasks as run.
+// The helper took over a run of this user's that was cut short: it counts its
+// tasks as run, and its record says how the session was before it. A run cut
+// short before its first task stays for its put back where it changed the session.
 void AppViewController::findUnfinishedRun()
 {
     HelperConnection* helper = prepareXPC();
     if (!helper)
         return;
-    helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasksFromStack(); },
-                         [this](const qint64& count) {
-                             if (count > 0)
-                                 settleUnfinishedRun(count);
-                             else
-                                 callHelperWithoutAuthorization();
-                         });
+    struct Unfinished {
+        qint64 tasks = 0;
+        QJsonObject state;
+    };
+    helper->send<Unfinished>(
+        [](HelperClient& client) -> std::optional<Unfinished> {
+            const std::optional<qint64> tasks = client.getTotalNumberOfTasksFromStack();
+            const std::optional<QJsonObject> state = tasks ? client.getSessionState() : std::nullopt;
+            return state ? std::optional(Unfinished{*tasks, *state}) : std::nullopt;
+        },
+        [this](const Unfinished& unfinished) {
+            if (unfinished.tasks > 0 || SessionState::awaitsPutBack(unfinished.state))
+                settleUnfinishedRun(unfinished.tasks, unfinished.state);
+            else
+                callHelperWithoutAuthorization();
+        });
 }
 
 void AppViewController::refuseWhileAnEarlierRemovalWorks()
@@ -161,16 +174,39 @@ void AppViewController::refuseWhileAnEarlierRemovalWorks()
 
 void AppViewController::callHelperWithoutAuthorization()
 {
-    // Outside the log's call: a log that is off does not make its message.
-    const Unloaded unloaded = unloadPath(false);
-    CORVANE_LOG(unloaded.message, LogLevel::Info, kTag);
-    m_registeredEntries = DesktopRecords::registeredEntries();
     runButton->setText(localized(Texts::Cancel));
     appendOutput(localized(Texts::Uninstalling));
     HelperConnection* helper = prepareXPC();
     if (!helper)
         return;
-    keepSessionState(helper, {{kUnitsField, unitStates()}});
+    // In the run's record before anything is stopped, so that a run cut short
+    // from here on is put back with the session as it was; a run taken over
+    // keeps what its first start recorded, and the rest follows that.
+    const QJsonObject observed = sessionBeforeTheRun();
+    m_runRequestPending = true;
+    helper->send<QJsonObject>(
+        [observed](HelperClient& client) -> std::optional<QJsonObject> {
+            const std::optional<bool> recorded = client.setSessionState(observed);
+            if (recorded && !*recorded)
+                CORVANE_LOG(QStringLiteral("The run's record does not hold the session's state"), LogLevel::Error, kTag);
+            return recorded ? client.getSessionState() : std::nullopt;
+        },
+        [this](const QJsonObject& kept) {
+            m_runRequestPending = false;
+            takeSessionState(kept);
+            if (!isRollBackRunning)
+                stopTheSessionAndRun();
+        });
+}
+
+void AppViewController::stopTheSessionAndRun()
+{
+    HelperConnection* helper = prepareXPC();
+    if (!helper)
+        return;
+    // Outside the log's call: a log that is off does not make its message.
+    const Unloaded unloaded = unloadPath(false);
+    CORVANE_LOG(unloaded.message, LogLevel::Info, kTag);
     m_runRequestPending = true;
     helper->send<qint64>([](HelperClient& client) { return client.getTotalNumberOfTasks(); },
                          [this](const qint64& count) {
@@ -195,31 +231,22 @@ void AppViewController::RunTasks(qint64 taskNumber)
     if (!helper)
         return;
     const std::optional<QString> program = programToQuit(taskNumber);
-    const bool quitsTheAgent = programToStartAgain(taskNumber).has_value();
     m_runRequestPending = true;
     helper->send<TaskOutcome>(
-        [taskNumber, program, quitsTheAgent](HelperClient& client) -> std::optional<TaskOutcome> {
+        [taskNumber, program](HelperClient& client) -> std::optional<TaskOutcome> {
             UserPrograms::Outcome own;
             if (program) {
                 own = UserPrograms::quit(*program);
                 CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
             }
-            // Kept before the task runs: a run cut short after it starts the agent again only where it ran.
-            if (quitsTheAgent && !client.setSessionState({{kAgentField, own.found > 0}}))
-                return std::nullopt;
             const std::optional<HelperClient::TaskReply> reply = client.runTaskNumber(taskNumber, false);
             if (!reply)
                 return std::nullopt;
             return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
-                               own.succeeded ? reply->message : own.message,
-                               program ? std::optional(own.found) : std::nullopt};
+                               own.succeeded ? reply->message : own.message};
         },
         [this](const TaskOutcome& outcome) {
             m_runRequestPending = false;
-            // The rollback starts the agent again only where it ran; a run
-            // taken over knows that from before the first run's quit.
-            if (programToStartAgain(outcome.number) && outcome.programsQuit && !m_agentWasRunning)
-                m_agentWasRunning = *outcome.programsQuit > 0;
             taskDone(outcome);
         });
 }
@@ -300,21 +327,10 @@ bool AppViewController::goOnDespiteUnsentEdits()
     return answer == AlertAction::FirstButton;
 }
 
-void AppViewController::settleUnfinishedRun(qint64 tasks)
+void AppViewController::settleUnfinishedRun(qint64 tasks, const QJsonObject& state)
 {
     CORVANE_LOG("An earlier run stopped after " + QString::number(tasks) + " tasks", LogLevel::Info, kTag);
-    HelperConnection* helper = prepareXPC();
-    if (!helper)
-        return;
-    helper->send<QJsonObject>([](HelperClient& client) { return client.getSessionState(); },
-                              [this, tasks](const QJsonObject& state) {
-                                  takeSessionState(state);
-                                  askAboutUnfinishedRun(tasks);
-                              });
-}
-
-void AppViewController::askAboutUnfinishedRun(qint64 tasks)
-{
+    takeSessionState(state);
     // Silent mode completes it, as it would have completed.
     if (isSilentMode) {
         callHelperWithoutAuthorization();
@@ -441,7 +457,7 @@ void AppViewController::RollBackTasks(qint64 taskNumber)
                 CORVANE_LOG(own.message, own.succeeded ? LogLevel::Info : LogLevel::Error, kTag);
             }
             return TaskOutcome{taskNumber, reply->status && own.succeeded, reply->description,
-                               own.succeeded ? reply->message : own.message, std::nullopt};
+                               own.succeeded ? reply->message : own.message};
         },
         [this](const TaskOutcome& outcome) { revertDone(outcome); });
 }
@@ -467,6 +483,9 @@ void AppViewController::revertDone(const TaskOutcome& outcome)
     // call: the user's configuration, which may turn the log off, may be gone).
     const Unloaded reloaded = unloadPath(true);
     CORVANE_LOG(reloaded.message, LogLevel::Info, kTag);
+    // The run may end now: the session is as it was.
+    if (HelperConnection* helper = prepareXPC())
+        keepSessionState(helper, {{SessionState::kPutBack, true}});
     m_settled = true;
     runButton->setText(localized(Texts::Done));
     runButton->setEnabled(true);
@@ -507,11 +526,6 @@ AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
         const std::optional<UninstallPaths::Unit> unit = UninstallPaths::launchAgentUnit(launchAgent);
         if (unit && QFileInfo::exists(absolute(unit->file))) {
             if (!rollBack) {
-                // As the unit was, for the rollback to put it back so; a run
-                // taken over knows that from before the first run stopped it.
-                if (!m_units.contains(unit->name))
-                    m_units.insert(unit->name, {systemctlSays({QStringLiteral("is-enabled"), unit->name}),
-                                                systemctlSays({QStringLiteral("is-active"), unit->name})});
                 systemctl({QStringLiteral("stop"), unit->name}, LogLevel::Error, QStringLiteral("MENULET:STOP:ERROR"));
                 systemctl({QStringLiteral("disable"), unit->name}, LogLevel::Info, kTag);
             } else if (const auto known = m_units.constFind(unit->name); known != m_units.constEnd()) {
@@ -530,14 +544,26 @@ AppViewController::Unloaded AppViewController::unloadPath(bool rollBack)
     return {true, QStringLiteral("Unloading")};
 }
 
-// How the user's session was, in the run's record: a put back after a kill
-// leaves it so, not as the install would.
-QJsonObject AppViewController::unitStates() const
+// How the user's session is before the run changes it: a put back after a
+// kill leaves it so, not as the install would. A unit that a run taken over
+// knows from before the first run stopped it is not asked again.
+QJsonObject AppViewController::sessionBeforeTheRun() const
 {
     QJsonObject units;
-    for (auto unit = m_units.constBegin(); unit != m_units.constEnd(); ++unit)
-        units.insert(unit.key(), QJsonObject{{kEnabledField, unit->enabled}, {kActiveField, unit->active}});
-    return units;
+    if (userSystemdRuns()) {
+        for (const QString& launchAgent : kLaunchAgents) {
+            const std::optional<UninstallPaths::Unit> unit = UninstallPaths::launchAgentUnit(launchAgent);
+            if (!unit || m_units.contains(unit->name) || !QFileInfo::exists(absolute(unit->file)))
+                continue;
+            units.insert(unit->name, QJsonObject{{SessionState::kEnabled, systemctlSays({QStringLiteral("is-enabled"), unit->name})},
+                                                 {SessionState::kActive, systemctlSays({QStringLiteral("is-active"), unit->name})}});
+        }
+    }
+    QJsonObject state{{SessionState::kUnits, units}, {SessionState::kAgentWasRunning, UserPrograms::runs(agentProgram())}};
+    const QStringList entries = DesktopRecords::registeredEntries();
+    if (!entries.isEmpty())
+        state.insert(SessionState::kDesktopEntries, QJsonArray::fromStringList(entries));
+    return state;
 }
 
 void AppViewController::keepSessionState(HelperConnection* helper, const QJsonObject& state)
@@ -552,13 +578,15 @@ void AppViewController::keepSessionState(HelperConnection* helper, const QJsonOb
 
 void AppViewController::takeSessionState(const QJsonObject& state)
 {
-    CORVANE_LOG("The session before the earlier run: " + QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)),
+    CORVANE_LOG("The session before the run: " + QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)),
                 LogLevel::Info, kTag);
-    const QJsonObject units = state.value(kUnitsField).toObject();
+    const QJsonObject units = state.value(SessionState::kUnits).toObject();
     for (auto unit = units.constBegin(); unit != units.constEnd(); ++unit) {
         const QJsonObject known = unit.value().toObject();
-        m_units.insert(unit.key(), {known.value(kEnabledField).toBool(), known.value(kActiveField).toBool()});
+        m_units.insert(unit.key(), {known.value(SessionState::kEnabled).toBool(), known.value(SessionState::kActive).toBool()});
     }
-    if (state.value(kAgentField).isBool())
-        m_agentWasRunning = state.value(kAgentField).toBool();
+    if (state.value(SessionState::kAgentWasRunning).isBool())
+        m_agentWasRunning = state.value(SessionState::kAgentWasRunning).toBool();
+    if (state.value(SessionState::kDesktopEntries).isArray())
+        m_registeredEntries = state.value(SessionState::kDesktopEntries).toVariant().toStringList();
 }

@@ -24,6 +24,8 @@ Outcome quit(const QString& executable)
     return {true, "Quit " + QString::number(ending.found) + " processes of " + executable, ending.found};
 }
 
+bool runs(const QString& executable) { return ProgramProcesses::count(executable, ::getuid()) > 0; }
+
 Outcome start(const QString& executable)
 {
     if (!QFileInfo(executable).isExecutable())

@@ -18,6 +18,8 @@ struct Outcome {
 // Asks this user's processes of the installed program to end, and waits a
 // little for them.
 Outcome quit(const QString& executable);
+// Whether this user runs the installed program.
+bool runs(const QString& executable);
 // Starts the installed program for this user; nothing when it is not installed.
 Outcome start(const QString& executable);
 

@@ -7,6 +7,7 @@
 #include "UninstallerConstants.h"
 #include "UserProcesses.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <thread>
@@ -73,11 +74,14 @@ namespace {
 enum class Stop {
     // The helper with a fault ends; the window says what was done.
     HelperFault,
-    // The uninstaller is killed while its helper moves task 11's entries; the
-    // helper ends after the entry under way.
-    UninstallerKilledInTask11,
+    // The uninstaller is killed while its helper is held in a task (in the
+    // middle of its entries, or before it answers); the helper ends after
+    // the entry under way.
+    UninstallerKilledWhileTheHelperWorks,
     // The same, and the next uninstaller starts at once, while that helper still works.
     NextStartWhileTheHelperWorks,
+    // The uninstaller is killed while it stops the watcher's unit, before the first task.
+    UninstallerKilledWhileItStopsTheUnit,
 };
 
 // Where a run is cut short, and what the window then says.
@@ -89,6 +93,13 @@ struct Cut {
     QString told;
     // The watcher's unit was neither enabled nor running before the run.
     bool unitOff = false;
+    // The agent ran before the run.
+    bool agentRan = false;
+    // Before the next start another program makes the autostart folder
+    // again, which the run took once it was empty, with an entry of its own.
+    bool othersAutostartEntry = false;
+    // The log folder was a link to a folder elsewhere in the home.
+    bool logFolderIsALink = false;
 };
 
 // And what the next start's user chooses.
@@ -100,6 +111,7 @@ struct CutAndChoice {
 void PrintTo(const CutAndChoice& c, std::ostream* out) { *out << c.cut.name << (c.complete ? "Completed" : "PutBack"); }
 
 const QString kWatcherUnit = QStringLiteral("com.corvane.UserActionWatcher.Monitor.service");
+const QString kOthersAutostartEntry = QStringLiteral(".config/autostart/another-program.desktop");
 const QString kStillAtWork = QStringLiteral(
     "An earlier removal of Corvane Vell Desktop for Mac is still at work. Nothing has been changed: try again later.");
 
@@ -111,9 +123,9 @@ protected:
     void forgetSystemctlCalls() const { QFile(CorvaneTest::currentHome().root() + "/systemctl.record").resize(0); }
 
     // The window says what was done, and the next start has the helper without a fault.
-    void cutByTheHelper(const Cut& cut, const QProcessEnvironment& session)
+    void cutByTheHelper(const Cut& cut)
     {
-        const WindowRun run = this->run({}, cut.steps, session);
+        const WindowRun run = this->run({}, cut.steps);
         ASSERT_TRUE(run.ended) << run.standardError.toStdString();
         EXPECT_EQ(run.exitCode, 0);
         ASSERT_FALSE(run.alerts.isEmpty());
@@ -122,15 +134,22 @@ protected:
         QFile::remove(installedHelper() + ".fault");
     }
 
-    // Kills the uninstaller once its helper is held in task 11. The held
-    // helper stays installed for the next start: once it may go on it is
-    // the helper without a fault.
-    void killTheUninstallerInTask11(const Cut& cut, const QProcessEnvironment& session)
+    // Kills the uninstaller once its helper is held in a task, or once it is
+    // held in stopping the watcher's unit. A held helper stays installed for
+    // the next start: once it may go on it is the helper without a fault.
+    void killTheUninstaller(const Cut& cut)
     {
-        const std::unique_ptr<CorvaneTest::TestProcess> first = start({}, cut.steps, session);
-        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return QFileInfo::exists(installedHelper() + ".held"); }, 60s));
+        if (cut.stop == Stop::UninstallerKilledWhileItStopsTheUnit)
+            holdTheUnitsStop();
+        const std::unique_ptr<CorvaneTest::TestProcess> first = start({}, cut.steps);
+        const auto held = [&] {
+            return cut.stop == Stop::UninstallerKilledWhileItStopsTheUnit ? systemctlHeld()
+                                                                          : QFileInfo::exists(installedHelper() + ".held");
+        };
+        ASSERT_TRUE(CorvaneTest::waitUntil(held, 60s));
         ::kill(pid_t(first->processId()), SIGKILL);
         EXPECT_TRUE(first->waitForExit(30s));
+        releaseTheUnitsStop();
         if (cut.stop == Stop::NextStartWhileTheHelperWorks)
             return;
         releaseTheHeldHelper();
@@ -150,25 +169,40 @@ protected:
 
 class UninstallerCutShort : public UninstallerCut, public testing::WithParamInterface<CutAndChoice> {};
 
-// A helper that dies in the middle of the removal, or of its rollback, leaves a
-// window that says what was put back and may be closed; the next start of the
-// uninstaller puts back the rest, exactly, with the user's session as it was,
-// or completes the removal, and nothing of the run is left.
+// A helper that dies in the middle of the removal, or of its rollback, or an
+// uninstaller killed before or while its helper moves the user's files, leaves
+// the run's record; the next start of the uninstaller puts back the rest,
+// exactly, with the user's session as it was, or completes the removal, also
+// of what the desktop made of the install, and nothing of the run is left.
 TEST_P(UninstallerCutShort, TheNextStartPutsBackExactlyOrCompletes)
 {
     const CutAndChoice& c = GetParam();
-    const QStringList installed = linesOf(systemPath("Library/Application Support/Corvane/installed-files.txt"));
-    const Tree before = treesOfTheInstall();
-    QProcessEnvironment session;
+    if (c.cut.logFolderIsALink) {
+        writeUserFile("Logs elsewhere/Corvane Agent-0.log", "the agent's log", 0644);
+        ASSERT_TRUE(QDir(homePath("Library/Logs/Corvane")).removeRecursively());
+        ASSERT_TRUE(QFile::link(homePath("Logs elsewhere"), homePath("Library/Logs/Corvane")));
+        handTreeTo(CorvaneTest::currentHome().home(), kUser);
+    }
     if (c.cut.unitOff)
-        session.insert("CORVANE_TEST_UNIT_OFF", "1");
+        turnTheUnitOff();
+    std::unique_ptr<CorvaneTest::TestProcess> runningAgent;
+    if (c.cut.agentRan)
+        runningAgent = startStandIn(agent(), kUser);
+    const QStringList installed = linesOf(systemPath("Library/Application Support/Corvane/installed-files.txt"));
+    const Tree before = treesButTheHelper();
+    ASSERT_FALSE(desktopTraces().isEmpty());
     installFaultyHelper(c.cut.fault);
     if (c.cut.stop == Stop::HelperFault)
-        cutByTheHelper(c.cut, session);
+        cutByTheHelper(c.cut);
     else
-        killTheUninstallerInTask11(c.cut, session);
+        killTheUninstaller(c.cut);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(runFolders().size(), 1);
+    if (runningAgent) {
+        EXPECT_TRUE(runningAgent->waitForExit(5s));
+    }
+    if (c.cut.othersAutostartEntry)
+        writeUserFile(kOthersAutostartEntry, "[Desktop Entry]\nName=Another program\n", 0644);
 
     forgetSystemctlCalls();
     // The old helper goes on, and ends, once the new one waits for it.
@@ -180,14 +214,14 @@ TEST_P(UninstallerCutShort, TheNextStartPutsBackExactlyOrCompletes)
             releaseTheHeldHelper();
         });
     }
-    const WindowRun next = this->run({}, {answer("Yes"), answer(c.complete ? "Complete" : "Put back"), answer("OK")}, session);
+    const WindowRun next = this->run({}, {answer("Yes"), answer(c.complete ? "Complete" : "Put back"), answer("OK")});
     if (release.joinable())
         release.join();
     ASSERT_TRUE(next.ended) << next.standardError.toStdString();
     EXPECT_TRUE(next.alertTexts().value(1).startsWith("An earlier removal")) << next.alertTexts().join('\n').toStdString();
     EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
-    // The agent did not run before the run.
-    EXPECT_TRUE(processesOf(agent(), kUser).isEmpty());
+    // The agent runs again where it ran before the run, once put back.
+    EXPECT_EQ(processesOf(agent(), kUser).size(), c.cut.agentRan && !c.complete ? 1 : 0);
     const QStringList calls = systemctlCalls();
     if (c.complete) {
         EXPECT_EQ(next.alertTexts().last(), kUninstalled);
@@ -196,20 +230,21 @@ TEST_P(UninstallerCutShort, TheNextStartPutsBackExactlyOrCompletes)
         EXPECT_FALSE(isThere(systemPath("opt/corvane")));
         for (const char* gone : {"Library", ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"})
             EXPECT_FALSE(isThere(homePath(gone))) << gone;
+        EXPECT_EQ(desktopTraces().join('\n').toStdString(), "");
         EXPECT_TRUE(isThere(document()));
         return;
     }
     EXPECT_EQ(next.alertTexts().last(), kRolledBack);
     EXPECT_EQ(next.alertIcons().last(), "information");
-    Tree after = treesOfTheInstall();
-    Tree expected = before;
-    for (Tree* tree : {&after, &expected})
-        tree->removeIf([](const auto& entry) { return entry.key().startsWith("system/opt/corvane/bin/corvane-uninstall-helper"); });
-    EXPECT_EQ(differences(expected, after).join('\n').toStdString(), "");
+    Tree after = treesButTheHelper();
+    if (c.cut.othersAutostartEntry)
+        after.remove("home/" + kOthersAutostartEntry);
+    EXPECT_EQ(differences(before, after).join('\n').toStdString(), "");
     // The unit is put back as it was before the first run, not as the install leaves it.
     EXPECT_FALSE(calls.contains("--user enable --now " + kWatcherUnit)) << calls.join('\n').toStdString();
     EXPECT_EQ(calls.contains("--user enable " + kWatcherUnit), !c.cut.unitOff) << calls.join('\n').toStdString();
     EXPECT_EQ(calls.contains("--user start " + kWatcherUnit), !c.cut.unitOff) << calls.join('\n').toStdString();
+    EXPECT_EQ(unitState(), c.cut.unitOff ? QStringList() : QStringList({"active", "enabled"}));
 }
 
 const Cut kCuts[] = {
@@ -223,10 +258,25 @@ const Cut kCuts[] = {
      "ended before the removal was done"},
     {"HelperKilledAfterTask11WithTheUnitOff", Stop::HelperFault, "die 11",
      {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done", true},
+    // The install's record of what it registered went with the support folder.
+    {"HelperKilledAfterTask11sSupportFolder", Stop::HelperFault, "die 11 2",
+     {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done"},
     {"HelperKilledInTask11sRollback", Stop::HelperFault, "die-rollback 11 1",
      {answer("Yes"), onLine(description(11), "click"), answer("OK"), onLine(kHelperEnded, "click")},
      "Not put back:\n- " + description(11), true},
-    {"UninstallerKilledInTask11", Stop::UninstallerKilledInTask11, "hold 11 1", {answer("Yes")}, {}},
+    {"AnotherProgramsAutostartEntryAfterTask11", Stop::HelperFault, "die 11",
+     {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done", false, false, true},
+    // The next start makes the log folder anew where the link was.
+    {"HelperKilledAfterTask11sLinkedLogFolder", Stop::HelperFault, "die 11 1",
+     {answer("Yes"), answer("OK"), onLine(kHelperEnded, "click")}, "ended before the removal was done", false, false, false,
+     true},
+    // Nothing of the user's moved yet; the session was changed.
+    {"UninstallerKilledWhileItStopsTheUnit", Stop::UninstallerKilledWhileItStopsTheUnit, "", {answer("Yes")}, {}},
+    {"UninstallerKilledAfterTask1", Stop::UninstallerKilledWhileTheHelperWorks, "hold 1", {answer("Yes")}, {}, false, true},
+    {"UninstallerKilledAfterTask3", Stop::UninstallerKilledWhileTheHelperWorks, "hold 3", {answer("Yes")}, {}},
+    {"UninstallerKilledInTask11", Stop::UninstallerKilledWhileTheHelperWorks, "hold 11 1", {answer("Yes")}, {}},
+    {"UninstallerKilledAfterTask11sSupportFolder", Stop::UninstallerKilledWhileTheHelperWorks, "hold 11 2",
+     {answer("Yes")}, {}},
     {"NextStartWhileTheHelperWorksOnTask11", Stop::NextStartWhileTheHelperWorks, "hold 11 1", {answer("Yes")}, {}},
 };
 
@@ -253,7 +303,7 @@ TEST_F(UninstallerCut, AStartThatGivesUpOnTheHelperStillAtWorkBeginsNothing)
     const Tree before = treesButTheHelper();
     const Cut cut{"UninstallerKilledInTask11", Stop::NextStartWhileTheHelperWorks, "hold 11 1", {answer("Yes")}, {}};
     installFaultyHelper(cut.fault);
-    killTheUninstallerInTask11(cut, {});
+    killTheUninstaller(cut);
     ASSERT_FALSE(HasFatalFailure());
     const QStringList runs = runFolders();
     ASSERT_EQ(runs.size(), 1);
@@ -285,15 +335,19 @@ TEST_F(UninstallerCut, AStartThatGivesUpOnTheHelperStillAtWorkBeginsNothing)
     EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
 }
 
-// Silent mode completes a removal that was cut short, as it would have completed.
-TEST_F(UninstallerRun, SilentModeCompletesARemovalThatWasCutShort)
+class UninstallerSilentCut : public UninstallerRun, public testing::WithParamInterface<int> {};
+
+// Silent mode completes a removal that was cut short in task 11 (after the
+// log folder, or the support folder with the install's records, went), as it
+// would have completed.
+TEST_P(UninstallerSilentCut, SilentModeCompletesARemovalThatWasCutShort)
 {
     const QStringList installed = linesOf(systemPath("Library/Application Support/Corvane/installed-files.txt"));
-    installFaultyHelper("die 11 1");
+    installFaultyHelper("die 11 " + QString::number(GetParam()));
     const WindowRun cut = this->run({"silent"}, {});
     ASSERT_TRUE(cut.ended) << cut.standardError.toStdString();
     ASSERT_EQ(runFolders().size(), 1);
-    EXPECT_TRUE(isThere(homePath("Library/Application Support/Corvane")));
+    EXPECT_EQ(isThere(homePath("Library/Application Support/Corvane")), GetParam() == 1);
 
     installProgram(CorvaneTest::builtProgram("corvane-uninstall-helper"), installedHelper());
     QFile::remove(installedHelper() + ".fault");
@@ -312,9 +366,12 @@ TEST_F(UninstallerRun, SilentModeCompletesARemovalThatWasCutShort)
     EXPECT_TRUE(isThere(installedHelper()));
     for (const char* gone : {"Library", ".config/systemd/user/com.corvane.UserActionWatcher.Monitor.service"})
         EXPECT_FALSE(isThere(homePath(gone))) << gone;
+    EXPECT_EQ(desktopTraces().join('\n').toStdString(), "");
     EXPECT_TRUE(isThere(document()));
     EXPECT_TRUE(runFolders().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(AfterTask11sEntries, UninstallerSilentCut, testing::Values(1, 2));
 
 // Two removals of one user would work on the same files at once: the second is refused.
 TEST_F(UninstallerRun, ASecondUninstallerOfTheUserIsRefusedWithTheFirstNamed)

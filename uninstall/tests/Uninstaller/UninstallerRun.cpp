@@ -71,13 +71,27 @@ void UninstallerRun::SetUp()
     const QString record = currentHome().root() + "/systemctl.record";
     writeBytes(record, {});
     ASSERT_EQ(::chown(QFile::encodeName(record).constData(), kUser, kUser), 0);
+    writeBytes(systemctlFolder() + "/state", "active\nenabled\n");
+    handTreeTo(systemctlFolder(), kUser);
     const QString systemctl = currentHome().root() + "/bin/systemctl";
-    // It answers for the user's manager, whose private socket is there, and says
-    // the watcher's unit is enabled and active unless the test says it is off.
-    writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) +
-                              "'\ncase \"$*\" in\n"
-                              "'--user is-enabled '* | '--user is-active '*) [ -z \"$CORVANE_TEST_UNIT_OFF\" ] ;;\n"
-                              "esac\n");
+    // It answers for the user's manager, whose private socket is there, and
+    // keeps the watcher's unit (the only one with a file) as it was told.
+    const QByteArray folder = QFile::encodeName(systemctlFolder());
+    writeBytes(systemctl, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + QFile::encodeName(record) + "'\n"
+                          "cd '" + folder + "' || exit 1\n"
+                          "on() { grep -qx \"$1\" state; }\n"
+                          "turn_on() { on \"$1\" || printf '%s\\n' \"$1\" >>state; }\n"
+                          "turn_off() { grep -vx \"$1\" state >state.new; mv state.new state; }\n"
+                          "case \"$*\" in\n"
+                          "'--user is-enabled '*) on enabled ;;\n"
+                          "'--user is-active '*) on active ;;\n"
+                          "'--user enable --now '*) turn_on enabled; turn_on active ;;\n"
+                          "'--user enable '*) turn_on enabled ;;\n"
+                          "'--user disable '*) turn_off enabled ;;\n"
+                          "'--user start '*) turn_on active ;;\n"
+                          "'--user stop '*) turn_off active\n"
+                          "  if [ -e hold ]; then : >held; while [ ! -e go ]; do sleep 0.05; done; fi ;;\n"
+                          "esac\n");
     makeManagerSocket();
     ASSERT_EQ(::chmod(QFile::encodeName(systemctl).constData(), 0755), 0);
     // The user has used the suite: its programs made the checkout folder with
@@ -154,6 +168,27 @@ QStringList UninstallerRun::systemctlCalls() const
     return calls;
 }
 
+QString UninstallerRun::systemctlFolder() const { return currentHome().root() + "/systemctl"; }
+
+QStringList UninstallerRun::unitState() const
+{
+    QStringList state = linesOf(systemctlFolder() + "/state");
+    state.sort();
+    return state;
+}
+
+void UninstallerRun::turnTheUnitOff() const { writeBytes(systemctlFolder() + "/state", {}); }
+
+void UninstallerRun::holdTheUnitsStop() const { writeBytes(systemctlFolder() + "/hold", {}); }
+
+bool UninstallerRun::systemctlHeld() const { return QFileInfo::exists(systemctlFolder() + "/held"); }
+
+void UninstallerRun::releaseTheUnitsStop() const
+{
+    QFile::remove(systemctlFolder() + "/hold");
+    writeBytes(systemctlFolder() + "/go", {});
+}
+
 QString UninstallerRun::managerSocket() const { return currentHome().runtimeDir() + "/systemd/private"; }
 
 void UninstallerRun::makeManagerSocket() const
@@ -197,6 +232,28 @@ QList<qint64> UninstallerRun::processesOf(const QString& executable, uid_t uid) 
         if (number && QFile::symLinkTarget("/proc/" + entry + "/exe") == executable &&
             ::stat(QFile::encodeName("/proc/" + entry).constData(), &st) == 0 && st.st_uid == uid)
             found << pid;
+    }
+    return found;
+}
+
+QStringList UninstallerRun::desktopTraces() const
+{
+    QStringList found;
+    const struct {
+        const char* folder;
+        const char* names;
+    } entries[] = {{".local/share/applications", "corvane-*"}, {".local/share/mime/packages", "corvane-*"},
+                   {".local/share/mime/application", "x-corvane-*"}};
+    for (const auto& entry : entries) {
+        const QDir folder(homePath(entry.folder));
+        for (const QString& name : folder.entryList({entry.names}, QDir::AllEntries | QDir::Hidden | QDir::System))
+            found << folder.filePath(name);
+    }
+    for (const char* list : {".config/mimeapps.list", ".local/share/applications/mimeapps.list"}) {
+        for (const QString& line : linesOf(homePath(list))) {
+            if (line.contains("corvane-"))
+                found << homePath(list) + ": " + line;
+        }
     }
     return found;
 }

@@ -31,7 +31,8 @@ struct WindowRun {
 
 // The installed uninstaller run as the test user, offscreen, against the
 // installed helper through the stand-in pkexec. The user's manager is a
-// stand-in systemctl that records what it was asked, the agent that a
+// stand-in systemctl that records what it was asked and keeps the watcher's
+// unit enabled and running until it is told otherwise, the agent that a
 // rollback starts again is a stand-in that only waits, and the user has a
 // document of their own in the checkout folder.
 class UninstallerRun : public SuiteForUser {
@@ -48,6 +49,8 @@ protected:
                                                     const QProcessEnvironment& additions = {});
     static WindowRun runOf(CorvaneTest::TestProcess& process);
 
+    // Where the stand-in systemctl keeps the unit's state, and its marks.
+    QString systemctlFolder() const;
     // Where the user's manager listens, as the stand-in systemctl's manager does.
     QString managerSocket() const;
     void makeManagerSocket() const;
@@ -55,6 +58,15 @@ protected:
     QString windowDriver() const;
     // What the stand-in systemctl was asked, one line a call.
     QStringList systemctlCalls() const;
+    // The watcher's unit as the stand-in systemctl keeps it: "active", "enabled", sorted.
+    QStringList unitState() const;
+    // The unit neither enabled nor running, as before a run.
+    void turnTheUnitOff() const;
+    // The stand-in systemctl waits in its next stop, once the unit stopped,
+    // until released; meanwhile systemctlHeld() says it waits.
+    void holdTheUnitsStop() const;
+    bool systemctlHeld() const;
+    void releaseTheUnitsStop() const;
     QString pkexecRecord() const;
     // What the uninstaller logged, in its private folder.
     QString uninstallerLog() const;
@@ -67,6 +79,9 @@ protected:
 
     // The installed trees, less the uninstaller's own log.
     Tree treesOfTheInstall() const;
+    // What the user's desktop holds of the suite: its desktop entries, its
+    // MIME package and type, and the defaults that name its entries.
+    QStringList desktopTraces() const;
 
     QString document() const { return homePath("Documents/Corvane/report.docx"); }
     QString agent() const { return systemPath("opt/corvane/bin/corvane-agent"); }

@@ -307,12 +307,10 @@ TEST_P(UninstallerQuitQuestion, AQuitDuringTheRunAsksFirst)
 {
     const Tree before = treesOfTheInstall();
     // The watcher's unit was neither enabled nor running before the run.
-    QProcessEnvironment unitOff;
-    unitOff.insert("CORVANE_TEST_UNIT_OFF", "1");
+    turnTheUnitOff();
 
     const WindowRun run =
-        this->run({}, {answer("Yes"), onLine(description(3), GetParam().request), answer(GetParam().answer), answer("OK")},
-                  unitOff);
+        this->run({}, {answer("Yes"), onLine(description(3), GetParam().request), answer(GetParam().answer), answer("OK")});
 
     ASSERT_TRUE(run.ended) << run.standardError.toStdString();
     EXPECT_EQ(run.exitCode, 0);
@@ -331,6 +329,7 @@ TEST_P(UninstallerQuitQuestion, AQuitDuringTheRunAsksFirst)
         // The rollback put the unit back as it was: off.
         EXPECT_FALSE(systemctlCalls().contains("--user start " + kWatcherUnit)) << systemctlCalls().join('\n').toStdString();
         EXPECT_FALSE(systemctlCalls().contains("--user enable " + kWatcherUnit));
+        EXPECT_EQ(unitState(), QStringList());
     }
 }
 
