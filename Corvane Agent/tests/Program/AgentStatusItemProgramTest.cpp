@@ -145,11 +145,14 @@ protected:
 
     QList<QJsonObject> registrations() const { return CorvaneTest::recordedCalls(record); }
 
-    // What a panel's side of the bus asks of an item or of the bus.
-    QDBusMessage ask(const QDBusMessage& message) const
+    // What a panel's side of the bus asks of an item or of the bus, waiting `patience` for the answer.
+    QDBusMessage ask(const QDBusMessage& message, std::chrono::milliseconds patience = 10s) const
     {
-        return QDBusConnection::connectToBus(busAddress, kPanelSide).call(message, QDBus::Block, 10000);
+        return panelSide().call(message, QDBus::Block, int(patience.count()));
     }
+
+    // The panel's own connection to the bus.
+    QDBusConnection panelSide() const { return QDBusConnection::connectToBus(busAddress, kPanelSide); }
 
     qint64 processOnTheBus(const QString& connection) const
     {
@@ -170,11 +173,23 @@ protected:
     }
 
     // What the panel asks of the menu that the item exports.
-    QDBusMessage callMenu(const QString& item, const QString& method, const QVariantList& arguments) const
+    QDBusMessage callMenu(const QString& item, const QString& method, const QVariantList& arguments,
+                          std::chrono::milliseconds patience = 10s) const
     {
         QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
         message.setArguments(arguments);
-        return ask(message);
+        return ask(message, patience);
+    }
+
+    // The agent, its item registered with the panel that came up first; the item's name on the bus.
+    QString startAgentWithItsItem(std::unique_ptr<TestProcess>& agent)
+    {
+        panel = startPanel();
+        agent = std::make_unique<TestProcess>(CorvaneTest::builtProgram("corvane-agent"), QStringList{}, environment);
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s))
+            << agent->standardError().toStdString();
+        EXPECT_TRUE(CorvaneTest::waitUntil([] { return log().contains("**End applicationDidFinishLaunching"); }, 20s));
+        return registrations().isEmpty() ? QString() : registrations().first().value("sender").toString();
     }
 
     // The items by their labels, as the panel shows them once it asked the agent to bring them up to date.
@@ -197,8 +212,12 @@ protected:
 
     static QString log() { return logOf("Corvane Agent"); }
 
+    // How long a panel waits for the menu's answer before it shows no menu.
+    static constexpr std::chrono::milliseconds kPanelPatience = 1s;
+
     static inline const QString kPanelSide = QStringLiteral("panel-side");
     std::unique_ptr<TestProcess> bus;
+    std::unique_ptr<TestProcess> panel;
     QString busAddress;
     const QString record = CorvaneTest::currentHome().root() + "/status-watcher.jsonl";
     StandIns standIns;
@@ -310,6 +329,33 @@ TEST_F(AgentStatusItemProgram, AtLoginWithTheServerDownTheCheckedOutListShowsThe
     EXPECT_TRUE(log().contains("The server does not answer, the list opens from the local store"));
     EXPECT_TRUE(log().contains("retrieve-CacheData read 1 records: 1 listed, 0 to clear")) << log().toStdString();
     EXPECT_TRUE(agent.running());
+}
+
+// A panel asks the menu to bring itself up to date before it shows it, and
+// gives up on an item that does not answer: a configuration the user broke,
+// found as the menu opens, comes up as an alert after the menu has answered,
+// and the menu goes on answering while the alert waits for the user.
+TEST_F(AgentStatusItemProgram, WhileTheBrokenConfigurationsAlertIsUpTheMenuAnswersThePanel)
+{
+    std::unique_ptr<TestProcess> agent;
+    const QString item = startAgentWithItsItem(agent);
+    ASSERT_FALSE(item.isEmpty());
+    ASSERT_FALSE(shownItems(item).isEmpty()) << "the menu before the file broke";
+    ASSERT_TRUE(visibleWindowsOf(agent->processId()).isEmpty());
+
+    CorvaneTest::writeBytes(ConfigurationFixtures::userFile(), "<plist><dict><key>Developer Mode</key><true></dict>");
+    const QDBusMessage opened = callMenu(item, "AboutToShow", {0}, kPanelPatience);
+
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return visibleWindowsOf(agent->processId()).size() == 1; }, 20s))
+        << "no alert came up";
+    EXPECT_TRUE(log().contains("The configuration file " + ConfigurationFixtures::userFile() + " cannot be used"));
+    const QDBusMessage again = callMenu(item, "AboutToShow", {0}, kPanelPatience);
+    EXPECT_EQ(again.type(), QDBusMessage::ReplyMessage) << again.errorMessage().toStdString();
+    const QDBusMessage layout = callMenu(item, "GetLayout", {0, -1, QStringList{}}, kPanelPatience);
+    EXPECT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    EXPECT_EQ(visibleWindowsOf(agent->processId()).size(), 1) << "the alert is up once";
+    EXPECT_TRUE(agent->running());
 }
 
 }  // namespace
