@@ -67,7 +67,9 @@ void DamagedConfiguration::tell(const QString& path, const QString& error)
     // waits for a read that can write it.
     if (Global::LoggingEnabled() && OncePerFileState::first(path))
         CORVANE_LOG(QStringLiteral("The configuration file %1 cannot be used (%2): its settings are read as absent "
-                                   "and the built-in values apply until it is mended")
+                                   "and the built-in values apply until it is mended; what a program reads once as "
+                                   "it starts (the polling and retry settings of the watcher) is taken at the next "
+                                   "start")
                         .arg(path, error),
                     LogLevel::Info, "CRE:GBL");
     alertOnce(path);
