@@ -68,6 +68,19 @@ private:
     QStringList m_items;
 };
 
+// Counts the signals of the bus it is connected to.
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count() const { return m_count; }
+
+public slots:
+    void received() { ++m_count; }
+
+private:
+    int m_count = 0;
+};
+
 }  // namespace
 
 CORVANE_TEST_CHILD_MODE(standInStatusNotifierWatcher)
@@ -212,6 +225,15 @@ protected:
 
     static QString log() { return logOf("Corvane Agent"); }
 
+    // The watcher's notice after a pass of its retries, as it posts it on the session bus.
+    void postBadgeNotice() const
+    {
+        QDBusMessage notice = QDBusMessage::createSignal("/com/corvane/DistributedNotifications",
+                                                         "com.corvane.DistributedNotifications", "Posted");
+        notice << QStringLiteral("UpdateBadgeCount") << QStringLiteral("Update");
+        EXPECT_TRUE(panelSide().send(notice));
+    }
+
     // How long a panel waits for the menu's answer before it shows no menu.
     static constexpr std::chrono::milliseconds kPanelPatience = 1s;
 
@@ -355,6 +377,54 @@ TEST_F(AgentStatusItemProgram, WhileTheBrokenConfigurationsAlertIsUpTheMenuAnswe
     const QDBusMessage layout = callMenu(item, "GetLayout", {0, -1, QStringList{}}, kPanelPatience);
     EXPECT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
     EXPECT_EQ(visibleWindowsOf(agent->processId()).size(), 1) << "the alert is up once";
+    EXPECT_TRUE(agent->running());
+}
+
+// The count of pending check-ins is shown again after every pass of the
+// watcher's retries and every opening of the menu; the panel hears of a new
+// tooltip only when its text changed.
+TEST_F(AgentStatusItemProgram, ThePanelHearsOfANewTooltipOnlyWhenItsTextChanges)
+{
+    const QString server = QStringLiteral("127.0.0.1:9");
+    NotificationController::installPorts();
+    ASSERT_TRUE(NotificationController::NotifyUserCredentials(server, "JDOE", QString(), "SAML", "access-token", "2",
+                                                              "false", "1", QString(), false));
+    qunsetenv("UnitTest");
+    PersistentController::installPorts();
+    std::unique_ptr<TestProcess> agent;
+    const QString item = startAgentWithItsItem(agent);
+    ASSERT_FALSE(item.isEmpty());
+    SignalCounter newToolTips;
+    ASSERT_TRUE(panelSide().connect(item, kItemPath, kItemInterface, "NewToolTip", &newToolTips, SLOT(received())));
+    // Whatever the agent signalled before this answer has reached the counter once it is in.
+    const auto signalledSoFar = [&] {
+        EXPECT_EQ(callMenu(item, "GetLayout", {0, -1, QStringList{}}).type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
+        return newToolTips.count();
+    };
+    const int atStart = signalledSoFar();
+
+    for (int opening = 0; opening < 5; ++opening)
+        ASSERT_EQ(callMenu(item, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(signalledSoFar(), atStart) << "the menu's openings showed the same count";
+
+    const qsizetype recounts = log().count("Update badgecount");
+    ASSERT_TRUE(PersistentController::Save(StoreFixture::checkedOut(
+        "LIB!1234.2", {{"server", server}, {"userid", "JDOE"}, {"currentstatus", "Temporary failure"}})));
+    postBadgeNotice();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return log().contains("Pending check-ins badge - 1;"); }, 20s))
+        << log().toStdString();
+    EXPECT_EQ(signalledSoFar(), atStart + 1) << "the count went from 0 to 1";
+
+    // The watcher's retry passes: each writes the row and tells the agent, the count stays.
+    for (int pass = 1; pass <= 5; ++pass) {
+        PersistentController::updatePersistent("LIB!1234.2", {{rawValue(PersistentAttribute::retrycount), pass}});
+        postBadgeNotice();
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return log().count("Update badgecount") >= recounts + 1 + pass; },
+                                           20s))
+            << "pass " << pass;
+    }
+    EXPECT_EQ(signalledSoFar(), atStart + 1) << "the retries showed the same count";
     EXPECT_TRUE(agent->running());
 }
 
