@@ -112,9 +112,13 @@ void AgentStatusItem::showBadgeCount(std::int64_t count)
                 QStringLiteral("MENULET:BADGE"));
 }
 
+// Each setting of the item's tooltip tells the desktop that it changed, and the
+// count is shown anew after every pass of the watcher's retries: only a text
+// that differs is set.
 void AgentStatusItem::setToolTip(const QString& toolTip)
 {
-    m_toolTip = toolTip;
+    if (std::exchange(m_toolTip, toolTip) == toolTip)
+        return;
     if (m_statusItem)
         m_statusItem->setToolTip(toolTip);
 }

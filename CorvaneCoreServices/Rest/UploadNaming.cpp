@@ -4,6 +4,7 @@
 #include "Session/Global.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -41,7 +42,13 @@ QString UploadNaming::withoutCopyPrefix(const QString& description)
 {
     if (!description.startsWith(Global::FILENAME_PREFIX))
         return description;
-    return description.mid(description.lastIndexOf(Global::FILENAME_PREFIX) + Global::FILENAME_PREFIX_LENGTH);
+    const QString rest =
+        description.mid(description.lastIndexOf(Global::FILENAME_PREFIX) + Global::FILENAME_PREFIX_LENGTH);
+    // The copies the integration application makes carry a number of their own
+    // after the prefix: ".corvCopy__<number>_<name>".
+    static const QRegularExpression copyNumber(QStringLiteral("^_[0-9]+_"));
+    const QRegularExpressionMatch number = copyNumber.match(rest);
+    return number.hasMatch() && number.capturedLength() < rest.size() ? rest.mid(number.capturedLength()) : rest;
 }
 
 UploadNaming::ReplaceNames UploadNaming::replaceNames(const QString& filePath, const QString& fileDescription)

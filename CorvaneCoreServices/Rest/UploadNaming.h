@@ -4,7 +4,8 @@
 
 // The names an upload derives from a local file's path. Checked-out documents
 // are stored as "<description> (<number>.v<version>).<extension>", temporary
-// upload copies carry the prefix ".corvCopy_".
+// upload copies carry the prefix ".corvCopy_", and those of the integration
+// application a number after it: ".corvCopy__<number>_<name>".
 namespace UploadNaming {
 
 // The last path component.
@@ -14,7 +15,8 @@ QString fileName(const QString& path);
 QString checkedOutDescription(const QString& path);
 // The base name up to its last "(", trimmed, whatever follows it; else the whole base name.
 QString descriptionBeforeParenthesis(const QString& path);
-// The text after the last copy prefix when it begins with one.
+// The text after the last copy prefix when it begins with one, and after the
+// copy's number that follows the prefix.
 QString withoutCopyPrefix(const QString& description);
 
 // The names of a replace: the file part is named by `fileDescription`, else

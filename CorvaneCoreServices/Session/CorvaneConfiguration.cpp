@@ -7,9 +7,12 @@
 #include "Session/DamagedConfiguration.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
+#include "Session/OncePerFileState.h"
 #include "Session/SharedCredentialsPublisher.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -133,6 +136,24 @@ void resetSessionFor(const Settings& s)
     }
 }
 
+// Marks a load under way for its length, so a read of a setting during the
+// load (through Global::Config()) takes the values as they are.
+class LoadUnderWay {
+public:
+    explicit LoadUnderWay(std::atomic<bool>& loading) : m_loading(loading), m_outermost(!loading.exchange(true)) {}
+    ~LoadUnderWay()
+    {
+        if (m_outermost)
+            m_loading = false;
+    }
+    LoadUnderWay(const LoadUnderWay&) = delete;
+    LoadUnderWay& operator=(const LoadUnderWay&) = delete;
+
+private:
+    std::atomic<bool>& m_loading;
+    bool m_outermost;
+};
+
 }  // namespace
 
 CorvaneConfiguration::CorvaneConfiguration() { loadConfig(); }
@@ -224,16 +245,32 @@ void CorvaneConfiguration::replace(Settings settings)
     // The old values are released here, outside the lock.
 }
 
+std::optional<CorvaneConfiguration::BrokenFile> CorvaneConfiguration::exchangeBrokenFile(
+    std::optional<BrokenFile> found)
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_brokenFile, std::move(found));
+}
+
 void CorvaneConfiguration::loadConfig()
 {
     const TimingMarks::Span span("configuration");
+    const LoadUnderWay loading(m_loading);
     CORVANE_LOG(QStringLiteral("Begin loadConfig"), LogLevel::Info, "");
     if (!ConfigurationFile::ensureUserFile())
         return;
     setErrorCodePlist();
 
-    const ConfigurationFile::Contents contents = ConfigurationFile::read(Global::getConfigurationFilePath());
+    const QString path = Global::getConfigurationFilePath();
+    // Taken before the read, so a change made while it reads makes a state of its own.
+    const QString state = OncePerFileState::stateOf(path);
+    const ConfigurationFile::Contents contents = ConfigurationFile::read(path);
     if (contents.state == ConfigurationFile::State::Read) {
+        if (exchangeBrokenFile(std::nullopt))
+            CORVANE_LOG(QStringLiteral("The configuration file %1 can be used again: its settings apply from now on; "
+                                       "what this program read once as it started is taken at the next start")
+                            .arg(path),
+                        LogLevel::Info, "CRE:GBL");
         const QVariantMap& values = contents.values;
         Settings next = snapshot();
         next.defaultCheckInOption = integer(values, "CheckIn Default", 2);
@@ -248,13 +285,38 @@ void CorvaneConfiguration::loadConfig()
         Global::GetUserCredentials();
         resetSessionFor(next);
         loadPreferences();
-    } else if (contents.state != ConfigurationFile::State::NotDictionary &&
-               contents.state != ConfigurationFile::State::Missing) {
-        CORVANE_LOG(QStringLiteral("Error while retriving data from configuration plist file ::- ") + contents.error,
-                    LogLevel::Error, "");
-        DamagedConfiguration::tell(Global::getConfigurationFilePath(), contents.error);
+    } else if (contents.state != ConfigurationFile::State::Missing) {
+        exchangeBrokenFile(BrokenFile{path, state});
+        if (contents.state != ConfigurationFile::State::NotDictionary) {
+            CORVANE_LOG(QStringLiteral("Error while retriving data from configuration plist file ::- ") +
+                            contents.error,
+                        LogLevel::Error, "");
+            DamagedConfiguration::tell(path, contents.error);
+        }
     }
     CORVANE_LOG(QStringLiteral("End loadConfig"), LogLevel::Info, "");
+}
+
+void CorvaneConfiguration::loadAgainIfMended()
+{
+    if (m_loading)
+        return;
+    QString path;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_brokenFile)
+            return;
+        path = m_brokenFile->path;
+    }
+    const QString state = OncePerFileState::stateOf(path);
+    {
+        // Taken as seen: a load that stops before it reads the file loads again only after the next change.
+        const std::lock_guard lock(m_mutex);
+        if (!m_brokenFile || m_brokenFile->state == state)
+            return;
+        m_brokenFile->state = state;
+    }
+    loadConfig();
 }
 
 void CorvaneConfiguration::reInitialize() { loadConfig(); }
@@ -262,6 +324,7 @@ void CorvaneConfiguration::reInitialize() { loadConfig(); }
 void CorvaneConfiguration::startAfresh()
 {
     replace(Settings{});
+    exchangeBrokenFile(std::nullopt);
     loadConfig();
 }
 

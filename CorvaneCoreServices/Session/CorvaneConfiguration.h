@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 // The settings of the user configuration file, loaded into typed values when
 // the object is made and again on reInitialize(). A newly made object holds
@@ -73,6 +75,9 @@ public:
 
     void loadConfig();
     void reInitialize();
+    // A load that found the user file broken is made again once the file has
+    // changed, so a file the user mended counts from the next read of a setting.
+    void loadAgainIfMended();
     // Back to the values of a newly made object, then loaded: a load keeps
     // what it cannot read afresh (no user file and no defaults to copy), so
     // only this gives what a new process holds. For a test program that runs
@@ -144,6 +149,16 @@ private:
         return m_settings.*member;
     }
 
+    // The user file as the last load found it: its path and state when it could not be used.
+    struct BrokenFile {
+        QString path;
+        QString state;
+    };
+    // The broken file the last load found, replaced by what this load finds.
+    std::optional<BrokenFile> exchangeBrokenFile(std::optional<BrokenFile> found);
+
     mutable std::mutex m_mutex;
     mutable Settings m_settings;
+    std::optional<BrokenFile> m_brokenFile;
+    std::atomic<bool> m_loading{false};
 };

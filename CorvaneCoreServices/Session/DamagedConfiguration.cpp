@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QMetaObject>
-#include <QThread>
 #include <QXmlStreamReader>
 
 #include <utility>
@@ -29,32 +28,35 @@ void showAccessAlert(const QString& path)
                             AlertAction::FirstButton);
 }
 
-// Every windowed program reads its logging settings before it has windows, and
-// the watcher has none: the alert waits for a program that can show it.
-bool claimAlert(const QString& path)
+// The suite counts the alert of a state of the file as it is shown, so a
+// program that ends before its event loop could show it leaves it to the next.
+// A file that changed while the alert waited has a state of its own, which its
+// own read tells.
+void showOnceFor(const QString& path, const QString& state)
 {
-    if (!AlertPresenter::installed() || !QCoreApplication::instance())
-        return false;
+    if (OncePerFileState::stateOf(path) != state)
+        return;
     UserDefaults alerted(kAlertedSuite);
-    const QString state = OncePerFileState::stateOf(path);
     if (alerted.string(path) == state)
-        return false;
+        return;
     alerted.setValue(path, state);
-    return true;
+    showAccessAlert(path);
 }
 
-// A reader on another thread must not wait for the user: the alert is queued
-// for the main thread and the reader goes on with the empty dictionary.
+// Every windowed program reads its logging settings before it has windows, and
+// the watcher has none: the alert waits for a program that can show it. It
+// waits for the event loop on every thread: no reader waits for the user, and
+// a menu that reads the file as it opens answers the desktop before the alert
+// comes up.
 void alertOnce(const QString& path)
 {
-    if (!claimAlert(path))
-        return;
     QCoreApplication* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread()) {
-        showAccessAlert(path);
+    if (!AlertPresenter::installed() || !application)
         return;
-    }
-    QMetaObject::invokeMethod(application, [path] { showAccessAlert(path); }, Qt::QueuedConnection);
+    const QString state = OncePerFileState::stateOf(path);
+    if (UserDefaults(kAlertedSuite).string(path) == state)
+        return;
+    QMetaObject::invokeMethod(application, [path, state] { showOnceFor(path, state); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -65,7 +67,9 @@ void DamagedConfiguration::tell(const QString& path, const QString& error)
     // waits for a read that can write it.
     if (Global::LoggingEnabled() && OncePerFileState::first(path))
         CORVANE_LOG(QStringLiteral("The configuration file %1 cannot be used (%2): its settings are read as absent "
-                                   "and the built-in values apply until it is mended")
+                                   "and the built-in values apply until it is mended; what a program reads once as "
+                                   "it starts (the polling and retry settings of the watcher) is taken at the next "
+                                   "start")
                         .arg(path, error),
                     LogLevel::Info, "CRE:GBL");
     alertOnce(path);

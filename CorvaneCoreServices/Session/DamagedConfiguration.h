@@ -13,7 +13,8 @@ public:
     DamagedConfiguration() = delete;
 
     // The log line once for each state of the file in this process; the alert
-    // on the main thread, once for each state of the file in the suite.
+    // from the main thread's event loop, after the read that found the file
+    // broken has returned, once for each state of the file in the suite.
     static void tell(const QString& path, const QString& error);
 
     // Where the bytes of an XML property list are broken, for a person who

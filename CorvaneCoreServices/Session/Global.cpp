@@ -162,6 +162,7 @@ CorvaneConfiguration& Global::Config()
     [[maybe_unused]] static const bool madeFresh = g_configurationStale.exchange(false);
     if (g_configurationStale.exchange(false))
         configuration.startAfresh();
+    configuration.loadAgainIfMended();
     return configuration;
 }
 

@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,41 +60,62 @@ void showTextsPlain(QWidget& window)
         label->setTextFormat(Qt::PlainText);
 }
 
-// No wrap breaks a long file name, which would push the alert past the screen's
-// edge and be cut there: a word wider than this many characters is shortened
-// in its middle, keeping its start and its extension, and the whole text is
-// the label's tooltip.
-constexpr int kWidestWordInCharacters = 60;
+// No line of an alert is wider than this many characters, so no alert grows
+// past the screen's edge, where its text would be cut.
+constexpr int kWidestLineInCharacters = 60;
 
-// Each run without white space is measured apart, so the line breaks of a text
-// that lists one path a line stay where they are and every line keeps its start.
-QString shortenedText(const QString& text, const QFontMetrics& metrics, int widest)
+// Marks a place where a line may break; it takes no room.
+constexpr QChar kBreakOpportunity(0x200B);
+
+// A piece of text between two places where a line may break, with a break
+// opportunity wherever it would run past `widest`: a file name longer than a
+// line wraps where the line ends.
+QString brokenWhereTooWide(QStringView piece, const QFontMetrics& metrics, int widest)
 {
-    static const QRegularExpression word(QStringLiteral("\\S+"));
-    QString shortened;
-    qsizetype copiedUpTo = 0;
-    for (const QRegularExpressionMatch& match : word.globalMatch(text)) {
-        if (metrics.horizontalAdvance(match.captured()) <= widest)
-            continue;
-        shortened += QStringView(text).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
-        shortened += metrics.elidedText(match.captured(), Qt::ElideMiddle, widest);
-        copiedUpTo = match.capturedEnd();
+    if (metrics.horizontalAdvance(piece.trimmed().toString()) <= widest)
+        return piece.toString();
+    QString broken;
+    qsizetype lineStart = 0;
+    qsizetype graphemeStart = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.toString());
+    while (graphemes.toNextBoundary() != -1) {
+        const qsizetype graphemeEnd = graphemes.position();
+        if (graphemeStart > lineStart &&
+            metrics.horizontalAdvance(piece.mid(lineStart, graphemeEnd - lineStart).toString()) > widest) {
+            broken += kBreakOpportunity;
+            lineStart = graphemeStart;
+        }
+        broken += piece.mid(graphemeStart, graphemeEnd - graphemeStart);
+        graphemeStart = graphemeEnd;
     }
-    if (copiedUpTo == 0)
-        return {};
-    return shortened + text.mid(copiedUpTo);
+    return broken;
 }
 
-void shortenLongWords(QWidget& window)
+// A text wraps where the language lets a line break: at its blanks, and in a
+// path after each "/". Only a piece wider than a line between two such places
+// gets places of its own: a long path is shown whole, wrapped between its
+// folders, and no character of any text is left out.
+QString wrappableText(const QString& text, const QFontMetrics& metrics, int widest)
+{
+    QString wrappable;
+    qsizetype pieceStart = 0;
+    QTextBoundaryFinder lineBreaks(QTextBoundaryFinder::Line, text);
+    while (lineBreaks.toNextBoundary() != -1) {
+        const qsizetype pieceEnd = lineBreaks.position();
+        wrappable += brokenWhereTooWide(QStringView(text).mid(pieceStart, pieceEnd - pieceStart), metrics, widest);
+        pieceStart = pieceEnd;
+    }
+    return wrappable;
+}
+
+void wrapLongTexts(QWidget& window)
 {
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        const QFontMetrics metrics(label->font());
-        const QString shortened =
-            shortenedText(label->text(), metrics, metrics.averageCharWidth() * kWidestWordInCharacters);
-        if (shortened.isEmpty())
+        if (label->text().isEmpty())
             continue;
-        label->setToolTip(label->text());
-        label->setText(shortened);
+        const QFontMetrics metrics(label->font());
+        label->setText(wrappableText(label->text(), metrics, metrics.averageCharWidth() * kWidestLineInCharacters));
+        label->setWordWrap(true);
     }
 }
 
@@ -120,7 +141,7 @@ AlertAnswer QtAlertPresenter::presentMessageBox(const AlertDescription& alert)
     QMessageBox box(iconOf(alert.style), QApplication::applicationDisplayName(), alert.messageText);
     box.setInformativeText(alert.informativeText);
     showTextsPlain(box);
-    shortenLongWords(box);
+    wrapLongTexts(box);
     // One layout role for every button keeps them in the order given; what
     // Return and Escape press is set apart from it.
     QList<QAbstractButton*> buttons;
@@ -148,7 +169,6 @@ AlertAnswer QtAlertPresenter::presentRadioDialog(const AlertDescription& alert)
     bold.setBold(true);
     message->setFont(bold);
     auto* informative = new QLabel(alert.informativeText);
-    informative->setWordWrap(true);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(message);
@@ -173,6 +193,7 @@ AlertAnswer QtAlertPresenter::presentRadioDialog(const AlertDescription& alert)
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addLayout(texts);
     showTextsPlain(dialog);
+    wrapLongTexts(dialog);
 
     show(dialog, alert.bringToFront);
     // A dialog closed without a button is rejected, which is NoResponse.

@@ -5,6 +5,7 @@
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
 #include "Platform/UserDefaults.h"
+#include "Support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -202,5 +203,31 @@ INSTANTIATE_TEST_SUITE_P(Ids, WatcherAppUnobservedProcess,
                                          UnobservedCase{"Beyond32Bits", "4294967297", false},
                                          UnobservedCase{"Gone", "2147483647", true}),
                          [](const testing::TestParamInfo<UnobservedCase>& info) { return info.param.name; });
+
+// Started while the user's copy of the configuration was broken, the watcher
+// runs without retries and says that what it reads once as it starts waits for
+// its next start; once the copy is mended it says that the rest counts from
+// then on, and its next start takes the retries the mended copy asks for.
+TEST_F(WatcherAppProcess, AConfigurationMendedWhileItRunsIsToldAndItsRetriesTakenAtTheNextStart)
+{
+    CorvaneTest::writeBytes(Global::getConfigurationFilePath(),
+                            "<plist><dict><key>Enable Retry</key><true></dict></plist>");
+    const QString retryStarted = QStringLiteral("Starting retry manager in background...");
+    auto watcher = startWatcher();
+    ASSERT_TRUE(waitForLog(QStringLiteral("**Retry option disabled")));
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("(the polling and retry settings of the watcher) is taken at the next start")))
+        << logText().toStdString();
+
+    writeUserConfiguration({{QStringLiteral("Enable Retry"), true}});
+
+    EXPECT_TRUE(waitForLog(QStringLiteral(" can be used again: its settings apply from now on; what this program read "
+                                          "once as it started is taken at the next start")))
+        << logText().toStdString();
+    EXPECT_EQ(logCount(retryStarted), 0);
+    ASSERT_TRUE(endsWithin(*watcher, 5s));
+    auto restarted = startWatcher();
+    EXPECT_TRUE(waitForLog(retryStarted)) << logText().toStdString();
+}
 
 }  // namespace

@@ -68,6 +68,19 @@ private:
     QStringList m_items;
 };
 
+// Counts the signals of the bus it is connected to.
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count() const { return m_count; }
+
+public slots:
+    void received() { ++m_count; }
+
+private:
+    int m_count = 0;
+};
+
 }  // namespace
 
 CORVANE_TEST_CHILD_MODE(standInStatusNotifierWatcher)
@@ -145,11 +158,14 @@ protected:
 
     QList<QJsonObject> registrations() const { return CorvaneTest::recordedCalls(record); }
 
-    // What a panel's side of the bus asks of an item or of the bus.
-    QDBusMessage ask(const QDBusMessage& message) const
+    // What a panel's side of the bus asks of an item or of the bus, waiting `patience` for the answer.
+    QDBusMessage ask(const QDBusMessage& message, std::chrono::milliseconds patience = 10s) const
     {
-        return QDBusConnection::connectToBus(busAddress, kPanelSide).call(message, QDBus::Block, 10000);
+        return panelSide().call(message, QDBus::Block, int(patience.count()));
     }
+
+    // The panel's own connection to the bus.
+    QDBusConnection panelSide() const { return QDBusConnection::connectToBus(busAddress, kPanelSide); }
 
     qint64 processOnTheBus(const QString& connection) const
     {
@@ -170,11 +186,23 @@ protected:
     }
 
     // What the panel asks of the menu that the item exports.
-    QDBusMessage callMenu(const QString& item, const QString& method, const QVariantList& arguments) const
+    QDBusMessage callMenu(const QString& item, const QString& method, const QVariantList& arguments,
+                          std::chrono::milliseconds patience = 10s) const
     {
         QDBusMessage message = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", method);
         message.setArguments(arguments);
-        return ask(message);
+        return ask(message, patience);
+    }
+
+    // The agent, its item registered with the panel that came up first; the item's name on the bus.
+    QString startAgentWithItsItem(std::unique_ptr<TestProcess>& agent)
+    {
+        panel = startPanel();
+        agent = std::make_unique<TestProcess>(CorvaneTest::builtProgram("corvane-agent"), QStringList{}, environment);
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return registrations().size() == 1; }, 20s))
+            << agent->standardError().toStdString();
+        EXPECT_TRUE(CorvaneTest::waitUntil([] { return log().contains("**End applicationDidFinishLaunching"); }, 20s));
+        return registrations().isEmpty() ? QString() : registrations().first().value("sender").toString();
     }
 
     // The items by their labels, as the panel shows them once it asked the agent to bring them up to date.
@@ -197,8 +225,21 @@ protected:
 
     static QString log() { return logOf("Corvane Agent"); }
 
+    // The watcher's notice after a pass of its retries, as it posts it on the session bus.
+    void postBadgeNotice() const
+    {
+        QDBusMessage notice = QDBusMessage::createSignal("/com/corvane/DistributedNotifications",
+                                                         "com.corvane.DistributedNotifications", "Posted");
+        notice << QStringLiteral("UpdateBadgeCount") << QStringLiteral("Update");
+        EXPECT_TRUE(panelSide().send(notice));
+    }
+
+    // How long a panel waits for the menu's answer before it shows no menu.
+    static constexpr std::chrono::milliseconds kPanelPatience = 1s;
+
     static inline const QString kPanelSide = QStringLiteral("panel-side");
     std::unique_ptr<TestProcess> bus;
+    std::unique_ptr<TestProcess> panel;
     QString busAddress;
     const QString record = CorvaneTest::currentHome().root() + "/status-watcher.jsonl";
     StandIns standIns;
@@ -310,6 +351,81 @@ TEST_F(AgentStatusItemProgram, AtLoginWithTheServerDownTheCheckedOutListShowsThe
     EXPECT_TRUE(log().contains("The server does not answer, the list opens from the local store"));
     EXPECT_TRUE(log().contains("retrieve-CacheData read 1 records: 1 listed, 0 to clear")) << log().toStdString();
     EXPECT_TRUE(agent.running());
+}
+
+// A panel asks the menu to bring itself up to date before it shows it, and
+// gives up on an item that does not answer: a configuration the user broke,
+// found as the menu opens, comes up as an alert after the menu has answered,
+// and the menu goes on answering while the alert waits for the user.
+TEST_F(AgentStatusItemProgram, WhileTheBrokenConfigurationsAlertIsUpTheMenuAnswersThePanel)
+{
+    std::unique_ptr<TestProcess> agent;
+    const QString item = startAgentWithItsItem(agent);
+    ASSERT_FALSE(item.isEmpty());
+    ASSERT_FALSE(shownItems(item).isEmpty()) << "the menu before the file broke";
+    ASSERT_TRUE(visibleWindowsOf(agent->processId()).isEmpty());
+
+    CorvaneTest::writeBytes(ConfigurationFixtures::userFile(), "<plist><dict><key>Developer Mode</key><true></dict>");
+    const QDBusMessage opened = callMenu(item, "AboutToShow", {0}, kPanelPatience);
+
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return visibleWindowsOf(agent->processId()).size() == 1; }, 20s))
+        << "no alert came up";
+    EXPECT_TRUE(log().contains("The configuration file " + ConfigurationFixtures::userFile() + " cannot be used"));
+    const QDBusMessage again = callMenu(item, "AboutToShow", {0}, kPanelPatience);
+    EXPECT_EQ(again.type(), QDBusMessage::ReplyMessage) << again.errorMessage().toStdString();
+    const QDBusMessage layout = callMenu(item, "GetLayout", {0, -1, QStringList{}}, kPanelPatience);
+    EXPECT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    EXPECT_EQ(visibleWindowsOf(agent->processId()).size(), 1) << "the alert is up once";
+    EXPECT_TRUE(agent->running());
+}
+
+// The count of pending check-ins is shown again after every pass of the
+// watcher's retries and every opening of the menu; the panel hears of a new
+// tooltip only when its text changed.
+TEST_F(AgentStatusItemProgram, ThePanelHearsOfANewTooltipOnlyWhenItsTextChanges)
+{
+    const QString server = QStringLiteral("127.0.0.1:9");
+    NotificationController::installPorts();
+    ASSERT_TRUE(NotificationController::NotifyUserCredentials(server, "JDOE", QString(), "SAML", "access-token", "2",
+                                                              "false", "1", QString(), false));
+    qunsetenv("UnitTest");
+    PersistentController::installPorts();
+    std::unique_ptr<TestProcess> agent;
+    const QString item = startAgentWithItsItem(agent);
+    ASSERT_FALSE(item.isEmpty());
+    SignalCounter newToolTips;
+    ASSERT_TRUE(panelSide().connect(item, kItemPath, kItemInterface, "NewToolTip", &newToolTips, SLOT(received())));
+    // Whatever the agent signalled before this answer has reached the counter once it is in.
+    const auto signalledSoFar = [&] {
+        EXPECT_EQ(callMenu(item, "GetLayout", {0, -1, QStringList{}}).type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
+        return newToolTips.count();
+    };
+    const int atStart = signalledSoFar();
+
+    for (int opening = 0; opening < 5; ++opening)
+        ASSERT_EQ(callMenu(item, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(signalledSoFar(), atStart) << "the menu's openings showed the same count";
+
+    const qsizetype recounts = log().count("Update badgecount");
+    ASSERT_TRUE(PersistentController::Save(StoreFixture::checkedOut(
+        "LIB!1234.2", {{"server", server}, {"userid", "JDOE"}, {"currentstatus", "Temporary failure"}})));
+    postBadgeNotice();
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return log().contains("Pending check-ins badge - 1;"); }, 20s))
+        << log().toStdString();
+    EXPECT_EQ(signalledSoFar(), atStart + 1) << "the count went from 0 to 1";
+
+    // The watcher's retry passes: each writes the row and tells the agent, the count stays.
+    for (int pass = 1; pass <= 5; ++pass) {
+        PersistentController::updatePersistent("LIB!1234.2", {{rawValue(PersistentAttribute::retrycount), pass}});
+        postBadgeNotice();
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return log().count("Update badgecount") >= recounts + 1 + pass; },
+                                           20s))
+            << "pass " << pass;
+    }
+    EXPECT_EQ(signalledSoFar(), atStart + 1) << "the retries showed the same count";
+    EXPECT_TRUE(agent->running());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -132,58 +133,103 @@ TEST_F(QtAlertPresenterTest, MessageBoxKeepsTheButtonOrderAndTheirResponses)
               AlertAction::SecondButton);
 }
 
-// A name far too long for one line of the screen is shortened in its middle:
-// its start, its extension and the words around it stay, the whole text is the tooltip.
-TEST_F(QtAlertPresenterTest, ALongFileNameIsShortenedInItsMiddleWithTheWholeTextInTheTooltip)
+// ---- Long texts: wrapped, never cut ----
+
+// What a label shows of its text: the places where it may break take no room.
+QString shownWithoutBreakPlaces(const QLabel& label)
 {
-    const QString name = "Minutes-" + QString(400, 'x') + "-final.docx";
-    const QString whole = name + " downloaded successfully !!!";
-    QString shown;
-    QString tooltip;
-    int width = 0;
-    whenModalAppears([&](QWidget* window) {
-        for (QLabel* label : window->findChildren<QLabel*>()) {
-            if (!label->toolTip().isEmpty()) {
-                shown = label->text();
-                tooltip = label->toolTip();
+    return label.text().remove(QChar(0x200B));
+}
+
+// The lines of the label's text at the label's width, as Qt lays them out.
+QStringList linesOf(const QLabel& label)
+{
+    QString text = label.text();
+    text.replace('\n', QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        EXPECT_LE(line.naturalTextWidth(), label.contentsRect().width() + 1) << label.text().toStdString();
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A path of 300 characters under a home of the usual depth.
+QString longPath()
+{
+    QString path = QStringLiteral("/home/someone");
+    for (int folder = 1; path.size() < 240; ++folder)
+        path += QStringLiteral("/Project folder %1").arg(folder);
+    path += QStringLiteral("/Library/Application Support/Corvane/Configuration/com.corvane.configuration.plist");
+    return path.left(300 - 6) + QStringLiteral(".plist");
+}
+
+TEST_F(QtAlertPresenterTest, ALongPathIsShownWholeWrappedAtItsSlashes)
+{
+    const QString path = longPath();
+    ASSERT_EQ(path.size(), 300);
+    const QString sentence = "Unable to access the Configuration file at " + path +
+                             ". Document is not publicly accessible or you do not have permission to perform this "
+                             "action.";
+    const QString longName = "Minutes-" + QString(400, 'x') + "-final.docx";
+    const QString list = "These documents have edits:\n" + path + "\n/home/user/b.docx";
+    struct Case {
+        const char* name;
+        QString text;
+        bool radio;
+        // Where a line of the text may end: after a "/" of a path or a blank; anywhere for one long name.
+        bool breaksAtSlashesOrBlanks;
+    };
+    const Case cases[] = {
+        {"ThePathInAMessageBox", path, false, true},
+        {"TheSentenceOfTheDamagedConfiguration", sentence, false, true},
+        {"ThePathInAnAlertWithOptions", sentence, true, true},
+        {"APathAmongPathsOneALine", list, false, true},
+        {"ANameWithoutAPlaceToBreak", longName + " downloaded successfully !!!", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        QString shown;
+        int windowWidth = 0;
+        whenModalAppears([&](QWidget* window) {
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (shownWithoutBreakPlaces(*label) == c.text) {
+                    shown = shownWithoutBreakPlaces(*label);
+                    lines = linesOf(*label);
+                    EXPECT_GE(label->height(), lines.size() * label->fontMetrics().lineSpacing())
+                        << "the label is too low for its lines";
+                }
             }
-        }
-        width = window->width();
-        buttonTitled(window, "OK")->click();
-    });
+            windowWidth = window->frameGeometry().width();
+            buttonTitled(window, "OK")->click();
+        });
+        if (c.radio)
+            CorvaneAlert::showAlertWithRadioButton(c.text, {"OK"}, AlertStyle::Warning, "Corvane Vell",
+                                                   AlertAction::FirstButton);
+        else
+            CorvaneAlert::showAlert(c.text, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
 
-    CorvaneAlert::showAlert(whole, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
-
-    EXPECT_EQ(tooltip, whole);
-    EXPECT_TRUE(shown.startsWith("Minutes-xxx")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("-final.docx downloaded successfully !!!")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_LE(width, QApplication::primaryScreen()->availableGeometry().width());
-
-    // A list of paths, one a line, keeps its lines: only the long one is shortened.
-    const QString list = "These documents have edits:\n/home/user/" + QString(200, 'y') + ".docx\n/home/user/b.docx";
-    whenModalAppears([&](QWidget* window) {
-        for (QLabel* label : window->findChildren<QLabel*>()) {
-            if (!label->toolTip().isEmpty())
-                shown = label->text();
-        }
-        buttonTitled(window, "OK")->click();
-    });
-    CorvaneAlert::showAlert(list, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
-    const QStringList lines = shown.split('\n');
-    ASSERT_EQ(lines.size(), 3) << shown.toStdString();
-    EXPECT_EQ(lines.at(0), "These documents have edits:");
-    EXPECT_TRUE(lines.at(1).startsWith("/home/user/yyy") && lines.at(1).endsWith("y.docx")) << shown.toStdString();
-    EXPECT_EQ(lines.at(2), "/home/user/b.docx");
-
-    // A short name is shown whole, without a tooltip.
+        ASSERT_EQ(shown, c.text) << "no label shows the whole text";
+        EXPECT_LE(windowWidth, QApplication::primaryScreen()->availableGeometry().width());
+        EXPECT_GT(lines.size(), 2) << lines.join('|').toStdString();
+        for (qsizetype i = 0; c.breaksAtSlashesOrBlanks && i + 1 < lines.size(); ++i)
+            EXPECT_TRUE(lines.at(i).endsWith('/') || lines.at(i).back().isSpace()) << lines.at(i).toStdString();
+    }
+    // A path with every folder short: nothing was added to it where it breaks.
     whenModalAppears([&](QWidget* window) {
         for (QLabel* label : window->findChildren<QLabel*>())
-            EXPECT_TRUE(label->toolTip().isEmpty()) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains(QChar(0x200B))) << label->text().toStdString();
         buttonTitled(window, "OK")->click();
     });
-    CorvaneAlert::showAlert("Minutes.docx downloaded successfully !!!", {"OK"}, AlertStyle::Warning, "Corvane Vell",
-                            AlertAction::FirstButton);
+    CorvaneAlert::showAlert(sentence, {"OK"}, AlertStyle::Warning, "Corvane Vell", AlertAction::FirstButton);
 }
 
 TEST_F(QtAlertPresenterTest, MarkupInEitherTextIsShownAsWritten)

@@ -276,6 +276,22 @@ TEST_F(EngineSaveAsNewVersion, APlainVersionReplacesTheCheckedOutCopy)
     EXPECT_TRUE(revocations().isEmpty());
 }
 
+// The integration application hands over the copy it made of the document, and
+// the dialog's reply names no profile: the version is named after the file the
+// copy was made of.
+TEST_F(EngineSaveAsNewVersion, AVersionOfTheIntegrationApplicationsCopyIsNamedWithoutTheCopysPrefix)
+{
+    const QString copy = handedOver(".corvCopy__754885453_Meeting notes.docx", kEdited);
+
+    const SavedAsNewVersion saved = saveVersion(copy, QString(), false);
+
+    ASSERT_TRUE(saved.status) << saved.message.toStdString();
+    const QJsonArray versions = onServer("LIB!1234").value("versions").toArray();
+    ASSERT_EQ(versions.size(), 3);
+    EXPECT_EQ(versions.at(2).toObject().value("name").toString().toStdString(), "Meeting notes");
+    EXPECT_EQ(versionContent("LIB!1234", 3), kEdited);
+}
+
 TEST_F(EngineSaveAsNewVersion, AFailedUploadKeepsBothFilesAndTheSession)
 {
     server.addFault({{"path", "/versions$"}, {"method", "POST"}, {"status", 500}});

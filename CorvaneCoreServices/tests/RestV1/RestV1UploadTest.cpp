@@ -145,6 +145,8 @@ TEST_F(RestV1Upload, FiledDocumentsAreNamedByTheirOwnRules)
         const char* name;
     } cases[] = {{"Minutes (final).docx", "", "Minutes (final)"},
                  {".corvCopy_Budget (1234.v2).xlsx", "", "Budget"},
+                 // The integration application's copy: the prefix, its number, the name.
+                 {".corvCopy__754885453_Meeting notes.docx", "", "Meeting notes"},
                  {"Notes.docx", "Minutes (final).docx", "Minutes"}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.file);

@@ -95,6 +95,11 @@ const NameCase kNameCases[] = {
     {"Minutes (final).docx", "", "Minutes (final)", "Minutes"},
     {".corvCopy_Budget (123.v2).docx", "", "Budget", "Budget"},
     {".corvCopy_Budget.docx", "", "Budget", "Budget"},
+    // The integration application's copies: the prefix, the copy's number, the name.
+    {".corvCopy__754885453_Meeting notes.docx", "", "Meeting notes", "Meeting notes"},
+    {".corvCopy__1234567_Budget (123.v2).docx", "", "Budget", "Budget"},
+    // A copy whose name would be nothing but the number keeps it.
+    {".corvCopy__2024_.docx", "", "_2024_", "_2024_"},
     {"(final).docx", "", "(final)", "(final)"},
     {".profile", "", ".profile", ".profile"},
     {"report.final.docx", "", "report.final", "report.final"},

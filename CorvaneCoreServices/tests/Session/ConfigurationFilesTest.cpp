@@ -71,13 +71,17 @@ protected:
     std::shared_ptr<CorvaneTest::RecordingAlertPresenter> presenter;
 };
 
-TEST_F(ReadAlerts, ABrokenFileAlertsOncePerStateOfTheFile)
+// The alert waits for the event loop: a reader on the main thread, a menu
+// that opens, goes on before the user answers.
+TEST_F(ReadAlerts, ABrokenFileAlertsOncePerStateOfTheFileAfterTheRead)
 {
     writeBytes(userFile(), "not a property list");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Global::getDataFromConfigurationFile().isEmpty());
     // The settings' own reads go through the same reader.
     EXPECT_TRUE(Global::getEnableLoggingFlag());
+    EXPECT_TRUE(presenter->shown().isEmpty()) << "an alert came up during a read";
+    QCoreApplication::processEvents();
     ASSERT_EQ(presenter->shown().size(), 1);
     const AlertDescription alert = presenter->shown().first();
     EXPECT_EQ(alert.buttons, QStringList{"OK"});
@@ -89,6 +93,9 @@ TEST_F(ReadAlerts, ABrokenFileAlertsOncePerStateOfTheFile)
 
     writeBytes(userFile(), "still not a property list, but another one");
     Global::getDataFromConfigurationFile();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter->shown().size(), 2);
+    QCoreApplication::processEvents();
     EXPECT_EQ(presenter->shown().size(), 2);
 }
 
@@ -133,6 +140,7 @@ TEST_F(ReadAlerts, ABrokenFileReadBeforeAnyWindowAlertsOnceAWindowCanShowIt)
     presenter = CorvaneTest::RecordingAlertPresenter::install();
     Global::getDataFromConfigurationFile();
     Global::getDataFromConfigurationFile();
+    QCoreApplication::processEvents();
     EXPECT_EQ(presenter->shown().size(), 1);
     const QString logged = QString::fromUtf8(CorvaneTest::loggedContent(logFolder));
     const QStringList told = logged.split('\n').filter("The configuration file " + userFile() + " cannot be used");
@@ -163,23 +171,36 @@ CORVANE_TEST_CHILD_MODE(readBrokenSettingsWithWindows)
     return int(presenter->shown().size());
 }
 
+// Such a program that ends before its event loop runs shows nothing.
+CORVANE_TEST_CHILD_MODE(readBrokenSettingsAndEndAtOnce)
+{
+    qunsetenv("UnitTest");
+    const auto presenter = CorvaneTest::RecordingAlertPresenter::install();
+    Global::getDataFromConfigurationFile();
+    return int(presenter->shown().size());
+}
+
 TEST_F(ReadAlerts, TheSuiteAlertsOncePerChangeOfTheFileWhicheverProgramsRead)
 {
     writeBytes(userFile(), kHandBroken);
-    const auto alertsOfAnotherProgram = [] {
+    const auto alertsOfAnotherProgram = [](const char* mode = "readBrokenSettingsWithWindows") {
         CorvaneTest::TestProcess program(QCoreApplication::applicationFilePath(), QStringList{},
-                                         CorvaneTest::childEnvironment("readBrokenSettingsWithWindows"));
+                                         CorvaneTest::childEnvironment(mode));
         EXPECT_TRUE(program.waitForExit(30s));
         return program.exitCode();
     };
+    EXPECT_EQ(alertsOfAnotherProgram("readBrokenSettingsAndEndAtOnce"), 0);
 
+    // The alert the program that ended could not show is still to be shown.
     Global::getDataFromConfigurationFile();
+    QCoreApplication::processEvents();
     ASSERT_EQ(presenter->shown().size(), 1);
     EXPECT_EQ(alertsOfAnotherProgram(), 0) << "the same state of the file was told already";
 
     writeBytes(userFile(), kHandBroken + "<!-- and edited again -->\n");
     EXPECT_EQ(alertsOfAnotherProgram(), 1);
     Global::getDataFromConfigurationFile();
+    QCoreApplication::processEvents();
     EXPECT_EQ(presenter->shown().size(), 1);
 }
 

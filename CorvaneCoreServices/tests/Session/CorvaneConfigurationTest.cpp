@@ -3,6 +3,8 @@
 #include "Session/CorvaneConfiguration.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
+#include "Support/LogCapture.h"
+#include "Support/TestHome.h"
 
 #include <gmock/gmock.h>
 
@@ -258,6 +260,42 @@ TEST_F(Configuration, AfterAProcessResetTheSettingsAreANewProcesssOnes)
     EXPECT_EQ(Global::Config().ChromeBrowserAuthentication(), fresh.ChromeBrowserAuthentication());
     EXPECT_EQ(Global::Config().MaximumRetryAttempts(), fresh.MaximumRetryAttempts());
     EXPECT_FALSE(Global::Config().ChromeBrowserAuthentication());
+}
+
+// A program started while the user's copy was broken reads its settings as it
+// goes: the file the user mended counts from the next read, and the log tells
+// that what the program read once as it started waits for its next start.
+TEST_F(Configuration, AMendedFileCountsFromTheNextReadOfASetting)
+{
+    writeBytes(userFile(), "<plist><dict><key>Enable Retry</key><true></dict></plist>");
+    Global::resetProcessState();
+    const QString logFolder = CorvaneTest::currentHome().root() + "/logs";
+    CorvaneTest::logEverythingTo(logFolder);
+    const auto logged = [&] { return QString::fromUtf8(CorvaneTest::loggedContent(logFolder)); };
+    ASSERT_FALSE(Global::Config().EnableRetry());
+    EXPECT_FALSE(Global::Config().ChromeBrowserAuthentication());
+    const QStringList damaged = logged().split('\n').filter("The configuration file " + userFile() + " cannot be used");
+    ASSERT_EQ(damaged.size(), 1) << logged().toStdString();
+    EXPECT_TRUE(damaged.first().contains("(the polling and retry settings of the watcher) is taken at the next start"))
+        << damaged.first().toStdString();
+    const qsizetype loads = logged().count("Begin loadConfig");
+    EXPECT_EQ(Global::Config().FirmID(), "");
+    EXPECT_EQ(logged().count("Begin loadConfig"), loads) << "a file that did not change is not loaded again";
+
+    writeUser({{"Enable Retry", true}, {"Enable Chrome Browser Authentication", true}, {"FirmID", "ACME"}});
+
+    EXPECT_TRUE(Global::Config().EnableRetry());
+    EXPECT_TRUE(Global::Config().ChromeBrowserAuthentication());
+    EXPECT_EQ(Global::Config().FirmID(), "ACME");
+    const QStringList mended = logged().split('\n').filter("The configuration file " + userFile() +
+                                                           " can be used again: its settings apply from now on; "
+                                                           "what this program read once as it started is taken at "
+                                                           "the next start");
+    EXPECT_EQ(mended.size(), 1) << logged().toStdString();
+
+    // A file that was never broken since the last load waits for the next load, as the settings of a start do.
+    writeUser({{"FirmID", "LATER"}});
+    EXPECT_EQ(Global::Config().FirmID(), "ACME");
 }
 
 }  // namespace
