@@ -6,6 +6,7 @@
 #include "Support/RecordingBrowser.h"
 #include "Support/Wait.h"
 
+#include <QLabel>
 #include <QWebEngineView>
 
 namespace {
@@ -202,6 +203,31 @@ TEST_F(FilingWindow, ADialogThatKeepsLeavingIsReportedAndEndsTheApplication)
     EXPECT_GE(terminator->requests, 1);
     for (const QJsonObject& entry : requests())
         EXPECT_NE(entry.value("method").toString(), "POST") << entry.value("target").toString().toStdString();
+}
+
+// A reader's Save files whatever file its link names: the window says which,
+// by its real folder and name, each whole on a line of its own, however long.
+TEST_F(OpenedFilingWindowTest, ASaveNamesTheFileOfTheUserItFilesByItsRealPath)
+{
+    const QString document = userDocument(QStringLiteral("Matters_of_the_firm_and_its_clients/").repeated(8) + "Plan.pdf");
+    const QString copy = CorvaneTest::currentHome().root() + "/copies/Plan.pdf";
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    CorvaneTest::writeBytes(copy, "the user's edit");
+    QDir().mkpath(CorvaneTest::currentHome().home() + "/Documents/Corvane");
+    const QString named = CorvaneTest::currentHome().home() + "/Documents/Corvane/./../.." +
+                          document.mid(CorvaneTest::currentHome().home().size());
+    LaunchContext::setLaunchArguments({{kProgram, "Save", copy, "AdobeReader", named}, QString()});
+
+    open();
+
+    const auto* label = window->findChild<QLabel*>("savedFile");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_LT(label->minimumSizeHint().width(), window->width()) << "the folder wraps within the window";
+    // What the user reads: zero-width spaces only let a long folder wrap after its slashes.
+    EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)).split('\n'),
+              (QStringList{"Saves this file of your computer:", QFileInfo(document).canonicalPath(), "Plan.pdf"}));
 }
 
 struct NoSessionCase {
