@@ -2,6 +2,7 @@
 
 #include "TemporaryCopy.h"
 
+#include "Engine/PersistentController.h"
 #include "Foundation/Constants.h"
 #include "Foundation/CustomAlert.h"
 #include "Foundation/Enumerations.h"
@@ -12,6 +13,8 @@
 #include "Session/SourceLog.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,10 +99,25 @@ QString AdobeReader::CheckIfAlreadyInstanceisRunning()
     return getCurrentActionFlag(QStringLiteral("currentAdobeReaderAction"), QString());
 }
 
-bool AdobeReader::CheckIffileisCheckedout(const QString& filePath)
+QString AdobeReader::checkedOutCopy(const QString& filePath)
 {
-    const bool inCheckoutFolder = filePath.toLower().contains(Global::getDownloadDirectory().toLower());
-    return inCheckoutFolder && QFileInfo(filePath).fileName().split(QStringLiteral(".v")).size() == 2;
+    // A folder's name in the path proves nothing: "..", a link or a look-alike
+    // folder would pass another file off as the copy, and the side file and the
+    // document are found by the copy's name alone.
+    const QFileInfo file(filePath);
+    const QString real = file.canonicalFilePath();
+    const QString folder = QFileInfo(Global::getDownloadDirectory()).canonicalFilePath();
+    if (real.isEmpty() || folder.isEmpty() || !file.isFile() || QFileInfo(real).path() != folder)
+        return {};
+    if (QFileInfo(real).fileName().split(QStringLiteral(".v")).size() != 2)
+        return {};
+    const std::optional<QStringList> tracked = PersistentController::trackedFilePaths();
+    if (!tracked)
+        return {};
+    const bool named = std::any_of(tracked->cbegin(), tracked->cend(), [&](const QString& path) {
+        return QFileInfo(path).canonicalFilePath() == real;
+    });
+    return named ? real : QString();
 }
 
 QString AdobeReader::createTemporaryCopy_macOS_1015(const QString& filePath)
@@ -149,6 +167,11 @@ void AdobeReader::execute()
         report(Constants::SaveAsNewVersionReadOnlyWarning());
         return;
     }
+    // From here on a checked-out copy is its real path: the copy is made of it,
+    // and the side file and the document are found from it.
+    m_checkedOutCopy = checkedOutCopy(m_dPath);
+    if (!m_checkedOutCopy.isEmpty())
+        m_dPath = m_checkedOutCopy;
     if (createTemporaryCopy_macOS_1015(m_dPath) == TemporaryCopy::kFileAccessError) {
         logInfo(QStringLiteral("Error while creating copy,Hence not launching CVAI"));
         return;
@@ -163,20 +186,27 @@ void AdobeReader::execute()
 
 bool AdobeReader::dispatch()
 {
-    const bool checkedOut = CheckIffileisCheckedout(m_dPath);
+    const bool checkedOut = !m_checkedOutCopy.isEmpty();
+    const bool fromDesktop = m_source == UrlSource::Desktop;
     if (m_menuAction == mode(Mode::SaveAndSync)) {
         if (!checkedOut) {
             logInfo(m_dPath + QStringLiteral(" is not Corvane Vell document, showing alert to user"));
             report(Constants::SaveAndSyncWarning());
             return false;
         }
-        if (m_source == UrlSource::Desktop && !confirmSaveAndSync())
+        if (fromDesktop && !confirmDesktopAction(QStringLiteral("Save and Sync"),
+                                                 QStringLiteral("Its content then replaces the document %1 on %2.")))
             return false;
         return handOver(QStringLiteral("SaveAndSyncDocument"), true);
     }
     if (m_menuAction == mode(Mode::SaveNewVersion)) {
-        if (checkedOut)
+        if (checkedOut) {
+            if (fromDesktop &&
+                !confirmDesktopAction(QStringLiteral("Save As New Version"),
+                                      QStringLiteral("Its content then becomes a new version of the document %1 on %2.")))
+                return false;
             return handOver(QStringLiteral("SaveAsNewVersionDocument"), false);
+        }
         if (!offerSaveAsNew())
             return false;
         m_menuAction = mode(Mode::Save);
@@ -205,29 +235,32 @@ bool AdobeReader::offerSaveAsNew()
     return true;
 }
 
-bool AdobeReader::confirmSaveAndSync()
+bool AdobeReader::confirmDesktopAction(const QString& action, const QString& outcome)
 {
     // No user is there to answer during an automation run.
     if (m_automation.CheckIfAutomationServiceMenuAction()) {
-        report(QStringLiteral("A Save and Sync that a link of the desktop asks for needs the user's answer: ") +
+        report(QStringLiteral("A %1 that a link of the desktop asks for needs the user's answer: ").arg(action) +
                m_dPath);
         return false;
     }
     QString documentID;
     Global::ReadPRF(Global::existingProfileSideFilePath(Global::getDownloadDirectory(), m_dPath), documentID);
     documentID = documentID.trimmed();
+    const QFileInfo file(m_dPath);
+    // The folder and the name each stand whole on a line of their own, where a
+    // part of the path that leads elsewhere cannot hide in a shortened middle.
     const QString question =
-        QStringLiteral("A link asks to Save and Sync \"%1\": its content then replaces the document %2 on %3. "
-                       "Do you want to go on?")
-            .arg(m_dPath, documentID.isEmpty() ? QFileInfo(m_dPath).fileName() : documentID, Global::getServerName());
+        QStringLiteral("A link asks to %1 this file:\n\n%2\n%3\n\n").arg(action, file.path(), file.fileName()) +
+        outcome.arg(documentID.isEmpty() ? file.fileName() : documentID, Global::getServerName()) +
+        QStringLiteral(" Do you want to go on?");
     const AlertAction answer =
         CorvaneAlert::showAlert(question, {Constants::YesButtonCaption(), Constants::NoButtonCaption()},
                                 AlertStyle::Warning, Constants::CorvaneTitle(), AlertAction::SecondButton);
     if (answer != AlertAction::FirstButton) {
-        logInfo(QStringLiteral("The user did not confirm the Save and Sync of a link of the desktop: ") + m_dPath);
+        logInfo(QStringLiteral("The user did not confirm the %1 of a link of the desktop: ").arg(action) + m_dPath);
         return false;
     }
-    logInfo(QStringLiteral("The user confirmed the Save and Sync of a link of the desktop: ") + m_dPath);
+    logInfo(QStringLiteral("The user confirmed the %1 of a link of the desktop: ").arg(action) + m_dPath);
     return true;
 }
 

@@ -15,9 +15,12 @@
 // watcher read, and starts the integration application with the action's
 // arguments. Every outcome ends in a warning, a line of the automation result,
 // a log line or the start; a copy that is not handed over is removed again.
-// A Save and Sync, which sends the file to the server without a window of its
-// own, asks the user first when the link came through the desktop. Made per
-// link; main thread only.
+// A link names its file by a path that any page or document may spell: a file
+// counts as a checked-out copy only at its real path, and the save actions of
+// a checked-out copy that came through the desktop (a Save and Sync, which
+// sends the file without a window of its own, and a Save As New Version, whose
+// window names only the server's document) ask the user first, naming the
+// file's real folder and name. Made per link; main thread only.
 class AdobeReader {
 public:
     // `link` is the link's text as it arrived, from `source`.
@@ -41,8 +44,13 @@ public:
     static QString getCurrentActionFlag(const QString& actionFlag, const QString& flagValue);
     // The reader action the integration application is carrying out, or empty.
     static QString CheckIfAlreadyInstanceisRunning();
-    // Whether the path lies in the checkout folder and its file name carries one ".v".
-    static bool CheckIffileisCheckedout(const QString& filePath);
+    // The real path (links, "." and ".." resolved) of the checked-out copy that
+    // the path names: a file that lies directly in the checkout folder's real
+    // path, whose name carries one ".v" and that a tracked document's record
+    // names; empty for any other path.
+    static QString checkedOutCopy(const QString& filePath);
+    // Whether the path names a checked-out copy.
+    static bool CheckIffileisCheckedout(const QString& filePath) { return !checkedOutCopy(filePath).isEmpty(); }
     QString createTemporaryCopy_macOS_1015(const QString& filePath);
 
     // ---- The hand-over to the integration application (AdobeReaderHandOver.cpp) ----
@@ -78,14 +86,18 @@ private:
     bool launch(const QString& tempFile, const QString& dPath);
     // Whether the SaveNewVersion of a document of no server goes on as a Save.
     bool offerSaveAsNew();
-    // Whether the user wants the Save and Sync that a link of the desktop asks for.
-    bool confirmSaveAndSync();
+    // Whether the user wants the action on the checked-out copy that a link of
+    // the desktop asks for; `outcome` tells what it does to the document, given
+    // its number and the server.
+    bool confirmDesktopAction(const QString& action, const QString& outcome);
 
     QString m_menuAction;
     QString m_dPath;
     QString m_docType;
     QString m_oPath;
     QString m_tempfilePath;
+    // The real path of the checked-out copy that dPath names; empty when it names none.
+    QString m_checkedOutCopy;
     QString m_link;
     UrlSource m_source;
     Automation m_automation;

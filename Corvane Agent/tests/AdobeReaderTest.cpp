@@ -5,6 +5,7 @@
 #include "TemporaryCopy.h"
 
 #include "AutomationSwitches/Automation.h"
+#include "Engine/StoreFixture.h"
 #include "Foundation/Constants.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/InstalledPrograms.h"
@@ -149,11 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 const QByteArray kContent = "%PDF-1.7 the user's own bytes\n";
 
-// A document checked out into the checkout folder.
-QString checkedOut(const QString& name = "Plan (12.v1).pdf")
+const QString kDocumentID = QStringLiteral("LIB!12.1");
+
+// A document checked out into the checkout folder: its file, the store's
+// record and, when asked, its side file.
+QString checkedOut(const QString& name = "Plan (12.v1).pdf", bool sideFile = false)
 {
     const QString path = Global::getDownloadDirectory() + name;
     writeBytes(path, kContent);
+    EXPECT_TRUE(PersistentController::Save(StoreFixture::checkedOut(kDocumentID, {{"fullfilepath", path}})));
+    if (sideFile) {
+        EXPECT_TRUE(Global::WritePRF(Global::profileSideFilePath(Global::getDownloadDirectory(), path), kDocumentID));
+    }
     return path;
 }
 
@@ -177,7 +185,11 @@ protected:
         integration = programs + '/' + InstalledPrograms::executableNameForTitle("Corvane Application Integration");
         standIns.commands.add(integration);
     }
-    void TearDown() override { qputenv("UnitTest", "1"); }
+    void TearDown() override
+    {
+        qputenv("UnitTest", "1");
+        Global::setDownloadDirectory(QString());
+    }
 
     // A reader's own links come from the desktop; the suite's programs send theirs over the channel.
     static void run(const QString& link, UrlSource source = UrlSource::Client) { AdobeReader(link, source).execute(); }
@@ -294,16 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 // Any page or document can send a link through the desktop: a Save and Sync,
-// which replaces the server's document without a window of its own, goes on
-// only once the user said Yes to a question that names the action, the file
-// and the document; Return and Escape say No. The actions that open a window
-// of their own go on without a question.
+// which replaces the server's document without a window of its own, and a
+// Save As New Version, whose window names only the server's document, go on
+// only once the user said Yes to a question that names the action, the file's
+// folder and name, each on a line of its own, and the document; Return and
+// Escape say No. A Save, whose window names the file, goes on without a question.
 struct DesktopLinkCase {
     const char* name;
     QString action;
     // The user's answer to a question; none when no question is to come.
     std::optional<long long> answer;
     bool starts;
+    // How the question names the action.
+    QString named;
 };
 
 void PrintTo(const DesktopLinkCase& row, std::ostream* out)
@@ -316,8 +331,7 @@ class ReaderDesktopLinks : public ReaderRequests, public testing::WithParamInter
 TEST_P(ReaderDesktopLinks, SendToTheServerWithoutAWindowOnlyOnceTheUserSaidYes)
 {
     const DesktopLinkCase& c = GetParam();
-    const QString document = checkedOut();
-    ASSERT_TRUE(Global::WritePRF(Global::profileSideFilePath(Global::getDownloadDirectory(), document), "LIB!12.1"));
+    const QString document = checkedOut("Plan (12.v1).pdf", true);
     if (c.answer)
         alerts->answerWith({*c.answer, std::nullopt});
 
@@ -332,8 +346,12 @@ TEST_P(ReaderDesktopLinks, SendToTheServerWithoutAWindowOnlyOnceTheUserSaidYes)
         const AlertDescription question = alerts->shown().first();
         EXPECT_EQ(question.buttons, (QStringList{Constants::YesButtonCaption(), Constants::NoButtonCaption()}));
         EXPECT_EQ(question.defaultButton, 1) << "No is the default";
-        for (const QString& named : {QString("Save and Sync"), document, QString("LIB!12.1")})
-            EXPECT_TRUE(question.informativeText.contains(named)) << question.informativeText.toStdString();
+        EXPECT_TRUE(question.informativeText.startsWith("A link asks to " + c.named + " "))
+            << question.informativeText.toStdString();
+        const QStringList lines = question.informativeText.split('\n');
+        for (const QString& line : {QFileInfo(document).canonicalPath(), QFileInfo(document).fileName()})
+            EXPECT_TRUE(lines.contains(line)) << question.informativeText.toStdString();
+        EXPECT_TRUE(question.informativeText.contains(kDocumentID)) << question.informativeText.toStdString();
     }
     if (!c.starts) {
         EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
@@ -347,12 +365,83 @@ TEST_P(ReaderDesktopLinks, SendToTheServerWithoutAWindowOnlyOnceTheUserSaidYes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderDesktopLinks,
     testing::Values(
-        DesktopLinkCase{"save_and_sync_yes", "SaveAndSync", AlertPresenter::FirstButtonResponse, true},
-        DesktopLinkCase{"save_and_sync_no", "SaveAndSync", AlertPresenter::SecondButtonResponse, false},
-        DesktopLinkCase{"save_and_sync_closed", "SaveAndSync", AlertAnswer::NoResponse, false},
-        DesktopLinkCase{"save", "Save", std::nullopt, true},
-        DesktopLinkCase{"save_new_version", "SaveNewVersion", std::nullopt, true}),
+        DesktopLinkCase{"save_and_sync_yes", "SaveAndSync", AlertPresenter::FirstButtonResponse, true, "Save and Sync"},
+        DesktopLinkCase{"save_and_sync_no", "SaveAndSync", AlertPresenter::SecondButtonResponse, false,
+                        "Save and Sync"},
+        DesktopLinkCase{"save_and_sync_closed", "SaveAndSync", AlertAnswer::NoResponse, false, "Save and Sync"},
+        DesktopLinkCase{"save", "Save", std::nullopt, true, ""},
+        DesktopLinkCase{"save_new_version_yes", "SaveNewVersion", AlertPresenter::FirstButtonResponse, true,
+                        "Save As New Version"},
+        DesktopLinkCase{"save_new_version_no", "SaveNewVersion", AlertPresenter::SecondButtonResponse, false,
+                        "Save As New Version"}),
     [](const testing::TestParamInfo<DesktopLinkCase>& info) { return std::string(info.param.name); });
+
+// A link's path that names another file of the copy's name passes for no
+// checked-out copy, whatever its text: no question names the user's document,
+// nothing goes to the integration application, and both files stay as they were.
+class ReaderOtherFiles : public ReaderRequests, public testing::WithParamInterface<OtherFilePath> {};
+
+TEST_P(ReaderOtherFiles, PassForNoCheckedOutCopy)
+{
+    const QString document = checkedOut("Meeting notes (3001.v1).txt", true);
+    const QString downloaded = CorvaneTest::homePath("Downloads/" + QFileInfo(document).fileName());
+    writeBytes(downloaded, "a download of the same name\n");
+    const QString path = GetParam().make(Global::getDownloadDirectory(), downloaded);
+    ASSERT_NE(QFileInfo(path).canonicalFilePath(), QFileInfo(document).canonicalFilePath());
+    // A question that came would be answered Yes.
+    alerts->answerWith({AlertPresenter::FirstButtonResponse, std::nullopt});
+
+    run("cvlmenu:menuAction=SaveAndSync&&docType=TextEdit&&dPath=" + path, UrlSource::Desktop);
+    alerts->answerWith({AlertPresenter::SecondButtonResponse, std::nullopt});
+    run("cvlmenu:menuAction=SaveNewVersion&&docType=TextEdit&&dPath=" + path, UrlSource::Desktop);
+
+    EXPECT_EQ(warnings(), (QStringList{Constants::SaveAndSyncWarning(), Constants::SaveAsNewVersionWarning()}));
+    CorvaneTest::waitUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty());
+    EXPECT_EQ(serviceMenuFlag(), std::nullopt);
+    EXPECT_TRUE(UserDefaults(NotificationController::automatorActionsSuiteName).dictionaryRepresentation().isEmpty());
+    EXPECT_EQ(copiesLeft(), QStringList());
+    EXPECT_EQ(readBytes(document), kContent);
+    EXPECT_EQ(readBytes(downloaded), "a download of the same name\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReaderOtherFiles, testing::ValuesIn(kOtherFilePaths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// However long the path, the question shows the file's folder and its name
+// whole, each on a line of its own, where no part of it can hide.
+TEST_F(ReaderRequests, TheQuestionShowsTheFolderOfALongPathWhole)
+{
+    const QString folder = CorvaneTest::homePath(QStringLiteral("Matters of the firm and its clients/").repeated(8));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Global::setDownloadDirectory(folder);
+    const QString document = checkedOut("Meeting notes (3001.v1).txt", true);
+    ASSERT_GE(document.size(), 300);
+
+    run("cvlmenu:menuAction=SaveAndSync&&docType=TextEdit&&dPath=" + document, UrlSource::Desktop);
+
+    ASSERT_EQ(alerts->shown().size(), 1);
+    const QStringList lines = alerts->shown().first().informativeText.split('\n');
+    EXPECT_TRUE(lines.contains(QFileInfo(document).canonicalPath())) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Meeting notes (3001.v1).txt")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(standIns.commands.argumentsOf(name()).isEmpty()) << "No is the answer of a closed question";
+}
+
+// A checked-out copy is proved by its real path: the request hands the
+// integration application the copy's real path, whose side file names the document.
+TEST_F(ReaderRequests, ACheckedOutCopyNamedByAnotherSpellingGoesOnUnderItsRealPath)
+{
+    const QString document = checkedOut("Plan (12.v1).pdf", true);
+    const QString folder = Global::getDownloadDirectory();
+    const QString spelt = folder + "./backup/../" + QFileInfo(document).fileName();
+
+    run("cvlmenu:menuAction=SaveAndSync&&dPath=" + spelt);
+
+    const QList<QStringList> started = starts(1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().value(2), QFileInfo(document).canonicalFilePath());
+    EXPECT_EQ(readBytes(started.first().value(1)), kContent);
+}
 
 TEST_F(ReaderRequests, OpenStartsWithTheActionAndTheDocumentTypeOnly)
 {
@@ -421,6 +510,13 @@ INSTANTIATE_TEST_SUITE_P(
                   Constants::SaveAndSyncWarning()},
         QuietCase{"save_and_sync_of_a_name_without_version",
                   [] { return "cvlmenu:menuAction=SaveAndSync&&dPath=" + checkedOut("Plan.pdf"); },
+                  Constants::SaveAndSyncWarning()},
+        QuietCase{"save_and_sync_of_a_file_in_the_checkout_folder_that_no_record_names",
+                  [] {
+                      const QString path = Global::getDownloadDirectory() + "Plan (12.v1).pdf";
+                      writeBytes(path, kContent);
+                      return "cvlmenu:menuAction=SaveAndSync&&dPath=" + path;
+                  },
                   Constants::SaveAndSyncWarning()},
         QuietCase{"save_and_sync_of_a_name_with_two_versions",
                   [] {

@@ -17,7 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -136,6 +139,45 @@ inline QString logOf(const QString& program)
 {
     return QString::fromUtf8(CorvaneTest::readBytes(Log::defaultDirectory() + '/' + program + "-0.log"));
 }
+
+// A link's path of a file that a browser left in the Downloads folder under a
+// checked-out copy's name, spelt to pass for the copy by its text: through
+// "..", padded with "./", through a link in the checkout folder, or in a
+// folder elsewhere whose path holds the checkout folder's. `make` makes what
+// the path needs in the test's home, given the checkout folder (with its
+// closing "/") and the downloaded file.
+struct OtherFilePath {
+    const char* name;
+    QString (*make)(const QString& checkout, const QString& downloaded);
+};
+
+inline void PrintTo(const OtherFilePath& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+inline const OtherFilePath kOtherFilePaths[] = {
+    {"DotDot", [](const QString& checkout, const QString& downloaded) {
+         return checkout + QDir(checkout).relativeFilePath(downloaded);
+     }},
+    {"Padded", [](const QString& checkout, const QString& downloaded) {
+         const QFileInfo file(QDir(checkout).relativeFilePath(downloaded));
+         const QString padding = QStringLiteral("./").repeated(60);
+         return checkout + padding + file.path() + '/' + padding + file.fileName();
+     }},
+    {"Symlink", [](const QString& checkout, const QString& downloaded) {
+         const QFileInfo file(downloaded);
+         EXPECT_TRUE(QFile::link(file.path(), checkout + "Downloads"));
+         return checkout + "Downloads/" + file.fileName();
+     }},
+    {"LookAlikeFolder", [](const QString& checkout, const QString& downloaded) {
+         const QFileInfo file(downloaded);
+         const QString path = file.path() + checkout + file.fileName();
+         EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+         EXPECT_TRUE(QFile::copy(downloaded, path));
+         return path;
+     }},
+};
 
 // The agent as it signs in: its identity, a keychain of its own in memory and
 // the session's sign-in ports.

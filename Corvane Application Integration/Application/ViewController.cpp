@@ -16,6 +16,7 @@
 #include "Session/Global.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -149,6 +150,7 @@ void ViewController::setUpWebView()
     const std::optional<QUrl> request = getURL(token);
     if (!request)
         return;
+    showSavedFile();
     const DialogWebView::Parts parts = DialogWebView::create(*this, SERVER_NAME);
     m_webView = parts.view;
     m_bridge = parts.bridge;
@@ -159,6 +161,23 @@ void ViewController::setUpWebView()
     m_bridge->setResultAddressHandler([this](const QUrl& url) { observeValue(url); });
     m_bridge->load(*request);
     m_isObserving = true;
+}
+
+void ViewController::showSavedFile()
+{
+    const std::optional<QString> saved = savedFileText();
+    if (!saved)
+        return;
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("savedFile"));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setContentsMargins(12, 8, 12, 8);
+    // A long folder wraps within the window, after a slash where it can: a
+    // zero-width space after each lets the line break there.
+    label->setWordWrap(true);
+    label->setText(QString(*saved).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+    layout()->addWidget(label);
 }
 
 void ViewController::observeValue(const QUrl& url)

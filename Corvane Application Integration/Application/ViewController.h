@@ -67,6 +67,8 @@ protected:
 private:
     void checkNewVersionProfile();
     void setUpWebView();
+    // A reader may name any file to save: the window says above its dialog which one it files.
+    void showSavedFile();
     void viewDidAppear();
     void windowShouldClose();
     void observeValue(const QUrl& url);

@@ -104,6 +104,11 @@ public:
     void getUploadDocument();
     // The copy beside the file, "" when none was made, fileAccessError when refused.
     QString createTemporaryCopy(const QString& fileName);
+    // What a Save's window says of the file of the user's it files: the
+    // folder and the name of the document the launch names (the reader's own
+    // file, whose copy it files), at its real path, each on a line of its own;
+    // none for the other modes.
+    std::optional<QString> savedFileText() const;
     UploadPath setUploadfilePath(const QString& fileName);
     // The name of the launch's document on the server, "" when not known.
     QString getOriginalDocumentName();

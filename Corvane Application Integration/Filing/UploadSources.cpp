@@ -77,6 +77,17 @@ void FilingWindowModel::getUploadDocument()
     logUpload(QStringLiteral("End getUploadDocument:") + debugDescription(uploadfileName));
 }
 
+std::optional<QString> FilingWindowModel::savedFileText() const
+{
+    if (m_arguments.value(1) != QLatin1String("Save") || m_arguments.size() < 3)
+        return std::nullopt;
+    // A reader's Save names its document after the copy and the document type.
+    const QString named = m_arguments.size() >= 5 ? m_arguments.at(4) : m_arguments.at(2);
+    const QString real = QFileInfo(named).canonicalFilePath();
+    const QFileInfo file(real.isEmpty() ? named : real);
+    return QStringLiteral("Saves this file of your computer:\n%1\n%2").arg(file.path(), file.fileName());
+}
+
 QString FilingWindowModel::createTemporaryCopy(const QString& fileName)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
@@ -94,6 +95,8 @@ WebDialogBridge::WebDialogBridge(QWebEnginePage* page, const QUrl& server)
     }
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &WebDialogBridge::timedOut);
+    m_settling.setSingleShot(true);
+    connect(&m_settling, &QTimer::timeout, this, [this] { m_returnsInARow = 0; });
     connect(page, &QWebEnginePage::navigationRequested, this, &WebDialogBridge::navigationRequested);
     connect(page, &QWebEnginePage::urlChanged, this, &WebDialogBridge::addressChanged);
     connect(page, &QWebEnginePage::loadingChanged, this, &WebDialogBridge::loadingChanged);
@@ -215,6 +218,9 @@ void WebDialogBridge::keepMainFrameOnServer()
     m_keepsMainFrameOnServer = true;
     if (m_interceptor || !m_page)
         return;
+    // The page's history keeps the addresses of refused steps.
+    for (const QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        m_page->action(action)->setVisible(false);
     m_interceptor = new RequestGate([this](QWebEngineUrlRequestInfo& info) { intercept(info); }, this);
     m_page->setUrlRequestInterceptor(m_interceptor);
 }
@@ -235,6 +241,8 @@ void WebDialogBridge::load(const QUrl& url, std::chrono::milliseconds timeout)
     if (!m_page)
         return;
     m_stoppedForTimeout = false;
+    m_returnsInARow = 0;
+    m_settling.stop();
     m_loadTimer.start(timeout);
     m_page->load(url);
 }
@@ -250,14 +258,44 @@ void WebDialogBridge::navigationRequested(QWebEngineNavigationRequest& request)
         refuse(request);
         return;
     }
+    if (type == Type::BackForwardNavigation && m_refusedAddresses.contains(request.url())) {
+        request.reject();
+        CORVANE_LOG(QStringLiteral("A step in the history to a refused address is refused: ") + loggable(request.url()),
+                    LogLevel::Warning, kTag);
+        return;
+    }
+    // A return to the very address the page showed commits no new address.
+    if (m_returning && m_navigation == Origin::Return && navigationCommitted())
+        returned(m_page->url());
     // The return's own load leaves the refused address known until its error page is gone.
     if (type != Type::TypedNavigation || !m_returning)
         m_refused.clear();
+    std::optional<Origin> origin;
     if (type == Type::TypedNavigation)
-        m_navigation = m_returning ? Origin::Return : Origin::OwnLoad;
-    // A redirect goes on with the navigation it redirects, from where that came.
-    else if (type != Type::RedirectNavigation || !m_navigation)
-        m_navigation = m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage;
+        origin = m_returning ? Origin::Return : Origin::OwnLoad;
+    // Before its page has committed, a redirect is the server's, and goes on
+    // with the navigation it redirects, from where that came; after, the page
+    // itself went on before it had loaded.
+    else if (type != Type::RedirectNavigation || !m_navigation || navigationCommitted())
+        origin = m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage;
+    if (origin) {
+        m_navigation = origin;
+        m_navigationStart = historyMark();
+    }
+}
+
+bool WebDialogBridge::navigationCommitted() const
+{
+    return historyMark() != m_navigationStart;
+}
+
+WebDialogBridge::HistoryMark WebDialogBridge::historyMark() const
+{
+    if (!m_page)
+        return {};
+    const QWebEngineHistory* history = m_page->history();
+    // Each commit gives the current entry a new time, even one that replaces an entry of the same address.
+    return {history->currentItemIndex(), history->count(), history->currentItem().lastVisited()};
 }
 
 void WebDialogBridge::refuse(QWebEngineNavigationRequest& request)
@@ -287,15 +325,16 @@ void WebDialogBridge::intercept(QWebEngineUrlRequestInfo& info)
     }
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         return;
-    // A page of no origin (a sandboxed frame, say) starts a step
-    // without an initiator, as the program does; only the program's own steps
-    // and those of the server's pages go.
+    // The program's own steps (its loads and the server's redirects of them,
+    // reloads, steps in the history) come without an initiator, and so does
+    // the step of a page of no origin (a sandboxed frame, say), at any time:
+    // the kind of step tells them apart.
     const QUrl initiator = info.initiator();
-    const bool ownStep = m_navigation == Origin::OwnLoad || m_returning;
-    if (isServerAddress(initiator) || (initiator.isEmpty() && (choosesNoAddress(info.navigationType()) || ownStep)))
+    if (isServerAddress(initiator) || (initiator.isEmpty() && choosesNoAddress(info.navigationType())))
         return;
     info.block(true);
     m_refused = url;
+    m_refusedAddresses.insert(url);
     CORVANE_LOG(QStringLiteral("A step of the main frame that another origin started is refused: ") + loggable(url),
                 LogLevel::Warning, kTag);
 }
@@ -310,18 +349,35 @@ void WebDialogBridge::remember(const QUrl& url)
 
 void WebDialogBridge::returnToShownPage()
 {
-    if (m_returnPending || m_shownPage.isEmpty())
+    if (m_returnPending || m_shownPage.isEmpty() || m_returnsInARow > mostReturnsInARow)
         return;
+    m_settling.stop();
+    if (++m_returnsInARow > mostReturnsInARow) {
+        CORVANE_LOG(QStringLiteral("The page of the server keeps leaving the window: ") + loggable(m_shownPage),
+                    LogLevel::Error, kTag);
+        m_loadTimer.stop();
+        m_navigation.reset();
+        report({LoadFailure::Kind::UrlLoadingError, tr("The page of the server keeps leaving the window."),
+                m_shownPage});
+        return;
+    }
     m_returnPending = true;
     QTimer::singleShot(0, this, [this] {
         m_returnPending = false;
-        if (!m_page || m_page->url() == m_shownPage)
+        if (!m_page)
             return;
         CORVANE_LOG(QStringLiteral("The window goes back to the page of the server it showed: ") + loggable(m_shownPage),
                     LogLevel::Info, kTag);
         m_returning = true;
         m_page->load(m_shownPage);
     });
+}
+
+void WebDialogBridge::returned(const QUrl& url)
+{
+    m_returning = false;
+    m_showsLoadedPage = m_shownPageWasLoaded && isServerAddress(url);
+    m_settling.start(returnSettlingTime);
 }
 
 void WebDialogBridge::addressChanged(const QUrl& url)
@@ -342,11 +398,9 @@ void WebDialogBridge::addressChanged(const QUrl& url)
     const Origin origin = m_returning ? Origin::Return
                                       : m_navigation.value_or(m_showsLoadedPage ? Origin::LoadedPage : Origin::OtherPage);
     if (origin == Origin::Return)
-        m_returning = false;
-    if (origin == Origin::OwnLoad)
+        returned(url);
+    else if (origin == Origin::OwnLoad)
         m_showsLoadedPage = !url.isEmpty() && isServerAddress(url);
-    else if (origin == Origin::Return)
-        m_showsLoadedPage = m_shownPageWasLoaded && isServerAddress(url);
     else if (m_navigation)
         m_showsLoadedPage = false;
     remember(url);
@@ -371,10 +425,11 @@ void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
     // cut short, are no failures of the window's page, which it goes back to.
     // The end of the refused step may come once the return has begun, under
     // the return's address: its code tells it apart from a failure of the return.
+    const bool ended = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+                       info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
     const bool cutShort = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_returning;
     const bool refusedHere = info.errorCode() == kBlockedByInterceptor;
-    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && !m_refused.isEmpty() &&
-        (info.url() == m_refused || cutShort || refusedHere)) {
+    if (ended && !m_refused.isEmpty() && (info.url() == m_refused || cutShort || refusedHere)) {
         m_navigation.reset();
         // A second return would cut the first one short.
         if (!m_returning)
@@ -387,6 +442,10 @@ void WebDialogBridge::loadingChanged(const QWebEngineLoadingInfo& info)
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loadTimer.stop();
+        // A return to the very address the page showed commits no new
+        // address; the end of the load it cut short may come first.
+        if (m_returning && info.url() == m_shownPage)
+            returned(info.url());
         m_navigation.reset();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:

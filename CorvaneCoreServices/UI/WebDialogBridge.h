@@ -2,8 +2,10 @@
 
 #include "UI/UserContentController.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -34,10 +36,14 @@ class QWebEngineUrlRequestInterceptor;
 // - Result addresses: a new address of the main frame goes to the
 //   result-address handler only when it lies on the server and the page went
 //   there from the page that the bridge loaded, or changed its own address in
-//   place. Where the page went from a page it went on to (another page of
-//   the server, one of another origin) counts for nothing, nor does the
-//   address a load of the bridge's own goes to. A sub-frame's navigation never
-//   changes the page's address.
+//   place. The loaded page may go there before it has loaded (from its load
+//   event, an inline script, a frame of its own, or while an image still
+//   comes): the engine tells that as a redirect, as it tells the server's
+//   redirect of the bridge's own request, and what tells them apart is that
+//   the bridge's own load has committed its page first. Where the page went
+//   from a page it went on to (another page of the server, one of another
+//   origin) counts for nothing, nor does the address a load of the bridge's
+//   own goes to. A sub-frame's navigation never changes the page's address.
 // - Staying on the server, when asked: the main frame then goes to no address
 //   of another origin. A web address of another origin opens in the user's
 //   browser instead, and the page stays as it is; any other address goes
@@ -45,8 +51,11 @@ class QWebEngineUrlRequestInterceptor;
 //   all the same (about:blank comes without a navigation to refuse) goes back
 //   to the page of the server it showed. The page then holds no frame of
 //   another origin, and no other origin sends the main frame anywhere: a
-//   frame's or a pop-up's step of the main frame is refused, and the address
-//   it named is no result.
+//   frame's or a pop-up's step of the main frame is refused (a frame of no
+//   origin's too, whether or not the page has loaded), the address it named is
+//   no result, and the page's history takes no step back to it; the page's
+//   menu offers no step back or forward. A page that keeps leaving, so that
+//   the window goes back to it several times in a row, ends as a failed load.
 // - The session: the token goes only into the profile's cookie store, as
 //   Secure cookies of the server's host ("X-Auth-Token", or the names a page
 //   asks for); no script writes it into a page, so no frame of another origin
@@ -70,7 +79,8 @@ public:
             // The load was stopped: by a navigation policy, or by the program.
             Stopped,
             // The address could not be loaded: no connection, no name, a
-            // refused certificate, a broken reply, no answer in time.
+            // refused certificate, a broken reply, no answer in time, a page
+            // that keeps leaving the window.
             UrlLoadingError,
             // Any other failure of the engine.
             OtherError,
@@ -84,6 +94,11 @@ public:
 
     static inline const QString sessionCookieName = QStringLiteral("X-Auth-Token");
     static constexpr std::chrono::milliseconds defaultLoadTimeout{60000};
+    // The returns to the page of the server that come one after another, each
+    // before the page the last one brought back has stayed for the settling
+    // time, that a window takes before it gives up on the page.
+    static constexpr int mostReturnsInARow = 5;
+    static constexpr std::chrono::milliseconds returnSettlingTime{3000};
 
     WebDialogBridge(QWebEnginePage* page, const QUrl& server);
     ~WebDialogBridge() override;
@@ -154,15 +169,30 @@ private:
         Return,
     };
 
+    // Where the page's history stands: it moves with each page the main frame commits.
+    struct HistoryMark {
+        int index = -1;
+        int count = 0;
+        QDateTime visited;
+        bool operator==(const HistoryMark&) const = default;
+    };
+
     void navigationRequested(QWebEngineNavigationRequest& request);
+    // Whether the main frame's navigation under way has committed its page.
+    bool navigationCommitted() const;
+    HistoryMark historyMark() const;
     void refuse(QWebEngineNavigationRequest& request);
     // The requests of a page kept on the server, before they leave: none of a
     // frame of another origin, no step of the main frame that another origin started.
     void intercept(QWebEngineUrlRequestInfo& info);
     void remember(const QUrl& url);
     // Sends the main frame back to the page of the server it showed, once the
-    // engine is done with the address it is at.
+    // engine is done with the address it is at (the engine's error page of a
+    // refused step, whatever its address); after too many returns in a row,
+    // reports the page as failed instead.
     void returnToShownPage();
+    // The return has brought the page back.
+    void returned(const QUrl& url);
     void addressChanged(const QUrl& url);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void timedOut();
@@ -176,8 +206,10 @@ private:
     // The stop that a time-out caused is reported as the time-out, once.
     bool m_stoppedForTimeout = false;
     bool m_keepsMainFrameOnServer = false;
-    // The main frame's navigation under way, until its load ends.
+    // The main frame's navigation under way, until its load ends, and where
+    // the page's history stood when it began.
     std::optional<Origin> m_navigation;
+    HistoryMark m_navigationStart;
     // The main frame shows the page that the bridge loaded (also after it
     // changed its own address in place).
     bool m_showsLoadedPage = false;
@@ -185,6 +217,8 @@ private:
     // The address of the main frame's step that the interceptor refused: the
     // engine still shows its error page there.
     QUrl m_refused;
+    // Every address a step of the main frame was refused to; the page's history keeps them.
+    QSet<QUrl> m_refusedAddresses;
     // The last page of the server the main frame showed, and whether it was
     // the loaded page then.
     QUrl m_shownPage;
@@ -192,6 +226,9 @@ private:
     bool m_returnPending = false;
     // The return is under way until the main frame shows its page.
     bool m_returning = false;
+    int m_returnsInARow = 0;
+    // Runs while the page that a return brought back settles.
+    QTimer m_settling;
     std::function<void(const QUrl&)> m_resultAddressHandler;
     std::function<void(const LoadFailure&)> m_loadFailureHandler;
     std::function<void(QWebEnginePage*)> m_popupHandler;

@@ -31,6 +31,12 @@ namespace {
 // at once or after "frameDelayMs", and the dialog waits on. With "dialog": "file-picker" or
 // "document-properties" the reply is that dialog's alone, so that one run can
 // answer both; a dialog without its own gives the reply set without "dialog".
+// With "at" the dialog replies at another moment than once it has fetched the
+// reply: "onload" in the window's load event, "inline" from a script of the
+// page as it is read, "srcdoc" from a frame of its own origin that sends the
+// whole window to the reply's address (a navigate reply only). With
+// "slowImageMs" the dialog holds an image that the server gives only that
+// many milliseconds later, so the page is still loading when it replies.
 // Until a test sets one, the dialog waits.
 struct DialogScript {
     QJsonObject reply;
@@ -40,12 +46,27 @@ struct DialogScript {
 };
 
 const QStringList kDialogs{QStringLiteral("file-picker"), QStringLiteral("document-properties")};
+const QStringList kMoments{QStringLiteral("fetch"), QStringLiteral("onload"), QStringLiteral("inline"),
+                           QStringLiteral("srcdoc")};
+
+// A 1x1 transparent GIF.
+const QByteArray kImage = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+
+// JSON that may stand inside a script element of a page.
+QByteArray scriptJson(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).replace("</", "<\\/") + "[0]";
+}
 
 QString replyProblem(const QJsonObject& reply)
 {
     const QString via = reply.value("via").toString();
     if (reply.contains("dialog") && !kDialogs.contains(reply.value("dialog").toString()))
         return QStringLiteral("dialog is \"file-picker\" or \"document-properties\"");
+    if (reply.contains("at") && !kMoments.contains(reply.value("at").toString()))
+        return QStringLiteral("at is \"fetch\", \"onload\", \"inline\" or \"srcdoc\"");
+    if (reply.value("at").toString() == QLatin1String("srcdoc") && via != QLatin1String("navigate"))
+        return QStringLiteral("a frame of the dialog's own can only navigate");
     if (via == QLatin1String("message"))
         return reply.contains("body") ? QString() : QStringLiteral("a message reply needs a body");
     if (via == QLatin1String("navigate"))
@@ -55,15 +76,21 @@ QString replyProblem(const QJsonObject& reply)
     return QStringLiteral("via is \"message\" or \"navigate\"");
 }
 
-QByteArray dialogPage(const ServerContext& context)
+// The dialog's page, as it is served while `served` is its reply.
+QByteArray dialogPage(const ServerContext& context, const QJsonObject& served)
 {
-    const QByteArray frameOrigin = QJsonDocument(QJsonArray{context.frameOrigin}).toJson(QJsonDocument::Compact);
+    const int slowImageMs = served.value("slowImageMs").toInt();
+    const QByteArray image = slowImageMs > 0 ? "<img src=\"/dialogs/slow-image?ms=" + QByteArray::number(slowImageMs) + "\">"
+                                             : QByteArray();
     return QByteArrayLiteral(R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Test dialog</title></head>
-<body><p id="state">waiting</p><script>
+<body><p id="state">waiting</p>)") +
+           image + QByteArrayLiteral(R"(<script>
 (function () {
     const frameOrigin = )") +
-           frameOrigin + QByteArrayLiteral(R"([0];
+           scriptJson(context.frameOrigin) + QByteArrayLiteral(R"(;
+    const served = )") +
+           scriptJson(served) + QByteArrayLiteral(R"(;
     const state = document.getElementById('state');
     // A result address: the program reads it, the dialog does nothing more.
     // A request names its protocol, and may name the action it is opened for.
@@ -72,16 +99,34 @@ QByteArray dialogPage(const ServerContext& context)
         state.textContent = 'result';
         return;
     }
+    function addressOf(reply) {
+        if (reply.to !== undefined)
+            return reply.to;
+        const page = reply.origin === 'frame' ? frameOrigin + location.pathname : 'index.html';
+        return new URL(page + '?' + reply.query, location.href).href;
+    }
     function act(reply) {
         state.textContent = 'replied ' + reply.via;
         if (reply.via === 'message') {
             for (let i = 0; i < (reply.times || 1); ++i)
                 window.webkit.messageHandlers[reply.handler || 'message'].postMessage(reply.body);
         }
-        else if (reply.via === 'navigate' && reply.to !== undefined)
-            location.href = reply.to;
         else if (reply.via === 'navigate')
-            location.href = (reply.origin === 'frame' ? frameOrigin + location.pathname : 'index.html') + '?' + reply.query;
+            location.href = addressOf(reply);
+    }
+    if (served.at === 'inline') {
+        act(served);
+        return;
+    }
+    if (served.at === 'onload') {
+        window.addEventListener('load', function () { act(served); });
+        return;
+    }
+    if (served.at === 'srcdoc') {
+        const own = document.createElement('iframe');
+        own.srcdoc = '<script>top.location.href = ' + JSON.stringify(addressOf(served)) + ';</' + 'script>';
+        document.body.appendChild(own);
+        return;
     }
     const dialog = location.pathname.split('/')[2];
     fetch('/dialogs/reply?dialog=' + encodeURIComponent(dialog), {cache: 'no-store'}).then(function (answer) { return answer.json(); })
@@ -181,11 +226,17 @@ QByteArray foreignPage()
 void addDialogRoutes(Router& router, ServerContext& context)
 {
     const auto script = std::make_shared<DialogScript>();
-    for (const char* dialog : {"/dialogs/file-picker/index.html", "/dialogs/document-properties/index.html"}) {
-        router.add("GET", QString::fromLatin1(dialog), [&context](const Request& request) {
-            return htmlReply(200, context.comesToOtherOrigin(request) ? framePage() : dialogPage(context));
+    for (const QString& dialog : kDialogs) {
+        router.add("GET", "/dialogs/" + dialog + "/index.html", [&context, script, dialog](const Request& request) {
+            return htmlReply(200, context.comesToOtherOrigin(request) ? framePage()
+                                                                      : dialogPage(context, script->replyOf(dialog)));
         });
     }
+    router.add("GET", "/dialogs/slow-image", [](const Request& request) {
+        Reply image{200, kImage, {{"Content-Type", "image/gif"}}};
+        image.delayMs = request.query.value("ms").toInt();
+        return image;
+    });
     router.add("GET", "/dialogs/reply", [script](const Request& request) {
         return jsonReply(200, script->replyOf(request.query.value("dialog")));
     });

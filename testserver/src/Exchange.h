@@ -48,6 +48,8 @@ struct Reply {
     int status = 200;
     QByteArray body;
     HeaderList headers;
+    // The reply goes out this much later, the connection held open meanwhile.
+    int delayMs = 0;
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     void removeHeader(const QByteArray& name);

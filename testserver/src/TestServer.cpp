@@ -220,8 +220,9 @@ bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)
 
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(raw, socket));
     const qint64 truncateAfter = fault ? fault->truncateAfterBytes : -1;
-    if (fault && fault->delayMs > 0)
-        QTimer::singleShot(fault->delayMs, socket, [responder, reply, socket, truncateAfter] {
+    const int delayMs = fault && fault->delayMs > 0 ? fault->delayMs : reply.delayMs;
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, socket, [responder, reply, socket, truncateAfter] {
             writeReply(*responder, reply, socket, truncateAfter);
         });
     else

@@ -1,5 +1,6 @@
 #include "ServerTest.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -35,6 +36,30 @@ TEST_F(DialogPagesTest, ADialogsOwnReplyGoesBeforeTheOneForAll)
     EXPECT_EQ(client.get("/dialogs/reply?dialog=file-picker").json(), forAll);
     // The page asks for the reply of the dialog it stands for.
     EXPECT_TRUE(client.get("/dialogs/document-properties/index.html").body.contains("/dialogs/reply?dialog="));
+}
+
+// A dialog that replies before its page has loaded: the page carries the
+// reply it is served with, and its image comes as late as the reply says.
+TEST_F(DialogPagesTest, ADialogCanReplyBeforeItsPageHasLoaded)
+{
+    for (const QJsonObject& bad : {QJsonObject{{"via", "navigate"}, {"query", ""}, {"at", "later"}},
+                                   QJsonObject{{"via", "message"}, {"body", "x"}, {"at", "srcdoc"}}})
+        EXPECT_TRUE(server.control("POST", "/_test/dialog-reply", bad).contains("error"));
+    const QJsonObject reply{{"via", "navigate"}, {"query", "action=0&selected=</script>"}, {"at", "onload"},
+                            {"slowImageMs", 400}};
+    ASSERT_TRUE(server.control("POST", "/_test/dialog-reply", reply).contains("data"));
+
+    const QByteArray page = client.get("/dialogs/file-picker/index.html?protocol=wkwebview").body;
+    EXPECT_TRUE(page.contains("<img src=\"/dialogs/slow-image?ms=400\">")) << page.toStdString();
+    EXPECT_TRUE(page.contains("\"at\":\"onload\"")) << page.toStdString();
+    EXPECT_FALSE(page.contains("selected=</script>")) << "the reply cannot end the page's script";
+
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse image = client.get("/dialogs/slow-image?ms=400");
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(image.status, 200);
+    EXPECT_TRUE(image.body.startsWith("GIF89a"));
 }
 
 TEST_F(DialogPagesTest, EachOriginServesItsOwnPageAtTheDialogsAddress)

@@ -1,6 +1,7 @@
 #include "../AgentTestSupport.h"
 #include "InstalledSuite.h"
 
+#include "Engine/StoreFixture.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
@@ -59,6 +60,20 @@ protected:
 
     QList<QStringList> integrationStarts() const { return standIns.commands.argumentsOf("corvane-integration"); }
 
+    // A document checked out into the checkout folder: its file and the
+    // store's record, which the agent reads, and its side file.
+    static QString checkedOut(const QString& name, const QString& documentID)
+    {
+        const QString path = Global::getDownloadDirectory() + name;
+        CorvaneTest::writeBytes(path, kContent);
+        // Without the unit-test marker the store keeps its rows, as it does for the programs.
+        qunsetenv("UnitTest");
+        EXPECT_TRUE(PersistentController::Save(StoreFixture::checkedOut(documentID, {{"fullfilepath", path}})));
+        qputenv("UnitTest", "1");
+        EXPECT_TRUE(Global::WritePRF(Global::profileSideFilePath(Global::getDownloadDirectory(), path), documentID));
+        return path;
+    }
+
     std::unique_ptr<TestProcess> startAgent() const
     {
         auto agent = std::make_unique<TestProcess>(InstalledPrograms::programFolder() + "/corvane-agent", QStringList(),
@@ -90,10 +105,8 @@ protected:
 // is spelt.
 TEST_F(ReaderMenuActionRoad, ASaveAndSyncOfAChannelClientHandsACopyToTheIntegrationApplication)
 {
-    const QString folder = Global::getDownloadDirectory();
-    const QStringList documents{folder + "Plan (12.v1).pdf", folder + "it's \"Q3\" $HOME (7.v2).pdf"};
-    for (const QString& document : documents)
-        CorvaneTest::writeBytes(document, kContent);
+    const QStringList documents{checkedOut("Plan (12.v1).pdf", "LIB!12.1"),
+                                checkedOut("it's \"Q3\" $HOME (7.v2).pdf", "LIB!7.2")};
     const auto agent = startAgent();
 
     for (const QString& document : documents) {
@@ -136,8 +149,7 @@ TEST_F(ReaderMenuActionRoad, ALinkThroughTheDesktopSendsNothingToTheServerWithou
 {
     if (!CorvaneTest::canPressKeys())
         GTEST_SKIP() << "answering the question needs an X display and xdotool";
-    const QString document = Global::getDownloadDirectory() + "Plan (12.v1).pdf";
-    CorvaneTest::writeBytes(document, kContent);
+    const QString document = checkedOut("Plan (12.v1).pdf", "LIB!12.1");
     const auto agent = startAgent();
 
     const QString unconfirmed = "The user did not confirm the Save and Sync of a link of the desktop";
@@ -160,6 +172,58 @@ TEST_F(ReaderMenuActionRoad, ALinkThroughTheDesktopSendsNothingToTheServerWithou
     const QStringList start = integrationStarts().first();
     EXPECT_EQ(start, (QStringList{"Save", start.value(1), "AdobeReader", document}));
     EXPECT_EQ(QFileInfo(start.value(1)).fileName(), QFileInfo(document).fileName());
+    EXPECT_EQ(CorvaneTest::readBytes(document), kContent);
+}
+
+// A link through the desktop that names a file of the checked-out copy's
+// name in the Downloads folder, by a path that passes for the copy's by its
+// text: the agent asks no question that names the user's document, warns
+// that the file is no document of the server, and sends nothing.
+TEST_F(ReaderMenuActionRoad, ADesktopLinkToAnotherFileOfTheCopysNameSendsNothing)
+{
+    if (!CorvaneTest::canPressKeys())
+        GTEST_SKIP() << "answering the warning needs an X display and xdotool";
+    const QString document = checkedOut("Meeting notes (3001.v1).txt", "LIB!3001.1");
+    const QString downloaded = CorvaneTest::homePath("Downloads/" + QFileInfo(document).fileName());
+    CorvaneTest::writeBytes(downloaded, "a download of the same name\n");
+    const auto agent = startAgent();
+
+    const QString refused = " is not Corvane Vell document, showing alert to user";
+    for (const OtherFilePath& path : kOtherFilePaths) {
+        SCOPED_TRACE(path.name);
+        const QString named = path.make(Global::getDownloadDirectory(), downloaded);
+        const qsizetype before = logOf("Corvane Agent").count(refused);
+        openThroughTheDesktop("cvlmenu:menuAction=SaveAndSync&&docType=TextEdit&&dPath=" + named);
+        ASSERT_TRUE(CorvaneTest::waitUntil([&] { return logOf("Corvane Agent").count(refused) > before; }, 20s))
+            << logOf("Corvane Agent").toStdString();
+        ASSERT_TRUE(CorvaneTest::pressOn(agent->processId(), "corvane-agent", "Return", 1, 20s)) << "no warning came up";
+    }
+    EXPECT_FALSE(logOf("Corvane Agent").contains("confirm the Save and Sync"));
+    EXPECT_TRUE(integrationStarts().isEmpty());
+    EXPECT_EQ(CorvaneTest::readBytes(document), kContent);
+    EXPECT_EQ(CorvaneTest::readBytes(downloaded), "a download of the same name\n");
+}
+
+// A Save As New Version of a checked-out copy through the desktop asks
+// first, as a Save and Sync does: its window would name only the server's
+// document. Escape says No, and nothing is sent.
+TEST_F(ReaderMenuActionRoad, ADesktopSaveAsNewVersionAsksFirst)
+{
+    if (!CorvaneTest::canPressKeys())
+        GTEST_SKIP() << "answering the question needs an X display and xdotool";
+    const QString document = checkedOut("Meeting notes (3001.v1).txt", "LIB!3001.1");
+    const auto agent = startAgent();
+
+    openThroughTheDesktop("cvlmenu:menuAction=SaveNewVersion&&docType=TextEdit&&dPath=" + document);
+
+    ASSERT_TRUE(CorvaneTest::pressOn(agent->processId(), "corvane-agent", "Escape", 1, 20s)) << "no question came up";
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [] {
+            return logOf("Corvane Agent").contains("The user did not confirm the Save As New Version of a link of the desktop");
+        },
+        20s))
+        << logOf("Corvane Agent").toStdString();
+    EXPECT_TRUE(integrationStarts().isEmpty());
     EXPECT_EQ(CorvaneTest::readBytes(document), kContent);
 }
 

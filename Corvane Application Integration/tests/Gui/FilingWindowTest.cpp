@@ -6,6 +6,7 @@
 #include "Support/RecordingBrowser.h"
 #include "Support/Wait.h"
 
+#include <QLabel>
 #include <QWebEngineView>
 
 namespace {
@@ -146,6 +147,88 @@ INSTANTIATE_TEST_SUITE_P(
                     ForeignFrameStep{"CancelsAtLoad", "action=cancel", 0},
                     ForeignFrameStep{"CancelsLater", "action=cancel", 400}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog answers before its page has loaded: the window files the
+// user's document where it says, once.
+struct EarlyAnswerCase {
+    const char* name;
+    QJsonObject timing;
+};
+
+void PrintTo(const EarlyAnswerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FilingWindowEarlyAnswer : public FilingWindow, public testing::WithParamInterface<EarlyAnswerCase> {};
+
+TEST_P(FilingWindowEarlyAnswer, FilesWhereTheDialogSaid)
+{
+    QJsonObject answer{{"via", "navigate"}, {"query", "action=0&selected=LIB!78&filename=Report.docx"}};
+    for (auto it = GetParam().timing.begin(); it != GetParam().timing.end(); ++it)
+        answer.insert(it.key(), it.value());
+    reply(answer);
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    QStringList posts;
+    for (const QJsonObject& entry : requests())
+        if (entry.value("method").toString() == "POST")
+            posts << QUrl::fromPercentEncoding(entry.value("target").toString().toUtf8());
+    ASSERT_EQ(posts.size(), 1) << posts.join('\n').toStdString();
+    EXPECT_TRUE(posts.first().endsWith("/folders/LIB!78/documents")) << posts.first().toStdString();
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FilingWindowEarlyAnswer,
+    testing::Values(EarlyAnswerCase{"FromItsLoadEvent", {{"at", "onload"}}},
+                    // The dialog's image would come long after the test.
+                    EarlyAnswerCase{"WhileAnImageStillComes", {{"slowImageMs", 60000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A dialog that leaves the server at every load: the window goes back to it a
+// few times, then tells the user the page could not be shown and ends,
+// filing nothing.
+TEST_F(FilingWindow, ADialogThatKeepsLeavingIsReportedAndEndsTheApplication)
+{
+    reply({{"via", "navigate"}, {"to", "about:blank"}});
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !alerts->shown().isEmpty(); }, 60s));
+    EXPECT_EQ(alerts->shown().first().informativeText,
+              "The page of the server keeps leaving the window.\r\n\r\nPlease check your server settings and try again");
+    EXPECT_GE(terminator->requests, 1);
+    for (const QJsonObject& entry : requests())
+        EXPECT_NE(entry.value("method").toString(), "POST") << entry.value("target").toString().toStdString();
+}
+
+// A reader's Save files whatever file its link names: the window says which,
+// by its real folder and name, each whole on a line of its own, however long.
+TEST_F(OpenedFilingWindowTest, ASaveNamesTheFileOfTheUserItFilesByItsRealPath)
+{
+    const QString document = userDocument(QStringLiteral("Matters_of_the_firm_and_its_clients/").repeated(8) + "Plan.pdf");
+    const QString copy = CorvaneTest::currentHome().root() + "/copies/Plan.pdf";
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    CorvaneTest::writeBytes(copy, "the user's edit");
+    QDir().mkpath(CorvaneTest::currentHome().home() + "/Documents/Corvane");
+    const QString named = CorvaneTest::currentHome().home() + "/Documents/Corvane/./../.." +
+                          document.mid(CorvaneTest::currentHome().home().size());
+    LaunchContext::setLaunchArguments({{kProgram, "Save", copy, "AdobeReader", named}, QString()});
+
+    open();
+
+    const auto* label = window->findChild<QLabel*>("savedFile");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_LT(label->minimumSizeHint().width(), window->width()) << "the folder wraps within the window";
+    // What the user reads: zero-width spaces only let a long folder wrap after its slashes.
+    EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)).split('\n'),
+              (QStringList{"Saves this file of your computer:", QFileInfo(document).canonicalPath(), "Plan.pdf"}));
+}
 
 struct NoSessionCase {
     const char* name;

@@ -11,8 +11,10 @@
 #include "UI/WebDialogBridge.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QMenu>
 #include <QNetworkCookie>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -38,6 +40,21 @@ namespace {
 
 const QString kToken = QStringLiteral("tok-3f9a.b_7");
 const QString kDialog = QStringLiteral("/dialogs/file-picker/index.html");
+
+// The text as a literal of a page's script.
+QString literal(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson()) + "[0]";
+}
+
+// A script that gives the page a sandboxed frame of no origin, which sends the
+// whole window to the address as soon as it runs.
+QString sandboxedFrameSendingTheWindowTo(const QString& address)
+{
+    return "{ const f = document.createElement('iframe'); f.sandbox = 'allow-scripts allow-top-navigation';"
+           " f.srcdoc = '<script>top.location.href = ' + JSON.stringify(" +
+           literal(address) + ") + ';</' + 'script>'; document.body.appendChild(f); }";
+}
 
 class RecordingHandler : public ScriptMessageHandler {
 public:
@@ -376,7 +393,6 @@ TEST_F(WebDialogBridgeTest, AMainFrameKeptOnTheServerLeavesOtherAddressesToTheBr
     const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
     const QString secondOrigin = CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), result);
     const QString plain = CorvaneTest::TestServerFixture::foreignPage(server.plainOrigin(), result);
-    const auto literal = [](const QString& text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson()) + "[0]"; };
     // The user clicks a link of the page to the address; the page's script goes there by itself.
     const auto click = [&](const QString& address) {
         page->runJavaScript("{ const a = document.getElementById('link') || document.createElement('a'); a.href = " +
@@ -459,19 +475,12 @@ TEST_F(WebDialogBridgeTest, AStepOfTheMainFrameThatNoPageOfTheServerStartedIsNoR
     });
     bridge->load(dialog());
     const QString result = server.baseUrl() + kDialog + "?action=0&selected=LIB!77";
-    const auto literal = [](const QString& text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson()) + "[0]"; };
     const QString foreign = CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), QString());
     const struct {
         const char* name;
         std::function<void()> step;
     } cases[] = {
-        {"a sandboxed frame of no origin",
-         [&] {
-             page->runJavaScript("{ const f = document.createElement('iframe');"
-                                 " f.sandbox = 'allow-scripts allow-top-navigation';"
-                                 " f.srcdoc = '<script>top.location.href = ' + JSON.stringify(" +
-                                 literal(result) + ") + ';</' + 'script>'; document.body.appendChild(f); }");
-         }},
+        {"a sandboxed frame of no origin", [&] { page->runJavaScript(sandboxedFrameSendingTheWindowTo(result)); }},
         {"a pop-up of another origin",
          [&] {
              page->runJavaScript("window.open(" + literal(foreign) + "); true;");
@@ -524,6 +533,220 @@ TEST_F(WebDialogBridgeTest, AMainFrameSentToABlankPageGoesBackToTheDialog)
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
     EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result)});
     EXPECT_TRUE(failures.empty());
+}
+
+// The bridge as the windows that act on result addresses set it up: the main
+// frame kept on the server.
+class WebDialogKeptOnServer : public WebDialogBridgeTest {
+protected:
+    void SetUp() override
+    {
+        WebDialogBridgeTest::SetUp();
+        bridge->keepMainFrameOnServer();
+    }
+
+    QString result(const QString& selected = QStringLiteral("LIB!77")) const
+    {
+        return server.baseUrl() + kDialog + "?action=0&selected=" + selected;
+    }
+
+    std::string failureText() const
+    {
+        return failures.empty() ? std::string() : failures.front().description.toStdString();
+    }
+};
+
+// The dialog answers before its page has loaded, which the engine tells as a
+// redirect; the server's own redirect of the bridge's request is none of the
+// page's answers.
+struct EarlyAnswerCase {
+    const char* name;
+    // What the dialog's reply adds to its navigation to the result address.
+    QJsonObject timing;
+    bool serverRedirectsTheRequest;
+    bool isResult;
+};
+
+void PrintTo(const EarlyAnswerCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class WebDialogEarlyAnswer : public WebDialogKeptOnServer, public testing::WithParamInterface<EarlyAnswerCase> {};
+
+TEST_P(WebDialogEarlyAnswer, CountsOnceWhenTheDialogGaveIt)
+{
+    const EarlyAnswerCase& c = GetParam();
+    QJsonObject answer{{"via", "navigate"}, {"query", "action=0&selected=LIB!77"}};
+    for (auto it = c.timing.begin(); it != c.timing.end(); ++it)
+        answer.insert(it.key(), it.value());
+    reply(answer);
+    if (c.serverRedirectsTheRequest) {
+        ASSERT_TRUE(server.addFault({{"path", "^" + kDialog + "$"},
+                                     {"status", 302},
+                                     {"times", 1},
+                                     {"add_headers", QJsonObject{{"Location", result()}}}}));
+    }
+
+    bridge->load(dialog());
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return page->url() == QUrl(result()); }, 20s))
+        << page->url().toString().toStdString();
+    ASSERT_TRUE(holds(page, "document.getElementById('state').textContent === 'result'"));
+    CorvaneTest::waitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(addresses, c.isResult ? std::vector<QUrl>{QUrl(result())} : std::vector<QUrl>());
+    EXPECT_TRUE(failures.empty()) << failureText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WebDialogEarlyAnswer,
+    testing::Values(EarlyAnswerCase{"FromItsLoadEvent", {{"at", "onload"}}, false, true},
+                    EarlyAnswerCase{"FromAnInlineScript", {{"at", "inline"}}, false, true},
+                    EarlyAnswerCase{"FromAFrameOfItsOwn", {{"at", "srcdoc"}}, false, true},
+                    // The dialog's image would come long after the test.
+                    EarlyAnswerCase{"WhileAnImageStillComes", {{"slowImageMs", 60000}}, false, true},
+                    EarlyAnswerCase{"TheServersRedirectOfTheRequest", {}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sandboxed frame of no origin is no page of the server while the dialog
+// still loads either: its step of the window is refused, and the dialog
+// shows again.
+TEST_F(WebDialogKeptOnServer, AFrameOfNoOriginThatStepsTheWindowWhileTheDialogLoadsIsRefused)
+{
+    // The dialog's image comes long after the test: its page loads all along.
+    reply({{"via", "message"}, {"body", QJsonObject{{"type", "loaded"}}}, {"at", "onload"}, {"slowImageMs", 60000}});
+    QSignalSpy changes(page, &QWebEnginePage::urlChanged);
+    bridge->load(dialog());
+    ASSERT_TRUE(holds(page, "document.title === 'Test dialog' && document.readyState === 'interactive'"));
+
+    page->runJavaScript(sandboxedFrameSendingTheWindowTo(result()));
+
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] {
+            return std::any_of(changes.begin(), changes.end(),
+                               [&](const QList<QVariant>& signal) { return signal.first().toUrl() == QUrl(result()); }) &&
+                   page->url() == dialog();
+        },
+        20s))
+        << page->url().toString().toStdString();
+    EXPECT_TRUE(holds(page, "document.title === 'Test dialog'"));
+    EXPECT_TRUE(addresses.empty());
+    EXPECT_TRUE(failures.empty()) << failureText();
+    EXPECT_TRUE(handler->messages.empty()) << "the dialog is still loading";
+}
+
+// A refused step stays in the page's history: no step back takes the window
+// to its address, neither from the page's menu, which has none, nor in any
+// other way (a mouse's back button).
+TEST_F(WebDialogKeptOnServer, AStepBackToARefusedAddressIsRefused)
+{
+    view.resize(400, 300);
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(&view));
+    bridge->load(dialog());
+    ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+    QSignalSpy changes(page, &QWebEnginePage::urlChanged);
+    page->runJavaScript(sandboxedFrameSendingTheWindowTo(result()));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return changes.count() >= 2 && page->url() == dialog(); }, 20s))
+        << page->url().toString().toStdString();
+    ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+    ASSERT_TRUE(CorvaneTest::drawn(page));
+
+    QWidget* target = view.focusProxy();
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 10s));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QStringList offered;
+    for (const QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator())
+            offered << action->text();
+    menu->close();
+    EXPECT_FALSE(offered.isEmpty());
+    for (const QWebEnginePage::WebAction step : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        EXPECT_FALSE(offered.contains(page->action(step)->text())) << offered.join(", ").toStdString();
+
+    page->triggerAction(QWebEnginePage::Back);
+    CorvaneTest::waitUntil([] { return false; }, 1s);
+    EXPECT_EQ(page->url(), dialog());
+    EXPECT_TRUE(addresses.empty());
+
+    // The dialog's own answer still counts.
+    page->runJavaScript("location.href = " + literal(result("LIB!78")) + ";");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
+    EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result("LIB!78"))});
+    EXPECT_TRUE(failures.empty()) << failureText();
+}
+
+// A page of another origin that sends the window to the very address it
+// shows: the step is refused, and the window shows the dialog again (not the
+// engine's page of the refusal), whose own answer then counts.
+TEST_F(WebDialogKeptOnServer, ARefusedStepToTheAddressTheWindowShowsBringsTheDialogBack)
+{
+    QWebEngineView popupView;
+    QWebEnginePage* popup = nullptr;
+    bridge->setPopupHandler([&](QWebEnginePage* opened) {
+        popup = opened;
+        popupView.setPage(opened);
+        popupView.show();
+    });
+    bridge->load(dialog());
+    const QString foreign = CorvaneTest::TestServerFixture::foreignPage(server.frameOrigin(), QString());
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"a sandboxed frame of no origin",
+         [&] { page->runJavaScript(sandboxedFrameSendingTheWindowTo(dialog().toString())); }},
+        {"a pop-up of another origin",
+         [&] {
+             page->runJavaScript("window.open(" + literal(foreign) + "); true;");
+             ASSERT_TRUE(CorvaneTest::waitUntil([&] { return popup != nullptr; }, 20s));
+             ASSERT_TRUE(holds(popup, "location.pathname === '/foreign/page' && document.readyState === 'complete'"));
+             popup->runJavaScript("window.opener.location.href = " + literal(dialog().toString()) + ";");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(holds(page, "document.title === 'Test dialog'"));
+        QSignalSpy ends(page, &QWebEnginePage::loadFinished);
+        c.step();
+        // The refused step ends, then the dialog's load.
+        ASSERT_TRUE(CorvaneTest::waitUntil(
+            [&] {
+                return std::any_of(ends.begin(), ends.end(), [](const QList<QVariant>& e) { return !e.first().toBool(); }) &&
+                       ends.last().first().toBool();
+            },
+            20s));
+        EXPECT_TRUE(holds(page, "document.title === 'Test dialog'"));
+        EXPECT_EQ(page->url(), dialog());
+        EXPECT_TRUE(failures.empty()) << failureText();
+    }
+    EXPECT_TRUE(addresses.empty());
+    page->runJavaScript("location.href = " + literal(result()) + ";");
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !addresses.empty(); }, 20s));
+    EXPECT_EQ(addresses, std::vector<QUrl>{QUrl(result())});
+}
+
+// A dialog that leaves the server at every load would have the window go back
+// to it again and again: after a few returns in a row the load has failed.
+TEST_F(WebDialogKeptOnServer, APageThatKeepsLeavingEndsAsAFailedLoad)
+{
+    reply({{"via", "navigate"}, {"to", "about:blank"}});
+
+    bridge->load(dialog());
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !failures.empty(); }, 60s));
+    CorvaneTest::waitUntil([] { return false; }, 1s);
+    const QJsonArray log = server.requestLog();
+    const auto loads = std::count_if(log.begin(), log.end(), [](const QJsonValue& entry) {
+        return entry.toObject().value("path").toString() == kDialog;
+    });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].kind, WebDialogBridge::LoadFailure::Kind::UrlLoadingError);
+    EXPECT_EQ(failures[0].description, "The page of the server keeps leaving the window.");
+    EXPECT_EQ(failures[0].url, dialog());
+    EXPECT_GE(loads, 1 + WebDialogBridge::mostReturnsInARow);
+    EXPECT_TRUE(addresses.empty());
 }
 
 // A web view process started with every switch that opens a remote-debugging
