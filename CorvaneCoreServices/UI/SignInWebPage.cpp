@@ -39,7 +39,7 @@ QString SignInWebPage::loggable(const QUrl& url)
 
 QMap<QString, QString> SignInWebPage::redirectParameters(const QUrl& url)
 {
-    return UrlQuery::parameters(url);
+    return UrlQuery::parameters(url, UrlQuery::PlusSign::Blank);
 }
 
 bool SignInWebPage::isLoopbackRedirect(const QUrl& url)

@@ -665,7 +665,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectItems{"?code=a&code=b", {{"code", "b"}}},
                     RedirectItems{"?code=a&code", {}},
                     RedirectItems{"?code=&state=s", {{"code", ""}, {"state", "s"}}},
-                    RedirectItems{"?code=a%2Bb%3D%3D+c&state=s%26t", {{"code", "a+b==+c"}, {"state", "s&t"}}},
+                    // Form data: an encoded "+" is a plus, a bare one a blank.
+                    RedirectItems{"?code=a%2Bb%3D%3D+c&state=s%26t", {{"code", "a+b== c"}, {"state", "s&t"}}},
+                    RedirectItems{"?error=access_denied&error_description=The+user+denied+access&state=s",
+                                  {{"error", "access_denied"}, {"error_description", "The user denied access"},
+                                   {"state", "s"}}},
                     RedirectItems{"", {}}));
 
 }  // namespace

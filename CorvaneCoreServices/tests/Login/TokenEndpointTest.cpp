@@ -199,6 +199,47 @@ TEST_F(TokenEndpointTest, RedirectsWithoutAUsableCodeSendNothing)
     EXPECT_TRUE(tokenRequests().isEmpty());
 }
 
+// A refusal of a server that leaves the optional description out is told by
+// its error code, on both roads: the redirect of the authorization page and
+// the token endpoint's reply. A description written as form data reads with
+// its blanks.
+TEST_F(TokenEndpointTest, ARefusalIsToldWithItsDescriptionElseItsErrorCode)
+{
+    struct Case {
+        const char* what;
+        QJsonObject switches;
+        QString told;
+    };
+    for (const Case& c : {Case{"as the test server writes it", {}, "The user denied access"},
+                          Case{"written as form data", {{"redirect_encoding", "form"}}, "The user denied access"},
+                          Case{"without description", {{"error_descriptions", "omitted"}}, "access_denied"}}) {
+        SCOPED_TRACE(c.what);
+        QJsonObject switches = c.switches;
+        switches.insert("authorize_mode", "deny");
+        ASSERT_TRUE(server.setSwitches(switches));
+        manager->beginBrowserSignIn();
+        const QUrl refusal = redirectOf(manager->LoginURL(), server.caFile());
+        ASSERT_FALSE(refusal.isEmpty());
+        const std::size_t before = helper->notices().size();
+
+        // The callback reaches the agent under the browser callback address.
+        QUrl callback(Global::getChromeBrowserAuthenticationCallbackURL());
+        callback.setQuery(refusal.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        EXPECT_FALSE(manager->takeBrowserCallback(callback));
+
+        ASSERT_EQ(helper->notices().size(), before + 1);
+        EXPECT_EQ(helper->notices().back().msg, Constants::LoginFailed());
+        EXPECT_EQ(helper->notices().back().detailedErrorMsg, c.told);
+        EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1);
+    }
+    EXPECT_TRUE(tokenRequests().isEmpty());
+
+    // A code the server will not exchange, refused without a description.
+    ASSERT_TRUE(server.setSwitches({{"error_descriptions", "omitted"}}));
+    EXPECT_TRUE(manager->getOAuth2Token({{"code", "used-or-unknown"}}).isEmpty());
+    EXPECT_EQ(helper->notices().back().detailedErrorMsg, "invalid_grant ");
+}
+
 // ---- One table of replies through the three grants ----
 
 struct ReplyShape {
@@ -246,8 +287,11 @@ std::vector<ReplyShape> replyShapes()
          "old-at", "old-rt", "", false, "old-rt"},
         {"400 with description", reply(400, R"({"error":"invalid_grant","error_description":"Bad grant"})"), "", "",
          "Bad grant ", "old-at", "old-rt", "", true, "old-rt"},
-        {"400 without description", reply(400, R"({"error":"invalid_grant"})"), "", "", "", "old-at", "old-rt", "",
-         true, "old-rt"},
+        // The description is optional: the error code tells the refusal.
+        {"400 without description", reply(400, R"({"error":"invalid_grant"})"), "", "", "invalid_grant ", "old-at",
+         "old-rt", "", true, "old-rt"},
+        {"400 with an empty description", reply(400, R"({"error":"invalid_scope","error_description":""})"), "", "",
+         "invalid_scope ", "old-at", "old-rt", "", true, "old-rt"},
         {"401", reply(401, R"({"error":"invalid_grant"})"), "", "", failure + " - invalid_grant ", "old-at", "old-rt",
          "", true, "old-rt"},
         {"403 with an error object", reply(403, R"({"error":{"code":"E403","code_message":"Refresh token revoked"}})"),
