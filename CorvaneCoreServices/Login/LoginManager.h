@@ -116,6 +116,11 @@ public:
     // Takes the query items of a sign-in redirect, exchanges its code, tells the
     // user of a failure and returns the access token (empty: not signed in).
     virtual QString getOAuth2Token(const QMap<QString, QString>& paramsDictionary);
+    // The query items of the embedded sign-in's redirect, which a page of the
+    // sign-in could forge: exchanged only when they carry the state of this
+    // manager's sign-in address. A redirect of another state is not taken and
+    // the user is told, as of a refusal. The access token, or empty.
+    QString takeSignInRedirect(const QMap<QString, QString>& paramsDictionary);
     // The query items of a code-flow browser callback, which any local program
     // could forge: exchanged only while a browser sign-in is pending and only
     // when they carry the state that sign-in was started with. The state is

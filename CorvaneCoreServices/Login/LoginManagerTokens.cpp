@@ -131,6 +131,19 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
     return token;
 }
 
+QString LoginManager::takeSignInRedirect(const QMap<QString, QString>& paramsDictionary)
+{
+    const QString expected = getSignInState();
+    const auto state = paramsDictionary.constFind(QStringLiteral("state"));
+    if (!expected.isEmpty() && state != paramsDictionary.cend() && *state == expected)
+        return getOAuth2Token(paramsDictionary);
+    CORVANE_LOG(QStringLiteral("**Login failed - the redirect does not carry the state of this sign-in"),
+                LogLevel::Warning, kTag);
+    notifyLoginFailure(QStringLiteral("The answer to the sign-in does not carry the state it was started with, so "
+                                      "it was not taken. Please sign in again."));
+    return {};
+}
+
 void LoginManager::adoptHandedOverVerifier()
 {
     const QString initiator = NotificationController::getLoginIntiatedBundleIdentifier();
