@@ -10,33 +10,12 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
-#include <curl/curl.h>
 
 using namespace LoginTestSupport;
 
 namespace {
 
 const QString kTokenPath = QStringLiteral("/auth/oauth2/token");
-
-// The redirect the server's authorization endpoint answers with, not followed.
-QUrl redirectOf(const QString& address, const QString& caFile)
-{
-    CURL* curl = curl_easy_init();
-    const QByteArray url = address.toUtf8();
-    const QByteArray ca = caFile.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-    QUrl location;
-    if (curl_easy_perform(curl) == CURLE_OK) {
-        char* target = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
-        if (target)
-            location = QUrl(QString::fromUtf8(target));
-    }
-    curl_easy_cleanup(curl);
-    return location;
-}
 
 // The form fields of a body, decoded as a form reader decodes them.
 QList<QPair<QString, QString>> decodedForm(QByteArray body)
@@ -476,11 +455,14 @@ TEST_F(TokenEndpointTest, TheSessionRenewsThroughTheLoginManager)
     EXPECT_NE(Global::SAMLToken(), "stale");
     EXPECT_FALSE(Global::SAMLToken().isEmpty());
 
-    // A refresh token the server refuses is worthless: both tokens go.
+    // A refresh token the server refuses is worthless: both tokens go, here
+    // and in the record that the programs share, which still holds it.
     Global::setRefreshToken("unknown");
+    Global::handOverSession();
     EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
     EXPECT_EQ(Global::SAMLToken(), "");
     EXPECT_EQ(Global::RefreshToken(), "");
+    EXPECT_EQ(NotificationController::getUserCredentialsFromKeyChain().refreshTokenID, "");
 }
 
 // ---- Values that need encoding ----
