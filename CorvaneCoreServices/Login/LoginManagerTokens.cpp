@@ -194,15 +194,6 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     return outcome.result;
 }
 
-void LoginManager::beginBrowserSignIn()
-{
-    NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
-    NotificationController::setAuthorizationInfo(getCodeVerifier(), NotificationController::verifierKey);
-    NotificationController::setAuthorizationInfo(ProgramIdentity::bundleIdentifier(),
-                                                 NotificationController::appIDKey);
-    NotificationController::setAuthorizationInfo(getSignInState(), NotificationController::stateKey);
-}
-
 // ---- Password ----
 
 LoginManager::TokenResult LoginManager::postOAuth2TokenRequest_ExplicitLogin(const QString& userid,
