@@ -29,7 +29,10 @@ void logStep(const QString& message, const std::source_location& operation,
 
 QMap<QString, QString> AgentUrlRequests::getOutputQueryParameters(const QUrl& url)
 {
-    return UrlQuery::parameters(url);
+    // The agent's requests and the links that reach it may carry a "+" that
+    // means itself; the browser's sign-in callback is read as form data by the
+    // login manager, which takes it.
+    return UrlQuery::parameters(url, UrlQuery::PlusSign::Literal);
 }
 
 QString AgentUrlRequests::loggable(const QUrl& url)

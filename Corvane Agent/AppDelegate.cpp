@@ -49,10 +49,12 @@ AppDelegate::AppDelegate(StatusArea* statusArea, AgentWindows* windows) : m_stat
     g_applicationDelegate = this;
     // The agent's own settings, the update switch among them, live in its suite.
     UserDefaults::setStandardSuiteName(BundleInformation::bundleId());
+    watchLoopbackSignIns();
 }
 
 AppDelegate::~AppDelegate()
 {
+    NotificationCenter::defaultCenter().removeObserver(m_loopbackSignInObserver);
     releaseBadge();
     g_applicationDelegate = nullptr;
 }

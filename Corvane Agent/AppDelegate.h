@@ -8,6 +8,7 @@
 #include "UrlAnswers.h"
 #include "UrlRoads.h"
 
+#include "Platform/NotificationCenter.h"
 #include "Program/ProgramDescription.h"
 
 #include <QObject>
@@ -157,6 +158,12 @@ private:
 
     // The one place a browser's callback reaches the login manager.
     static BrowserCallback takeBrowserCallback(const QUrl& url);
+    // A browser sign-in of the agent that returns to a loopback address is
+    // taken by the agent's own listener; it ends as one of the callback scheme.
+    void watchLoopbackSignIns();
+    // What follows a taken callback: the asking program's answer, the window
+    // state and the pending menu action.
+    void endBrowserSignIn(bool signedIn, bool tokensInFragment);
     // Whether a browser sign-in this agent started awaits its callback.
     static bool browserSignInPendingHere();
     // The outcome of doLogin() for the program that asked.
@@ -191,6 +198,7 @@ private:
     QString m_countedOwner;
     std::unique_ptr<DistributedNotifications> m_distNotificationCenter;
     std::unique_ptr<SessionActivation> m_sessionActivation;
+    NotificationCenter::Token m_loopbackSignInObserver = 0;
 
     std::unique_ptr<AgentWindow> m_checkInDocumentsWindowController;
     std::unique_ptr<AgentWindow> m_checkOutDocumentsWindowController;

@@ -5,6 +5,7 @@
 #include "Foundation/Constants.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/ProgramIdentity.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
@@ -12,6 +13,7 @@
 #include "Session/SignInPorts.h"
 #include "Session/SourceLog.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -138,7 +140,23 @@ void AppDelegate::completeBrowserSignIn(const QUrl& url, const QMap<QString, QSt
     // A forged or stale callback changes nothing, the window state included.
     if (callback == BrowserCallback::Ignored)
         return;
-    const bool signedIn = callback == BrowserCallback::SignedIn;
+    endBrowserSignIn(callback == BrowserCallback::SignedIn, tokensInFragment);
+}
+
+void AppDelegate::watchLoopbackSignIns()
+{
+    // The listener takes the callback on its own thread; what follows is the main thread's.
+    m_loopbackSignInObserver = NotificationCenter::defaultCenter().addObserver(
+        LoginManager::browserSignInEndedNotification,
+        [this, queue = QPointer<QObject>(&m_mainQueue)](const QVariantMap& userInfo) {
+            const bool signedIn = userInfo.value(QStringLiteral("signedIn")).toBool();
+            QMetaObject::invokeMethod(queue, [this, signedIn] { endBrowserSignIn(signedIn, false); },
+                                      Qt::QueuedConnection);
+        });
+}
+
+void AppDelegate::endBrowserSignIn(bool signedIn, bool tokensInFragment)
+{
     if (m_signInRequestAwaitsBrowser) {
         m_signInRequestAwaitsBrowser = false;
         answerSignInRequest(signedIn);

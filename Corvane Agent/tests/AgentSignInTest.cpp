@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <csignal>
@@ -262,6 +265,35 @@ TEST_F(AgentBrowserSignIn, ABrowserSignInIsAnsweredWhenItsCallbackHasBeenExchang
     EXPECT_EQ(answerForTheAskingProgram(), 1);
     EXPECT_FALSE(Global::SAMLToken().isEmpty());
     EXPECT_FALSE(NotificationController::getloginWindowState());
+}
+
+// The callback is a loopback address, which the agent serves itself while its
+// sign-in waits: the asking program hears of the sign-in once the browser's
+// return came there and was exchanged.
+TEST_F(AgentBrowserSignIn, ABrowserSignInReturningToALoopbackAddressIsAnsweredWhenTaken)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(probe.serverPort());
+    probe.close();
+    configure({{"Enable Chrome Browser Authentication", true}, {"Chrome Browser Authentication Callback", callback}});
+    LoginManager::dispose();
+    windowAnswering(Global::ModalResponseOK);
+
+    delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+    EXPECT_EQ(answerForTheAskingProgram(), 0) << "answered before the browser came back";
+
+    const QUrl back = approvedCallback();
+    ASSERT_TRUE(back.toString().startsWith(callback + "?code=")) << back.toString().toStdString();
+    QNetworkAccessManager browser;
+    const std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(back)));
+
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return answerForTheAskingProgram() == 1; }, 20s));
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return page->isFinished(); }, 10s));
+    EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_FALSE(Global::SAMLToken().isEmpty());
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+    EXPECT_EQ(BrowserSignInSupport::tokenRequests(server).size(), 1);
 }
 
 // Another program's browser sign-in is pending: it handed its verifier and

@@ -217,7 +217,8 @@ QString FilingWindowModel::getBrowseDialog(const QString& url) const
 
 QMap<QString, QString> FilingWindowModel::getOutputQueryParameters(const QUrl& url)
 {
-    return UrlQuery::parameters(url);
+    // A result address names documents and files whose names may hold a "+".
+    return UrlQuery::parameters(url, UrlQuery::PlusSign::Literal);
 }
 
 QString FilingWindowModel::extensionOfPath(const QString& path)

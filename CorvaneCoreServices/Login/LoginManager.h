@@ -116,6 +116,11 @@ public:
     // Takes the query items of a sign-in redirect, exchanges its code, tells the
     // user of a failure and returns the access token (empty: not signed in).
     virtual QString getOAuth2Token(const QMap<QString, QString>& paramsDictionary);
+    // The query items of the embedded sign-in's redirect, which a page of the
+    // sign-in could forge: exchanged only when they carry the state of this
+    // manager's sign-in address. A redirect of another state is not taken and
+    // the user is told, as of a refusal. The access token, or empty.
+    QString takeSignInRedirect(const QMap<QString, QString>& paramsDictionary);
     // The query items of a code-flow browser callback, which any local program
     // could forge: exchanged only while a browser sign-in is pending and only
     // when they carry the state that sign-in was started with. The state is
@@ -123,8 +128,15 @@ public:
     QString takeBrowserSignInCallback(const QMap<QString, QString>& paramsDictionary);
     // Hands a browser sign-in over to whichever program will receive its
     // callback: "Authorization" 0, this instance's verifier and state, and the
-    // identifier of the running program.
-    void beginBrowserSignIn();
+    // identifier of the running program. A callback address of http on the
+    // loopback interface is served by this program itself, until the callback
+    // was taken or the login time-out has passed; when it cannot listen there
+    // (another program holds the port) nothing is handed over and the reason
+    // comes back. Empty once the sign-in may start.
+    QString beginBrowserSignIn();
+    // Posted in-process once the served loopback callback has been taken, on
+    // the listener's thread; "signedIn" tells whether it brought a session.
+    static inline const QString browserSignInEndedNotification = QStringLiteral("BrowserSignInEnded");
     // Signs in with a user name and password; neither is trimmed.
     virtual TokenResult postOAuth2TokenRequest_ExplicitLogin(const QString& userid, const QString& password);
     // A new access token from the session's refresh token; empty when none came.

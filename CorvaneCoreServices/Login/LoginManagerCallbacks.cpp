@@ -2,11 +2,10 @@
 
 #include "Messaging/NotificationController.h"
 #include "Platform/UrlOrigin.h"
+#include "Platform/UrlQuery.h"
 #include "Session/Global.h"
 #include "Session/SignInPorts.h"
 #include "Session/SourceLog.h"
-
-#include <QUrlQuery>
 
 // What a sign-in hands back arrives as an address, which a page, the server or
 // any local program may also produce: its tokens or its code are taken only
@@ -174,13 +173,10 @@ bool LoginManager::takeBrowserCallback(const QUrl& callbackURL)
         logIgnored(QStringLiteral("the address is not the configured callback"));
         return false;
     }
-    // The code flow answers in the query, a code or the refusal of the
-    // authorization page; the token flow in the fragment.
-    const QUrlQuery query(callbackURL);
-    if (!query.hasQueryItem(QStringLiteral("code")) && !query.hasQueryItem(QStringLiteral("error")))
+    // The code flow answers in the query, form data with a code or the
+    // refusal of the authorization page; the token flow in the fragment.
+    const QMap<QString, QString> parameters = UrlQuery::parameters(callbackURL, UrlQuery::PlusSign::Blank);
+    if (!parameters.contains(QStringLiteral("code")) && !parameters.contains(QStringLiteral("error")))
         return takeBrowserTokenCallback(callbackURL);
-    QMap<QString, QString> parameters;
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
-        parameters.insert(name, value);
     return !takeBrowserSignInCallback(parameters).isEmpty();
 }

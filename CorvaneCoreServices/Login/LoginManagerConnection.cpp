@@ -15,12 +15,6 @@ void logDebug(const QString& message, std::source_location where = std::source_l
 
 LoginManager::ConnectionResult notConnected(Global::ModalResponse response) { return {false, QString(), response}; }
 
-// The token is dropped everywhere, so the other programs do not use it either.
-void dropToken()
-{
-    Global::setSAMLToken(QString());
-    Global::handOverSession();
-}
 
 bool refusesToken(ApiReturnState state)
 {
@@ -52,12 +46,12 @@ LoginManager::ConnectionResult LoginManager::isConnectedtoVell()
         }
         const ApiReturnState state = server->loggedInUserProfileState();
         if (state == ApiReturnState::Cancelled) {
-            dropToken();
+            Global::dropRefusedAccessToken();
             logDebug(QStringLiteral("**Return isConnectedtoVell(3)"));
             return notConnected(response);
         }
         if (refusesToken(state)) {
-            dropToken();
+            Global::dropRefusedAccessToken();
             response = Global::showLoginDialog();
             if (Global::SAMLToken().isEmpty()) {
                 logDebug(QStringLiteral("**Return isConnectedtoVell(2)"));

@@ -46,6 +46,14 @@ void reportBrowserSignInOutcome(bool signedIn)
     NotificationController::setAuthorizationInfo(signedIn ? 1 : -1, SignInRecords::authorizationKey);
 }
 
+// What the user is told of a refusal at the authorization page: its
+// description, which is optional (RFC 6749, 4.1.2.1), else its error code.
+QString toldRefusal(const QMap<QString, QString>& parameters)
+{
+    const QString description = parameters.value(QStringLiteral("error_description"));
+    return description.isEmpty() ? parameters.value(QStringLiteral("error")) : description;
+}
+
 void notifyLoginFailure(const QString& detail)
 {
     if (const auto helper = ApiHelperAccess::installed())
@@ -111,10 +119,9 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
             }
             token = result.accessToken;
         }
-    } else if (const QString description = paramsDictionary.value(QStringLiteral("error_description"));
-               !description.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("**Login failed - ") + description, LogLevel::Warning, kTag);
-        notifyLoginFailure(description);
+    } else if (const QString refusal = toldRefusal(paramsDictionary); !refusal.isEmpty()) {
+        CORVANE_LOG(QStringLiteral("**Login failed - ") + refusal, LogLevel::Warning, kTag);
+        notifyLoginFailure(refusal);
     }
     // A sign-in refused at the authorization page brings no code: that, too, is
     // an answer the waiting program must not wait out.
@@ -122,6 +129,19 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
         reportBrowserSignInOutcome(false);
     CORVANE_LOG(QStringLiteral("End GetOAuth2Token"), LogLevel::Info, kTag);
     return token;
+}
+
+QString LoginManager::takeSignInRedirect(const QMap<QString, QString>& paramsDictionary)
+{
+    const QString expected = getSignInState();
+    const auto state = paramsDictionary.constFind(QStringLiteral("state"));
+    if (!expected.isEmpty() && state != paramsDictionary.cend() && *state == expected)
+        return getOAuth2Token(paramsDictionary);
+    CORVANE_LOG(QStringLiteral("**Login failed - the redirect does not carry the state of this sign-in"),
+                LogLevel::Warning, kTag);
+    notifyLoginFailure(QStringLiteral("The answer to the sign-in does not carry the state it was started with, so "
+                                      "it was not taken. Please sign in again."));
+    return {};
 }
 
 void LoginManager::adoptHandedOverVerifier()
@@ -172,15 +192,6 @@ LoginManager::TokenResult LoginManager::postOAuth2TokenRequest(const QString& co
     reportBrowserSignInOutcome(outcome.accessTokenStored);
     CORVANE_LOG(QStringLiteral("End postOAuth2TokenRequest"), LogLevel::Debug, kTag);
     return outcome.result;
-}
-
-void LoginManager::beginBrowserSignIn()
-{
-    NotificationController::setAuthorizationInfo(0, SignInRecords::authorizationKey);
-    NotificationController::setAuthorizationInfo(getCodeVerifier(), NotificationController::verifierKey);
-    NotificationController::setAuthorizationInfo(ProgramIdentity::bundleIdentifier(),
-                                                 NotificationController::appIDKey);
-    NotificationController::setAuthorizationInfo(getSignInState(), NotificationController::stateKey);
 }
 
 // ---- Password ----

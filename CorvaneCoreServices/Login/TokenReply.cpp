@@ -197,18 +197,25 @@ private:
 
     static QString yesNo(const QString& token) { return token.isEmpty() ? QStringLiteral("NO") : QStringLiteral("YES"); }
 
+    // The description is optional (RFC 6749, 5.2): a refusal without one is
+    // told by its error code, as "invalid_grant".
     void readBadRequest(const QByteArray& data)
     {
         const auto document = parsed(data);
         const QString member = QStringLiteral("error_description");
-        if (!document || !document->isObject() || !document->object().contains(member))
+        if (!document || !document->isObject())
             return;
-        const QJsonValue description = document->object().value(member);
+        const QJsonObject reply = document->object();
+        if (!reply.contains(member) && !reply.contains(kError))
+            return;
+        const QJsonValue description = reply.value(member);
+        const bool described = description.isString() && !description.toString().isEmpty();
+        const QJsonValue told = described ? description : reply.value(kError);
         if (m_profile.errorLines)
-            log(QStringLiteral("Error-400: ") + description.toString(), LogLevel::Debug);
+            log(QStringLiteral("Error-400: ") + told.toString(), LogLevel::Debug);
         clearTokens();
-        if (description.isString() && !m_profile.renewal)
-            m_result.errMessage = description.toString() + QLatin1Char(' ');
+        if (told.isString() && !m_profile.renewal)
+            m_result.errMessage = told.toString() + QLatin1Char(' ');
     }
 
     void readError(const QByteArray& data, const QString& errorLine)

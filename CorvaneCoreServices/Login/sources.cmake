@@ -6,6 +6,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Login/DiscoveryReply.h
   Login/LoginManager.cpp
   Login/LoginManager.h
+  Login/LoginManagerBrowserSignIn.cpp
   Login/LoginManagerCallbacks.cpp
   Login/LoginManagerConnection.cpp
   Login/LoginManagerTokens.cpp

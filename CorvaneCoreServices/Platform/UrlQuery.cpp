@@ -15,11 +15,19 @@ QString encoded(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, kKeptInItems));
 }
 
+QString decoded(QStringView encoded, UrlQuery::PlusSign plusSign)
+{
+    QByteArray bytes = encoded.toUtf8();
+    if (plusSign == UrlQuery::PlusSign::Blank)
+        bytes.replace('+', ' ');
+    return QUrl::fromPercentEncoding(bytes);
+}
+
 // The decoded name of an encoded item, and where its "=" is (-1 for none).
-std::pair<QString, qsizetype> itemName(const QString& item)
+std::pair<QString, qsizetype> itemName(QStringView item, UrlQuery::PlusSign plusSign)
 {
     const qsizetype equals = item.indexOf(QLatin1Char('='));
-    return {QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8()), equals};
+    return {decoded(item.first(equals < 0 ? item.size() : equals), plusSign), equals};
 }
 
 }  // namespace
@@ -40,7 +48,7 @@ QString compose(const QString& address, const Items& items)
     return address + QLatin1Char('?') + encode(items);
 }
 
-QMap<QString, QString> parameters(const QUrl& url)
+QMap<QString, QString> parameters(const QUrl& url, PlusSign plusSign)
 {
     QMap<QString, QString> result;
     if (!url.isValid() || !url.hasQuery())
@@ -48,11 +56,11 @@ QMap<QString, QString> parameters(const QUrl& url)
     // Read from the encoded query: only there does "name" differ from "name=".
     const QString query = url.query(QUrl::FullyEncoded);
     for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const auto [name, equals] = itemName(item);
+        const auto [name, equals] = itemName(item, plusSign);
         if (equals < 0)
             result.remove(name);
         else
-            result.insert(name, QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8()));
+            result.insert(name, decoded(QStringView(item).sliced(equals + 1), plusSign));
     }
     return result;
 }
@@ -64,7 +72,7 @@ QString loggable(const QUrl& url, const QSet<QString>& secretNames)
         return shown.toString();
     QStringList items;
     for (const QString& item : shown.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
-        const auto [name, equals] = itemName(item);
+        const auto [name, equals] = itemName(item, PlusSign::Literal);
         items << (equals >= 0 && secretNames.contains(name) ? item.left(equals + 1) + kMask : item);
     }
     shown.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);

@@ -26,11 +26,16 @@ QString encode(const Items& items);
 // `address` followed by "?" and the encoded items.
 QString compose(const QString& address, const Items& items);
 
+// How a "+" of a query reads. The suite's own addresses and the links that
+// reach its programs may hold a "+" that means itself; the query of an OAuth2
+// redirect is form data (RFC 6749, appendix B), where it stands for a blank.
+enum class PlusSign { Literal, Blank };
+
 // The query items of an address in order: an item with a value sets its name,
 // a later one replacing an earlier; an item without a value ("name", not
-// "name=") removes its name. Values are percent-decoded and a plus sign stays
-// a plus sign. Empty for an invalid address or one without a query.
-QMap<QString, QString> parameters(const QUrl& url);
+// "name=") removes its name. Names and values are percent-decoded, a "+" read
+// as `plusSign` says. Empty for an invalid address or one without a query.
+QMap<QString, QString> parameters(const QUrl& url, PlusSign plusSign);
 
 // The address for a log: without its user information and fragment, and with
 // the values of the named query items masked.

@@ -63,6 +63,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/Keychain.h
   Platform/LocaleDates.cpp
   Platform/LocaleDates.h
+  Platform/LoopbackRedirectListener.cpp
+  Platform/LoopbackRedirectListener.h
   Platform/PlistValue.cpp
   Platform/PlistValue.h
   Platform/PortSlot.cpp

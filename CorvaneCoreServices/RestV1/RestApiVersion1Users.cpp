@@ -45,10 +45,8 @@ void RestApiVersion1::queryUser(StateView result, const QString& user,
         where);
     // Only the server's refusal of the token ends the session; a missing user,
     // a failing server or a broken reply fails this call alone.
-    if (status == 401) {
-        Global::setSAMLToken(QString());
-        Global::handOverSession();
-    }
+    if (status == 401)
+        Global::dropRefusedAccessToken();
     logAt(where, LogLevel::Info, [] { return QStringLiteral("End getCurrentUserInformation "); });
 }
 

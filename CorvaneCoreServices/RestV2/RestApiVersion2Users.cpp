@@ -12,17 +12,13 @@ constexpr const char* kTag = "REST:V2";
 void logSuccessStatus() { CORVANE_LOG(QStringLiteral("Http Response == 200"), LogLevel::Debug, kTag); }
 
 // A refusal that ends the session for every program of the suite: the token is
-// worthless, so it is emptied and the credentials are handed over without it.
+// worthless, so it is emptied and the credentials are handed over without it
+// (unless another program has handed a newer session over meanwhile).
 bool endsSession(const std::optional<int>& status, bool forbiddenEnds)
 {
     return status == 401 || (forbiddenEnds && status == 403);
 }
 
-void endSession()
-{
-    Global::setSAMLToken(QString());
-    Global::handOverSession();
-}
 
 }  // namespace
 
@@ -37,7 +33,7 @@ Result RestApiVersion2::queryUser(const QString& user, ReplyReader<Result> readS
     SourceLog::write(QStringLiteral("Running session.dataTask()..."), LogLevel::Debug, kTag, where);
     const FrameOutcome<Result> outcome = exchange<Result>(request, {}, std::move(readSuccess), {200}, {}, where);
     if (endsSession(outcome.statusCode, forbiddenEndsSession))
-        endSession();
+        Global::dropRefusedAccessToken();
     return outcome.result;
 }
 

@@ -77,12 +77,6 @@ void forgetTokenCookies(bool sessionChanged)
         CookieJar::shared().removeNamed(CookieJar::SessionTokenName);
 }
 
-SharedCredentials sharedCredentials()
-{
-    const auto reader = SharedCredentialsReader::installed();
-    return reader ? reader->GetUserCredentials2() : SharedCredentials{};
-}
-
 }  // namespace
 
 QString Global::ServerURL() { return readText(&Texts::serverURL); }
@@ -137,12 +131,17 @@ void Global::setCategory(const QString& value) { writeText(&Texts::category, val
 
 void Global::GetUserCredentials()
 {
-    const SharedCredentials shared = sharedCredentials();
+    const SharedCredentials shared = SharedCredentialsReader::read();
     CORVANE_LOG(QStringLiteral("**Server URL - %1 CheckInOptions - %2  MailClient - %3")
                     .arg(ServerURL())
                     .arg(rawValue(CheckInOptionsType()))
                     .arg(rawValue(DefaultMailClient())),
                 LogLevel::Info, "");
+    takeUserCredentials(shared);
+}
+
+void Global::takeUserCredentials(const SharedCredentials& shared)
+{
     setServerURL(shared.server.trimmed());
     setUserID(shared.userID.trimmed());
     // A password may begin or end with blanks; it is taken as it is.

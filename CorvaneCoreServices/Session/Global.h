@@ -20,6 +20,7 @@
 
 class CorvaneConfiguration;
 class SessionProtocol;
+struct SharedCredentials;
 
 // A root-level configuration file and its backup beside it.
 struct RootlevelConfigurationFilePath {
@@ -194,6 +195,8 @@ public:
     static void clearPassword();
     // Loads the session from the shared credentials.
     static void GetUserCredentials();
+    // Loads the session from these shared credentials, as GetUserCredentials() does.
+    static void takeUserCredentials(const SharedCredentials& shared);
     // Empties the user id, the password and the full name; nothing else.
     static void clear();
     // Puts the process's session back as a new process starts with it: every
@@ -289,9 +292,18 @@ public:
     // tokens and default options) to the other programs of the suite.
     static void handOverSession();
     // Renews the access token with the refresh token and publishes the
-    // credentials: 1, else 0. Only a refused grant clears both tokens, and
-    // hands the cleared session over.
+    // credentials: 1, else 0. The programs of the user renew one at a time:
+    // a program whose turn comes after another renewed (the shared record
+    // holds other tokens than the ones it would send) takes that session up
+    // instead of sending a grant, which a server that rotates its refresh
+    // tokens would refuse. Only a refused grant clears both tokens, and hands
+    // the cleared session over while the record still holds the refused one.
     static ModalResponse refreshInvalidAccessToken();
+    // Empties the access token that the server refused, and hands the session
+    // over so the other programs drop it too; but only while the shared record
+    // holds no newer session, which another program handed over meanwhile and
+    // the next renewal takes up.
+    static void dropRefusedAccessToken();
     // Whether the text is a URL whose server sends any reply at all.
     static bool isValidURL(const QString& serverURL, SessionProtocol& session);
     // The same question: none when the server replied, else why not, in the failure's own words.

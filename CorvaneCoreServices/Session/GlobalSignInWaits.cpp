@@ -11,7 +11,6 @@ namespace {
 
 const QString kBrowserTag = QStringLiteral("CRE:GBL");
 const QString kHandOverTag = QStringLiteral("GBL:AUT");
-const QString kRenewalTag = QStringLiteral("LM");
 
 using WaitStatus = Global::AuthorizationWaitStatus;
 
@@ -143,35 +142,4 @@ void Global::handOverSession()
         .refreshToken = RefreshToken(),
     };
     publisher->NotifyUserCredentials(credentials, false);
-}
-
-Global::ModalResponse Global::refreshInvalidAccessToken()
-{
-    CORVANE_LOG(QStringLiteral("Begin refreshInvalidAccessToken"), LogLevel::Debug, kRenewalTag);
-    CORVANE_LOG(QStringLiteral("Checking Refresh Token exists or not..."), LogLevel::Debug, kRenewalTag);
-    const auto renewer = AccessTokenRenewer::installed();
-    if (!RefreshToken().isEmpty() && renewer) {
-        CORVANE_LOG(QStringLiteral("***Refresh Token is non-empty. Renewing Access Token..."), LogLevel::Debug,
-                    kRenewalTag);
-        const AccessTokenRenewal renewal = renewer->renewAccessToken();
-        const bool renewed =
-            renewal.outcome == AccessTokenRenewal::Outcome::Renewed && !renewal.accessToken.isEmpty();
-        if (renewed) {
-            setSAMLToken(renewal.accessToken);
-            CORVANE_LOG(QStringLiteral("Updating new access token"), LogLevel::Debug, kRenewalTag);
-            handOverSession();
-            CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(OK)"), LogLevel::Debug, kRenewalTag);
-            return ModalResponseOK;
-        }
-        // Only a refused grant makes the tokens worthless; after a network
-        // failure they may still serve once the server is back.
-        // The other programs must drop them too, or they would send the refused token again.
-        if (renewal.outcome != AccessTokenRenewal::Outcome::Unreachable) {
-            setSAMLToken(QString());
-            setRefreshToken(QString());
-            handOverSession();
-        }
-    }
-    CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(CANCEL)"), LogLevel::Debug, kRenewalTag);
-    return ModalResponseCancel;
 }

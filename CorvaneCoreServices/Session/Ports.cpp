@@ -19,6 +19,12 @@ std::shared_ptr<const SharedCredentialsReader> SharedCredentialsReader::installe
     return portSlot<const SharedCredentialsReader>().installed();
 }
 
+SharedCredentials SharedCredentialsReader::read()
+{
+    const auto reader = installed();
+    return reader ? reader->GetUserCredentials2() : SharedCredentials{};
+}
+
 void LoginManagerAccess::install(std::shared_ptr<const LoginManagerAccess> access)
 {
     portSlot<const LoginManagerAccess>().install(std::move(access));

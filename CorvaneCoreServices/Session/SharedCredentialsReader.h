@@ -28,4 +28,6 @@ public:
 
     static void install(std::shared_ptr<const SharedCredentialsReader> reader);
     static std::shared_ptr<const SharedCredentialsReader> installed();
+    // What the installed reader reads now; nothing while none is installed.
+    static SharedCredentials read();
 };

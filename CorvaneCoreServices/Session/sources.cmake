@@ -35,6 +35,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalServerCheck.cpp
   Session/GlobalSignIn.cpp
   Session/GlobalSignInWaits.cpp
+  Session/GlobalTokenRenewal.cpp
   Session/GlobalSideFiles.cpp
   Session/LoginManagerAccess.h
   Session/Ports.cpp

@@ -100,6 +100,10 @@ void CommonLoginViewController::initialize()
     bridge->setLoadFailureHandler([this](const WebDialogBridge::LoadFailure& failure) {
         failedLoad(failure.description, failure.kind == WebDialogBridge::LoadFailure::Kind::UrlLoadingError);
     });
+    connect(m_page, &SignInWebPage::redirectCaptured, this, [this](bool signedIn) {
+        m_outcome = signedIn ? Global::ModalResponseOK : Global::ModalResponseStop;
+    });
+    connect(m_page, &SignInWebPage::callbackHandedOver, this, [this] { m_outcome = Global::ModalResponseOK; });
     connect(m_page, &QWebEnginePage::loadingChanged, this, &CommonLoginViewController::loadingChanged);
     // The engine shows a navigation's address once it has committed to it.
     connect(m_page, &QWebEnginePage::urlChanged, this, [](const QUrl& url) {
@@ -169,6 +173,7 @@ void CommonLoginViewController::observeAddress(const QUrl& url)
     CORVANE_LOG(QStringLiteral("Get Access Tokens and Permissions..."), LogLevel::Debug, kTag);
     if (m_loginManager->takeTokenFlowRedirect(url)) {
         CORVANE_LOG(QStringLiteral("**Authorization is successful"), LogLevel::Debug, kTag);
+        m_outcome = Global::ModalResponseOK;
         closeModalWindow();
     }
     CORVANE_LOG(QStringLiteral("Operation completed successfully"), LogLevel::Debug, kTag);
@@ -241,11 +246,13 @@ void CommonLoginViewController::refuseChallenge(QAuthenticator* authenticator)
     QTimer::singleShot(0, this, [this] { failedLoad(tr("The network login was cancelled."), true); });
 }
 
+// A refused or failed sign-in ends the window at once, without a session: its
+// caller must not wait for a token that will not come.
 void CommonLoginViewController::closeModalWindow()
 {
     if (ModalWindow())
         CORVANE_LOG(QStringLiteral("***CloseModalWindow"), LogLevel::Info, kTag);
-    endOnce(Global::ModalResponseOK);
+    endOnce(m_outcome);
 }
 
 // A failed load may follow the end of the sign-in; the first end counts.

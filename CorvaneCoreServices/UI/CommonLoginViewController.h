@@ -19,9 +19,11 @@ class SignInWebPage;
 // The sign-in window that shows the server's own sign-in page in an embedded
 // web view. It loads the login manager's sign-in address as soon as it is made
 // (without one, it says why the server could not be asked for it: the login
-// manager's discovery failure) and ends once the sign-in is over: 1 after a sign-in and after a failed load
-// alike (the outcome is in the session state), -1000 when the user closed it
-// or pressed Escape.
+// manager's discovery failure) and ends once the sign-in is over, with its
+// outcome: 1 once the server granted a token (or a page handed the product's
+// callback to the agent, which ends that sign-in), -1000 when it ended
+// without one: the user closed it or pressed Escape, or the sign-in was
+// refused or failed, which the user has been told already.
 //
 // A caller sets ModalWindow, runs it with exec() and reads the answer there;
 // a window that is not modal closes itself instead and keeps the answer in
@@ -76,6 +78,8 @@ private:
     QString m_serverName;
     QString m_loginURL;
     bool m_ended = false;
+    // How the window ends by itself: with a token, or after what brought none.
+    Global::ModalResponse m_outcome = Global::ModalResponseStop;
     QHash<QString, int> m_challenges;  // "host:port" -> challenges so far
     QWebEngineView* m_webView = nullptr;
     QLabel* m_failure = nullptr;

@@ -39,7 +39,7 @@ QString SignInWebPage::loggable(const QUrl& url)
 
 QMap<QString, QString> SignInWebPage::redirectParameters(const QUrl& url)
 {
-    return UrlQuery::parameters(url);
+    return UrlQuery::parameters(url, UrlQuery::PlusSign::Blank);
 }
 
 bool SignInWebPage::isLoopbackRedirect(const QUrl& url)
@@ -64,6 +64,7 @@ bool SignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
         CORVANE_LOG(QStringLiteral("urlScheme - ") + scheme, LogLevel::Debug, kTag);
         CORVANE_LOG(QStringLiteral("Opening app URL"), LogLevel::Debug, kTag);
         UrlChannel::open(url.toString(QUrl::FullyEncoded));
+        emit callbackHandedOver();
         CORVANE_LOG(QStringLiteral("End decidePolicyFor-navigationAction (CANCEL)"), LogLevel::Debug, kTag);
         return false;
     }
@@ -92,12 +93,10 @@ void SignInWebPage::captureRedirect(const QUrl& url)
     CORVANE_LOG(QStringLiteral("**Get OAuth2Token..."), LogLevel::Info, kCaptureTag);
     // A redirect that does not carry the state of this sign-in was not started
     // by it: another page may have forged it, so nothing of it is taken.
-    const QString expectedState = m_loginManager->getSignInState();
-    const auto state = parameters.constFind(QStringLiteral("state"));
-    const bool stateMatches = !expectedState.isEmpty() && state != parameters.cend() && *state == expectedState;
-    const QString token = stateMatches ? m_loginManager->getOAuth2Token(parameters) : QString();
+    const QString token = m_loginManager->takeSignInRedirect(parameters);
     CORVANE_LOG(QStringLiteral("**Found OAuth2Token - [") + (token.isEmpty() ? QStringLiteral("NO") : QStringLiteral("YES")) +
                     QStringLiteral("].Resetting login window state..."),
                 LogLevel::Info, kCaptureTag);
     NotificationController::setloginWindowState(QStringLiteral("0"));
+    emit redirectCaptured(!token.isEmpty());
 }

@@ -17,7 +17,7 @@ class QWebEngineProfile;
 // here when the redirect carries the state the sign-in was started with.
 //
 // A navigation the policy cancels is reported by the page as a stopped load,
-// which ends the window.
+// which ends the window; the page tells first how the sign-in ended.
 class SignInWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -25,11 +25,19 @@ public:
 
     // The query items of a redirect in order: an item with a value sets its
     // name, a later one replacing an earlier; an item without a value removes
-    // its name. Values are percent-decoded and a plus sign stays a plus sign.
+    // its name. The query is form data: values are percent-decoded and a "+"
+    // is a blank.
     static QMap<QString, QString> redirectParameters(const QUrl& url);
     // What a log line may show of an address: no user, query or fragment,
     // which can carry codes and tokens.
     static QString loggable(const QUrl& url);
+
+signals:
+    // The code-flow sign-in reached its redirect, which brought a token or not.
+    void redirectCaptured(bool signedIn);
+    // A page went to the product's callback scheme: the program registered for
+    // it (the agent) ends the sign-in.
+    void callbackHandedOver();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -113,7 +113,17 @@ bool WebLoginViewController::openBrowser()
         CORVANE_LOG(QStringLiteral("**End openBrowser"), LogLevel::Info, kTag);
         return false;
     }
-    m_loginManager->beginBrowserSignIn();
+    // A browser sent to a loopback address that nobody here serves would show
+    // the user a page that cannot be reached, and the sign-in would wait out its time.
+    if (const QString failure = m_loginManager->beginBrowserSignIn(); !failure.isEmpty()) {
+        CorvaneAlert::showWarningMessage(
+            QStringLiteral("The sign-in cannot receive the browser's answer at %1: %2. Another program may be "
+                           "listening there: close it and sign in again.")
+                .arg(m_loginManager->redirect_uri(), failure),
+            viewTitle, AlertStyle::Critical);
+        CORVANE_LOG(QStringLiteral("**End openBrowser"), LogLevel::Info, kTag);
+        return false;
+    }
     // The verifier and the state stay out of the log.
     CORVANE_LOG(QStringLiteral("##########Login:  ") + ProgramIdentity::bundleIdentifier(), LogLevel::Info, kTag);
     CORVANE_LOG(QStringLiteral("OSX == 10.15"), LogLevel::Info, kTag);

@@ -17,12 +17,14 @@ class QShowEvent;
 // through the external browser. Sign In hands the login manager's code
 // verifier and state and this program's identifier to the other programs,
 // starts the browser with the sign-in address and ends the window. The code
-// does not come back here: the browser returns to the agent's URL scheme and
-// the agent exchanges it.
+// does not come back to the window: the browser returns to the agent's URL
+// scheme and the agent exchanges it, or to a loopback address that this
+// program serves meanwhile (see LoginManager::beginBrowserSignIn()).
 //
 // Run modally (ModalWindow set, then exec()): Sign In answers 1 once the
 // browser start was requested; cancel, Escape and the close button answer
-// -1000. With the browser missing Sign In alerts and the window stays open.
+// -1000. With the browser missing, or the loopback address taken by another
+// program, Sign In alerts and the window stays open.
 class WebLoginViewController : public SignInDialog {
     Q_OBJECT
 public:

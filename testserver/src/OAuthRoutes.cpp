@@ -1,7 +1,10 @@
 #include "Routes.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace TestServer {
 
@@ -9,25 +12,47 @@ namespace {
 
 const QStringList kDefaultRedirects = {"http://127.0.0.1:17871/callback", "vfmApp://oauth2-callback"};
 
-QByteArray encoded(const QString& text) { return QUrl::toPercentEncoding(text); }
+using Items = QList<QPair<QString, QString>>;
 
-QString withItems(QString address, QChar separator, const QList<QPair<QString, QString>>& items)
+// A redirect's items percent-encoded, or written as form data (RFC 6749,
+// appendix B), where a blank is "+".
+enum class Encoding { Percent, Form };
+
+QString encoded(const QString& text, Encoding encoding)
+{
+    if (encoding == Encoding::Percent)
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    QByteArray form = QUrl::toPercentEncoding(text, " ");
+    form.replace(' ', '+');
+    return QString::fromLatin1(form);
+}
+
+QString withItems(QString address, QChar separator, const Items& items, Encoding encoding = Encoding::Percent)
 {
     for (const auto& [name, value] : items) {
-        address += separator + name + '=' + QString::fromLatin1(encoded(value));
+        address += separator + name + '=' + encoded(value, encoding);
         separator = '&';
     }
     return address;
 }
 
-QString redirectWith(const QString& redirectUri, const QList<QPair<QString, QString>>& items)
+bool isLoopbackHttp(const QUrl& address)
 {
-    return withItems(redirectUri, redirectUri.contains('?') ? '&' : '?', items);
+    return address.scheme() == "http" && QHostAddress(address.host()).isLoopback();
 }
 
+// A registered redirect, exactly; a loopback one with any port, as a native
+// program's listener takes what port it gets (RFC 8252, 7.3).
 bool allowedRedirect(const DataModel& model, const QString& redirectUri)
 {
-    return (model.redirectUris.isEmpty() ? kDefaultRedirects : model.redirectUris).contains(redirectUri);
+    const QStringList& registered = model.redirectUris.isEmpty() ? kDefaultRedirects : model.redirectUris;
+    if (registered.contains(redirectUri))
+        return true;
+    const QUrl asked(redirectUri, QUrl::StrictMode);
+    return isLoopbackHttp(asked) && std::any_of(registered.begin(), registered.end(), [&](const QString& entry) {
+               const QUrl known(entry);
+               return isLoopbackHttp(known) && known.adjusted(QUrl::RemovePort) == asked.adjusted(QUrl::RemovePort);
+           });
 }
 
 bool isChallenge(const QString& text)
@@ -75,12 +100,12 @@ public:
         if (!allowedRedirect(m_context.model, redirectUri))
             return htmlReply(400, "<html><body>Unknown redirect_uri</body></html>");
         if (const QString problem = codeRequestProblem(query); !problem.isEmpty())
-            return redirectReply(redirectWith(redirectUri, {{"error", "invalid_request"},
-                                                            {"error_description", problem},
-                                                            {"state", query.value("state")}}));
+            return refusal(redirectUri, "invalid_request", problem, query.value("state"));
         query.items.append({QStringLiteral("flow"), QStringLiteral("code")});
         if (m_context.switches.authorizeMode == "form")
             return signInForm(query, {});
+        if (m_context.switches.authorizeMode == "deny")
+            return refusal(redirectUri, "access_denied", kDenied, query.value("state"));
         return approve(query, autoApprovedUser());
     }
 
@@ -95,6 +120,8 @@ public:
         query.items.append({QStringLiteral("flow"), QStringLiteral("token")});
         if (m_context.switches.authorizeMode == "form")
             return signInForm(query, {});
+        if (m_context.switches.authorizeMode == "deny")
+            return htmlReply(403, "<html><body>Access denied</body></html>");
         return approve(query, autoApprovedUser());
     }
 
@@ -108,9 +135,7 @@ public:
         if (form.value("action") == "deny") {
             if (tokenFlow)
                 return htmlReply(403, "<html><body>Access denied</body></html>");
-            return redirectReply(redirectWith(form.value("redirect_uri"), {{"error", "access_denied"},
-                                                                           {"error_description", "The user denied access"},
-                                                                           {"state", form.value("state")}}));
+            return refusal(form.value("redirect_uri"), "access_denied", kDenied, form.value("state"));
         }
         const User* user = m_context.model.signIn(form.value("username"), form.value("password"));
         if (!user)
@@ -159,6 +184,27 @@ public:
     }
 
 private:
+    static inline const QString kDenied = QStringLiteral("The user denied access");
+
+    QString redirectTo(const QString& redirectUri, const Items& items) const
+    {
+        const Encoding encoding = m_context.switches.redirectEncoding == "form" ? Encoding::Form : Encoding::Percent;
+        return withItems(redirectUri, redirectUri.contains('?') ? '&' : '?', items, encoding);
+    }
+
+    bool describesErrors() const { return m_context.switches.errorDescriptions == "sent"; }
+
+    // The authorization page's refusal, sent back to the client (RFC 6749, 4.1.2.1).
+    Reply refusal(const QString& redirectUri, const QString& error, const QString& description,
+                  const QString& state) const
+    {
+        Items items{{"error", error}};
+        if (describesErrors())
+            items.append({"error_description", description});
+        items.append({"state", state});
+        return redirectReply(redirectTo(redirectUri, items));
+    }
+
     std::optional<Reply> ntlmRefusal(const Request& request)
     {
         if (m_context.switches.ntlm != "on")
@@ -213,7 +259,7 @@ private:
         code.userId = user->id;
         code.expiry = QDateTime::currentDateTimeUtc().addSecs(600);
         const QString text = m_context.tokens.issueCode(code);
-        return redirectReply(redirectWith(code.redirectUri, {{"code", text}, {"state", approvedState(flow)}}));
+        return redirectReply(redirectTo(code.redirectUri, {{"code", text}, {"state", approvedState(flow)}}));
     }
 
     // With "wrong" the redirect carries another state than the request, which a careful client refuses.
@@ -223,9 +269,13 @@ private:
         return m_context.switches.authorizeState == "wrong" ? state + "x" : state;
     }
 
-    static Reply invalidGrant(const QString& error, const QString& description)
+    // A token request's refusal (RFC 6749, 5.2).
+    Reply invalidGrant(const QString& error, const QString& description) const
     {
-        return jsonReply(400, {{"error", error}, {"error_description", description}});
+        QJsonObject reply{{"error", error}};
+        if (describesErrors())
+            reply.insert("error_description", description);
+        return jsonReply(400, reply);
     }
 
     Reply tokenReply(const TokenPair& pair, bool withRefreshToken = true) const
@@ -260,7 +310,8 @@ private:
     Reply refreshGrant(const Form& form)
     {
         const QString& mode = m_context.switches.refreshToken;
-        auto pair = m_context.tokens.renew(form.value("refresh_token"), mode == "rotate");
+        auto pair = m_context.tokens.renew(form.value("refresh_token"), mode == "rotate",
+                                           m_context.switches.refreshReuse == "revoke-family");
         if (!pair)
             return invalidGrant("invalid_grant", "The refresh token is unknown or revoked");
         if (mode == "empty")

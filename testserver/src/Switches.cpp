@@ -20,7 +20,7 @@ const QList<Choice>& choices()
         {"discovery", &Switches::discovery, {"normal", "v1-only", "empty", "broken"}},
         {"discovery_v1_url", &Switches::discoveryV1Url, {}},
         {"discovery_v2_url", &Switches::discoveryV2Url, {}},
-        {"authorize_mode", &Switches::authorizeMode, {"auto", "form"}},
+        {"authorize_mode", &Switches::authorizeMode, {"auto", "form", "deny"}},
         {"auto_approve_user", &Switches::autoApproveUser, {}},
         {"authorize_state", &Switches::authorizeState, {"echo", "wrong"}},
         {"token_alphabet", &Switches::tokenAlphabet, {"plain", "special"}},
@@ -28,6 +28,9 @@ const QList<Choice>& choices()
         {"token_reply", &Switches::tokenReply,
          {"normal", "no-refresh-token", "400-description", "400-bare", "401", "500", "non-json"}},
         {"refresh_token", &Switches::refreshToken, {"rotate", "keep", "omit", "empty"}},
+        {"error_descriptions", &Switches::errorDescriptions, {"sent", "omitted"}},
+        {"redirect_encoding", &Switches::redirectEncoding, {"percent", "form"}},
+        {"refresh_reuse", &Switches::refreshReuse, {"refuse", "revoke-family"}},
         {"revoke_reply", &Switches::revokeReply, {"normal", "error"}},
         {"disposition", &Switches::disposition, {"plain", "utf8", "utf8-only", "none"}},
     };

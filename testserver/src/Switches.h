@@ -32,13 +32,17 @@ struct Switches {
     QString discovery = QStringLiteral("normal");  // normal, v1-only, empty, broken
     QString discoveryV1Url;                         // replaces the offered v1 address
     QString discoveryV2Url;                         // replaces the offered v2 address
-    QString authorizeMode = QStringLiteral("auto"); // auto, form
+    QString authorizeMode = QStringLiteral("auto"); // auto, form, deny (the authorization page refuses at once)
     QString autoApproveUser;                        // empty: the first user of the data set
     QString authorizeState = QStringLiteral("echo");// echo, wrong (the approval's state is not the request's)
     QString tokenAlphabet = QStringLiteral("plain");// plain (base64url), special (base64 with "+", "/" and "=")
     QString ntlm = QStringLiteral("off");           // off, on (the sign-in pages demand NTLM first)
     QString tokenReply = QStringLiteral("normal");  // normal, no-refresh-token, 400-description, 400-bare, 401, 500, non-json
     QString refreshToken = QStringLiteral("rotate");// rotate, keep, omit, empty
+    // As a server that follows the standards to the letter answers:
+    QString errorDescriptions = QStringLiteral("sent");     // sent, omitted (refusals and token errors carry only "error")
+    QString redirectEncoding = QStringLiteral("percent");   // percent, form (a redirect's query as form data, "+" for a blank)
+    QString refreshReuse = QStringLiteral("refuse");        // refuse, revoke-family (a rotated refresh token's reuse ends its grant)
     QString revokeReply = QStringLiteral("normal"); // normal, error
     QString disposition = QStringLiteral("plain");  // plain, utf8, utf8-only, none
     QList<FaultRule> faults;

@@ -31,25 +31,49 @@ QString TokenStore::issueAccessToken(const QString& userId, const QString& refre
     const QString token = newToken();
     m_access.insert(token, userId);
     m_refreshOfAccess.insert(token, refreshToken);
+    m_family.insert(token, m_family.value(refreshToken));
     return token;
+}
+
+TokenPair TokenStore::issueInFamily(const QString& userId, const QString& family)
+{
+    const QString refreshToken = newToken();
+    m_refresh.insert(refreshToken, userId);
+    m_family.insert(refreshToken, family);
+    return TokenPair{issueAccessToken(userId, refreshToken), refreshToken};
 }
 
 TokenPair TokenStore::issue(const QString& userId)
 {
-    const QString refreshToken = newToken();
-    m_refresh.insert(refreshToken, userId);
-    return TokenPair{issueAccessToken(userId, refreshToken), refreshToken};
+    return issueInFamily(userId, randomText(12));
 }
 
-std::optional<TokenPair> TokenStore::renew(const QString& refreshToken, bool rotate)
+std::optional<TokenPair> TokenStore::renew(const QString& refreshToken, bool rotate, bool revokeFamilyOnReuse)
 {
     const auto userId = userOfRefreshToken(refreshToken);
-    if (!userId)
+    if (!userId) {
+        if (revokeFamilyOnReuse && m_retired.contains(refreshToken))
+            revokeFamily(m_retired.value(refreshToken));
         return std::nullopt;
+    }
     if (!rotate)
         return TokenPair{issueAccessToken(*userId, refreshToken), refreshToken};
     m_refresh.remove(refreshToken);
-    return issue(*userId);
+    const QString family = m_family.value(refreshToken);
+    m_retired.insert(refreshToken, family);
+    return issueInFamily(*userId, family);
+}
+
+void TokenStore::revokeFamily(const QString& family)
+{
+    for (QHash<QString, QString>* tokens : {&m_access, &m_refresh}) {
+        for (auto it = tokens->begin(); it != tokens->end();) {
+            if (m_family.value(it.key()) == family)
+                it = tokens->erase(it);
+            else
+                ++it;
+        }
+    }
 }
 
 std::optional<QString> TokenStore::userOfAccessToken(const QString& token) const
@@ -99,6 +123,8 @@ void TokenStore::clear()
     m_access.clear();
     m_refresh.clear();
     m_refreshOfAccess.clear();
+    m_family.clear();
+    m_retired.clear();
     m_codes.clear();
 }
 

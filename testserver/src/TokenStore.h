@@ -32,8 +32,11 @@ class TokenStore {
 public:
     TokenPair issue(const QString& userId);
     // A new access token for the session of `refreshToken`; with `rotate` that
-    // refresh token is replaced by a new one, else it stays valid.
-    std::optional<TokenPair> renew(const QString& refreshToken, bool rotate);
+    // refresh token is replaced by a new one, else it stays valid. A replaced
+    // refresh token that comes again is refused; with `revokeFamilyOnReuse`
+    // its reuse also ends every token of its grant (RFC 9700, 4.14.2), the
+    // ones the rotation gave included.
+    std::optional<TokenPair> renew(const QString& refreshToken, bool rotate, bool revokeFamilyOnReuse);
     // The user of a live access token.
     std::optional<QString> userOfAccessToken(const QString& token) const;
     std::optional<QString> userOfRefreshToken(const QString& token) const;
@@ -55,11 +58,15 @@ private:
     static QString randomText(int bytes);
     QString newToken() const;
     QString issueAccessToken(const QString& userId, const QString& refreshToken);
+    TokenPair issueInFamily(const QString& userId, const QString& family);
+    void revokeFamily(const QString& family);
 
     TokenAlphabet m_alphabet = TokenAlphabet::Plain;
     QHash<QString, QString> m_access;   // token -> user
     QHash<QString, QString> m_refresh;  // token -> user
     QHash<QString, QString> m_refreshOfAccess;
+    QHash<QString, QString> m_family;   // access or refresh token -> the grant it descends from
+    QHash<QString, QString> m_retired;  // refresh token a rotation replaced -> its grant
     QHash<QString, AuthorizationCode> m_codes;
 };
 

@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QUrlQuery>
 
+#include <optional>
+
 namespace {
 
 const QString kRedirect = QStringLiteral("http://127.0.0.1:17871/callback");
@@ -151,6 +153,97 @@ TEST_F(OAuthTest, RefreshGrantGivesNewAccessTokenAndRotates)
     EXPECT_EQ(refresh(first.value("refresh_token").toString()).status, 400);
     EXPECT_EQ(refresh(renewed.json().value("refresh_token").toString()).status, 200);
     EXPECT_EQ(refresh("unknown").json().value("error").toString(), "invalid_grant");
+}
+
+// With "revoke-family" a rotated refresh token that comes again ends its whole
+// grant, the tokens its rotation gave included; another grant lives on.
+TEST_F(OAuthTest, AReusedRefreshTokenRevokesItsFamilyOnly)
+{
+    ASSERT_TRUE(server.setSwitches({{"refresh_reuse", "revoke-family"}}));
+    const QJsonObject first = exchange(authorize(), kVerifier).json();
+    const QJsonObject other = exchange(authorize(), kVerifier).json();
+    const QJsonObject rotated = refresh(first.value("refresh_token").toString()).json();
+    ASSERT_EQ(userStatus(rotated.value("access_token").toString()), 200);
+
+    const HttpResponse reused = refresh(first.value("refresh_token").toString());
+
+    EXPECT_EQ(reused.status, 400);
+    EXPECT_EQ(reused.json().value("error").toString(), "invalid_grant");
+    EXPECT_EQ(userStatus(rotated.value("access_token").toString()), 401);
+    EXPECT_EQ(refresh(rotated.value("refresh_token").toString()).status, 400);
+    EXPECT_EQ(userStatus(other.value("access_token").toString()), 200);
+    EXPECT_EQ(refresh(other.value("refresh_token").toString()).status, 200);
+}
+
+TEST_F(OAuthTest, AReusedRefreshTokenIsOnlyRefusedByDefault)
+{
+    const QJsonObject first = exchange(authorize(), kVerifier).json();
+    const QJsonObject rotated = refresh(first.value("refresh_token").toString()).json();
+    EXPECT_EQ(refresh(first.value("refresh_token").toString()).status, 400);
+    EXPECT_EQ(userStatus(rotated.value("access_token").toString()), 200);
+}
+
+// The refusals as a server writes them that follows the standards to the
+// letter: the description left out (it is optional), the redirect's query
+// written as form data.
+struct StrictRefusal {
+    const char* name;
+    QJsonObject switches;
+    // The redirect's query as written, and its error_description; none: left out.
+    const char* query;
+    std::optional<QString> description;
+};
+
+void PrintTo(const StrictRefusal& row, std::ostream* out) { *out << row.name; }
+
+class StrictRefusals : public OAuthTest, public testing::WithParamInterface<StrictRefusal> {};
+
+TEST_P(StrictRefusals, AreWrittenAsTheSwitchesSay)
+{
+    QJsonObject switches = GetParam().switches;
+    switches.insert("authorize_mode", "deny");
+    ASSERT_TRUE(server.setSwitches(switches));
+
+    const HttpResponse denied = client.get(authorizePath("vfm5deny"));
+
+    ASSERT_EQ(denied.status, 302);
+    const QByteArray location = denied.header("Location");
+    EXPECT_EQ(location, kRedirect.toUtf8() + "?" + GetParam().query + "&state=vfm5deny");
+    EXPECT_EQ(redirectQuery(denied).queryItemValue("error"), "access_denied");
+    EXPECT_EQ(redirectQuery(denied).hasQueryItem("error_description"), GetParam().description.has_value());
+
+    const HttpResponse used = exchange("unknown-code", kVerifier);
+    EXPECT_EQ(used.status, 400);
+    EXPECT_EQ(used.json().value("error").toString(), "invalid_grant");
+    EXPECT_EQ(used.json().contains("error_description"), GetParam().description.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, StrictRefusals,
+    testing::Values(StrictRefusal{"Described", {}, "error=access_denied&error_description=The%20user%20denied%20access",
+                                  QStringLiteral("The user denied access")},
+                    StrictRefusal{"FormEncoded", {{"redirect_encoding", "form"}},
+                                  "error=access_denied&error_description=The+user+denied+access",
+                                  QStringLiteral("The user denied access")},
+                    StrictRefusal{"WithoutDescriptions", {{"error_descriptions", "omitted"}}, "error=access_denied",
+                                  std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A native program listens on whatever loopback port it gets (RFC 8252, 7.3):
+// the registered loopback redirect stands for every port, other addresses
+// match exactly.
+TEST_F(OAuthTest, ALoopbackRedirectMayNameAnyPort)
+{
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:40123/callback");
+    const HttpResponse approved = client.get(authorizePath("vfm6port", elsewhere));
+    ASSERT_EQ(approved.status, 302);
+    EXPECT_TRUE(approved.header("Location").startsWith(elsewhere.toUtf8() + "?code="));
+    EXPECT_EQ(exchange(redirectQuery(approved).queryItemValue("code"), kVerifier, elsewhere).status, 200);
+
+    for (const QString& refused : {QStringLiteral("http://127.0.0.1:40123/other"),
+                                   QStringLiteral("https://127.0.0.1:40123/callback"),
+                                   QStringLiteral("http://127.0.0.2.example:40123/callback")})
+        EXPECT_EQ(client.get(authorizePath("vfm6port", refused)).status, 400) << refused.toStdString();
 }
 
 TEST_F(OAuthTest, RevocationMakesTheTokenFail)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -55,14 +56,9 @@ protected:
             GTEST_SKIP() << "the desktop's hand-over and the sign-in window need an X display and xdotool";
         ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
         CorvaneTest::InstalledSuite::SetUp();
-        ConfigurationFixtures::writeUser({{"ServerURL", server.serverName()},
-                                          {"Enable Chrome Browser Authentication", true},
-                                          // As a site that signs in through the browser configures it:
-                                          // without it, the first start hands down the loopback address.
-                                          {"Chrome Browser Authentication Callback", "vfmApp://oauth2-callback"},
-                                          {"Login Timeout Interval", kLoginTimeout},
-                                          {"Enable Logging", true},
-                                          {"Log Level", "3"}});
+        // As a site that signs in through the browser configures it: without
+        // it, the first start hands down the loopback address.
+        configureTheCallback("vfmApp://oauth2-callback");
         UserDefaults(NotificationController::credentialsSuiteName).removeObject(NotificationController::credentialsKey);
         ASSERT_TRUE(NotificationController::removeUserCredentialsFromKeyChain());
         ASSERT_TRUE(watcherListens);
@@ -98,6 +94,32 @@ protected:
         return server.control("GET", "/_test/documents/" + document).value("data").toObject();
     }
 
+    void configureTheCallback(const QString& callback) const
+    {
+        ConfigurationFixtures::writeUser({{"ServerURL", server.serverName()},
+                                          {"Enable Chrome Browser Authentication", true},
+                                          {"Chrome Browser Authentication Callback", callback},
+                                          {"Login Timeout Interval", kLoginTimeout},
+                                          {"Enable Logging", true},
+                                          {"Log Level", "3"}});
+    }
+
+    // The integration application opens the link, the user presses Sign In, and
+    // the document is checked out well before the login time-out.
+    void checkOutSigningInThroughTheBrowser()
+    {
+        TestProcess integration(installedProgram("corvane-integration"), {link()}, environment);
+        ASSERT_TRUE(CorvaneTest::pressOn(integration.processId(), "^Sign In", "Return"))
+            << integration.standardError().toStdString();
+        QElapsedTimer signIn;
+        signIn.start();
+
+        ASSERT_TRUE(ended(integration, 60s)) << allLogs().toStdString();
+        EXPECT_EQ(integration.exitCode(), 0);
+        EXPECT_LT(signIn.elapsed(), kLoginTimeout * 1000 / 3) << "the wait ends when the sign-in comes back";
+        EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << allLogs().toStdString();
+    }
+
     CorvaneTest::TestServerFixture server;
     UrlReceiver watcher;
     const bool watcherListens = watcher.listen(kWatcher);
@@ -111,16 +133,7 @@ protected:
 // signed in, checks the document out.
 TEST_F(AgentBrowserRoad, TheIntegrationApplicationSignsInThroughTheBrowserAndTheAgent)
 {
-    TestProcess integration(installedProgram("corvane-integration"), {link()}, environment);
-    ASSERT_TRUE(CorvaneTest::pressOn(integration.processId(), "^Sign In", "Return"))
-        << integration.standardError().toStdString();
-    QElapsedTimer signIn;
-    signIn.start();
-
-    ASSERT_TRUE(ended(integration, 60s)) << allLogs().toStdString();
-    EXPECT_EQ(integration.exitCode(), 0);
-    EXPECT_LT(signIn.elapsed(), kLoginTimeout * 1000 / 3) << "the wait ends when the agent answers";
-    EXPECT_EQ(serverState("LIB!1234").value("checked_out_by").toString(), "JDOE") << allLogs().toStdString();
+    ASSERT_NO_FATAL_FAILURE(checkOutSigningInThroughTheBrowser());
     EXPECT_TRUE(QFileInfo::exists(Global::getDownloadDirectory() + "Report (1234.v2).docx"));
 
     // One exchange, with the verifier of the challenge the browser carried.
@@ -141,6 +154,29 @@ TEST_F(AgentBrowserRoad, TheIntegrationApplicationSignsInThroughTheBrowserAndThe
     EXPECT_TRUE(logs.contains("**Found OAuth2Token - [YES]"));
     for (const QString& secret : {verifier, formField(exchanges.first(), "code"), authorization.queryItemValue("state")})
         EXPECT_FALSE(logs.contains(secret)) << secret.toStdString();
+}
+
+// The callback the agent writes into the user's copy by default is a loopback
+// address: the integration application serves it while its sign-in waits, so
+// the browser's return comes straight back to it, with its state checked and
+// its code exchanged there. (The port is one this test picked, since other
+// checkouts' tests may hold the shipped one.)
+TEST_F(AgentBrowserRoad, TheIntegrationApplicationTakesTheBrowsersReturnAtItsLoopbackAddress)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(probe.serverPort());
+    probe.close();
+    configureTheCallback(callback);
+
+    ASSERT_NO_FATAL_FAILURE(checkOutSigningInThroughTheBrowser());
+
+    const QList<QJsonObject> exchanges = tokenRequests(server);
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(formField(exchanges.first(), "redirect_uri"), callback);
+    const QString logs = allLogs();
+    EXPECT_TRUE(logs.contains("Listening for the return of the browser at " + callback)) << logs.toStdString();
+    EXPECT_FALSE(logs.contains("**Get OAuth2Token...")) << "the agent took no callback";
 }
 
 // A link on a page can reach the agent through the desktop, whatever it asks.

@@ -2,6 +2,7 @@
 #include "../Commands/LinkCommandsFixture.h"
 
 #include "Engine/EngineOpenFixture.h"
+#include "Foundation/Constants.h"
 #include "Engine/PersistentController.h"
 #include "Platform/FileLock.h"
 #include "Platform/Folders.h"
@@ -309,6 +310,51 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LaunchCase{"Link", [](const QString& link, const QString&) { return link; }, kCheckingOut, false},
                     LaunchCase{"LinkFilePath", [](const QString&, const QString& file) { return file; }, kOpening,
                                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server refuses the sign-in at once, as it does for a user who presses
+// Deny: the program ends within seconds instead of waiting out the login
+// time-out for a token that cannot come, with the refusal told once and no
+// second window, however the server writes its refusal.
+struct RefusedSignIn {
+    const char* name;
+    QJsonObject switches;
+    QString told;
+};
+
+void PrintTo(const RefusedSignIn& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class IntegrationAppRefusedSignIn : public IntegrationAppSignedOut, public testing::WithParamInterface<RefusedSignIn> {};
+
+TEST_P(IntegrationAppRefusedSignIn, EndsAtOnceWithTheRefusalTold)
+{
+    QJsonObject switches = GetParam().switches;
+    switches.insert("authorize_mode", "deny");
+    ASSERT_TRUE(server.setSwitches(switches));
+
+    EXPECT_EQ(program->run({link()}), 0) << log().toStdString();
+
+    QList<QJsonObject> refusals;
+    for (const QJsonObject& shown : notificationsShown())
+        if ((shown.value("summary").toString() + shown.value("body").toString()).contains(Constants::LoginFailed()))
+            refusals << shown;
+    ASSERT_EQ(refusals.size(), 1) << noticesText(notificationsShown());
+    EXPECT_TRUE(refusals[0].value("body").toString().contains(GetParam().told)) << noticesText(refusals);
+    EXPECT_EQ(log().count("\"Begin viewDidLoad\""), 1) << log().toStdString();
+    EXPECT_FALSE(log().contains("Login successful"));
+    EXPECT_TRUE(requestTargets("POST").filter(QRegularExpression("^/auth/oauth2/token")).isEmpty());
+    EXPECT_TRUE(fetches().isEmpty());
+    EXPECT_TRUE(serverState("LIB!1234").value("checked_out_by").toString().isEmpty());
+    program->expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IntegrationAppLinkRun, IntegrationAppRefusedSignIn,
+    testing::Values(RefusedSignIn{"DescriptionAsFormData", {{"redirect_encoding", "form"}}, "The user denied access"},
+                    RefusedSignIn{"WithoutDescription", {{"error_descriptions", "omitted"}}, "access_denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Beside its log a program writes nothing on standard output, which is its

@@ -262,7 +262,8 @@ TEST_P(ARedirectWithAnotherState, IsNotExchanged)
         CorvaneTest::saveScreenshot(&window, "forged-redirect");
     });
 
-    EXPECT_EQ(response, 1);
+    EXPECT_EQ(response, -1000) << "a sign-in without a token";
+    EXPECT_EQ(notices->details().size(), 1);
     EXPECT_TRUE(requestsTo("/auth/oauth2/token").isEmpty());
     EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
     EXPECT_TRUE(alerts->shown().isEmpty());
@@ -288,7 +289,7 @@ TEST_F(EmbeddedSignIn, AServerEchoingAnotherStateGetsNoExchange)
         signInAs(window, "JDOE", "jane-secret", "signin", "wrong-state-form");
     });
 
-    EXPECT_EQ(response, 1);
+    EXPECT_EQ(response, -1000);
     EXPECT_TRUE(requestsTo("/auth/oauth2/token").isEmpty());
     EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
     EXPECT_FALSE(NotificationController::getloginWindowState());
@@ -366,21 +367,43 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedTokenAddress{"ServerEchoingAnotherState", {{"authorize_state", "wrong"}}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EmbeddedSignIn, DeniedConsentIsCapturedAndTheUserToldTheServersReason)
+// A denied consent ends the window at once, without a session, so nothing
+// waits for a token; the user is told the server's reason: its description,
+// also written as form data, else its error code.
+struct Refusal {
+    const char* name;
+    QJsonObject switches;
+    QString told;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ADeniedConsent : public EmbeddedSignIn, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ADeniedConsent, EndsTheWindowWithoutASessionAndTellsTheServersReason)
 {
-    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
+    QJsonObject switches = GetParam().switches;
+    switches.insert("authorize_mode", "form");
+    ASSERT_TRUE(server.setSwitches(switches));
 
     const int response = runWindow([](CommonLoginViewController& window) {
         signInAs(window, "", "", "deny", "denied-consent-form");
     });
 
-    EXPECT_EQ(response, 1);
+    EXPECT_EQ(response, -1000);
     EXPECT_TRUE(alerts->shown().isEmpty()) << "no connection failure for a denied consent";
-    EXPECT_EQ(notices->details(), QStringList{"The user denied access"});
+    EXPECT_EQ(notices->details(), QStringList{GetParam().told});
     EXPECT_TRUE(requestsTo("/auth/oauth2/token").isEmpty());
     EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
     EXPECT_FALSE(NotificationController::getloginWindowState());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EmbeddedSignIn, ADeniedConsent,
+    testing::Values(Refusal{"Described", {}, "The user denied access"},
+                    Refusal{"FormEncoded", {{"redirect_encoding", "form"}}, "The user denied access"},
+                    Refusal{"WithoutDescription", {{"error_descriptions", "omitted"}}, "access_denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmbeddedSignIn, TheCallbackSchemeInAnyLetterCaseGoesToTheAgent)
 {
@@ -459,7 +482,7 @@ TEST_P(AServerChallenge, IsAnsweredOncePerHostAndPortAndARefusalEndsTheWindow)
         CorvaneTest::saveScreenshot(&window, "challenge");
     });
 
-    EXPECT_EQ(response, 1);
+    EXPECT_EQ(response, -1000);
     EXPECT_EQ(sheet->asked, QStringList(challenge.sheets, server.serverName()));
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_FALSE(alerts->shown()[0].informativeText.isEmpty());
@@ -575,7 +598,7 @@ TEST_F(NetworkLogin, AWrongPasswordIsNotAskedAgain)
 {
     SheetUser user("CORP\\JDOE", "wrong");
 
-    EXPECT_EQ(Global::showSAMLLogin(), Global::ModalResponseOK);
+    EXPECT_EQ(Global::showSAMLLogin(), Global::ModalResponseStop);
 
     EXPECT_EQ(user.titles, QStringList{sheetTitle()});
     const QJsonArray attempts = server.ntlmAttempts();
@@ -597,7 +620,7 @@ TEST_F(AnUntrustedServer, EndsTheWindowAfterOneAlert)
         CorvaneTest::saveScreenshot(&window, "untrusted");
     });
 
-    EXPECT_EQ(response, 1);
+    EXPECT_EQ(response, -1000);
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_TRUE(requestsTo("/auth/oauth2/authorize").isEmpty());
     EXPECT_EQ(userOfToken(Global::SAMLToken()), QString()) << "no token of this server";
@@ -665,7 +688,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectItems{"?code=a&code=b", {{"code", "b"}}},
                     RedirectItems{"?code=a&code", {}},
                     RedirectItems{"?code=&state=s", {{"code", ""}, {"state", "s"}}},
-                    RedirectItems{"?code=a%2Bb%3D%3D+c&state=s%26t", {{"code", "a+b==+c"}, {"state", "s&t"}}},
+                    // Form data: an encoded "+" is a plus, a bare one a blank.
+                    RedirectItems{"?code=a%2Bb%3D%3D+c&state=s%26t", {{"code", "a+b== c"}, {"state", "s&t"}}},
+                    RedirectItems{"?error=access_denied&error_description=The+user+denied+access&state=s",
+                                  {{"error", "access_denied"}, {"error_description", "The user denied access"},
+                                   {"state", "s"}}},
                     RedirectItems{"", {}}));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Messaging/NotificationController.h"
 #include "Session/SignInPorts.h"
 #include "Platform/ProgramIdentity.h"
+#include "Platform/PropertyList.h"
 #include "Platform/RunningPrograms.h"
 #include "Support/PressKey.h"
 #include "Support/RecordingAlertPresenter.h"
@@ -17,9 +18,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,47 @@ TEST_F(BrowserSignInWindow, AMissingBrowserAlertsOnceAndKeepsTheWindowOpen)
     EXPECT_EQ(alert.style, AlertStyle::Informational);
     EXPECT_TRUE(NotificationController::getVerifier().isEmpty());
     EXPECT_TRUE(loggedText().contains("##Google Chrome not found."));
+}
+
+// The configured callback is a loopback address that another program listens
+// on: the browser would bring it the code, which that program cannot use
+// without the verifier, while this one waited out its time-out. Sign In says
+// so and starts no browser.
+TEST_F(BrowserSignInWindow, ALoopbackCallbackHeldByAnotherProgramAlertsAndStartsNoBrowser)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(other.serverPort());
+    const QString configuration = Global::getConfigurationFilePath();
+    QDir().mkpath(QFileInfo(configuration).absolutePath());
+    ASSERT_EQ(PropertyList::writeXmlFile(configuration, QVariantMap{{"Enable Chrome Browser Authentication", true},
+                                                                     {"Chrome Browser Authentication Callback", callback}}),
+              QString());
+    LoginManager::dispose();
+    loginManager = LoginManager::shared();
+    ASSERT_EQ(loginManager->redirect_uri(), callback);
+    const QString browserArguments = installRecordingBrowser();
+    qunsetenv("UnitTest");
+    const auto alerts = CorvaneTest::RecordingAlertPresenter::install();
+
+    WebLoginViewController window(loginManager);
+    window.setModalWindow(true);
+    bool stayedOpen = false;
+    whenModalAppears([&](QWidget*) {
+        window.signInButton()->click();
+        stayedOpen = window.isVisible();
+        window.cancelButton()->click();
+    });
+    EXPECT_EQ(window.exec(), static_cast<int>(Global::ModalResponseStop));
+    qputenv("UnitTest", "1");
+
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_TRUE(alerts->shown().front().informativeText.startsWith("The sign-in cannot receive the browser's answer at " +
+                                                                    callback + ": "))
+        << alerts->shown().front().informativeText.toStdString();
+    EXPECT_FALSE(QFile::exists(browserArguments));
+    EXPECT_TRUE(NotificationController::getVerifier().isEmpty());
 }
 
 TEST_F(BrowserSignInWindow, EscapeCloseAndCancelEndItWithoutASignIn)

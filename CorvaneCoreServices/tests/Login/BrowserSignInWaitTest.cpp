@@ -4,7 +4,6 @@
 #include "Platform/FormEncoding.h"
 #include "Platform/Keychain.h"
 #include "Platform/ProgramIdentity.h"
-#include "Platform/URLSession.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Support/ChildMode.h"
 #include "Support/LogCapture.h"
@@ -17,37 +16,11 @@
 #include <QTextStream>
 #include <QUrlQuery>
 
-#include <semaphore>
 
 using namespace LoginTestSupport;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Fetched {
-    int status = 0;
-    HTTPHeaders headers;
-    QByteArray body;
-};
-
-// One request through the product's session, waited for; redirects are read, not followed.
-Fetched fetch(URLRequest request)
-{
-    request.redirectsStayInOrigin = true;
-    Fetched fetched;
-    std::binary_semaphore done{0};
-    URLSession session;
-    session
-        .dataTask(request,
-                  [&](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response, std::optional<URLError>) {
-                      if (response)
-                          fetched = {response->statusCode, response->headers, data.value_or(QByteArray())};
-                      done.release();
-                  })
-        ->resume();
-    done.acquire();
-    return fetched;
-}
 
 // The hidden fields of the server's sign-in page, and the user's choice on it.
 FormEncoding::Fields submittedForm(const QByteArray& page, const QString& action)

@@ -74,7 +74,9 @@ protected:
         EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
         const QStringList tokens = {signedIn.accessToken, signedIn.refreshToken, Global::SAMLToken(),
                                     Global::RefreshToken()};
+        // The session of every program holds it, not this one alone.
         Global::setRefreshToken("refused-refresh-token");
+        Global::handOverSession();
         EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
         return {CorvaneTest::loggedContent(logFolder), tokens};
     }

@@ -4,6 +4,7 @@
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/PropertyList.h"
+#include "Platform/URLSession.h"
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
 #include "TestServerFixture.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 namespace LoginTestSupport {
@@ -46,6 +50,51 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<Notice> m_notices;
 };
+
+struct Fetched {
+    int status = 0;  // 0: no answer
+    HTTPHeaders headers;
+    QByteArray body;
+};
+
+// One request through the product's session, waited for; redirects are read, not followed.
+inline Fetched fetch(URLRequest request)
+{
+    request.redirectsStayInOrigin = true;
+    Fetched fetched;
+    std::binary_semaphore done{0};
+    URLSession session;
+    session
+        .dataTask(request,
+                  [&](std::optional<QByteArray> data, std::optional<HTTPURLResponse> response, std::optional<URLError>) {
+                      if (response)
+                          fetched = {response->statusCode, response->headers, data.value_or(QByteArray())};
+                      done.release();
+                  })
+        ->resume();
+    done.acquire();
+    return fetched;
+}
+
+// The redirect the server's authorization endpoint answers with, not followed.
+inline QUrl redirectOf(const QString& address, const QString& caFile)
+{
+    CURL* curl = curl_easy_init();
+    const QByteArray url = address.toUtf8();
+    const QByteArray ca = caFile.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    QUrl location;
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        char* target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+        if (target)
+            location = QUrl(QString::fromUtf8(target));
+    }
+    curl_easy_cleanup(curl);
+    return location;
+}
 
 // The user's configuration file with these keys.
 inline void writeUserConfiguration(const QVariantMap& values)

@@ -10,33 +10,12 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
-#include <curl/curl.h>
 
 using namespace LoginTestSupport;
 
 namespace {
 
 const QString kTokenPath = QStringLiteral("/auth/oauth2/token");
-
-// The redirect the server's authorization endpoint answers with, not followed.
-QUrl redirectOf(const QString& address, const QString& caFile)
-{
-    CURL* curl = curl_easy_init();
-    const QByteArray url = address.toUtf8();
-    const QByteArray ca = caFile.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-    QUrl location;
-    if (curl_easy_perform(curl) == CURLE_OK) {
-        char* target = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
-        if (target)
-            location = QUrl(QString::fromUtf8(target));
-    }
-    curl_easy_cleanup(curl);
-    return location;
-}
 
 // The form fields of a body, decoded as a form reader decodes them.
 QList<QPair<QString, QString>> decodedForm(QByteArray body)
@@ -199,6 +178,47 @@ TEST_F(TokenEndpointTest, RedirectsWithoutAUsableCodeSendNothing)
     EXPECT_TRUE(tokenRequests().isEmpty());
 }
 
+// A refusal of a server that leaves the optional description out is told by
+// its error code, on both roads: the redirect of the authorization page and
+// the token endpoint's reply. A description written as form data reads with
+// its blanks.
+TEST_F(TokenEndpointTest, ARefusalIsToldWithItsDescriptionElseItsErrorCode)
+{
+    struct Case {
+        const char* what;
+        QJsonObject switches;
+        QString told;
+    };
+    for (const Case& c : {Case{"as the test server writes it", {}, "The user denied access"},
+                          Case{"written as form data", {{"redirect_encoding", "form"}}, "The user denied access"},
+                          Case{"without description", {{"error_descriptions", "omitted"}}, "access_denied"}}) {
+        SCOPED_TRACE(c.what);
+        QJsonObject switches = c.switches;
+        switches.insert("authorize_mode", "deny");
+        ASSERT_TRUE(server.setSwitches(switches));
+        manager->beginBrowserSignIn();
+        const QUrl refusal = redirectOf(manager->LoginURL(), server.caFile());
+        ASSERT_FALSE(refusal.isEmpty());
+        const std::size_t before = helper->notices().size();
+
+        // The callback reaches the agent under the browser callback address.
+        QUrl callback(Global::getChromeBrowserAuthenticationCallbackURL());
+        callback.setQuery(refusal.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        EXPECT_FALSE(manager->takeBrowserCallback(callback));
+
+        ASSERT_EQ(helper->notices().size(), before + 1);
+        EXPECT_EQ(helper->notices().back().msg, Constants::LoginFailed());
+        EXPECT_EQ(helper->notices().back().detailedErrorMsg, c.told);
+        EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1);
+    }
+    EXPECT_TRUE(tokenRequests().isEmpty());
+
+    // A code the server will not exchange, refused without a description.
+    ASSERT_TRUE(server.setSwitches({{"error_descriptions", "omitted"}}));
+    EXPECT_TRUE(manager->getOAuth2Token({{"code", "used-or-unknown"}}).isEmpty());
+    EXPECT_EQ(helper->notices().back().detailedErrorMsg, "invalid_grant ");
+}
+
 // ---- One table of replies through the three grants ----
 
 struct ReplyShape {
@@ -246,8 +266,11 @@ std::vector<ReplyShape> replyShapes()
          "old-at", "old-rt", "", false, "old-rt"},
         {"400 with description", reply(400, R"({"error":"invalid_grant","error_description":"Bad grant"})"), "", "",
          "Bad grant ", "old-at", "old-rt", "", true, "old-rt"},
-        {"400 without description", reply(400, R"({"error":"invalid_grant"})"), "", "", "", "old-at", "old-rt", "",
-         true, "old-rt"},
+        // The description is optional: the error code tells the refusal.
+        {"400 without description", reply(400, R"({"error":"invalid_grant"})"), "", "", "invalid_grant ", "old-at",
+         "old-rt", "", true, "old-rt"},
+        {"400 with an empty description", reply(400, R"({"error":"invalid_scope","error_description":""})"), "", "",
+         "invalid_scope ", "old-at", "old-rt", "", true, "old-rt"},
         {"401", reply(401, R"({"error":"invalid_grant"})"), "", "", failure + " - invalid_grant ", "old-at", "old-rt",
          "", true, "old-rt"},
         {"403 with an error object", reply(403, R"({"error":{"code":"E403","code_message":"Refresh token revoked"}})"),
@@ -432,11 +455,14 @@ TEST_F(TokenEndpointTest, TheSessionRenewsThroughTheLoginManager)
     EXPECT_NE(Global::SAMLToken(), "stale");
     EXPECT_FALSE(Global::SAMLToken().isEmpty());
 
-    // A refresh token the server refuses is worthless: both tokens go.
+    // A refresh token the server refuses is worthless: both tokens go, here
+    // and in the record that the programs share, which still holds it.
     Global::setRefreshToken("unknown");
+    Global::handOverSession();
     EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
     EXPECT_EQ(Global::SAMLToken(), "");
     EXPECT_EQ(Global::RefreshToken(), "");
+    EXPECT_EQ(NotificationController::getUserCredentialsFromKeyChain().refreshTokenID, "");
 }
 
 // ---- Values that need encoding ----

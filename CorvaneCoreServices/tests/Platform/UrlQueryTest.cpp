@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct EncodingCase {
@@ -23,7 +25,8 @@ TEST_P(UrlQueryEncoding, KeepsTheQueryCharactersAndEncodesTheRest)
 {
     EXPECT_EQ(UrlQuery::encode({{"key", GetParam().value}}), "key=" + GetParam().encoded);
     const QUrl url("https://h/p?" + UrlQuery::encode({{"key", GetParam().value}}));
-    EXPECT_EQ(UrlQuery::parameters(url).value("key"), GetParam().value);
+    for (const UrlQuery::PlusSign plusSign : {UrlQuery::PlusSign::Literal, UrlQuery::PlusSign::Blank})
+        EXPECT_EQ(UrlQuery::parameters(url, plusSign).value("key"), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +54,8 @@ struct SplitCase {
     const char* name;
     QString url;
     QMap<QString, QString> items;
+    // Read as form data, where they differ.
+    std::optional<QMap<QString, QString>> formItems = std::nullopt;
 };
 
 void PrintTo(const SplitCase& row, std::ostream* out)
@@ -64,7 +69,9 @@ class UrlQuerySplitting : public testing::TestWithParam<SplitCase> {};
 // item replaces an earlier one, and a bare name takes its name away.
 TEST_P(UrlQuerySplitting, ReadsTheItemsInTheirOrder)
 {
-    EXPECT_EQ(UrlQuery::parameters(QUrl(GetParam().url)), GetParam().items);
+    EXPECT_EQ(UrlQuery::parameters(QUrl(GetParam().url), UrlQuery::PlusSign::Literal), GetParam().items);
+    EXPECT_EQ(UrlQuery::parameters(QUrl(GetParam().url), UrlQuery::PlusSign::Blank),
+              GetParam().formItems.value_or(GetParam().items));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EmptyValueStays", "corvApp://a?login=saml&login=", {{"login", ""}}},
         SplitCase{"BareNameBeforeAValue", "corvApp://a?login&login=saml", {{"login", "saml"}}},
         SplitCase{"NamesAreCaseSensitive", "corvApp://a?Login=saml&login=SAML", {{"Login", "saml"}, {"login", "SAML"}}},
-        SplitCase{"PlusStaysPlus", "vfmApp://cb?code=a+b%2Bc%20d", {{"code", "a+b+c d"}}},
+        SplitCase{"PlusStaysPlusUnlessFormData", "vfmApp://cb?code=a+b%2Bc%20d", {{"code", "a+b+c d"}},
+                  QMap<QString, QString>{{"code", "a b+c d"}}},
+        // An OAuth2 refusal as a server that writes form data sends it.
+        SplitCase{"FormEncodedDescription",
+                  "http://127.0.0.1:17871/callback?error=access_denied&error_description=The+user+denied+access",
+                  {{"error", "access_denied"}, {"error_description", "The+user+denied+access"}},
+                  QMap<QString, QString>{{"error", "access_denied"}, {"error_description", "The user denied access"}}},
+        SplitCase{"PlusInAName", "vfmApp://cb?a+b=1", {{"a+b", "1"}}, QMap<QString, QString>{{"a b", "1"}}},
         SplitCase{"FirstEqualsSplits", "vfmApp://cb?state=a=b&x=%26", {{"state", "a=b"}, {"x", "&"}}},
         SplitCase{"FragmentIsNoQuery", "vfmApp://cb#access_token=A", {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "Platform/ProgramIdentity.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/SharedCredentialsPublisher.h"
+#include "Session/SharedCredentialsReader.h"
 #include "Session/SignInPorts.h"
 
 #include <QDir>
@@ -373,6 +374,143 @@ TEST_F(TokenRenewal, NoRefreshTokenMakesNoRequest)
     const auto renewer = renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh");
     EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
     EXPECT_EQ(renewer->calls, 0);
+}
+
+// The shared record of the programs, kept in memory: what is published is
+// what the next read gives.
+class SharedRecord : public SharedCredentialsReader, public SharedCredentialsPublisher {
+public:
+    SharedCredentials GetUserCredentials2() const override { return current; }
+    bool NotifyUserCredentials(const SharedCredentials& credentials, bool) const override
+    {
+        current = credentials;
+        ++publications;
+        return true;
+    }
+    mutable SharedCredentials current;
+    mutable int publications = 0;
+};
+
+// A renewal that another program's hand-over overtakes while the grant is under way.
+class OvertakenRenewal : public AccessTokenRenewer {
+public:
+    OvertakenRenewal(std::shared_ptr<SharedRecord> record, SharedCredentials handedOver)
+        : m_record(std::move(record))
+        , m_handedOver(std::move(handedOver))
+    {
+    }
+    AccessTokenRenewal renewAccessToken() const override
+    {
+        ++calls;
+        m_record->current = m_handedOver;
+        return {AccessTokenRenewal::Outcome::Rejected, QString()};
+    }
+    mutable int calls = 0;
+
+private:
+    std::shared_ptr<SharedRecord> m_record;
+    SharedCredentials m_handedOver;
+};
+
+// The session as the programs share it: this program holds the record's tokens.
+class SharedTokenRenewal : public TokenRenewal {
+protected:
+    void SetUp() override
+    {
+        TokenRenewal::SetUp();
+        record->current = {"dms.example.test", "alice", "", "SAML", "old-access-9f2", "2", "false", "1", "refresh-77c"};
+        SharedCredentialsReader::install(record);
+        SharedCredentialsPublisher::install(record);
+    }
+    void TearDown() override
+    {
+        SharedCredentialsReader::install(nullptr);
+        TokenRenewal::TearDown();
+    }
+
+    // Another program renewed: the record holds its tokens.
+    void anotherProgramRenewed() const
+    {
+        record->current.token = "their-access-3a1";
+        record->current.refreshToken = "their-refresh-8e4";
+    }
+
+    std::shared_ptr<SharedRecord> record = std::make_shared<SharedRecord>();
+};
+
+TEST_F(SharedTokenRenewal, ATurnAfterAnotherProgramRenewedTakesItsTokensUpWithoutAGrant)
+{
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh-access-51d");
+    anotherProgramRenewed();
+
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+
+    EXPECT_EQ(renewer->calls, 0);
+    EXPECT_EQ(Global::SAMLToken(), "their-access-3a1");
+    EXPECT_EQ(Global::RefreshToken(), "their-refresh-8e4");
+    EXPECT_EQ(record->publications, 0);
+}
+
+// A server that keeps its refresh tokens: the other program's new access token is taken up as well.
+TEST_F(SharedTokenRenewal, ANewAccessTokenOfTheSameRefreshTokenIsTakenUpToo)
+{
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh-access-51d");
+    record->current.token = "their-access-3a1";
+
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+
+    EXPECT_EQ(renewer->calls, 0);
+    EXPECT_EQ(Global::SAMLToken(), "their-access-3a1");
+}
+
+TEST_F(SharedTokenRenewal, ARefusedGrantClearsTheRecordThatStillHoldsTheRefusedToken)
+{
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Rejected);
+
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseCancel);
+
+    EXPECT_EQ(renewer->calls, 1);
+    EXPECT_EQ(record->current.token, "");
+    EXPECT_EQ(record->current.refreshToken, "");
+    EXPECT_EQ(Global::RefreshToken(), "");
+}
+
+TEST_F(SharedTokenRenewal, ARefusedGrantLeavesASessionHandedOverMeanwhile)
+{
+    SharedCredentials signedInElsewhere = record->current;
+    signedInElsewhere.token = "new-sign-in-access";
+    signedInElsewhere.refreshToken = "new-sign-in-refresh";
+    const auto renewer = std::make_shared<OvertakenRenewal>(record, signedInElsewhere);
+    AccessTokenRenewer::install(renewer);
+
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+
+    EXPECT_EQ(renewer->calls, 1);
+    EXPECT_EQ(record->publications, 0);
+    EXPECT_EQ(record->current.refreshToken, "new-sign-in-refresh");
+    EXPECT_EQ(Global::SAMLToken(), "new-sign-in-access");
+}
+
+TEST_F(SharedTokenRenewal, ARefusedAccessTokenIsDroppedForAllOnlyWhileTheRecordHoldsIt)
+{
+    Global::dropRefusedAccessToken();
+    EXPECT_EQ(Global::SAMLToken(), "");
+    EXPECT_EQ(record->publications, 1);
+    EXPECT_EQ(record->current.token, "");
+    EXPECT_EQ(record->current.refreshToken, "refresh-77c");
+
+    Global::setSAMLToken("old-access-9f2");
+    anotherProgramRenewed();
+    Global::dropRefusedAccessToken();
+    EXPECT_EQ(Global::SAMLToken(), "");
+    EXPECT_EQ(record->publications, 1) << "the other program's session was overwritten";
+    EXPECT_EQ(record->current.token, "their-access-3a1");
+
+    // The renewal that follows takes that session up.
+    const auto renewer = renewWith(AccessTokenRenewal::Outcome::Renewed, "fresh-access-51d");
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+    EXPECT_EQ(renewer->calls, 0);
+    EXPECT_EQ(Global::SAMLToken(), "their-access-3a1");
 }
 
 class ScriptedWindows : public SignInWindows {
