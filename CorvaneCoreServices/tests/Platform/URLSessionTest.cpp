@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -959,6 +961,29 @@ TEST_F(URLSessionKeptConnectionTest, ASecondRequestGoesOutOnTheFirstOnesConnecti
     const QList<qint64> connections = connectionsOf(kDiscovery) + connectionsOf(kRevocation);
     ASSERT_EQ(connections.size(), 3);
     EXPECT_EQ(connections.count(connections.first()), 3);
+}
+
+// Requests that run at once each take a transfer of their own, with its
+// connections, and later ones go out on what the earlier ones left.
+TEST_F(URLSessionKeptConnectionTest, RequestsRunAtOnceEachTakeATransferOfTheirOwnAndLeaveItsConnections)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRequestsEach = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> answeredRequests{0};
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            for (int request = 0; request < kRequestsEach; ++request)
+                answeredRequests += answered(send("GET", kDiscovery));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answeredRequests, kThreads * kRequestsEach);
+    const QList<qint64> connections = connectionsOf(kDiscovery);
+    ASSERT_EQ(connections.size(), kThreads * kRequestsEach);
+    const std::set<qint64> opened(connections.begin(), connections.end());
+    EXPECT_LT(opened.size(), std::size_t(kThreads * kRequestsEach / 2));
 }
 
 // Nothing of the connections, TLS sessions and authorities so far carries
