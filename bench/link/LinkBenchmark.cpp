@@ -56,6 +56,9 @@ namespace {
 constexpr double kAimRatioToLocalFile = 1.6;
 // With the watcher's poll as it ships.
 constexpr double kAimCheckInSeconds = 0.6;
+// A phase of the road at most this many times the other build's: the phases that no change touched keep
+// within a tenth of each other from run to run.
+constexpr double kAimRatioToOtherBuild = 1.1;
 constexpr double kShippedPollSeconds = 0.5;
 constexpr auto kDeadline = 60s;
 const QString kVerb = QStringLiteral("Corvane.cvCommands.WShellFileOpenCmd");
@@ -665,7 +668,8 @@ bool printFigures(const Suite& suite, const Figures& figures, const std::vector<
             continue;
         }
         say(held(QStringLiteral("  ") + figureLine(phase, *ours * 1e3, "ms", other->name(), *theirs * 1e3, "ms", 1),
-                 enforced, *ours <= *theirs, QStringLiteral("at most %1's").arg(other->name()), met));
+                 enforced, *ours <= kAimRatioToOtherBuild * *theirs,
+                 QStringLiteral("at most %1x").arg(kAimRatioToOtherBuild, 0, 'f', 1), met));
     }
     return met;
 }
