@@ -8,7 +8,7 @@
 
 namespace {
 
-// More transfers than requests run at once in any program; each keeps a few connections of its own.
+// Transfers kept between requests: more than any program runs at once. Each keeps a few connections of its own.
 constexpr std::size_t kMostKept = 4;
 
 }  // namespace
