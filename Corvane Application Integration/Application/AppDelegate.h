@@ -67,6 +67,9 @@ private:
     // False when the application is terminating.
     bool signInHolds(const QString& action, const QString& failureMessage, const char* failureTag);
     bool folderAccessDenied(const QString& message);
+    // Makes the splash window ahead of the action's server requests, while the
+    // configuration's first read waits for the keychain; it shows no sooner.
+    void prepareSplashScreen();
     void showSplashScreen(const QStringList& openFiles);
     QString getActionText(const QStringList& filenames) const;
     // May end the application: the name of a link's document is where its sign-in and policy are checked.
@@ -101,6 +104,8 @@ private:
     ActionFlags m_flags;
     QString m_fileName;
     std::unique_ptr<SplashScreenWindowController> m_splashWindowController;
+    // Made by prepareSplashScreen(), not shown yet.
+    std::unique_ptr<SplashScreenWindowController> m_preparedSplash;
     // The process arguments the start-up routine replays after the launch;
     // they were delivered as the launch's open events already.
     QStringList m_launchReplays;

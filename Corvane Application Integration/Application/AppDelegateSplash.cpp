@@ -31,7 +31,8 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
         log(QStringLiteral("filename is empty, so return"), LogLevel::Debug, kSplashTag);
         return;
     }
-    m_splashWindowController = std::make_unique<SplashScreenWindowController>();
+    m_splashWindowController =
+        m_preparedSplash ? std::move(m_preparedSplash) : std::make_unique<SplashScreenWindowController>();
     m_splashWindowController->initialize(actionText, filename);
     m_splashWindowController->showWindow();
     log(QStringLiteral("Start BlockOperation"), LogLevel::Debug, kSplashTag);
@@ -40,6 +41,14 @@ void AppDelegate::showSplashScreen(const QStringList& openFiles)
     log(QStringLiteral("Add BlockOperation into queue"), LogLevel::Debug, kSplashTag);
     m_startUp = std::thread([this, openFiles] { startUp(openFiles); });
     log(QStringLiteral("End showSplashScreen"), LogLevel::Debug, kSplashTag);
+}
+
+void AppDelegate::prepareSplashScreen()
+{
+    if (m_splashWindowController || m_preparedSplash)
+        return;
+    m_preparedSplash = std::make_unique<SplashScreenWindowController>();
+    m_preparedSplash->prepare();
 }
 
 QString AppDelegate::getActionText(const QStringList& filenames) const

@@ -53,6 +53,7 @@ void AppDelegate::openUrls(const QStringList& urls)
         terminate();
         return;
     }
+    prepareSplashScreen();
     log(QStringLiteral("Check multiple documents download action or not"), LogLevel::Info, kLaunchTag);
     CheckforDownloadActionAndShowDownloadsDirectory(*decoded);
     log(QStringLiteral("URL - ") + joined(urls), LogLevel::Debug, "UAW");

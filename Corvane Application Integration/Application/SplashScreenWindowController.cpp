@@ -5,6 +5,8 @@
 #include "Session/Global.h"
 #include "UI/PlainText.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -20,6 +22,25 @@ SplashScreenWindowController::SplashScreenWindowController() : m_window(std::mak
 }
 
 SplashScreenWindowController::~SplashScreenWindowController() = default;
+
+void SplashScreenWindowController::prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    const QPixmap image(QStringLiteral(":/corvane.png"));
+    if (!image.isNull()) {
+        m_window->imageView()->setPixmap(
+            image.scaled(m_window->imageView()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    m_window->progressIndicator()->setColor(Qt::white);
+    m_window->winId();
+    // The lines' font loaded, and the window painted once where nobody sees it: the first paint on the screen
+    // then finds its image, its painter and its font ready.
+    QFontMetrics(m_window->actionInfoTextField()->font()).height();
+    QImage offscreen(m_window->size(), QImage::Format_ARGB32_Premultiplied);
+    m_window->render(&offscreen);
+}
 
 void SplashScreenWindowController::initialize(const QString& actionText, const QString& filename)
 {
@@ -55,11 +76,7 @@ void SplashScreenWindowController::close()
 
 void SplashScreenWindowController::windowDidLoad()
 {
-    const QPixmap image(QStringLiteral(":/corvane.png"));
-    if (!image.isNull()) {
-        m_window->imageView()->setPixmap(
-            image.scaled(m_window->imageView()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    prepare();
     QLabel* action = m_window->actionInfoTextField();
     if (!m_actionText.isEmpty())
         PlainText::show(*action, m_actionText);
@@ -71,7 +88,6 @@ void SplashScreenWindowController::windowDidLoad()
     } else {
         PlainText::show(*m_window->filenameTextField(), m_filename);
     }
-    m_window->progressIndicator()->setColor(Qt::white);
     m_window->progressIndicator()->startAnimation();
     CORVANE_LOG(QStringLiteral("Splash shows \"") + action->text() + QStringLiteral("\" and \"") +
                     m_window->filenameTextField()->text() + QStringLiteral("\""),

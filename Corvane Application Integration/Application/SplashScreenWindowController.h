@@ -14,6 +14,11 @@ public:
     SplashScreenWindowController(const SplashScreenWindowController&) = delete;
     SplashScreenWindowController& operator=(const SplashScreenWindowController&) = delete;
 
+    // What the window shows whatever its texts, made ahead of them: the image,
+    // the spinner, the native window and the fonts of its lines. Showing the
+    // window makes it where this did not run.
+    void prepare();
+
     // Before the window is shown.
     void initialize(const QString& actionText, const QString& filename);
 
@@ -31,5 +36,6 @@ private:
     std::unique_ptr<SplashWindow> m_window;
     QString m_actionText;
     QString m_filename;
+    bool m_prepared = false;
     bool m_loaded = false;
 };

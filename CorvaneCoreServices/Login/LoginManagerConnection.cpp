@@ -1,6 +1,7 @@
 #include "Login/LoginManager.h"
 
 #include "Login/LoginServerCalls.h"
+#include "Platform/URLSession.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -75,6 +76,8 @@ bool LoginManager::disconnect()
     CORVANE_LOG(QStringLiteral("Begin logOut"), LogLevel::Info, kTag);
     const std::unique_ptr<LoginServerCalls> server = LoginServerCalls::make();
     const bool status = server && server->logOut();
+    // Nothing of the signed-out session's connections serves the next sign-in.
+    URLSession::shared().startAfresh();
     CORVANE_LOG(QStringLiteral("End logOut"), LogLevel::Info, kTag);
     return status;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/socket.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,6 +37,8 @@ struct Exchange {
     BodySink sink = BodySink::Memory;
     bool destinationFailed = false;
     std::optional<StreamedBody::Reader> upload = std::nullopt;
+    // How often the request went out on a connection in this exchange.
+    int sendings = 0;
 
     void noteActivity() { lastActivity = Clock::now(); }
 };
@@ -88,6 +92,38 @@ size_t onBody(char* data, size_t size, size_t count, void* context)
     }
     return size * count;
 }
+
+// Only a request that changes nothing on the server may be sent again when the
+// kept connection it went out on closes before its answer: the server may
+// have carried out the first one and lost only the answer.
+bool isRepeatable(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+// libcurl calls this whenever the request is about to go out on a connection:
+// again after a kept connection closed under it, on a new one.
+int onSending(void* context, char*, char*, int, int)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    if (++exchange->sendings > 1 && !isRepeatable(exchange->request.method)) {
+        exchange->outcome.lostAfterSending = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+// A kept connection must not live on in the programs this one starts, where it
+// would stay open for the server after this program closed it.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// A request that goes out once only takes a connection that carried an answer
+// moments ago: a server closes an idle connection after some seconds, and one
+// that closes it just as the request arrives leaves the request unanswered.
+constexpr long kSendOnceIdleSeconds = 2;
 
 int statusOfLine(const QByteArray& statusLine)
 {
@@ -260,8 +296,9 @@ void settleDestination(Exchange& exchange)
 
 }  // namespace
 
-CurlTransfer::CurlTransfer()
+CurlTransfer::CurlTransfer(CURLSH* caches)
     : m_handle(curl_easy_init())
+    , m_caches(caches)
 {
 }
 
@@ -286,7 +323,15 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     const QByteArray url = request.url.toEncoded();
     const HeaderList headers = headerList(request.headers, request.omittedDefaultHeaders);
 
+    // A reset keeps the connections, the handle's caches and its share.
     curl_easy_reset(m_handle);
+    m_lastUrl = request.url;
+    curl_easy_setopt(m_handle, CURLOPT_SHARE, m_caches);
+    curl_easy_setopt(m_handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(m_handle, CURLOPT_PREREQFUNCTION, onSending);
+    curl_easy_setopt(m_handle, CURLOPT_PREREQDATA, &exchange);
+    if (!isRepeatable(request.method))
+        curl_easy_setopt(m_handle, CURLOPT_MAXAGE_CONN, kSendOnceIdleSeconds);
     curl_easy_setopt(m_handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L);
@@ -308,6 +353,9 @@ CurlTransfer::Outcome CurlTransfer::perform(const URLRequest& request, const std
     outcome.errorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(outcome.code));
     if (outcome.bodyUnreadable)
         outcome.errorText = QStringLiteral("The file being sent could not be read or changed its size.");
+    if (outcome.lostAfterSending)
+        outcome.errorText =
+            QStringLiteral("The connection closed before the server answered; the request was not sent again.");
     if (outcome.bodyTooLarge) {
         outcome.body = QByteArray();
         outcome.errorText = QStringLiteral("The reply is longer than the %1 bytes a reply may hold.")

@@ -11,23 +11,14 @@
 
 #include <sys/stat.h>
 
+using TrustStore::Source;
+
 namespace {
 
-// Where the authorities come from, with what identifies the file's present content.
-struct Source {
+// libcurl's own bundle and folder, which stay what the library was built with.
+struct BuiltIn {
     QByteArray file;
     QByteArray folder;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    bool operator==(const Source& other) const
-    {
-        return file == other.file && folder == other.folder && device == other.device && inode == other.inode &&
-               size == other.size && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
 };
 
 QByteArray builtIn(CURL* handle, CURLINFO what)
@@ -36,28 +27,24 @@ QByteArray builtIn(CURL* handle, CURLINFO what)
     return curl_easy_getinfo(handle, what, &path) == CURLE_OK && path ? QByteArray(path) : QByteArray();
 }
 
+const BuiltIn& builtInPaths()
+{
+    static const BuiltIn paths = [] {
+        BuiltIn found;
+        if (CURL* handle = curl_easy_init()) {
+            found = {builtIn(handle, CURLINFO_CAINFO), builtIn(handle, CURLINFO_CAPATH)};
+            curl_easy_cleanup(handle);
+        }
+        return found;
+    }();
+    return paths;
+}
+
 // Debian's libcurl does not read SSL_CERT_FILE by itself; OpenSSL's tools and
 // the tests' own authority rely on it.
 QByteArray namedFile()
 {
     return qgetenv("SSL_CERT_FILE");
-}
-
-std::optional<Source> sourceFor(CURL* handle)
-{
-    Source source;
-    source.file = namedFile();
-    if (source.file.isEmpty())
-        source.file = builtIn(handle, CURLINFO_CAINFO);
-    source.folder = builtIn(handle, CURLINFO_CAPATH);
-    struct stat status {};
-    if (source.file.isEmpty() || ::stat(source.file.constData(), &status) != 0)
-        return std::nullopt;
-    source.device = status.st_dev;
-    source.inode = status.st_ino;
-    source.size = status.st_size;
-    source.modified = status.st_mtim;
-    return source;
 }
 
 // The store libcurl would make for the source, with the same checks of a chain.
@@ -97,9 +84,9 @@ X509_STORE* sharedStore(const Source& source)
     return X509_STORE_up_ref(shared->store) == 1 ? shared->store : nullptr;
 }
 
-CURLcode useSharedStore(CURL* handle, void* sslContext, void*)
+CURLcode useSharedStore(CURL*, void* sslContext, void*)
 {
-    const std::optional<Source> source = sourceFor(handle);
+    const std::optional<Source> source = TrustStore::current();
     X509_STORE* store = source ? sharedStore(*source) : nullptr;
     if (!store)
         return CURLE_SSL_CACERT_BADFILE;
@@ -109,6 +96,29 @@ CURLcode useSharedStore(CURL* handle, void* sslContext, void*)
 }
 
 }  // namespace
+
+bool TrustStore::Source::operator==(const Source& other) const
+{
+    return file == other.file && folder == other.folder && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+std::optional<Source> TrustStore::current()
+{
+    Source source;
+    source.file = namedFile();
+    if (source.file.isEmpty())
+        source.file = builtInPaths().file;
+    source.folder = builtInPaths().folder;
+    struct stat status {};
+    if (source.file.isEmpty() || ::stat(source.file.constData(), &status) != 0)
+        return std::nullopt;
+    source.device = status.st_dev;
+    source.inode = status.st_ino;
+    source.size = status.st_size;
+    source.modified = status.st_mtim;
+    return source;
+}
 
 void TrustStore::apply(CURL* handle)
 {

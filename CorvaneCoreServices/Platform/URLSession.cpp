@@ -2,6 +2,7 @@
 
 #include "Platform/CurlTransfer.h"
 #include "Platform/HandlerCourier.h"
+#include "Platform/KeptConnections.h"
 #include "Platform/UrlOrigin.h"
 
 #include <QNetworkCookie>
@@ -44,6 +45,8 @@ URLError::Code errorCode(const CurlTransfer::Outcome& outcome)
         return URLError::Code::Unknown;
     if (outcome.bodyTooLarge)
         return URLError::Code::DataLengthExceedsMaximum;
+    if (outcome.lostAfterSending)
+        return URLError::Code::NetworkConnectionLost;
     switch (outcome.code) {
     case CURLE_ABORTED_BY_CALLBACK:
         return URLError::Code::Cancelled;
@@ -184,6 +187,7 @@ struct URLSession::Core {
     void close();
 
     CookieJar& cookies;
+    KeptConnections connections;
     std::mutex mutex;
     std::condition_variable allEnded;
     bool closing = false;
@@ -255,7 +259,8 @@ private:
         URLRequest request = m_request;
         if (std::optional<Completion> refused = refusal(request.url))
             return *refused;
-        CurlTransfer transfer;
+        KeptConnections::Borrowed borrowed = m_core->connections.borrow(request.url);
+        CurlTransfer& transfer = borrowed.transfer();
         for (int redirects = 0;; ++redirects) {
             if (m_cancelled)
                 return failure(URLError::Code::Cancelled, QStringLiteral("cancelled"));
@@ -327,6 +332,11 @@ URLSession::URLSession(CookieJar& cookies)
 URLSession::~URLSession()
 {
     m_core->close();
+}
+
+void URLSession::startAfresh()
+{
+    m_core->connections.startAfresh();
 }
 
 URLSession& URLSession::shared()

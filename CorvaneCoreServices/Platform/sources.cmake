@@ -50,6 +50,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Platform/HTTPURLResponse.h
   Platform/InstalledPrograms.cpp
   Platform/InstalledPrograms.h
+  Platform/KeptConnections.cpp
+  Platform/KeptConnections.h
   Platform/LaunchAgents.cpp
   Platform/LaunchAgents.h
   Platform/SuitePrograms.h

@@ -3,6 +3,7 @@
 #include "Platform/Folders.h"
 #include "Platform/PlistValue.h"
 #include "Platform/TimingMarks.h"
+#include "Platform/URLSession.h"
 #include "Session/ConfigurationFile.h"
 #include "Session/DamagedConfiguration.h"
 #include "Session/Global.h"
@@ -116,6 +117,7 @@ void resetSessionFor(const Settings& s)
     Global::setSAMLToken(QString());
     Global::setRefreshToken(QString());
     Global::clearPassword();
+    URLSession::shared().startAfresh();
     Global::setServerURL(s.serverURL);
     Global::setDefaultMailClient(mailClient(s.defaultEmailClientConfiguration));
     Global::setCheckInOptionsType(checkInOption(s.defaultCheckInOption));

@@ -4,17 +4,22 @@
 // document and one `lsof` for all of them, and against a bare scan of the
 // editors' descriptors for their documents. All are measured in processor
 // time: the poll's and the scan's medians over many polls, lsof's with its
-// children counted. Each line reads "<figure>: <value> ms, <peer> <value> ms,
-// ratio <r>".
+// children counted. With "--logging", the tick with the user's configuration
+// as the install leaves it (logging on, at Info) against the same tick with
+// logging off, taken in turn, and the lines the log grew by. Each line reads
+// "<figure>: <value> ms, <peer> <value> ms, ratio <r>".
 #include "BenchSupport.h"
 
 #include "UserActionWatcher.h"
 
+#include "Foundation/Log.h"
+#include "Platform/PropertyList.h"
 #include "Session/Global.h"
 #include "Support/TestProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -162,6 +167,72 @@ std::optional<PollFigures> pollAndScanMilliseconds(UserActionWatcher& watcher, c
                        *std::min_element(ticks.begin(), ticks.end()), *std::min_element(scans.begin(), scans.end())};
 }
 
+// The user's configuration as the install leaves it: a copy of the shipped administrator's file, which sets
+// no logging key, so logging is on at Info; or the same with "Enable Logging" off. Every read of the checkout
+// folder applies it, as the watcher's own reads do. False when it did not take.
+bool configureLogging(const QVariantMap& shipped, bool on)
+{
+    QVariantMap values = shipped;
+    if (!on)
+        values.insert(QStringLiteral("Enable Logging"), false);
+    const QString path = Global::getConfigurationFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!PropertyList::writeXmlFile(path, values).isEmpty())
+        return false;
+    Global::getDownloadDirectory();
+    return Global::LoggingEnabled() == on && (!on || Global::logLevel() == LogLevel::Info);
+}
+
+QString logFile()
+{
+    return Log::defaultDirectory() + QLatin1Char('/') + Log::logger().logName(0);
+}
+
+// The lines the log holds past `offset`.
+qint64 linesSince(qint64 offset)
+{
+    QFile log(logFile());
+    if (!log.open(QIODevice::ReadOnly) || (offset > 0 && !log.seek(offset)))
+        return 0;
+    return log.readAll().count('\n');
+}
+
+struct LoggingFigures {
+    double atInfo = 0;
+    double off = 0;
+    qint64 bytesAtInfo = 0;
+    qint64 linesAtInfo = 0;
+    qint64 linesOff = 0;
+};
+
+// The median processor times of one poll at Info and of one with logging off, taken in turn, and what the log
+// grew by in each; none when the configuration did not take or a document was taken for closed.
+std::optional<LoggingFigures> loggingMilliseconds(UserActionWatcher& watcher, const Editors& editors, int polls,
+                                                  const QVariantMap& shipped)
+{
+    std::vector<double> atInfo;
+    std::vector<double> off;
+    LoggingFigures figures;
+    for (int i = 0; i < polls; ++i) {
+        for (const bool on : {true, false}) {
+            if (!configureLogging(shipped, on))
+                return std::nullopt;
+            const qint64 before = QFileInfo(logFile()).size();
+            const double start = threadCpuMilliseconds();
+            watcher.backgroundAction();
+            (on ? atInfo : off).push_back(threadCpuMilliseconds() - start);
+            (on ? figures.linesAtInfo : figures.linesOff) += linesSince(before);
+            if (on)
+                figures.bytesAtInfo += QFileInfo(logFile()).size() - before;
+            if (watcher.getOpenDocumentsCount() != qsizetype(editors.paths.size()))
+                return std::nullopt;
+        }
+    }
+    figures.atInfo = BenchSupport::median(atInfo);
+    figures.off = BenchSupport::median(off);
+    return figures;
+}
+
 void sayFigure(const QString& figure, double value, const QString& peer, double peerValue)
 {
     say(QStringLiteral("%1: %2 ms, %3 %4 ms, ratio %5")
@@ -172,6 +243,37 @@ void sayFigure(const QString& figure, double value, const QString& peer, double 
             .arg(value / peerValue, 0, 'g', 3));
 }
 
+// The tick at the level the suite ships with against the tick with logging off; fails when the log did not
+// grow at Info, or grew with logging off.
+int loggingRun(UserActionWatcher& watcher, const Editors& editors, int documents, int polls)
+{
+    const PropertyList::ReadResult shipped =
+        PropertyList::readFile(QStringLiteral(CORVANE_SOURCE_DIR "/supportfiles/files/com.corvane.configuration.plist"));
+    if (!shipped.value) {
+        say(QStringLiteral("poll: the shipped configuration cannot be read: ") + shipped.error);
+        return 2;
+    }
+    // To the log file alone: its lines on standard output would be this program's output.
+    Log::logger().setPrintToConsole(false);
+    Log::logger().setMaxFileSize(0);
+    const std::optional<LoggingFigures> figures = loggingMilliseconds(watcher, editors, polls, shipped.value->toMap());
+    if (!figures) {
+        say(QStringLiteral("poll: the configuration's logging did not take, or a document was taken for closed"));
+        return 1;
+    }
+    sayFigure(QStringLiteral("poll of %1 documents at the shipped logging level, Info (median of %2)")
+                  .arg(documents)
+                  .arg(polls),
+              figures->atInfo, QStringLiteral("logging off"), figures->off);
+    const bool grew = figures->linesAtInfo > 0 && figures->linesOff == 0;
+    say(QStringLiteral("the log grew by %1 lines (%2 kB) a poll at Info and by %3 lines with logging off%4")
+            .arg(double(figures->linesAtInfo) / polls, 0, 'f', 0)
+            .arg(double(figures->bytesAtInfo) / polls / 1024, 0, 'f', 1)
+            .arg(figures->linesOff)
+            .arg(grew ? QString() : QStringLiteral(": NOT as the levels say")));
+    return grew ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,7 +282,7 @@ int main(int argc, char** argv)
     const bool small = application.arguments().contains(QStringLiteral("--small"));
     const bool logging = application.arguments().contains(QStringLiteral("--logging"));
     CorvaneTest::currentHome();
-    Global::setLoggingEnabled(logging);
+    Global::setLoggingEnabled(false);
     const int documents = small ? 30 : 100;
     const int polls = small ? 40 : 200;
 
@@ -197,6 +299,8 @@ int main(int argc, char** argv)
                               QStringLiteral("dms.example"), false);
         watcher.setOpenDocument(editors.paths[i], record);
     }
+    if (logging)
+        return loggingRun(watcher, editors, documents, polls);
     // The small run shares the machine with the whole test suite, whose load costs the poll's look-ups of paths
     // more than the scan's reads of descriptors: the ratio of their medians climbs from 1.0 towards 1.2 and past
     // it for as long as the load lasts, and a burst can meet one side more than the other. There the fastest poll
@@ -228,17 +332,12 @@ int main(int argc, char** argv)
         perDocument.push_back({QStringLiteral("-p"), pid});
     const double lsofPerDocument = lsofMilliseconds(perDocument);
     const double lsofOnce = lsofMilliseconds({{QStringLiteral("-p"), processIds(editors).join(QLatin1Char(','))}});
-    const QString figure = QStringLiteral("poll of %1 documents (median of %2, logging %3)")
-                               .arg(documents)
-                               .arg(polls)
-                               .arg(logging ? QStringLiteral("on") : QStringLiteral("off"));
+    const QString figure = QStringLiteral("poll of %1 documents (median of %2, logging off)").arg(documents).arg(polls);
     sayFigure(figure, poll->poll, QStringLiteral("bare scan of the same descriptors"), poll->bareScan);
     sayFigure(QStringLiteral("fastest poll of %1").arg(polls), poll->fastestPoll, QStringLiteral("fastest bare scan"),
               poll->fastestScan);
     sayFigure(figure, poll->poll, QStringLiteral("one lsof -p for all documents"), lsofOnce);
     sayFigure(figure, poll->poll, QStringLiteral("lsof -p per document"), lsofPerDocument);
-    if (logging)
-        return 0;
     // Ratios of processor times in one run hold on a loaded machine; the poll's own time is held to its limit
     // at the full size only.
     const bool met = lsofPerDocument / poll->poll >= kMinimumRatioToLsofPerDocument &&

@@ -302,8 +302,24 @@ void PhaseTable::print(const QString& title) const
         if (values.empty())
             say(QStringLiteral("  %1: not seen").arg(phase));
         else
-            say(QStringLiteral("  %1: %2 ms (median of %3)").arg(phase).arg(median(values) * 1e3, 0, 'f', 1).arg(values.size()));
+            say(QStringLiteral("  %1: %2 ms (median of %3)").arg(phase).arg(BenchSupport::median(values) * 1e3, 0, 'f', 1).arg(values.size()));
     }
+}
+
+QStringList PhaseTable::names() const
+{
+    QStringList names;
+    for (const auto& entry : m_phases)
+        names.append(entry.first);
+    return names;
+}
+
+std::optional<double> PhaseTable::median(const QString& phase) const
+{
+    const auto found = std::find_if(m_phases.begin(), m_phases.end(), [&](const auto& entry) { return entry.first == phase; });
+    if (found == m_phases.end() || found->second.empty())
+        return std::nullopt;
+    return BenchSupport::median(found->second);
 }
 
 }  // namespace BenchSupport

@@ -71,6 +71,10 @@ class PhaseTable {
 public:
     void add(const QString& phase, std::optional<double> seconds);
     void print(const QString& title) const;
+    // The phases in the order they were first added.
+    QStringList names() const;
+    // The phase's median in seconds; none when it was not seen.
+    std::optional<double> median(const QString& phase) const;
 
 private:
     std::vector<std::pair<QString, std::vector<double>>> m_phases;

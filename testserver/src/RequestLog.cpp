@@ -33,6 +33,8 @@ void RequestLog::record(const Request& request, const QByteArray& target, int st
         {"body_sha256",
          QString::fromLatin1(QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex())},
         {"status", status},
+        // Each connection begins with a TLS handshake: what a client opened anew shows as a new number.
+        {"connection", qint64(request.connection)},
     };
     if (request.body.size() <= kLargestLoggedBody) {
         entry.insert("body", QString::fromUtf8(request.body));

@@ -9,7 +9,8 @@
 namespace TestServer {
 
 // Every client request in arrival order: method, path with query, all headers,
-// the body's size and SHA-256 and, up to a megabyte, the raw body. Kept in memory for /_test/requests and, when a file is
+// the number of the connection it came on, the body's size and SHA-256 and, up
+// to a megabyte, the raw body. Kept in memory for /_test/requests and, when a file is
 // given, appended to it as JSON lines so a test can read it after the fact.
 class RequestLog {
 public:

@@ -4,6 +4,7 @@
 #include "Routes.h"
 
 #include <QHttpServerRequest>
+#include <QJsonArray>
 #include <QHttpServerResponder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -72,6 +73,9 @@ Server::Server(DataModel model, const QString& requestLogFile, const QString& st
     m_router.add("POST", "/_test/resume", [this](const Request&) {
         resume();
         return dataReply(QJsonObject{{"listening", m_context.origin}});
+    });
+    m_router.add("POST", "/_test/connections/close", [this](const Request& request) {
+        return closeConnections(request);
     });
     m_pauseEnd.setSingleShot(true);
     connect(&m_pauseEnd, &QTimer::timeout, this, &Server::resume);
@@ -181,8 +185,25 @@ quint64 Server::connectionNumber(QTcpSocket* socket)
     if (!number.isValid()) {
         number = ++m_connections;
         socket->setProperty("testServerConnection", number);
+        m_openConnections.insert(number.toULongLong(), socket);
+        connect(socket, &QObject::destroyed, this,
+                [this, key = number.toULongLong()] { m_openConnections.remove(key); });
     }
     return number.toULongLong();
+}
+
+Reply Server::closeConnections(const Request& request)
+{
+    QJsonArray closed;
+    for (auto open = m_openConnections.begin(); open != m_openConnections.end(); ++open) {
+        const QPointer<QTcpSocket>& socket = open.value();
+        if (open.key() == request.connection || !socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        // At once, so the client can see the close before it sends again.
+        socket->abort();
+        closed.append(qint64(open.key()));
+    }
+    return dataReply(QJsonObject{{"closed", closed}});
 }
 
 bool Server::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket)

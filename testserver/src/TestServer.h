@@ -5,6 +5,8 @@
 #include "ServerContext.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -46,6 +48,9 @@ private:
     // What listens on the server's address; none while it is paused.
     QTcpServer* originListener() const;
     quint64 connectionNumber(QTcpSocket* socket);
+    // Closes every connection that is open but the one `request` came on, as a
+    // server closes the connections that stayed idle too long.
+    Reply closeConnections(const Request& request);
     void keepState(const Request& request);
 
     RequestLog m_log;
@@ -54,6 +59,7 @@ private:
     ServerContext m_context;
     Router m_router;
     quint64 m_connections = 0;
+    QHash<quint64, QPointer<QTcpSocket>> m_openConnections;
     std::unique_ptr<QAbstractHttpServer> m_plain;
     QTimer m_pauseEnd;
 };

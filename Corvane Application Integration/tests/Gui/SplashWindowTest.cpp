@@ -41,6 +41,26 @@ TEST(IntegrationAppSplash, ShowsTheActionAboveTheFileName)
 }
 
 // A document's name comes from the server or a link: shown as written.
+// Made ahead of the action's server requests, the splash stays hidden until it
+// is shown, and then shows what one made at once shows.
+TEST(IntegrationAppSplash, MadeAheadOfItsTextsItShowsNothingUntilShownAndThenTheSame)
+{
+    const Shown atOnce = showSplash("Checking out a document...", "Report.docx");
+    Shown ahead;
+    ahead.controller->prepare();
+    EXPECT_FALSE(ahead.window()->isVisible());
+    ahead.controller->initialize("Checking out a document...", "Report.docx");
+    ahead.controller->showWindow();
+    ASSERT_TRUE(CorvaneTest::waitUntilExposed(ahead.window()));
+    for (const auto line : {&SplashWindow::actionInfoTextField, &SplashWindow::filenameTextField}) {
+        EXPECT_EQ((ahead.window()->*line)()->text(), (atOnce.window()->*line)()->text());
+        EXPECT_EQ((ahead.window()->*line)()->geometry(), (atOnce.window()->*line)()->geometry());
+    }
+    EXPECT_EQ(ahead.window()->imageView()->pixmap().toImage(), atOnce.window()->imageView()->pixmap().toImage());
+    EXPECT_TRUE(ahead.window()->progressIndicator()->isAnimating());
+    EXPECT_EQ(ahead.window()->progressIndicator()->color(), QColor(Qt::white));
+}
+
 TEST(IntegrationAppSplash, ShowsTheNameAsWrittenWhateverMarkupItHolds)
 {
     const Shown shown = showSplash("<b>Opening</b> document...", "<h1>Report</h1> <i>x</i>.docx");

@@ -2,6 +2,8 @@
 #include "LoginTestSupport.h"
 
 #include "Doubles/RecordingRestClient.h"
+#include "Platform/URLSession.h"
+#include "Support/SessionRequests.h"
 
 using namespace ConnectionTestSupport;
 using namespace LoginTestSupport;
@@ -160,6 +162,25 @@ TEST_F(ConnectionCheck, DisconnectReturnsTheLogOutStatusAndKeepsTheTokens)
     EXPECT_EQ(recorder->operations(), (QStringList{"logOut", "logOut"}));
     EXPECT_EQ(Global::SAMLToken(), "tok-1");
     EXPECT_TRUE(store->published().empty());
+}
+
+// The next sign-in gets nothing of the signed-out session's connections.
+TEST_F(ConnectionCheck, ASignOutStartsTheSessionsConnectionsAfresh)
+{
+    const auto store = std::make_shared<CredentialsStore>(stored("SAML", "tok-1"));
+    const InstalledSession installed(store, nullptr, nullptr);
+    const std::shared_ptr<LoginManager> manager = LoginManager::shared();
+    const URLRequest discovery(QUrl(origin() + "/api"));
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+    manager->disconnect();
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+
+    // The login manager's own discovery may come first, on the session's connection.
+    const QList<qint64> connections = server.connectionsOf("/api");
+    ASSERT_GE(connections.size(), 3);
+    EXPECT_EQ(connections[connections.size() - 3], connections[connections.size() - 2]);
+    EXPECT_NE(connections.last(), connections[connections.size() - 2]);
 }
 
 }  // namespace

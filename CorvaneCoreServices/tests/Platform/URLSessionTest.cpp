@@ -2,6 +2,7 @@
 
 #include "LoopbackHttpsServer.h"
 #include "Platform/ResponseBodyFile.h"
+#include "TestServerFixture.h"
 #include "Support/ChildMode.h"
 #include "Support/TestCertificates.h"
 #include "Support/TestFiles.h"
@@ -11,17 +12,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkCookie>
+#include <QProcess>
 #include <QTcpServer>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -881,6 +888,176 @@ TEST_F(URLSessionStreamedBodyTest, AFileThatChangedSinceOpeningEndsTheTransferWi
     EXPECT_FALSE(reply.response);
     ASSERT_TRUE(reply.error);
     EXPECT_EQ(reply.error->description, "The file being sent could not be read or changed its size.");
+}
+
+// ---- Connections kept between requests, counted at the test server ----
+
+class URLSessionKeptConnectionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+        qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+    }
+
+    void TearDown() override { qunsetenv("SSL_CERT_FILE"); }
+
+    Delivery send(const QByteArray& method, const QString& path)
+    {
+        URLRequest request(QUrl(server.baseUrl() + path), method);
+        if (method != "GET")
+            request.body = QByteArray("accesstoken=none");
+        Waiter waiter;
+        auto task = session.dataTask(request, waiter.handler());
+        task->resume();
+        EXPECT_TRUE(waiter.wait()) << "no completion for " << method.constData() << " " << path.toStdString();
+        return waiter.delivery();
+    }
+
+    QList<qint64> connectionsOf(const QString& path) const { return server.connectionsOf(path); }
+
+    static bool answered(const Delivery& delivery)
+    {
+        return !delivery.error && delivery.response && delivery.response->statusCode == 200;
+    }
+
+    CorvaneTest::TestServerFixture server;
+    CookieJar jar;
+    URLSession session{jar};
+};
+
+const QString kDiscovery = QStringLiteral("/api");
+const QString kRevocation = QStringLiteral("/auth/oauth2/revoke-token");
+
+// The sockets of this process that are connected to `port` of the loopback, by their inodes.
+QStringList socketsTo(quint16 port)
+{
+    QStringList inodes;
+    QFile table("/proc/self/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return inodes;
+    const QString remote = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).simplified().split(' ');
+        // Connected (state 01) to the port.
+        if (fields.size() > 9 && fields[2] == remote && fields[3] == "01")
+            inodes.append(fields[9]);
+    }
+    return inodes;
+}
+
+TEST_F(URLSessionKeptConnectionTest, ASecondRequestGoesOutOnTheFirstOnesConnectionWhichNoStartedProgramInherits)
+{
+    ASSERT_TRUE(answered(send("GET", kDiscovery)));
+    const QStringList kept = socketsTo(server.port());
+    ASSERT_EQ(kept.size(), 1) << "the connection was not kept";
+    QProcess listing;
+    listing.start("ls", {"-l", "/proc/self/fd"});
+    ASSERT_TRUE(listing.waitForFinished(10000));
+    EXPECT_FALSE(listing.readAllStandardOutput().contains(("socket:[" + kept.first() + "]").toLatin1()));
+
+    ASSERT_TRUE(answered(send("GET", kDiscovery)));
+    ASSERT_TRUE(answered(send("POST", kRevocation)));
+    const QList<qint64> connections = connectionsOf(kDiscovery) + connectionsOf(kRevocation);
+    ASSERT_EQ(connections.size(), 3);
+    EXPECT_EQ(connections.count(connections.first()), 3);
+}
+
+// Requests that run at once each take a transfer of their own, with its
+// connections, and later ones go out on what the earlier ones left.
+TEST_F(URLSessionKeptConnectionTest, RequestsRunAtOnceEachTakeATransferOfTheirOwnAndLeaveItsConnections)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRequestsEach = 5;
+    std::vector<std::thread> threads;
+    std::atomic<int> answeredRequests{0};
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            for (int request = 0; request < kRequestsEach; ++request)
+                answeredRequests += answered(send("GET", kDiscovery));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(answeredRequests, kThreads * kRequestsEach);
+    const QList<qint64> connections = connectionsOf(kDiscovery);
+    ASSERT_EQ(connections.size(), kThreads * kRequestsEach);
+    const std::set<qint64> opened(connections.begin(), connections.end());
+    EXPECT_LT(opened.size(), std::size_t(kThreads * kRequestsEach / 2));
+}
+
+// Nothing of the connections, TLS sessions and authorities so far carries
+// over a fresh start (a sign-out, a change of the server) or a change of trust.
+TEST_F(URLSessionKeptConnectionTest, AFreshStartOrAChangedTrustOpensANewConnection)
+{
+    const QString trusted = CorvaneTest::currentHome().root() + "/trusted.pem";
+    CorvaneTest::writeBytes(trusted, readBytes(server.caFile()));
+    qputenv("SSL_CERT_FILE", trusted.toUtf8());
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a fresh start", [this] { session.startAfresh(); }},
+        {"the authorities' file replaced",
+         [&trusted] {
+             const QByteArray path = QFile::encodeName(trusted);
+             CorvaneTest::writeBytes(trusted + ".new", readBytes(trusted));
+             ASSERT_EQ(::rename((path + ".new").constData(), path.constData()), 0);
+         }},
+        {"another authorities' file named", [this] { qputenv("SSL_CERT_FILE", server.caFile().toUtf8()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = connectionsOf(kDiscovery).size();
+        ASSERT_TRUE(answered(send("GET", kDiscovery)));
+        ASSERT_TRUE(answered(send("GET", kDiscovery)));
+        c.change();
+        ASSERT_TRUE(answered(send("GET", kDiscovery)));
+        const QList<qint64> connections = connectionsOf(kDiscovery).mid(before);
+        ASSERT_EQ(connections.size(), 3);
+        EXPECT_EQ(connections[1], connections[0]);
+        EXPECT_NE(connections[2], connections[1]);
+    }
+}
+
+// A server closes a kept connection while it is idle, or just as a request
+// arrives on it. A request that changes nothing is sent again on a new
+// connection; one that may change the server's data is not, since the server
+// may have carried it out: its caller hears of the lost connection.
+TEST_F(URLSessionKeptConnectionTest, ARequestAfterTheServerClosedTheConnectionIsAnsweredAndOnlyAReadIsSentTwice)
+{
+    const struct {
+        const char* name;
+        QByteArray method;
+        QString path;
+        bool closedOnArrival;
+        bool answered;
+        int sent;
+    } cases[] = {
+        {"a read after an idle close", "GET", kDiscovery, false, true, 1},
+        {"a change after an idle close", "POST", kRevocation, false, true, 1},
+        {"a read closed on its arrival", "GET", kDiscovery, true, true, 2},
+        {"a change closed on its arrival", "POST", kRevocation, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(answered(send("GET", kDiscovery)));
+        if (c.closedOnArrival)
+            ASSERT_TRUE(server.addFault({{"method", QString::fromLatin1(c.method)}, {"path", c.path}, {"close", true},
+                                         {"times", 1}}));
+        else
+            ASSERT_FALSE(server.control("POST", "/_test/connections/close").value("data").toObject().value("closed")
+                             .toArray().isEmpty());
+        const qsizetype before = connectionsOf(c.path).size();
+
+        const Delivery reply = send(c.method, c.path);
+        EXPECT_EQ(answered(reply), c.answered);
+        if (!c.answered) {
+            ASSERT_TRUE(reply.error);
+            EXPECT_EQ(reply.error->code, URLError::Code::NetworkConnectionLost);
+        }
+        EXPECT_EQ(connectionsOf(c.path).size() - before, c.sent);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "ConfigurationFixtures.h"
+#include "TestServerFixture.h"
 
+#include "Platform/URLSession.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/SharedCredentialsPublisher.h"
 #include "Support/LogCapture.h"
+#include "Support/SessionRequests.h"
 #include "Support/TestHome.h"
 
 #include <gmock/gmock.h>
@@ -188,6 +191,27 @@ TEST_F(Configuration, ANewServerClearsTokensAndPasswordAndPublishesOnce)
 
     const CorvaneConfiguration again;
     EXPECT_EQ(publisher->published.size(), 1u);
+}
+
+// Nothing of the old server's session, its connections included, carries over to the new one.
+TEST_F(Configuration, ANewServerStartsTheSessionsConnectionsAfresh)
+{
+    CorvaneTest::TestServerFixture server;
+    ASSERT_TRUE(server.isRunning()) << server.problems().toStdString();
+    qputenv("SSL_CERT_FILE", server.caFile().toUtf8());
+    const URLRequest discovery(QUrl(server.baseUrl() + "/api"));
+    signIn("old.example.com");
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+    writeUser({{"ServerURL", "https://new.example.com"}});
+    const CorvaneConfiguration config;
+    ASSERT_TRUE(CorvaneTest::answeredThrough(URLSession::shared(), discovery));
+    qunsetenv("SSL_CERT_FILE");
+
+    const QList<qint64> connections = server.connectionsOf("/api");
+    ASSERT_EQ(connections.size(), 3);
+    EXPECT_EQ(connections[1], connections[0]);
+    EXPECT_NE(connections[2], connections[1]);
 }
 
 TEST_F(Configuration, TheSameOrTheDefaultServerKeepsTheSession)
