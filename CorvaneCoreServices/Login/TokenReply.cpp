@@ -73,6 +73,18 @@ public:
 
     void run(const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response)
     {
+        read(data, response);
+        // A sign-in that brought no token must not end in silence, also when
+        // the server gave no reason (a 200 without a usable access token, an
+        // error without "error"): the user is told the reply's status.
+        if (!m_profile.renewal && response && m_result.accessToken.isEmpty() && m_result.errMessage.isEmpty())
+            m_result.errMessage =
+                QStringLiteral("The server's answer carried no token (HTTP %1) ").arg(response->statusCode);
+    }
+
+private:
+    void read(const std::optional<QByteArray>& data, const std::optional<HTTPURLResponse>& response)
+    {
         if (response) {
             m_outcome.status = response->statusCode;
             log(QStringLiteral("Response status: %1").arg(response->statusCode), LogLevel::Debug);
@@ -102,7 +114,6 @@ public:
         }
     }
 
-private:
     void log(const QString& text, LogLevel level, std::source_location where = std::source_location::current()) const
     {
         SourceLog::write(text, level, m_profile.tag, m_operation, where);

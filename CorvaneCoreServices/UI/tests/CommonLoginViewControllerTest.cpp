@@ -405,6 +405,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"WithoutDescription", {{"error_descriptions", "omitted"}}, "access_denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The code exchange brings no token and the server says not why: the window
+// ends without a session all the same, and the user is told the reply's status.
+struct Unexplained {
+    const char* name;
+    int status;
+    const char* body;
+};
+
+void PrintTo(const Unexplained& reply, std::ostream* out) { *out << reply.name; }
+
+class AnUnexplainedExchange : public EmbeddedSignIn, public testing::WithParamInterface<Unexplained> {};
+
+TEST_P(AnUnexplainedExchange, EndsTheWindowWithoutASessionAndTellsTheStatus)
+{
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "form"}}));
+    ASSERT_TRUE(server.addFault({{"method", "POST"}, {"path", "^/auth/oauth2/token$"}, {"status", GetParam().status},
+                                 {"body", GetParam().body}, {"times", 1}}));
+
+    const int response = runWindow([](CommonLoginViewController& window) {
+        signInAs(window, "JDOE", "jane-secret", "signin", "unexplained-exchange");
+    });
+
+    EXPECT_EQ(response, -1000);
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_EQ(notices->details(),
+              QStringList{QStringLiteral("The server's answer carried no token (HTTP %1) ").arg(GetParam().status)});
+    EXPECT_EQ(requestsTo("/auth/oauth2/token").size(), 1);
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+}
+
+INSTANTIATE_TEST_SUITE_P(EmbeddedSignIn, AnUnexplainedExchange,
+                         testing::Values(Unexplained{"SuccessWithoutAccessToken", 200, R"({"token_type":"Bearer"})"},
+                                         Unexplained{"RefusalWithoutErrorCode", 400, "{}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EmbeddedSignIn, TheCallbackSchemeInAnyLetterCaseGoesToTheAgent)
 {
     UrlReceiver agent;

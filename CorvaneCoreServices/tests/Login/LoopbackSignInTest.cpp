@@ -124,6 +124,32 @@ TEST_F(LoopbackSignIn, ARefusalEndsTheWaitAndIsToldWithItsDescription)
     EXPECT_TRUE(tokenRequests().isEmpty());
 }
 
+// The code exchange brings no token and the server says not why: the user is
+// told the reply's status all the same, and the wait ends at once.
+TEST_F(LoopbackSignIn, AnExchangeWithoutTokenOrReasonIsToldByItsStatus)
+{
+    struct Case {
+        int status;
+        const char* body;
+    };
+    for (const Case& c : {Case{200, R"({"token_type":"Bearer"})"}, Case{400, "{}"}}) {
+        SCOPED_TRACE(c.status);
+        const std::size_t before = helper->notices().size();
+        ASSERT_TRUE(server.addFault({{"method", "POST"}, {"path", "^/auth/oauth2/token$"}, {"status", c.status},
+                                     {"body", c.body}, {"times", 1}}));
+        ASSERT_EQ(manager->beginBrowserSignIn(), QString());
+
+        std::future<Fetched> browser = std::async(std::launch::async, [this] { return browse(); });
+        EXPECT_EQ(Global::waitforAuthorization(Global::ModalResponseOK), Global::AuthorizationWaitStatus::Success);
+        EXPECT_TRUE(browser.get().body.contains("The sign-in did not complete."));
+
+        EXPECT_EQ(NotificationController::getAuthoriizationInfo(), -1);
+        ASSERT_EQ(helper->notices().size(), before + 1);
+        EXPECT_EQ(helper->notices().back().detailedErrorMsg,
+                  QStringLiteral("The server's answer carried no token (HTTP %1) ").arg(c.status));
+    }
+}
+
 // Another program holds the port: whatever the browser brings there is of no
 // use to it without this program's verifier, and this program says it cannot
 // listen instead of handing a sign-in over.

@@ -252,6 +252,12 @@ QString parseErrorOf(const QByteArray& body)
 
 const QByteArray kHtml = "<html><body>Gateway error</body></html>";
 
+// What the user is told of a reply that brought no token and no reason.
+QString noToken(int status)
+{
+    return QStringLiteral("The server's answer carried no token (HTTP %1) ").arg(status);
+}
+
 std::vector<ReplyShape> replyShapes()
 {
     const QString failure = Constants::Authenticationfailure();
@@ -262,8 +268,10 @@ std::vector<ReplyShape> replyShapes()
          false, "old-rt"},
         {"200 with empty refresh token", reply(200, R"({"access_token":"AT1","refresh_token":""})"), "AT1", "", "",
          "AT1", "old-rt", "AT1", false, ""},
-        {"200 with a number as token", reply(200, R"({"access_token":42,"refresh_token":"RT1"})"), "", "", "",
-         "old-at", "old-rt", "", false, "old-rt"},
+        {"200 with a number as token", reply(200, R"({"access_token":42,"refresh_token":"RT1"})"), "", "",
+         noToken(200), "old-at", "old-rt", "", false, "old-rt"},
+        {"200 without access token", reply(200, R"({"token_type":"Bearer"})"), "", "", noToken(200), "old-at",
+         "old-rt", "", false, "old-rt"},
         {"400 with description", reply(400, R"({"error":"invalid_grant","error_description":"Bad grant"})"), "", "",
          "Bad grant ", "old-at", "old-rt", "", true, "old-rt"},
         // The description is optional: the error code tells the refusal.
@@ -271,6 +279,8 @@ std::vector<ReplyShape> replyShapes()
          "old-rt", "", true, "old-rt"},
         {"400 with an empty description", reply(400, R"({"error":"invalid_scope","error_description":""})"), "", "",
          "invalid_scope ", "old-at", "old-rt", "", true, "old-rt"},
+        {"400 without error or description", reply(400, "{}"), "", "", noToken(400), "old-at", "old-rt", "", true,
+         "old-rt"},
         {"401", reply(401, R"({"error":"invalid_grant"})"), "", "", failure + " - invalid_grant ", "old-at", "old-rt",
          "", true, "old-rt"},
         {"403 with an error object", reply(403, R"({"error":{"code":"E403","code_message":"Refresh token revoked"}})"),
@@ -279,6 +289,7 @@ std::vector<ReplyShape> replyShapes()
          "old-rt"},
         {"500", reply(500, R"({"error":"server_error"})"), "", "", failure + " - server_error ", "old-at", "old-rt", "",
          false, "old-rt"},
+        {"500 without error", reply(500, "{}"), "", "", noToken(500), "old-at", "old-rt", "", false, "old-rt"},
         {"non-JSON", reply(200, kHtml, "text/html"), "", "", parseErrorOf(kHtml), "old-at", "old-rt", "", false,
          "old-rt"},
         {"transport error", QJsonObject{{"method", "POST"}, {"path", "^/auth/oauth2/token$"}, {"close", true},
