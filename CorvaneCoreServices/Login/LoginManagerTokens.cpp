@@ -107,22 +107,28 @@ QString LoginManager::getOAuth2Token(const QMap<QString, QString>& paramsDiction
     CORVANE_LOG(QStringLiteral("Dumping paramters - ") + shownParameters(paramsDictionary), LogLevel::Info, kTag);
     QString token;
     bool exchanged = false;
+    // A sign-in that ends here without a token is told, also when neither
+    // the server nor the exchange gave a reason: its caller ends it quietly.
+    QString failure = QStringLiteral("The server's answer to the sign-in carried no code.");
     if (paramsDictionary.contains(kCode)) {
         const QString code = paramsDictionary.value(kCode).trimmed();
         if (!code.isEmpty()) {
             CORVANE_LOG(QStringLiteral("Found code. Posting OAuth2 token request"), LogLevel::Info, kTag);
             const TokenResult result = postOAuth2TokenRequest(code);
             exchanged = true;
-            if (result.accessToken.isEmpty() && !result.errMessage.isEmpty()) {
-                CORVANE_LOG(QStringLiteral("*Login failed - ") + result.errMessage, LogLevel::Warning, kTag);
-                notifyLoginFailure(result.errMessage);
-            }
             token = result.accessToken;
+            failure = result.errMessage.isEmpty()
+                          ? QStringLiteral("The sign-in's code could not be exchanged for a token.")
+                          : result.errMessage;
+            if (token.isEmpty())
+                CORVANE_LOG(QStringLiteral("*Login failed - ") + failure, LogLevel::Warning, kTag);
         }
     } else if (const QString refusal = toldRefusal(paramsDictionary); !refusal.isEmpty()) {
         CORVANE_LOG(QStringLiteral("**Login failed - ") + refusal, LogLevel::Warning, kTag);
-        notifyLoginFailure(refusal);
+        failure = refusal;
     }
+    if (token.isEmpty())
+        notifyLoginFailure(failure);
     // A sign-in refused at the authorization page brings no code: that, too, is
     // an answer the waiting program must not wait out.
     if (!exchanged)

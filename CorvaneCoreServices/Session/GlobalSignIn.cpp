@@ -80,9 +80,13 @@ Global::ModalResponse runBrowserSignIn(const SignInRecords& records, const SignI
         CORVANE_LOG(QStringLiteral("WebLoginWindow"), LogLevel::Info, kTag);
         result = *response;
         Global::waitforAuthorization(result);
-        // Outside the agent the sign-in counts only once the token exchange was granted.
+        // Outside the agent the sign-in counts only once the token exchange was
+        // granted. A refused or failed one was told to the user by the program
+        // that took the browser's return: it ends the operation quietly, as a
+        // refusal in the embedded window does; only a wait that ran out is left
+        // for the caller to report.
         if (result == Global::ModalResponseOK && !Global::isCorvaneAgent() && records.getAuthoriizationInfo() != 1)
-            result = Global::ModalResponseCancel;
+            result = records.isAuthorizationDenied() ? Global::ModalResponseStop : Global::ModalResponseCancel;
     }
     records.setloginWindowState(QStringLiteral("0"));
     // The agent takes its own browser's callback after the window has closed:

@@ -18,9 +18,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <optional>
 
@@ -355,6 +357,83 @@ INSTANTIATE_TEST_SUITE_P(
     IntegrationAppLinkRun, IntegrationAppRefusedSignIn,
     testing::Values(RefusedSignIn{"DescriptionAsFormData", {{"redirect_encoding", "form"}}, "The user denied access"},
                     RefusedSignIn{"WithoutDescription", {{"error_descriptions", "omitted"}}, "access_denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Browser sign-in on, its callback a loopback address of a free port that the
+// program serves while it waits, and the stand-in browser as the user's.
+class IntegrationAppBrowserSignIn : public IntegrationAppSignedOut {
+protected:
+    void SetUp() override
+    {
+        IntegrationAppSignedOut::SetUp();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(probe.serverPort());
+        probe.close();
+        // As an administrator configures it; the first start takes it into the user's copy.
+        ConfigurationFixtures::writeAdministrators({{"ServerURL", server.serverName()},
+                                                    {"Enable Logging", true},
+                                                    {"Log Level", "3"},
+                                                    {"Enable Chrome Browser Authentication", true},
+                                                    {"Chrome Browser Authentication Callback", callback}});
+        program->environment.insert("CORVANE_BROWSER", CorvaneTest::builtProgram("corvane-test-browser"));
+    }
+};
+
+// What the server answers the browser's sign-in with, and what the user is told of it.
+struct BrowserRefusal {
+    const char* name;
+    QJsonObject switches;
+    std::optional<QJsonObject> tokenFault;
+    QString told;
+};
+
+void PrintTo(const BrowserRefusal& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class IntegrationAppBrowserRefusal : public IntegrationAppBrowserSignIn,
+                                     public testing::WithParamInterface<BrowserRefusal> {};
+
+// The browser's sign-in is refused (the user pressed Deny, or the server
+// would not exchange the code): the program learns it at once and ends, the
+// refusal told once and no alert that it cannot connect, which would not be
+// true and would keep the program waiting for the user.
+TEST_P(IntegrationAppBrowserRefusal, EndsAtOnceWithTheRefusalToldAndNoConnectionAlert)
+{
+    ASSERT_TRUE(server.setSwitches(GetParam().switches));
+    if (GetParam().tokenFault) {
+        ASSERT_TRUE(server.addFault(*GetParam().tokenFault));
+    }
+    auto process = program->start({link()});
+    ASSERT_TRUE(program->pressOn("^Sign In", "Return")) << log().toStdString();
+    QElapsedTimer refusal;
+    refusal.start();
+
+    EXPECT_EQ(program->finish(*process), 0) << "an alert keeps the program: " << log().toStdString();
+    EXPECT_LT(refusal.elapsed(), 20000) << "the wait ends when the refusal comes back";
+    QList<QJsonObject> refusals;
+    for (const QJsonObject& shown : notificationsShown())
+        if ((shown.value("summary").toString() + shown.value("body").toString()).contains(Constants::LoginFailed()))
+            refusals << shown;
+    ASSERT_EQ(refusals.size(), 1) << noticesText(notificationsShown());
+    EXPECT_TRUE(refusals[0].value("body").toString().contains(GetParam().told)) << noticesText(refusals);
+    EXPECT_TRUE(log().contains("Listening for the return of the browser at ")) << log().toStdString();
+    EXPECT_EQ(log().count("\"Begin viewDidLoad\""), 1) << "one sign-in window";
+    EXPECT_TRUE(fetches().isEmpty());
+    EXPECT_TRUE(serverState("LIB!1234").value("checked_out_by").toString().isEmpty());
+    program->expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IntegrationAppLinkRun, IntegrationAppBrowserRefusal,
+    testing::Values(BrowserRefusal{"Denied", {{"authorize_mode", "deny"}}, std::nullopt, "The user denied access"},
+                    BrowserRefusal{"CodeNotExchanged",
+                                   {},
+                                   QJsonObject{{"method", "POST"}, {"path", "^/auth/oauth2/token$"}, {"status", 400},
+                                               {"body", R"({"error":"invalid_grant"})"}, {"times", 1}},
+                                   "invalid_grant"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Beside its log a program writes nothing on standard output, which is its

@@ -168,13 +168,25 @@ TEST_F(TokenEndpointTest, AFailedExchangeTellsTheWaitingProgramAndTheUser)
     EXPECT_EQ(helper->notices().front().msg, Constants::LoginFailed());
 }
 
+// Each ends the sign-in without a token, which its caller ends quietly: the
+// user is told why, the server's reason where it gave one.
 TEST_F(TokenEndpointTest, RedirectsWithoutAUsableCodeSendNothing)
 {
-    EXPECT_TRUE(manager->getOAuth2Token({{"code", "  \n"}, {"error_description", "ignored"}}).isEmpty());
-    EXPECT_TRUE(helper->notices().empty());
-    EXPECT_TRUE(manager->getOAuth2Token({{"error_description", "The user denied access"}}).isEmpty());
-    ASSERT_EQ(helper->notices().size(), 1u);
-    EXPECT_EQ(helper->notices().front().detailedErrorMsg, "The user denied access");
+    const QString noCode = QStringLiteral("The server's answer to the sign-in carried no code.");
+    struct Case {
+        QMap<QString, QString> redirect;
+        QString told;
+    };
+    for (const Case& c : {Case{{{"code", "  \n"}, {"error_description", "ignored"}}, noCode},
+                          Case{{{"error_description", "The user denied access"}}, "The user denied access"},
+                          Case{{{"error", ""}}, noCode},
+                          Case{{{"state", "s"}}, noCode}}) {
+        SCOPED_TRACE(c.redirect.keys().join(", ").toStdString());
+        const std::size_t before = helper->notices().size();
+        EXPECT_TRUE(manager->getOAuth2Token(c.redirect).isEmpty());
+        ASSERT_EQ(helper->notices().size(), before + 1);
+        EXPECT_EQ(helper->notices().back().detailedErrorMsg, c.told);
+    }
     EXPECT_TRUE(tokenRequests().isEmpty());
 }
 

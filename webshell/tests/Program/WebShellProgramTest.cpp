@@ -7,6 +7,7 @@
 #include "Session/Global.h"
 #include "Support/TestHome.h"
 #include "Support/TestProcess.h"
+#include "Support/WindowKeys.h"
 #include "Support/Wait.h"
 #include "Support/WebViewTrust.h"
 #include "TestServerFixture.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,34 @@ TEST_F(WebShellProgram, EndsCleanlyWhenTheAgentEndsTheWebShells)
     EXPECT_EQ(shell->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shell->exitCode(), 0);
     EXPECT_FALSE(registered(pid));
+}
+
+// No session, and the user signs in through the browser, whose return comes to
+// a loopback address the web shell serves while it waits: the server refuses
+// the sign-in. The shell ends at once, the refusal told, without the alert
+// that it cannot connect (which would not be true, and would keep it open).
+TEST_F(WebShellProgram, ARefusedBrowserSignInEndsItWithoutAConnectionAlert)
+{
+    Global::setSAMLToken(QString());
+    Global::handOverSession();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString callback = QStringLiteral("http://127.0.0.1:%1/callback").arg(probe.serverPort());
+    probe.close();
+    ConfigurationFixtures::writeUser({{"Enable Logging", true},
+                                      {"Log Level", "3"},
+                                      {"Enable Chrome Browser Authentication", true},
+                                      {"Chrome Browser Authentication Callback", callback}});
+    environment.insert("CORVANE_BROWSER", CorvaneTest::builtProgram("corvane-test-browser"));
+    ASSERT_TRUE(server.setSwitches({{"authorize_mode", "deny"}}));
+
+    const auto shell = start();
+    ASSERT_TRUE(CorvaneTest::pressOn(shell->processId(), "^Sign In", "Return")) << log().toStdString();
+
+    ASSERT_TRUE(shell->waitForExit(20s)) << "an alert keeps the shell: " << log().toStdString();
+    EXPECT_EQ(shell->exitCode(), 0);
+    EXPECT_EQ(log().count("**Login failed - The user denied access"), 1) << log().toStdString();
+    EXPECT_TRUE(clientLoads().isEmpty());
 }
 
 }  // namespace
