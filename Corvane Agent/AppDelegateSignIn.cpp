@@ -173,6 +173,15 @@ void AppDelegate::endBrowserSignIn(bool signedIn, bool tokensInFragment)
     if (!Global::Config().ChromeBrowserAuthentication())
         return;
     StatusMenu* menu = MenuBarController();
+    // A refused sign-in ends the menu's action, as it does in the embedded
+    // window: the user has been told why, and the action would only ask for
+    // another sign-in.
+    if (!signedIn) {
+        logOpen(QStringLiteral("**Dropping action - ") + (menu ? caseName(menu->userAction()) : QStringLiteral("nil")));
+        if (menu)
+            menu->setUserAction(MacMenuItem::None);
+        return;
+    }
     logOpen(QStringLiteral("**Performing action - ") + (menu ? caseName(menu->userAction()) : QStringLiteral("nil")));
     if (menu)
         menu->performAction();

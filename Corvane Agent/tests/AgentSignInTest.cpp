@@ -4,6 +4,7 @@
 #include "BrowserSignInSupport.h"
 
 #include "Doubles/RecordingUserNotifications.h"
+#include "Login/ApiHelperAccess.h"
 #include "Login/LoginManager.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/Keychain.h"
@@ -295,6 +296,69 @@ TEST_F(AgentBrowserSignIn, ABrowserSignInReturningToALoopbackAddressIsAnsweredWh
     EXPECT_FALSE(NotificationController::getloginWindowState());
     EXPECT_EQ(BrowserSignInSupport::tokenRequests(server).size(), 1);
 }
+
+// The agent's menu, holding the action that waits for the sign-in.
+class PendingMenu : public StatusMenu {
+public:
+    MacMenuItem userAction() const override { return pending; }
+    void setUserAction(MacMenuItem action) override { pending = action; }
+    void performAction() override
+    {
+        performed.append(pending);
+        pending = MacMenuItem::None;
+    }
+    MacMenuItem pending = MacMenuItem::OpenCorvaneVell;
+    QList<MacMenuItem> performed;
+};
+
+struct MenuSignInCase {
+    const char* name;
+    QJsonObject switches;
+    std::int32_t answer;
+    QList<MacMenuItem> performed;
+    QStringList told;
+};
+
+void PrintTo(const MenuSignInCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class AgentMenuBrowserSignIn : public AgentBrowserSignIn, public testing::WithParamInterface<MenuSignInCase> {};
+
+// The menu's action waits for the browser's return: a sign-in runs it, a
+// refused one ends it as the embedded window's refusal does, the refusal told
+// once, instead of running it without a session (which would only ask for
+// another sign-in).
+TEST_P(AgentMenuBrowserSignIn, TheReturnRunsTheWaitingActionOnlyAfterASignIn)
+{
+    PendingMenu menu;
+    delegate.setMenuBarController(&menu);
+    // The login manager tells the user through the agent's notices, as at its start.
+    ApiHelperAccess::installApiHelper();
+    ASSERT_TRUE(server.setSwitches(GetParam().switches));
+    windowAnswering(Global::ModalResponseOK);
+    delegate.openFrom(kSignInRequest, UrlSource::Desktop);
+
+    delegate.openFrom(approvedCallback().toString(), UrlSource::Desktop);
+
+    EXPECT_EQ(answerForTheAskingProgram(), GetParam().answer);
+    EXPECT_EQ(menu.performed, GetParam().performed);
+    EXPECT_EQ(menu.pending, MacMenuItem::None);
+    QStringList told;
+    for (const UserNotification& notice : notifications->delivered())
+        told << notice.informativeText;
+    EXPECT_EQ(told, GetParam().told);
+    EXPECT_FALSE(NotificationController::getloginWindowState());
+    ApiHelperAccess::install(nullptr);
+    delegate.setMenuBarController(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgentBrowserSignIn, AgentMenuBrowserSignIn,
+    testing::Values(MenuSignInCase{"SignedIn", {}, 1, {MacMenuItem::OpenCorvaneVell}, {}},
+                    MenuSignInCase{"Refused", {{"authorize_mode", "deny"}}, -1, {}, {"The user denied access"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Another program's browser sign-in is pending: it handed its verifier and
 // state over, a session of an earlier sign-in is kept, its window is up.
