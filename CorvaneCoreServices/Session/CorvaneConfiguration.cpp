@@ -9,7 +9,6 @@
 #include "Session/Global.h"
 #include "Session/LoginManagerAccess.h"
 #include "Session/OncePerFileState.h"
-#include "Session/SharedCredentialsPublisher.h"
 
 #include <QFileInfo>
 
@@ -128,14 +127,7 @@ void resetSessionFor(const Settings& s)
                     .arg(m)
                     .arg(c),
                 LogLevel::Info, "");
-    if (const auto publisher = SharedCredentialsPublisher::installed()) {
-        publisher->NotifyUserCredentials(
-            SharedCredentials{Global::ServerURL(), Global::UserID(), Global::Password(),
-                              Global::getTypeOfLoginDescription(Global::TypeOfLogin()), Global::SAMLToken(),
-                              Global::getCheckInOptions(c), Global::SaveAndSync() ? "true" : "false",
-                              Global::getMailClient(m), Global::RefreshToken()},
-            false);
-    }
+    Global::handOverSession();
 }
 
 // Marks a load under way for its length, so a read of a setting during the

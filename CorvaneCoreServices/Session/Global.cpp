@@ -4,8 +4,10 @@
 #include "Platform/ProgramIdentity.h"
 #include "Session/CorvaneConfiguration.h"
 #include "Session/LoginManagerAccess.h"
+#include "Session/SessionTokens.h"
 #include "Session/SharedCredentialsReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -25,6 +27,13 @@ struct Texts {
     QString applicationName;
     QString subSystem = QStringLiteral("com.corvane.VellAgent");
     QString category = QStringLiteral("corvaneVellAgent");
+    // Each setting of a token counts, also one that keeps its value: a
+    // sign-out empties tokens that may be empty here already.
+    std::uint64_t samlTokenSettings = 0;
+    std::uint64_t refreshTokenSettings = 0;
+    // The settings that the shared record has seen: read from it or handed to it.
+    std::uint64_t samlTokenSettled = 0;
+    std::uint64_t refreshTokenSettled = 0;
 };
 
 std::mutex g_textsMutex;
@@ -49,14 +58,16 @@ QString readText(QString Texts::*member)
     return g_texts.*member;
 }
 
-// Whether the text changed.
-bool writeText(QString Texts::*member, QString value)
+// Whether the text changed. A token counts its settings in `settings`.
+bool writeText(QString Texts::*member, QString value, std::uint64_t Texts::*settings = nullptr)
 {
     bool changed = false;
     {
         const std::lock_guard lock(g_textsMutex);
         changed = g_texts.*member != value;
         (g_texts.*member).swap(value);
+        if (settings)
+            ++(g_texts.*settings);
     }
     // The old text is released here, outside the lock.
     return changed;
@@ -86,9 +97,15 @@ void Global::setUserID(const QString& value) { forgetTokenCookies(replaceUnlessE
 QString Global::Password() { return readText(&Texts::password); }
 void Global::setPassword(const QString& value) { replaceUnlessEmpty(&Texts::password, value); }
 QString Global::SAMLToken() { return readText(&Texts::samlToken); }
-void Global::setSAMLToken(const QString& value) { forgetTokenCookies(writeText(&Texts::samlToken, value)); }
+void Global::setSAMLToken(const QString& value)
+{
+    forgetTokenCookies(writeText(&Texts::samlToken, value, &Texts::samlTokenSettings));
+}
 QString Global::RefreshToken() { return readText(&Texts::refreshToken); }
-void Global::setRefreshToken(const QString& value) { writeText(&Texts::refreshToken, value); }
+void Global::setRefreshToken(const QString& value)
+{
+    writeText(&Texts::refreshToken, value, &Texts::refreshTokenSettings);
+}
 LoginType Global::TypeOfLogin() { return g_typeOfLogin; }
 void Global::setTypeOfLogin(LoginType value) { g_typeOfLogin = value; }
 CheckInOptions Global::CheckInOptionsType() { return g_checkInOptionsType; }
@@ -152,6 +169,25 @@ void Global::takeUserCredentials(const SharedCredentials& shared)
     setCheckInOptionsType(getCheckInOptions(shared.checkInOption));
     setDefaultMailClient(getMailClient(shared.mailClient));
     setSaveAndSync(shared.saveAndSync == QLatin1String("true"));
+    SessionTokens::settle(SessionTokens::held());
+}
+
+HeldSessionTokens SessionTokens::held()
+{
+    const std::lock_guard lock(g_textsMutex);
+    return {g_texts.samlToken,
+            g_texts.refreshToken,
+            g_texts.samlTokenSettings != g_texts.samlTokenSettled,
+            g_texts.refreshTokenSettings != g_texts.refreshTokenSettled,
+            g_texts.samlTokenSettings,
+            g_texts.refreshTokenSettings};
+}
+
+void SessionTokens::settle(const HeldSessionTokens& tokens)
+{
+    const std::lock_guard lock(g_textsMutex);
+    g_texts.samlTokenSettled = std::max(g_texts.samlTokenSettled, tokens.accessSettings);
+    g_texts.refreshTokenSettled = std::max(g_texts.refreshTokenSettled, tokens.refreshSettings);
 }
 
 CorvaneConfiguration& Global::Config()

@@ -1,8 +1,6 @@
 #include "Session/Global.h"
 
-#include "Foundation/RawValue.h"
 #include "Session/CorvaneConfiguration.h"
-#include "Session/SharedCredentialsPublisher.h"
 #include "Session/SignInPorts.h"
 
 #include <functional>
@@ -123,23 +121,4 @@ Global::AuthorizationWaitStatus Global::waitforUAWAuthorization()
     CORVANE_LOG(QStringLiteral("**Authorization Wait status: ") + statusText(status), LogLevel::Info, "GBL");
     CORVANE_LOG(QStringLiteral("**End waitforUserActionWatcherAuthorization"), LogLevel::Info, "GBL");
     return status;
-}
-
-void Global::handOverSession()
-{
-    const auto publisher = SharedCredentialsPublisher::installed();
-    if (!publisher)
-        return;
-    const SharedCredentials credentials{
-        .server = ServerURL(),
-        .userID = UserID(),
-        .password = Password(),
-        .loginType = getTypeOfLoginDescription(TypeOfLogin()),
-        .token = SAMLToken(),
-        .checkInOption = getCheckInOptions(rawValue(CheckInOptionsType())),
-        .saveAndSync = SaveAndSync() ? QStringLiteral("true") : QStringLiteral("false"),
-        .mailClient = getMailClient(rawValue(DefaultMailClient())),
-        .refreshToken = RefreshToken(),
-    };
-    publisher->NotifyUserCredentials(credentials, false);
 }

@@ -1,9 +1,9 @@
 #include "Session/Global.h"
 
-#include "Platform/FileLock.h"
-#include "Platform/PrivateFolder.h"
+#include "Session/SessionTokens.h"
 #include "Session/SharedCredentialsReader.h"
 #include "Session/SignInPorts.h"
+#include "Session/TokenTurn.h"
 
 // The agent, the watcher and the integration program each renew the access
 // token when the server refuses it, and all of them hold the same refresh
@@ -16,10 +16,6 @@
 namespace {
 
 const QString kTag = QStringLiteral("LM");
-
-// Longer than a renewal lasts (its request gives up after 60 seconds): a turn
-// that does not come by then is held by a program that stopped while renewing.
-constexpr std::chrono::seconds kTurnWait{90};
 
 struct HeldTokens {
     QString access;
@@ -37,30 +33,6 @@ bool holdsNewerSession(const SharedCredentials& shared, const HeldTokens& held)
     const QString access = shared.token.trimmed();
     return (!refresh.isEmpty() && refresh != held.refresh) ||
            (!held.access.isEmpty() && !access.isEmpty() && access != held.access);
-}
-
-// The user's turn to change the session's tokens. A program without its
-// private folder has no lock to take and goes on alone, as it always did.
-struct TokenTurn {
-    std::unique_ptr<FileLock> lock;
-    bool taken = false;
-};
-
-TokenTurn takeTokenTurn()
-{
-    const QString folder = PrivateFolder::ensure();
-    if (folder.isEmpty()) {
-        CORVANE_LOG(QStringLiteral("No private folder: the tokens are changed without waiting for the other programs"),
-                    LogLevel::Warning, kTag);
-        return {nullptr, true};
-    }
-    TokenTurn turn;
-    turn.lock = FileLock::takeWithin(folder + QStringLiteral("/token-renewal.lock"), kTurnWait);
-    turn.taken = turn.lock != nullptr;
-    if (!turn.taken)
-        CORVANE_LOG(QStringLiteral("Another program has been renewing the access token for too long"),
-                    LogLevel::Warning, kTag);
-    return turn;
 }
 
 // Takes the newer session of the shared record up, when there is one; whether it did.
@@ -112,8 +84,8 @@ Global::ModalResponse Global::refreshInvalidAccessToken()
     const auto renewer = AccessTokenRenewer::installed();
     if (!RefreshToken().isEmpty() && renewer) {
         CORVANE_LOG(QStringLiteral("***Refresh Token is non-empty. Renewing Access Token..."), LogLevel::Debug, kTag);
-        const TokenTurn turn = takeTokenTurn();
-        if (turn.taken && renewInTurn(*renewer)) {
+        const TokenTurn turn = TokenTurn::take();
+        if (turn.taken() && renewInTurn(*renewer)) {
             CORVANE_LOG(QStringLiteral("End refreshInvalidAccessToken(OK)"), LogLevel::Debug, kTag);
             return ModalResponseOK;
         }
@@ -126,10 +98,12 @@ void Global::dropRefusedAccessToken()
 {
     const HeldTokens refused = heldTokens();
     setSAMLToken(QString());
-    const TokenTurn turn = takeTokenTurn();
-    if (turn.taken && holdsNewerSession(SharedCredentialsReader::read(), refused)) {
+    const TokenTurn turn = TokenTurn::take();
+    if (turn.taken() && holdsNewerSession(SharedCredentialsReader::read(), refused)) {
         CORVANE_LOG(QStringLiteral("Another program handed a newer session over; the refused token is dropped here"),
                     LogLevel::Info, kTag);
+        // Nothing of this process's own to hand over: the next hand-over takes the newer session up.
+        SessionTokens::settle(SessionTokens::held());
         return;
     }
     handOverSession();

@@ -28,6 +28,7 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/GlobalCleanup.cpp
   Session/GlobalFileTypes.cpp
   Session/GlobalFolders.cpp
+  Session/GlobalHandOver.cpp
   Session/GlobalLogging.cpp
   Session/GlobalPrinting.cpp
   Session/GlobalProcesses.cpp
@@ -40,11 +41,15 @@ target_sources(CorvaneCoreServices PRIVATE
   Session/LoginManagerAccess.h
   Session/Ports.cpp
   Session/SessionStatePorts.cpp
+  Session/SessionTokens.h
   Session/SharedCredentialsPublisher.h
   Session/SharedCredentialsReader.h
+  Session/SignInLocks.h
   Session/SignInPorts.h
   Session/SourceLog.cpp
   Session/SourceLog.h
+  Session/TokenTurn.cpp
+  Session/TokenTurn.h
 )
 # Parts of the session state whose names do not begin with its own.
 set_source_files_properties(
@@ -52,4 +57,5 @@ set_source_files_properties(
   Session/ConfigurationFlags.cpp
   Session/DownloadDirectory.cpp
   Session/SessionStatePorts.cpp
+  Session/TokenTurn.cpp
   PROPERTIES CORVANE_LOG_UNIT Global)

@@ -1,9 +1,11 @@
 #include "LoginTestSupport.h"
 
 #include "Platform/ProgramIdentity.h"
+#include "RestV2/RestApiVersion2.h"
 #include "Session/SignInPorts.h"
 #include "Support/ChildMode.h"
 #include "Support/TestProcess.h"
+#include "Support/Wait.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -44,6 +46,8 @@ CORVANE_TEST_CHILD_MODE(connectWithTheSharedSession)
     ProgramIdentity::set("com.corvane.vellmac2", "Corvane Application Integration", "Corvane Application Integration");
     NotificationController::installPorts();
     LoginManager::installSessionAccess();
+    // The check asks the server for the user's profile, as the programs do.
+    RestApiVersion2::install();
     const auto windows = std::make_shared<ClosedWindows>();
     SignInWindows::install(windows);
     Global::setServerURL(qEnvironmentVariable("SERVER_NAME"));
@@ -165,6 +169,54 @@ TEST_F(ConcurrentRenewal, TwoProgramsRenewingTogetherSendOneGrantAndShareItsToke
     const NotificationController::KeychainCredentials shared = NotificationController::getUserCredentialsFromKeyChain();
     EXPECT_EQ(shared.token.toStdString(), token);
     EXPECT_EQ(shared.refreshTokenID.toStdString(), refresh);
+}
+
+// A program checks its connection with the shared session while another one
+// renews it (the server rotates the refresh token): the first hands its
+// session over at the end of the check, after the renewal. It takes the newer
+// tokens up instead of writing the refresh token it read over the rotated
+// one, which the server would refuse at the next renewal and, seeing it come
+// again, end the whole session with.
+TEST_F(ConcurrentRenewal, AHandOverAfterAnotherProgramRenewedKeepsItsTokens)
+{
+    LoginManager::installSessionAccess();
+    const QJsonObject pair = server.control("POST", "/_test/tokens", {{"user", "JDOE"}}).value("data").toObject();
+    Global::setSAMLToken(pair.value("access_token").toString());
+    Global::setRefreshToken(pair.value("refresh_token").toString());
+    Global::handOverSession();
+    QProcessEnvironment environment = CorvaneTest::childEnvironment("connectWithTheSharedSession");
+    environment.insert("SERVER_NAME", server.serverName());
+    CorvaneTest::TestProcess checking(QCoreApplication::applicationFilePath(), QStringList(), environment);
+    ASSERT_FALSE(checking.waitForLine("ready", 30s).isEmpty()) << checking.standardError().toStdString();
+    // The check's profile request answers late: the renewal comes between the
+    // check's read of the session and its hand-over.
+    const auto profileRequests = [this] {
+        qsizetype found = 0;
+        for (const QJsonValue& entry : server.requestLog())
+            found += entry.toObject().value("path").toString().contains("/users/");
+        return found;
+    };
+    ASSERT_TRUE(server.addFault({{"method", "GET"}, {"path", "/users/[^/]+$"}, {"delay_ms", 5000}, {"times", 1}}));
+    ASSERT_TRUE(checking.writeInput("go\n"));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return profileRequests() > 0; }, 30s))
+        << checking.standardError().toStdString();
+
+    // This program renews meanwhile.
+    ASSERT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+    const QString renewed = Global::RefreshToken();
+    ASSERT_NE(renewed, pair.value("refresh_token").toString());
+
+    const Outcome outcome = outcomeOf(checking.waitForLine("result", 60s));
+    EXPECT_TRUE(checking.waitForExit(10s));
+    EXPECT_TRUE(outcome.connected);
+    EXPECT_EQ(outcome.refreshToken, renewed);
+    const NotificationController::KeychainCredentials shared = NotificationController::getUserCredentialsFromKeyChain();
+    EXPECT_EQ(shared.refreshTokenID, renewed) << "an older refresh token was handed over";
+    EXPECT_EQ(shared.token, Global::SAMLToken());
+    // The next renewal, by whichever program, takes the shared refresh token.
+    Global::GetUserCredentials();
+    EXPECT_EQ(Global::refreshInvalidAccessToken(), Global::ModalResponseOK);
+    EXPECT_EQ(userOf(Global::SAMLToken()), "JDOE") << "the server ended the session";
 }
 
 }  // namespace

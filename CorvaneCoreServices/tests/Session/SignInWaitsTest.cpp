@@ -513,6 +513,47 @@ TEST_F(SharedTokenRenewal, ARefusedAccessTokenIsDroppedForAllOnlyWhileTheRecordH
     EXPECT_EQ(Global::SAMLToken(), "their-access-3a1");
 }
 
+// The hand-over publishes the whole session this process holds. A token it
+// only went on with since it read the record gives way to the one another
+// program handed over meanwhile; one it set itself is handed over, also when
+// it is the same text (a sign-out of a session emptied here already).
+TEST_F(SharedTokenRenewal, AHandOverTakesUpTokensChangedElsewhereAndHandsItsOwnOver)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> here;
+        QString server;
+        QString access;
+        QString refresh;
+    };
+    const std::vector<Case> cases{
+        {"going on with the session read", [] {}, "dms.example.test", "their-access-3a1", "their-refresh-8e4"},
+        {"signed in here", [] { Global::setSAMLToken("own-access"); Global::setRefreshToken("own-refresh"); },
+         "dms.example.test", "own-access", "own-refresh"},
+        {"a new access token here", [] { Global::setSAMLToken("own-access"); }, "dms.example.test", "own-access",
+         "their-refresh-8e4"},
+        {"signed out here", [] { Global::setSAMLToken(QString()); Global::setRefreshToken(QString()); },
+         "dms.example.test", "", ""},
+        {"the record of another server", [] {}, "other.example.test", "old-access-9f2", "refresh-77c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record->current = {"dms.example.test", "alice", "", "SAML", "old-access-9f2", "2", "false", "1", "refresh-77c"};
+        Global::GetUserCredentials();
+        c.here();
+        anotherProgramRenewed();
+        record->current.server = c.server;
+
+        Global::handOverSession();
+
+        EXPECT_EQ(record->current.server, "dms.example.test");
+        EXPECT_EQ(record->current.token, c.access);
+        EXPECT_EQ(record->current.refreshToken, c.refresh);
+        EXPECT_EQ(Global::SAMLToken(), c.access);
+        EXPECT_EQ(Global::RefreshToken(), c.refresh);
+    }
+}
+
 class ScriptedWindows : public SignInWindows {
 public:
     std::optional<long long> runCommonLoginWindow() const override { return std::nullopt; }
