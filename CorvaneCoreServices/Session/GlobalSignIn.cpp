@@ -7,6 +7,7 @@
 #include "Platform/ProgramIdentity.h"
 #include "Session/ApiHelper.h"
 #include "Session/CorvaneConfiguration.h"
+#include "Session/SignInLocks.h"
 #include "Session/SignInPorts.h"
 
 #include <cmath>
@@ -124,7 +125,7 @@ QString signInLockPath()
 {
     const QString folder = PrivateFolder::ensure();
     return folder.isEmpty() ? QString()
-                            : folder + u'/' + ProgramIdentity::bundleIdentifier().toLower() + QStringLiteral(".signin.lock");
+                            : folder + u'/' + ProgramIdentity::bundleIdentifier().toLower() + SignInLocks::windowFileSuffix;
 }
 
 struct SignInTurn {

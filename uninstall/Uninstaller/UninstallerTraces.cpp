@@ -3,6 +3,7 @@
 #include "Platform/PrivateFolder.h"
 #include "Platform/RunningPrograms.h"
 #include "Platform/UrlChannel.h"
+#include "Session/SignInLocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,10 @@ void remove(const QString& bundleIdentifier, const QStringList& madeAbove)
     // The lock file stays for a program that still runs; a removed suite's
     // uninstaller has no channel left to hand on.
     QFile::remove(socket + QStringLiteral(".lock"));
+    // The sign-in's lock files are the suite's, whose programs have ended.
+    QFile::remove(folder + '/' + SignInLocks::tokenTurnFileName);
+    for (const QString& lock : QDir(folder).entryList({'*' + SignInLocks::windowFileSuffix}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder + '/' + lock);
     // Other programs' entries and files are theirs: these folders go only when empty.
     QDir().rmdir(RunningPrograms::registryFolder());
     QDir().rmdir(folder);

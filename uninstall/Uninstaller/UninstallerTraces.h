@@ -5,7 +5,8 @@
 
 // What the uninstaller writes for itself in the user's private folder: its log
 // folder, its channel's socket and lock file, and the running-programs
-// registry it enters. After a removal that completed they go as well: the log
+// registry it enters. After a removal that completed they go as well, with the
+// lock files that the suite's sign-in left there: the log
 // names the user's documents and paths, and nothing of a removed suite may stay
 // in the home (the private folder lies there without a runtime folder).
 namespace UninstallerTraces {

@@ -8,6 +8,7 @@
 #include "UninstallerConstants.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 
@@ -445,6 +446,19 @@ TEST_P(UninstallerTraces, GoWithTheSuiteWhereverThePrivateFolderLies)
         ASSERT_TRUE(QDir().rmdir(homePath(".cache")));
     }
 
+    // The sign-in's lock files that the suite's programs left there (where
+    // the folder can be made without making what the start is to make).
+    QStringList locks;
+    if (c.cacheFolder) {
+        locks = {"token-renewal.lock", "com.corvane.vellmac2.signin.lock", "com.corvane.vellagent.signin.lock"};
+        ASSERT_TRUE(QDir().mkpath(privateFolder));
+        // As the programs make it: the user's alone.
+        ASSERT_TRUE(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const QString& lock : locks)
+            CorvaneTest::writeBytes(privateFolder + "/" + lock, "");
+        handTreeTo(privateFolder, kUser);
+    }
+
     const QJsonArray cancel{answer("Yes"), onLine(description(5), "click"), answer("OK")};
     const WindowRun run = c.cancels ? this->run({}, cancel, additions) : this->run({"silent"}, {}, additions);
 
@@ -453,6 +467,8 @@ TEST_P(UninstallerTraces, GoWithTheSuiteWhereverThePrivateFolderLies)
     EXPECT_EQ(isThere(systemPath("opt/corvane/bin/corvane-watcher")), c.cancels);
     if (c.cancels) {
         EXPECT_TRUE(uninstallerLog().contains("Begin applicationWillTerminate"));
+        for (const QString& lock : locks)
+            EXPECT_TRUE(isThere(privateFolder + "/" + lock)) << lock.toStdString();
     } else {
         const QStringList left = QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         EXPECT_FALSE(isThere(privateFolder)) << left.join(' ').toStdString();
