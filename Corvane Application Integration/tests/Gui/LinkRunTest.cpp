@@ -127,6 +127,16 @@ protected:
 
     QList<QJsonObject> notificationsShown() const { return CorvaneTest::recordedNotifications(notificationRecord); }
 
+    // The notices that a sign-in failed.
+    QList<QJsonObject> refusalsShown() const
+    {
+        QList<QJsonObject> refusals;
+        for (const QJsonObject& shown : notificationsShown())
+            if ((shown.value("summary").toString() + shown.value("body").toString()).contains(Constants::LoginFailed()))
+                refusals << shown;
+        return refusals;
+    }
+
     // The notices as recorded, one line each with its sender, for a reader of a failure.
     static std::string noticesText(const QList<QJsonObject>& notices)
     {
@@ -339,10 +349,7 @@ TEST_P(IntegrationAppRefusedSignIn, EndsAtOnceWithTheRefusalTold)
 
     EXPECT_EQ(program->run({link()}), 0) << log().toStdString();
 
-    QList<QJsonObject> refusals;
-    for (const QJsonObject& shown : notificationsShown())
-        if ((shown.value("summary").toString() + shown.value("body").toString()).contains(Constants::LoginFailed()))
-            refusals << shown;
+    const QList<QJsonObject> refusals = refusalsShown();
     ASSERT_EQ(refusals.size(), 1) << noticesText(notificationsShown());
     EXPECT_TRUE(refusals[0].value("body").toString().contains(GetParam().told)) << noticesText(refusals);
     EXPECT_EQ(log().count("\"Begin viewDidLoad\""), 1) << log().toStdString();
@@ -413,10 +420,7 @@ TEST_P(IntegrationAppBrowserRefusal, EndsAtOnceWithTheRefusalToldAndNoConnection
 
     EXPECT_EQ(program->finish(*process), 0) << "an alert keeps the program: " << log().toStdString();
     EXPECT_LT(refusal.elapsed(), 20000) << "the wait ends when the refusal comes back";
-    QList<QJsonObject> refusals;
-    for (const QJsonObject& shown : notificationsShown())
-        if ((shown.value("summary").toString() + shown.value("body").toString()).contains(Constants::LoginFailed()))
-            refusals << shown;
+    const QList<QJsonObject> refusals = refusalsShown();
     ASSERT_EQ(refusals.size(), 1) << noticesText(notificationsShown());
     EXPECT_TRUE(refusals[0].value("body").toString().contains(GetParam().told)) << noticesText(refusals);
     EXPECT_TRUE(log().contains("Listening for the return of the browser at ")) << log().toStdString();
