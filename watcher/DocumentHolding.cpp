@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -189,6 +191,39 @@ std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString
         if (holder != pid && holder != ::getpid())
             return holder;
     return std::nullopt;
+}
+
+std::optional<DocumentHolding::Taker> DocumentHolding::takerOf(const QString& path, const QString& program,
+                                                               qint64 launcher)
+{
+    const auto other = [launcher](qint64 pid) { return pid != launcher && pid != ::getpid(); };
+    const SideFiles sideFiles = sideFilesOf(path);
+    QStringList shown{path, sideFiles.lockFile};
+    // A document of no Office type is its own owner file.
+    if (sideFiles.ownerFile != path)
+        shown << sideFiles.ownerFile;
+    bool sideFileSeen = false;
+    for (const QString& file : shown) {
+        const QList<qint64> holders = UserActionWatcher::holdersOfFile(file);
+        const auto holder = std::find_if(holders.cbegin(), holders.cend(), other);
+        if (holder != holders.cend())
+            return Taker{*holder, true};
+        sideFileSeen = sideFileSeen || (file != path && QFileInfo::exists(file));
+    }
+    if (sideFileSeen)
+        return Taker{0, true};
+    if (program.isEmpty())
+        return std::nullopt;
+    std::optional<Taker> oldest;
+    quint64 oldestStart = 0;
+    for (const qint64 pid : ProcessProbe::processesRunning(program)) {
+        const std::optional<quint64> start = ProcessProbe::startTime(pid);
+        if (!other(pid) || !start || !ProcessProbe::inThisSession(pid) || (oldest && *start >= oldestStart))
+            continue;
+        oldest = Taker{pid, false};
+        oldestStart = *start;
+    }
+    return oldest;
 }
 
 bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path, std::optional<quint64>* startTicks)

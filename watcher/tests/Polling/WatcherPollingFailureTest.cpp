@@ -42,6 +42,53 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
         << told.first().toStdString();
 }
 
+// The user follows the failure notice's advice at the shipped settings: opens
+// the document again and closes it, at a glance or after a while. The edit
+// kept goes in once, and the agent is told to count the pending check-ins anew.
+class WatcherPollingReopen : public WatcherPollingServerTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WatcherPollingReopen, AReopenOfAFailedCheckInSendsTheKeptEditAndTellsTheAgent)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    ASSERT_TRUE(server.addFault(kRefusedUpload));
+    startTheWatcher();
+    ASSERT_TRUE(waitUntilShown(document));
+    ASSERT_TRUE(editor->command("save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+    server.control("DELETE", "/_test/faults");
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return PersistentController::fetchFailedFilesCount() == 1; }, 10s));
+    editor.reset();
+    DistributedNotifications notices;
+    ASSERT_TRUE(notices.isObserving());
+    int badgeNotices = 0;
+    QObject::connect(&notices, &DistributedNotifications::received, [&](const QString& name, const QString& object) {
+        badgeNotices += name == "UpdateBadgeCount" && object == "Update";
+    });
+
+    const DesktopEditors editors(GetParam());
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 20s));
+    if (QByteArray(GetParam()) == "rename") {
+        const QString reopened = DesktopEditors::starts().first().section(' ', 0, 0);
+        QThread::msleep(6000);
+        ASSERT_TRUE(DesktopEditors::command(reopened, "close", ""));
+    }
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 2) << checkInRequests("2001").join(", ").toStdString();
+    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 0);
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return badgeNotices >= 1; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, WatcherPollingReopen, testing::Values("glance", "rename"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "glance" ? "AtAGlance" : "AfterAWhile";
+                         });
+
 TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirstTick)
 {
     const Document document = checkOut("LIB!2001.1");
