@@ -6,7 +6,24 @@ namespace {
 
 using namespace WatcherPolling;
 
-class WatcherOpening : public WatcherPollingServerTest {};
+class WatcherOpening : public WatcherPollingServerTest {
+protected:
+    // The document, opened through the desktop, whose launcher hands it to an
+    // editor of that mode that runs already, once that instance has taken it.
+    Document handedToInstance(const QString& mode)
+    {
+        editors.emplace("launcher");
+        instance = editors->runningInstance(mode);
+        const Document document = checkOut("LIB!2001.1");
+        startTheWatcher();
+        sendOpen(document);
+        EXPECT_TRUE(DesktopEditors::command("instance", "", "opened"));
+        return document;
+    }
+
+    std::optional<DesktopEditors> editors;
+    std::unique_ptr<CorvaneTest::TestProcess> instance;
+};
 
 }  // namespace
 
@@ -131,13 +148,8 @@ TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEd
 // once: its end is no failure, and the editor that took the document is found.
 TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEditor)
 {
-    const DesktopEditors editors("launcher");
-    const auto instance = editors.runningInstance("hold");
-    const Document document = checkOut("LIB!2001.1");
-    startTheWatcher();
-
-    sendOpen(document);
-    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    const Document document = handedToInstance("hold");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(CorvaneTest::waitUntil(
         [&] { return row(document, PersistentAttribute::processid).toString() == QString::number(instance->processId()); },
         10s));
@@ -169,15 +181,9 @@ TEST_F(WatcherOpeningGiveUp, ADocumentHandedToAnInstanceThatShowsNothingIsToldAn
 {
     DesktopNotifications notifications;
     ASSERT_TRUE(notifications.ready());
-    const DesktopEditors editors("launcher");
-    const auto instance = editors.runningInstance("rename");
-    const Document document = checkOut("LIB!2001.1");
-    startTheWatcher();
-
-    sendOpen(document);
-    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    const Document document = handedToInstance("rename");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notifications.bodies().isEmpty(); }, 20s));
-    const QString name = QFileInfo(document.path).fileName();
     const QString told = "Checked in when Test Editor quits: Test Editor shows no sign of which documents it has "
                          "open. To check it in sooner, close it in Test Editor and check it in from Check In Documents.";
     EXPECT_EQ(notifications.bodies(), QStringList{QFileInfo(document.path).fileName() + '\n' + told});
@@ -210,12 +216,8 @@ TEST_F(WatcherOpeningGiveUp, ADocumentHandedToAnInstanceThatShowsNothingIsToldAn
 // over the edit not sent yet; the user is not told twice.
 TEST_F(WatcherOpening, AnOpenAgainWhileTheInstanceRunsKeepsWhatIsPending)
 {
-    const DesktopEditors editors("launcher");
-    const auto instance = editors.runningInstance("rename");
-    const Document document = checkOut("LIB!2001.1");
-    startTheWatcher();
-    sendOpen(document);
-    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    const Document document = handedToInstance("rename");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitForLog(" is checked in when Test Editor quits", 1, 20s));
     ASSERT_TRUE(DesktopEditors::command("instance", "save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
