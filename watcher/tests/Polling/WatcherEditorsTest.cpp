@@ -74,7 +74,9 @@ TEST_P(WatcherEditors, NoUploadWhileTheEditorRunsAndTheLastSaveOnceAfterItsEnd)
         } else if (editorRow.duringLaunch == DuringLaunch::SameBytesRewritten) {
             ASSERT_TRUE(saveByRename(document.path, fileBytes(document.path).value_or(QByteArray())));
         }
-        ASSERT_TRUE(waitForLog("process " + QString::number(instance->processId()) + " of its program took", 1, 20s));
+        // The instance that took the document is the document's editor from now on.
+        ASSERT_TRUE(CorvaneTest::waitUntil(
+            [&] { return row(document, PersistentAttribute::processid).toLongLong() == instance->processId(); }, 20s));
         ASSERT_TRUE(waitForPoll(document));
     } else {
         ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 20s));
