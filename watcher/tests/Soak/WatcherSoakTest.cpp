@@ -461,8 +461,10 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             continue;
         }
         QList<SavedEdit>& history = saved[document.id];
-        history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
-        const qsizetype first = history.size() - 1;
+        // This round's saves start here; an editor closed at a glance saves nothing of its own.
+        const qsizetype first = history.size();
+        if (editsDocument(editorRow))
+            history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
 
         // One more save while the check-in is under way, with the reply of its step held for a moment.
         const auto moment = SaveMoment(random.bounded(4));
@@ -496,7 +498,8 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             const std::optional<int> status =
                 saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock");
             if (status) {
-                history[first].mayBeSuperseded = upload && *status >= 400;
+                if (first < history.size())
+                    history[first].mayBeSuperseded = upload && *status >= 400;
                 history << laterEdit;
             }
         }
