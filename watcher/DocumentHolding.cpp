@@ -202,28 +202,33 @@ std::optional<DocumentHolding::Taker> DocumentHolding::takerOf(const QString& pa
     // A document of no Office type is its own owner file.
     if (sideFiles.ownerFile != path)
         shown << sideFiles.ownerFile;
+    QList<qint64> holders;
     bool sideFileSeen = false;
     for (const QString& file : shown) {
-        const QList<qint64> holders = UserActionWatcher::holdersOfFile(file);
-        const auto holder = std::find_if(holders.cbegin(), holders.cend(), other);
-        if (holder != holders.cend())
-            return Taker{*holder, true};
+        for (const qint64 holder : UserActionWatcher::holdersOfFile(file))
+            if (other(holder))
+                holders << holder;
         sideFileSeen = sideFileSeen || (file != path && QFileInfo::exists(file));
     }
+    QList<qint64> running;
+    for (const qint64 pid : program.isEmpty() ? QList<qint64>() : ProcessProbe::processesRunning(program))
+        if (other(pid) && ProcessProbe::inThisSession(pid))
+            running << pid;
+    // The program's own processes first: another program may hold the document for a moment (an indexer, a
+    // backup), and is no editor of it.
+    for (const qint64 holder : holders)
+        if (running.contains(holder))
+            return Taker{holder, true};
+    const auto startOf = [](qint64 pid) { return ProcessProbe::startTime(pid).value_or(~quint64(0)); };
+    const auto oldest = std::min_element(running.cbegin(), running.cend(),
+                                         [&](qint64 one, qint64 another) { return startOf(one) < startOf(another); });
+    if (oldest != running.cend())
+        return Taker{*oldest, false};
+    if (!holders.isEmpty())
+        return Taker{holders.first(), true};
     if (sideFileSeen)
         return Taker{0, true};
-    if (program.isEmpty())
-        return std::nullopt;
-    std::optional<Taker> oldest;
-    quint64 oldestStart = 0;
-    for (const qint64 pid : ProcessProbe::processesRunning(program)) {
-        const std::optional<quint64> start = ProcessProbe::startTime(pid);
-        if (!other(pid) || !start || !ProcessProbe::inThisSession(pid) || (oldest && *start >= oldestStart))
-            continue;
-        oldest = Taker{pid, false};
-        oldestStart = *start;
-    }
-    return oldest;
+    return std::nullopt;
 }
 
 bool DocumentHolding::holdsDescriptor(qint64 pid, const QString& path, std::optional<quint64>* startTicks)

@@ -69,9 +69,10 @@ public:
     std::optional<qint64> refreshedHolder(qint64 pid, const QString& path);
 
     // The process that took the document from `launcher`, the process the desktop started for it, which
-    // ended: one of this user's that holds the document or a file an editor keeps beside it, else the
-    // oldest one of this user and session that runs the document's program (`program`, an executable's
-    // real path), the running instance that a launcher hands a document to. None when nothing took it.
+    // ended: one of this user and session that runs the document's program (`program`, an executable's
+    // real path), the running instance that a launcher hands a document to, the one that holds the
+    // document or a file an editor keeps beside it first, else the oldest; else another of this user's
+    // processes that holds one of them. None when nothing took it.
     struct Taker {
         // 0 for a file beside the document that shows it taken by a process this user cannot name.
         qint64 pid = 0;
