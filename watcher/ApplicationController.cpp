@@ -46,7 +46,8 @@ void writeRow(const QString& docID, const QVariantMap& values) { PersistentContr
 bool isPendingCheckIn(const QString& docID)
 {
     const QString status = PersistentController::GetState(docID, PersistentAttribute::currentstatus).toString();
-    return status == rawValue(Persistentresult::temporaryfailed) || status == rawValue(Persistentresult::permanentfailed);
+    return status == rawValue(Persistentresult::temporaryfailed) ||
+           status == rawValue(Persistentresult::permanentfailed);
 }
 
 }  // namespace

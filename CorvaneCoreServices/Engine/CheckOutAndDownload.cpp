@@ -53,7 +53,8 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
     // this check-out.
     const CheckOutLock lock(docid);
     if (!lock.held())
-        log(QStringLiteral("The check-out of ") + docid + QStringLiteral(" goes on without its lock"), LogLevel::Warning);
+        log(QStringLiteral("The check-out of ") + docid + QStringLiteral(" goes on without its lock"),
+            LogLevel::Warning);
     const CheckoutResult answer = [&] {
         // The check-out's one request brings the document's content with it.
         const TimingMarks::Span span("checkout");

@@ -122,7 +122,8 @@ TEST_F(WatcherCheckOutRaces, ACheckOutWhoseProgramEndedBeforeItsFirstByteIsEnded
 
     startTheWatcher();
     EXPECT_TRUE(CorvaneTest::waitUntil([&] { return heldBy().isEmpty(); }, 20s));
-    EXPECT_TRUE(CorvaneTest::waitUntil([] { return temporaries().isEmpty(); }, 5s)) << temporaries().join(", ").toStdString();
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return temporaries().isEmpty(); }, 5s))
+        << temporaries().join(", ").toStdString();
 
     const auto program = click();
     finishes(*program);

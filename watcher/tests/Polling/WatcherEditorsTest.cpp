@@ -28,7 +28,8 @@ protected:
     // Nothing has gone to the server for the document, and its copy is there.
     void expectStillOpen(const Document& document, const std::string& when) const
     {
-        EXPECT_TRUE(checkInRequests("2001").isEmpty()) << when << ": " << checkInRequests("2001").join(", ").toStdString();
+        EXPECT_TRUE(checkInRequests("2001").isEmpty())
+            << when << ": " << checkInRequests("2001").join(", ").toStdString();
         EXPECT_TRUE(QFileInfo::exists(document.path)) << when;
     }
 

@@ -185,7 +185,8 @@ TEST_F(WatcherOpeningGiveUp, ADocumentHandedToAnInstanceThatShowsNothingIsToldAn
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notifications.bodies().isEmpty(); }, 20s));
     const QString told = "Checked in when Test Editor quits: Test Editor shows no sign of which documents it has "
-                         "open. To check it in sooner, close it in Test Editor and check it in from Check In Documents.";
+                         "open. To check it in sooner, close it in Test Editor and check it in from Check In "
+                         "Documents.";
     EXPECT_EQ(notifications.bodies(), QStringList{QFileInfo(document.path).fileName() + '\n' + told});
     EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Temporary failure");
     EXPECT_EQ(row(document, PersistentAttribute::failedmessage).toString(), told);
