@@ -376,8 +376,9 @@ private:
     bool putAwayLeftover(const QString& docid, const QString& path, const CheckInJournal::Entry* entry);
     // Whether the server's latest version holds the bytes of the file left aside.
     ServerCopy serverHoldsLeftover(const QString& docid, const QString& aside, const CheckInJournal::Entry* entry);
-    // Where the server shows no check-out of the user's: a check-in that only
-    // missed its own end finishes now, other edits are a conflict.
+    // Where the server shows no check-out of the user's: a copy without an edit
+    // since its check-out (a release whose answer was lost) and a check-in that
+    // only missed its own end finish now, other edits are a conflict.
     EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath);
     // A temporary failure: whether the server holds the edits is not known yet.
     EngineStatus notKnownYet(const QString& docid, const QString& error);

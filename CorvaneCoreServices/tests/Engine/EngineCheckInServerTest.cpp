@@ -89,6 +89,9 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
          {false, "Unable to check in due to conflicts."}, false,
          {"Permanent failure", "checkinStarted", 3000, kConflictMessage}, {kConflict},
          Original, 2, false, {}},
+        // A release whose answer was lost ended the check-out: an unchanged copy has nothing left to send.
+        {"unchanged, the server no longer holds it", false, CheckInOptions::NewVersion, {{"checked_out_by", ""}}, {},
+         {Query}, {true, "Success"}, true, {}, {}, Original, 2, false, {}},
         {"query fails", true, CheckInOptions::NewVersion, {}, serverError("GET", "/documents/LIB(!|%21)1234\\.2$"),
          {Query}, {false, "Down"}, false, {"Temporary failure", "checkinStarted", 3000, "Down"},
          {EngineFixture::keptForCheckIn("Checkin failed-Down")}, Original, 2, true, {}},
@@ -170,6 +173,8 @@ TEST_F(EngineCheckInServer, TheRecordedAccessAndTheHolderDecideWhatIsSent)
         {"unknown, unchanged", Access_Level::unknown, false, {}, {Query, Operations, Unlock}, {true, ""}, true, {}},
         {"read, changed", Access_Level::readOnly, true, {}, {}, {false, kChangedReadOnly}, false,
          {"Checkin failed-" + kChangedReadOnly}},
+        {"unchanged, checked out to another user", Access_Level::fullAccess, false, {{"checked_out_by", "RROE"}},
+         {Query}, {true, "Success"}, true, {}},
         {"checked out to another user", Access_Level::fullAccess, true, {{"checked_out_by", "RROE"}},
          {Query, Latest, LatestSize},
          {false, "Unable to check in due to conflicts."}, false, {kConflict}},
