@@ -276,6 +276,9 @@ private:
     EngineStatus discardOrKeepReadOnlyCopy(const QString& docid, const QString& filePath);
     // A conflict: the server does not hold the document for the signed-in user.
     EngineStatus declareConflict(const QString& docid);
+    // After an unlock that failed: the server answers, and holds no check-out of the document for the
+    // signed-in user any more (the unlock went through and its answer was lost).
+    bool releasedAllTheSame(const QString& docid);
     // The release where unlocking is refused and the local file may go over the server's.
     bool replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath, const QString& fileDescription,
                                      const QJsonObject& docProfile, Access_Level accessPermission);

@@ -152,7 +152,8 @@ struct Moved {
 // Uploading, the row reaches the disk before the call returns: a power cut
 // after the upload must still find it. To Claimed, what was sent is forgotten.
 // A move to Released or Settled of a check-in that sent nothing writes nothing
-// and succeeds: such a check-in has nothing to resume.
+// and succeeds: such a check-in has nothing to resume but the copy's removal,
+// which the settlement records itself (CheckInSettlement).
 Moved move(const QString& docid, State to, const Details& details = {});
 
 QString nameOf(State state);
