@@ -65,18 +65,6 @@ void moveOn(const QString& docid, CheckInStateMachine::State to)
         CheckInStateMachine::move(docid, to);
 }
 
-// A copy that leaves without an upload of this check-in (a release alone, a read-only copy) is recorded as
-// leaving with it, as an upload's copy is: a run cut off after the copy left finds it gone with its check-in,
-// not lost. Nothing of the user's is in it, so its bytes stand for what the server holds.
-void recordLeaving(const QString& docid, const QString& path, const FileIdentity& sent)
-{
-    if (docid.isEmpty() || CheckInJournal::read(docid).kind != CheckInJournal::Reading::Kind::None)
-        return;
-    CheckInJournal::record(docid, {.state = CheckInStateMachine::State::Released,
-                                   .sent = sent,
-                                   .sha256 = CheckInJournal::sha256Of(path).value_or(QByteArray())});
-}
-
 // The row's values as a new row takes them.
 QVariantMap rowValues(const QString& docid)
 {
@@ -172,8 +160,9 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         // Saved once more since the look above: the record alone would call that save sent.
         return holdsSent(settlement, *sent) ? Settled::Finished : keepChangedCopy(settlement, false);
     }
-    if (!gone)
-        recordLeaving(settlement.docid, settlement.workingPath, *sent);
+    // A run cut off once the copy left must find it gone with this check-in, also where nothing was uploaded.
+    if (!gone && !settlement.docid.isEmpty())
+        CheckInStateMachine::recordLeaving(settlement.docid, *sent, settlement.workingPath);
     moveOn(settlement.docid, State::Released);
     // Asking for the download directory also refreshes the setting.
     Global::getDownloadDirectory();
