@@ -9,8 +9,13 @@
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
+#include "Platform/ProcessProbe.h"
+
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 namespace {
 
@@ -25,6 +30,9 @@ const QString kOpenAction = QStringLiteral("Open document");
 // handed it to an instance of its application that already ran; it was never
 // the document's editor.
 constexpr qint64 kLauncherLifeMilliseconds = 5000;
+// How often the process a launcher handed the document to is looked for until that life has passed: the
+// program's instance may start only once the launcher asked for it.
+constexpr std::chrono::milliseconds kTakerLookPeriod{250};
 
 void log(const QString& message, LogLevel level = LogLevel::Info, const QString& tag = kTag,
          std::source_location where = std::source_location::current())
@@ -33,6 +41,14 @@ void log(const QString& message, LogLevel level = LogLevel::Info, const QString&
 }
 
 void writeRow(const QString& docID, const QVariantMap& values) { PersistentController::updatePersistent(docID, values); }
+
+// A check-in that waits for the user or a later close: a failure the agent lists and counts.
+bool isPendingCheckIn(const QString& docID)
+{
+    const QString status = PersistentController::GetState(docID, PersistentAttribute::currentstatus).toString();
+    return status == rawValue(Persistentresult::temporaryfailed) ||
+           status == rawValue(Persistentresult::permanentfailed);
+}
 
 }  // namespace
 
@@ -77,8 +93,13 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
         return false;
     }
     m_runningApp = opened.process;
+    m_program = opened.program;
+    m_programName = opened.applicationName;
     log(QStringLiteral("**Valid application - %1  %2").arg(opened.process->pid).arg(opened.applicationName));
-    writeRow(docID, {{QStringLiteral("currentstatus"), QStringLiteral("Success")}});
+    // A check-in that waits (an edit not sent, a close the program tells only by its end) stays listed and
+    // counted while the document is open again: it is no success yet.
+    if (!isPendingCheckIn(docID))
+        writeRow(docID, {{QStringLiteral("currentstatus"), QStringLiteral("Success")}});
     watchApplication(*opened.process);
     // The desktop's launch has no step that raises the editor's window: that is the window manager's.
     log(opened.wasAlreadyOpen
@@ -131,6 +152,7 @@ FileInfo ApplicationController::openRecord() const
 void ApplicationController::watchApplication(const Workspace::Process& process)
 {
     m_sinceLaunch.start();
+    m_launched = process.pid;
     // A process gone before its watch began (a launcher that handed the document on at once, an editor that
     // saved and quit) ended all the same; told once the open has entered the document.
     if (!m_applicationEnd.start(process.pid, process.startTime))
@@ -169,21 +191,103 @@ void ApplicationController::undoCheckOut(const QString& filePath, const QString&
 void ApplicationController::applicationTerminated()
 {
     log(QStringLiteral("keyPath:terminated"));
-    const QString path = m_openDocumentPath.value_or(QString());
-    const std::optional<FileIdentity> now = FileIdentity::of(path);
-    // An editor that saved and quit at once ends as soon as a launcher does, but has changed the document.
-    const bool changed = !now || !m_openedFile || !now->hasSameContentState(*m_openedFile);
-    const std::int32_t pid = std::int32_t(m_runningApp->pid);
-    if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds && !changed) {
-        log(QStringLiteral("The launched process %1 handed the document over and ended").arg(pid));
-        m_delegate.userActionWatcher().launchedProcessEnded(path, pid, false);
+    if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds) {
+        lookForTaker();
         return;
     }
     log(QStringLiteral("@@@@@@@@ TERMINATED...docid") + m_documentID.value_or(QString()) + QStringLiteral(" path") +
-        path + QStringLiteral(","));
+        m_openDocumentPath.value_or(QString()) + QStringLiteral(","));
+    // An editor that saved and quit at once ends as soon as a launcher does, but has changed the document.
+    const bool changed = documentChanged();
+    if (changed)
+        log(QStringLiteral("The launched process %1 changed the document and ended: it closed it").arg(m_launched));
+    ended(changed);
+}
+
+// A launcher hands the document to the running instance of its program and ends, before or after the
+// instance showed it or saved it, and so may a process that activates the program; an editor closed at a
+// glance ends as soon. Which one it was, only a process that took the document tells. One that runs the
+// program but shows nothing of the document yet may still be loading it: until the launcher's life has
+// passed, the process that shows it is looked for, and the user is told only once none did.
+void ApplicationController::lookForTaker()
+{
+    const QString path = m_openDocumentPath.value_or(QString());
+    const std::optional<DocumentHolding::Taker> taker =
+        m_delegate.userActionWatcher().documentHolding().takerOf(path, m_program, m_launched);
+    const bool lifePassed = m_sinceLaunch.elapsed() >= kLauncherLifeMilliseconds;
+    const auto lookAgain = [this] { QTimer::singleShot(kTakerLookPeriod, this, &ApplicationController::lookForTaker); };
+    if (!taker) {
+        // The program's instance may start only once the launcher asked for it.
+        if (m_runningApp->pid == m_launched && !lifePassed) {
+            lookAgain();
+            return;
+        }
+        // What was followed closed the document: at a glance, after a save, or the instance that took it.
+        log(QStringLiteral("Process %1 ended and nothing of its program took ").arg(m_runningApp->pid) + path +
+            QStringLiteral(": it closed the document"));
+        ended(true);
+        return;
+    }
+    if (taker->pid <= 0) {
+        log(QStringLiteral("The launched process %1 handed the document over and ended").arg(m_launched));
+        m_delegate.userActionWatcher().launchedProcessEnded(path, std::int32_t(m_runningApp->pid), false);
+        return;
+    }
+    if (taker->pid != m_runningApp->pid && !follow(taker->pid))
+        return;
+    if (taker->showsDocument)
+        return;
+    if (!lifePassed)
+        lookAgain();
+    else if (m_delegate.userActionWatcher().isToBeToldOf(path, std::int32_t(taker->pid)))
+        tellClosedAtProgramEnd();
+}
+
+bool ApplicationController::follow(qint64 taker)
+{
+    const QString path = m_openDocumentPath.value_or(QString());
+    const std::optional<FileInfo> record =
+        m_delegate.userActionWatcher().followTaker(path, std::int32_t(m_runningApp->pid), std::int32_t(taker));
+    // A later open of the document follows what it launched.
+    if (!record)
+        return false;
+    log(QStringLiteral("The launched process %1 handed the document over and ended; process %2 of its program took ")
+            .arg(m_launched)
+            .arg(taker) +
+        path + QStringLiteral(", and its close is told by that process now"));
+    m_runningApp = Workspace::Process{taker, ProcessProbe::startTime(taker).value_or(0)};
+    writeRow(m_documentID.value_or(QString()), {{QStringLiteral("processid"), taker}});
+    // A watcher started later restores the process that has the document.
+    m_delegate.replaceCacheFile(path, *record);
+    return true;
+}
+
+void ApplicationController::tellClosedAtProgramEnd()
+{
+    const QString program = m_programName.isEmpty() ? QFileInfo(m_program).fileName() : m_programName;
+    const QString name = QFileInfo(m_openDocumentPath.value_or(QString())).fileName();
+    log(QStringLiteral("**") + name + QStringLiteral(" is checked in when ") + program +
+        QStringLiteral(" quits: the program shows nothing of the document"));
+    const QString told = QStringLiteral("Checked in when %1 quits: %1 shows no sign of which documents it has open. To "
+                                        "check it in sooner, close it in %1 and check it in from Check In Documents.")
+                             .arg(program);
+    writeRow(m_documentID.value_or(QString()),
+             {{QStringLiteral("currentstatus"), kTemporaryFailure}, {QStringLiteral("failedmessage"), told}});
+    ApiHelper::postUpdateBadgeCount();
+    m_helper.showDetailedNotificationAlert(true, name, told);
+}
+
+void ApplicationController::ended(bool closedIt)
+{
+    const QString path = m_openDocumentPath.value_or(QString());
+    const std::int32_t pid = std::int32_t(m_runningApp->pid);
     writeRow(m_documentID.value_or(QString()),
              {{QStringLiteral("currentstatus"), kTemporaryFailure}, {QStringLiteral("failedmessage"), kClosedNotCheckedIn}});
-    if (changed)
-        log(QStringLiteral("The launched process %1 changed the document and ended: it closed it").arg(pid));
-    m_delegate.userActionWatcher().launchedProcessEnded(path, pid, changed);
+    m_delegate.userActionWatcher().launchedProcessEnded(path, pid, closedIt);
+}
+
+bool ApplicationController::documentChanged() const
+{
+    const std::optional<FileIdentity> now = FileIdentity::of(m_openDocumentPath.value_or(QString()));
+    return !now || !m_openedFile || !now->hasSameContentState(*m_openedFile);
 }

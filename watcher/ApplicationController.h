@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentHolding.h"
 #include "FileInfo.h"
 
 #include "AutomationSwitches/Automation.h"
@@ -44,6 +45,18 @@ private:
     void undoCheckOut(const QString& filePath, const QString& docID);
     void watchApplication(const Workspace::Process& process);
     void applicationTerminated();
+    // Within the launcher's life: looks for the process its program handed the document to, until a process
+    // that shows the document is found or that life has passed; what took it is followed, and where nothing
+    // did, the launched process closed it.
+    void lookForTaker();
+    // False where a later open of the document follows a process of its own.
+    bool follow(qint64 taker);
+    // The close can be learnt only from the end of a program that shows nothing of the document: the row
+    // waits as a pending check-in the user can send, and the user is told.
+    void tellClosedAtProgramEnd();
+    // The launched process ended after it had the document for longer than a launcher, or had it alone.
+    void ended(bool closedIt);
+    bool documentChanged() const;
 
     AppDelegate& m_delegate;
     std::optional<Workspace::Process> m_runningApp;
@@ -51,10 +64,15 @@ private:
     std::optional<QString> m_documentID;
     // Why the desktop could not open the document, for the user's notice.
     QString m_openFailure;
+    // The program the document's application runs, and its name as the desktop shows it.
+    QString m_program;
+    QString m_programName;
     ApiHelper m_helper;
     Automation m_automation;
     ProcessEndWatch m_applicationEnd;
     QElapsedTimer m_sinceLaunch;
+    // The process the desktop started for the document; `m_runningApp` is the one followed now.
+    qint64 m_launched = 0;
     // The document as it was handed to the application.
     std::optional<FileIdentity> m_openedFile;
 };

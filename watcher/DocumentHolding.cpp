@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -188,6 +190,44 @@ std::optional<qint64> DocumentHolding::refreshedHolder(qint64 pid, const QString
     for (const qint64 holder : UserActionWatcher::holdersOfFile(path))
         if (holder != pid && holder != ::getpid())
             return holder;
+    return std::nullopt;
+}
+
+std::optional<DocumentHolding::Taker> DocumentHolding::takerOf(const QString& path, const QString& program,
+                                                               qint64 launcher)
+{
+    const auto other = [launcher](qint64 pid) { return pid != launcher && pid != ::getpid(); };
+    const SideFiles sideFiles = sideFilesOf(path);
+    QStringList shown{path, sideFiles.lockFile};
+    // A document of no Office type is its own owner file.
+    if (sideFiles.ownerFile != path)
+        shown << sideFiles.ownerFile;
+    QList<qint64> holders;
+    bool sideFileSeen = false;
+    for (const QString& file : shown) {
+        for (const qint64 holder : UserActionWatcher::holdersOfFile(file))
+            if (other(holder))
+                holders << holder;
+        sideFileSeen = sideFileSeen || (file != path && QFileInfo::exists(file));
+    }
+    QList<qint64> running;
+    for (const qint64 pid : program.isEmpty() ? QList<qint64>() : ProcessProbe::processesRunning(program))
+        if (other(pid) && ProcessProbe::inThisSession(pid))
+            running << pid;
+    // The program's own processes first: another program may hold the document for a moment (an indexer, a
+    // backup), and is no editor of it.
+    for (const qint64 holder : holders)
+        if (running.contains(holder))
+            return Taker{holder, true};
+    const auto startOf = [](qint64 pid) { return ProcessProbe::startTime(pid).value_or(~quint64(0)); };
+    const auto oldest = std::min_element(running.cbegin(), running.cend(),
+                                         [&](qint64 one, qint64 another) { return startOf(one) < startOf(another); });
+    if (oldest != running.cend())
+        return Taker{*oldest, false};
+    if (!holders.isEmpty())
+        return Taker{holders.first(), true};
+    if (sideFileSeen)
+        return Taker{0, true};
     return std::nullopt;
 }
 

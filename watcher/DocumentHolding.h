@@ -68,6 +68,19 @@ public:
     // inode, looked for once per recorded process that let it go or ended.
     std::optional<qint64> refreshedHolder(qint64 pid, const QString& path);
 
+    // The process that took the document from `launcher`, the process the desktop started for it, which
+    // ended: one of this user and session that runs the document's program (`program`, an executable's
+    // real path), the running instance that a launcher hands a document to, the one that holds the
+    // document or a file an editor keeps beside it first, else the oldest; else another of this user's
+    // processes that holds one of them. None when nothing took it.
+    struct Taker {
+        // 0 for a file beside the document that shows it taken by a process this user cannot name.
+        qint64 pid = 0;
+        // It shows that it has the document: its letting go is the close, not only its end.
+        bool showsDocument = false;
+    };
+    std::optional<Taker> takerOf(const QString& path, const QString& program, qint64 launcher);
+
 private:
     // The names of what an editor writes beside the document.
     struct SideFiles {

@@ -153,6 +153,30 @@ void UserActionWatcher::launchedProcessEnded(const QString& filePath, std::int32
     entry->holding = entry->holding.value_or(false) || closedIt;
 }
 
+std::optional<FileInfo> UserActionWatcher::followTaker(const QString& filePath, std::int32_t followed,
+                                                      std::int32_t taker)
+{
+    FileInfo record;
+    {
+        const std::lock_guard lock(openDocumentsLock);
+        const auto entry = dictOpenDocumentsList.find(filePath);
+        if (entry == dictOpenDocumentsList.end() || entry->pid != std::optional<std::int32_t>(followed))
+            return std::nullopt;
+        entry->pid = taker;
+        entry->readyForPolling = true;
+        record = *entry;
+    }
+    // What was learnt of the process before is nothing of the taker's; it is young as an editor of the document.
+    m_holding.restarted(filePath, QDateTime::currentDateTime());
+    return record;
+}
+
+bool UserActionWatcher::isToBeToldOf(const QString& filePath, std::int32_t taker)
+{
+    const std::lock_guard lock(openDocumentsLock);
+    return std::exchange(m_toldTakers[filePath], taker) != taker;
+}
+
 void UserActionWatcher::keepLearnt(const QString& path)
 {
     FileInfo record;

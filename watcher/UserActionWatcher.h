@@ -90,6 +90,14 @@ public:
     // so it was the editor and its end is the document's close, which the
     // next poll takes for one; else it handed the document on or left it as it was.
     void launchedProcessEnded(const QString& filePath, std::int32_t pid, bool closedIt);
+    // The process `followed` of the document (its launched process, which ended, or one followed in its
+    // place) let `taker` take the document: the poll follows `taker` from now on, as a new editor of the
+    // document, and its end is the close. The record as it is now; none where a later open watches a
+    // process of its own.
+    std::optional<FileInfo> followTaker(const QString& filePath, std::int32_t followed, std::int32_t taker);
+    // Whether the user is yet to be told that the document's close is learnt from the end of `taker`, a
+    // process that shows nothing of it: true once for each process, until the document's check-in.
+    bool isToBeToldOf(const QString& filePath, std::int32_t taker);
     void updateOpenDocumentsListProcess(const QString& filePath, std::int32_t pid);
 
     // What a document's start of tracking did to the list.
@@ -171,6 +179,8 @@ private:
     // The recorded process, or the one found holding the document in its place.
     qint64 currentHolder(const QString& path, const FileInfo& record, bool atReadiness);
     void finish(const QString& path, const FileInfo& record);
+    // What the polls kept of a document whose tracking ended; polling thread.
+    void forget(const QString& path);
     // False when the document stays: open again, its check-in held by another run, or the engine is being stopped.
     bool checkIn(const QString& path, const FileInfo& record);
     // Back into the open documents list, for the next poll to decide again.
@@ -184,6 +194,8 @@ private:
     mutable std::mutex openDocumentsLock;
     QMap<QString, FileInfo> dictOpenDocumentsList;
     QSet<QString> m_checkingIn;
+    // The process of each document whose end the user was told is its close, until the document's check-in.
+    QHash<QString, std::int32_t> m_toldTakers;
     QMap<QString, FileInfo> m_openedDuringCheckIn;
     std::mutex backgroundActionLock;
     IntervalThread timer;

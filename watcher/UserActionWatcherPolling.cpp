@@ -11,6 +11,7 @@
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/ProcessProbe.h"
+#include "Session/ApiHelper.h"
 #include "Session/Global.h"
 #include "Session/SourceLog.h"
 
@@ -121,7 +122,7 @@ void UserActionWatcher::giveUp(const QString& path, const FileInfo& record)
     }
     // Kept, the cache file would bring the given-up record back at every start.
     onMainThread([&] { m_registry.removeCacheFile(path); });
-    m_holding.forget(path);
+    forget(path);
 }
 
 void UserActionWatcher::noteNotHeld(const QString& path, const FileInfo& record)
@@ -191,10 +192,12 @@ void UserActionWatcher::pollingFile(const FileInfo& fileInfo, const QString& fil
         closed = (kind.isEmpty() || kind == QStringLiteral("Removed")) && isFileClosed(pid, filePath);
     } else if (fileInfo.holding.value_or(false)) {
         closed = isFileClosed(pid, filePath);
-    } else if (m_holding.holding(pid, filePath) == DocumentHolding::Holding::Held) {
+    } else if (const DocumentHolding::Holding holding = m_holding.holding(pid, filePath);
+               holding == DocumentHolding::Holding::Held) {
         m_unheldPolls.remove(filePath);
         updateOpenDocumentsListHOLDING(filePath);
-    } else {
+    } else if (holding == DocumentHolding::Holding::None) {
+        // A process too young to tell is not yet one that no poll saw holding the document.
         noteNotHeld(filePath, fileInfo);
     }
     if (!closed) {
@@ -230,9 +233,18 @@ void UserActionWatcher::finish(const QString& path, const FileInfo& record)
     }
     // Only now: a watcher stopped before takes the document up again at its next start.
     onMainThread([&] { m_registry.removeCacheFile(path); });
+    forget(path);
+    setCheckingIn(path, false);
+    // The agent counts the pending check-ins anew: this one has ended, or failed, or waits as it did.
+    ApiHelper::postUpdateBadgeCount();
+}
+
+void UserActionWatcher::forget(const QString& path)
+{
     m_holding.forget(path);
     m_unheldPolls.remove(path);
-    setCheckingIn(path, false);
+    const std::lock_guard lock(openDocumentsLock);
+    m_toldTakers.remove(path);
 }
 
 void UserActionWatcher::keepInOpenDocumentsList(const QString& path, const FileInfo& record)

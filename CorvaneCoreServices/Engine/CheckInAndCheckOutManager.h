@@ -276,6 +276,9 @@ private:
     EngineStatus discardOrKeepReadOnlyCopy(const QString& docid, const QString& filePath);
     // A conflict: the server does not hold the document for the signed-in user.
     EngineStatus declareConflict(const QString& docid);
+    // After an unlock that failed: the server answers, and holds no check-out of the document for the
+    // signed-in user any more (the unlock went through and its answer was lost).
+    bool releasedAllTheSame(const QString& docid);
     // The release where unlocking is refused and the local file may go over the server's.
     bool replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath, const QString& fileDescription,
                                      const QJsonObject& docProfile, Access_Level accessPermission);
@@ -376,8 +379,9 @@ private:
     bool putAwayLeftover(const QString& docid, const QString& path, const CheckInJournal::Entry* entry);
     // Whether the server's latest version holds the bytes of the file left aside.
     ServerCopy serverHoldsLeftover(const QString& docid, const QString& aside, const CheckInJournal::Entry* entry);
-    // Where the server shows no check-out of the user's: a check-in that only
-    // missed its own end finishes now, other edits are a conflict.
+    // Where the server shows no check-out of the user's: a copy without an edit
+    // since its check-out (a release whose answer was lost) and a check-in that
+    // only missed its own end finish now, other edits are a conflict.
     EngineStatus finishOrDeclareConflict(const QString& docid, const QString& filePath);
     // A temporary failure: whether the server holds the edits is not known yet.
     EngineStatus notKnownYet(const QString& docid, const QString& error);

@@ -50,7 +50,8 @@ CheckedOutRecord CheckInAndCheckOutManager::checkIfDocumentIsAlreadyCheckedOut(c
 DocumentProfileResult CheckInAndCheckOutManager::GetDocumentProfile(const QString& docid)
 {
     const DocumentProfileResult profile = m_corvaneRestAPI.GetDocumentProfile(docid);
+    // A profile read is no outcome of the document's row: its success leaves a check-in that waits listed.
     apiResultProccessing(docid, profile.state, rawValue(NotificationAction::saveasnewversion),
-                         profile.errorDescription, profile.errorCode, true, QString(), false);
+                         profile.errorDescription, profile.errorCode, true, QString(), true);
     return profile;
 }

@@ -437,6 +437,16 @@ CheckInAndCheckOutManager::TakenUp CheckInAndCheckOutManager::takeUpUnfinishedCh
 
 EngineStatus CheckInAndCheckOutManager::finishOrDeclareConflict(const QString& docid, const QString& filePath)
 {
+    // Nothing of the user's is in a copy that did not change since its check-out, whatever the server holds
+    // now: it goes, with its row. Taken before the change test: a save after it is one the test did not see.
+    if (const std::optional<FileIdentity> looked = FileIdentity::of(filePath);
+        looked && !checkIfLMDorSizeChanged(docid, filePath)) {
+        CORVANE_LOG(QStringLiteral("The copy of ") + docid +
+                        QStringLiteral(" holds no edit and the server no check-out of it: nothing is left to check in"),
+                    LogLevel::Info, kTag);
+        CheckInSettlement settlement{.docid = docid, .workingPath = filePath, .sent = *looked};
+        return checkInResult(settleCheckIn(settlement), {true, QStringLiteral("Success")});
+    }
     const ServerComparison server = compareWithServer(docid, filePath);
     switch (server.answer) {
     case ServerCopy::Holds: {

@@ -301,6 +301,12 @@ EngineStatus CheckInAndCheckOutManager::release(const QString& docid, const QStr
     return {status, permission.errorDescription};
 }
 
+bool CheckInAndCheckOutManager::releasedAllTheSame(const QString& docid)
+{
+    const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, rawValue(NotificationAction::checkin));
+    return facts.state == ApiReturnState::Success && !heldBySignedInUser(facts);
+}
+
 bool CheckInAndCheckOutManager::replaceWhereUnlockIsRefused(const QString& docid, const QString& filePath,
                                                             const QString& fileDescription,
                                                             const QJsonObject& docProfile,
@@ -338,7 +344,14 @@ StatusResult CheckInAndCheckOutManager::unlockDocument(const QString& docid, boo
 {
     CORVANE_LOG(QStringLiteral("Begin unlockDocument"), LogLevel::Info, kTag);
     writeState(docid, PersistentState::UnlockingDocument);
-    const StatusResult result = m_corvaneRestAPI.UnlockDocument(docid, unlock, filePath);
+    StatusResult result = m_corvaneRestAPI.UnlockDocument(docid, unlock, filePath);
+    // The server may have ended the check-out and its answer got lost: no failure is told of a release that
+    // went through.
+    if (unlock && !result.status && releasedAllTheSame(docid)) {
+        CORVANE_LOG(QStringLiteral("The answer to the release was lost; the server holds the check-out no more"),
+                    LogLevel::Info, kTag);
+        result = {ApiReturnState::Success, true, QString(), QString()};
+    }
     apiResultProccessing(docid, result.state, action, result.errorDescription, result.errorCode, true, QString(),
                          false);
     CORVANE_LOG(QStringLiteral("End unlockDocument result ") + debugDescription(result.status), LogLevel::Info, kTag);

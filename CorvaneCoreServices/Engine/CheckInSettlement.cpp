@@ -160,6 +160,9 @@ Settled CheckInAndCheckOutManager::settleCheckIn(const CheckInSettlement& settle
         // Saved once more since the look above: the record alone would call that save sent.
         return holdsSent(settlement, *sent) ? Settled::Finished : keepChangedCopy(settlement, false);
     }
+    // A run cut off once the copy left must find it gone with this check-in, also where nothing was uploaded.
+    if (!gone && !settlement.docid.isEmpty())
+        CheckInStateMachine::recordLeaving(settlement.docid, *sent, settlement.workingPath);
     moveOn(settlement.docid, State::Released);
     // Asking for the download directory also refreshes the setting.
     Global::getDownloadDirectory();

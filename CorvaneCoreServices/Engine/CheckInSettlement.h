@@ -12,7 +12,8 @@
 // every road. Its steps run in this order, each only where the one before
 // lets it: the working file must still be the one whose content was sent; the
 // check-out is released; the file leaves (to the Trash, or for good as the
-// setting says); the row goes. A file that changed before it could leave
+// setting says), recorded in the journal as leaving with its check-in also
+// where nothing was uploaded; the row goes. A file that changed before it could leave
 // stays with its row, the row marked as changed, and the check-out is kept, so
 // the next check-in sends the newer content.
 struct CheckInSettlement {

@@ -269,4 +269,17 @@ Moved move(const QString& docid, State to, const Details& details)
     return {written.ok, written.error};
 }
 
+Moved recordLeaving(const QString& docid, const FileIdentity& copy, const QString& path)
+{
+    if (CheckInJournal::read(docid).kind != CheckInJournal::Reading::Kind::None)
+        return {true, QString()};
+    CORVANE_LOG(QStringLiteral("The check-in of ") + docid + QStringLiteral(" sent nothing; its copy leaves"),
+                LogLevel::Info, kTag);
+    const std::optional<QByteArray> sha256 = CheckInJournal::sha256Of(path);
+    const CheckInJournal::Entry leaving{
+        .state = State::Released, .sent = copy, .sha256 = sha256.value_or(QByteArray())};
+    const bool recorded = CheckInJournal::record(docid, leaving);
+    return {recorded, recorded ? QString() : QStringLiteral("the journal could not be written")};
+}
+
 }  // namespace CheckInStateMachine

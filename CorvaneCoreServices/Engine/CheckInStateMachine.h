@@ -17,6 +17,9 @@
 //      ▲            │             │            │            │
 //      └────────────┴─────────────┴────────────┴────────────┘  forgotten: refused, lacking, or a later save kept
 //
+// A check-in that sends nothing (a release alone) enters at Released as its
+// copy leaves (recordLeaving).
+//
 // A run that finds a state it did not write asks the table in
 // CheckInStateMachine.cpp what to do, after at most one question to the
 // server; what the row's marks make a later run do stands beside it. No road
@@ -152,8 +155,13 @@ struct Moved {
 // Uploading, the row reaches the disk before the call returns: a power cut
 // after the upload must still find it. To Claimed, what was sent is forgotten.
 // A move to Released or Settled of a check-in that sent nothing writes nothing
-// and succeeds: such a check-in has nothing to resume.
+// and succeeds: such a check-in has nothing to resume but its copy's removal,
+// which recordLeaving records.
 Moved move(const QString& docid, State to, const Details& details = {});
+// Records that the copy at `path`, as `copy` identifies it, leaves with a check-in that sent nothing: an entry
+// at Released, its bytes hashed (nothing of the user's is in it, so they stand for what the server holds), so a
+// run cut off after the copy left finds it gone with its check-in, not lost. A check-in with an entry keeps it.
+Moved recordLeaving(const QString& docid, const FileIdentity& copy, const QString& path);
 
 QString nameOf(State state);
 

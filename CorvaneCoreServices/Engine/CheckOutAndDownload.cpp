@@ -1,6 +1,7 @@
 #include "Engine/CheckInAndCheckOutManager.h"
 
 #include "Foundation/DebugDescription.h"
+#include "Engine/CheckOutLock.h"
 #include "Engine/PersistentController.h"
 #include "Messaging/NotificationController.h"
 #include "Platform/TimingMarks.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -46,6 +49,12 @@ OpenDocumentResult CheckInAndCheckOutManager::checkOutDocument(const QString& do
 {
     log(QStringLiteral("Begin CheckOutDocument"));
     const CheckedOutRecord facts = checkIfDocumentIsAlreadyCheckedOut(docid, kOpenDocument);
+    // Until the copy is recorded, a clean-up of an ended download of the document waits: its release would end
+    // this check-out.
+    const CheckOutLock lock(docid);
+    if (!lock.held())
+        log(QStringLiteral("The check-out of ") + docid + QStringLiteral(" goes on without its lock"),
+            LogLevel::Warning);
     const CheckoutResult answer = [&] {
         // The check-out's one request brings the document's content with it.
         const TimingMarks::Span span("checkout");
@@ -108,8 +117,21 @@ bool CheckInAndCheckOutManager::releaseOwnCheckOut(const QString& docid)
 void CheckInAndCheckOutManager::clearAbandonedDownloads()
 {
     for (const DocumentDownload::Abandoned& left : DocumentDownload::abandonedIn(Global::getDownloadDirectory())) {
+        // Other programs clean up as they start: one at a time, and each looks again once it has its turn, at
+        // the temporary (settled by another) and at the row (a check-out taken since, which the server's
+        // answer cannot tell from the ended one).
+        std::optional<CheckOutLock> lock;
+        if (!left.checkedOut.isEmpty())
+            lock.emplace(left.checkedOut);
+        if (lock && !lock->held()) {
+            log(QStringLiteral("The check-out of an ended download is left for a later look: ") + left.checkedOut,
+                LogLevel::Warning);
+            continue;
+        }
+        if (!QFileInfo::exists(left.path))
+            continue;
         // Its check-out left no copy to check in; the temporary stays until the server has ended it.
-        if (!left.checkedOut.isEmpty() && !PersistentController::isDocumentIDExistsInCache(left.checkedOut) &&
+        if (lock && !PersistentController::isDocumentIDExistsInCache(left.checkedOut) &&
             !releaseOwnCheckOut(left.checkedOut)) {
             log(QStringLiteral("The check-out of an ended download could not be ended yet: ") + left.checkedOut,
                 LogLevel::Warning);

@@ -4,6 +4,8 @@ target_sources(CorvaneCoreServices PRIVATE
   Engine/CheckInAndCheckOutQuery.cpp
   Engine/CheckInAndCheckOutResults.cpp
   Engine/CheckOutAndDownload.cpp
+  Engine/CheckOutLock.cpp
+  Engine/CheckOutLock.h
   Engine/CheckInPipeline.cpp
   Engine/CheckInJournal.cpp
   Engine/CheckInJournal.h

@@ -557,6 +557,51 @@ QList<qint64> ProcessProbe::processesRunning(const QString& executablePath)
     return running;
 }
 
+namespace {
+
+// The kernel's number of a process's login session; none where it keeps none.
+std::optional<QByteArray> loginSessionOf(const char* process)
+{
+    const QByteArray session = readAll(process).trimmed();
+    // Left unset, the kernel shows the largest 32-bit number.
+    if (session.isEmpty() || session == "4294967295")
+        return std::nullopt;
+    return session;
+}
+
+constexpr char kSessionBus[] = "DBUS_SESSION_BUS_ADDRESS";
+
+// The address of the session bus in a process's environment as it started; none where it has none or
+// cannot be read.
+std::optional<QByteArray> sessionBusOf(qint64 pid)
+{
+    const QByteArray name = QByteArray(kSessionBus) + '=';
+    for (const QByteArray& entry : readAll(ProcessPath(pid, "environ").constData()).split('\0'))
+        if (entry.startsWith(name))
+            return entry.mid(name.size());
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ownSessionBus()
+{
+    const char* address = std::getenv(kSessionBus);
+    return address ? std::optional(QByteArray(address)) : std::nullopt;
+}
+
+bool sameWhereKnown(const std::optional<QByteArray>& one, const std::optional<QByteArray>& other)
+{
+    return !one || !other || *one == *other;
+}
+
+}  // namespace
+
+bool ProcessProbe::inThisSession(qint64 pid)
+{
+    return sameWhereKnown(loginSessionOf(ProcessPath(pid, "sessionid").constData()),
+                          loginSessionOf("/proc/self/sessionid")) &&
+           sameWhereKnown(sessionBusOf(pid), ownSessionBus());
+}
+
 QList<qint64> ProcessProbe::descendants(qint64 pid)
 {
     if (pid <= 0)

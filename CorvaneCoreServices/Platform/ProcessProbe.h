@@ -67,6 +67,11 @@ public:
     // one whose file has been deleted or replaced since it started.
     static QList<qint64> processesRunning(const QString& executablePath);
 
+    // Whether the process belongs to this process's session: the same login
+    // session and the same session bus, as far as the kernel tells either for
+    // both (a session or bus that cannot be read does not set the two apart).
+    static bool inThisSession(qint64 pid);
+
     // The children of the process, their children and so on, by the parent ids
     // of the process table; none for a process without any.
     static QList<qint64> descendants(qint64 pid);

@@ -43,8 +43,22 @@ void ResponseBodyFile::closeQuietly()
     m_descriptor = -1;
 }
 
+bool ResponseBodyFile::prepare()
+{
+    return begin();
+}
+
 bool ResponseBodyFile::begin()
 {
+    // The file made beforehand, or by an attempt that wrote no byte yet, is emptied where it is: its name,
+    // which stands for the transfer, stays.
+    if (m_descriptor >= 0 && !m_complete) {
+        m_pending.resize(0);
+        m_size = 0;
+        m_error.clear();
+        if (::ftruncate(m_descriptor, 0) == 0 && ::lseek(m_descriptor, 0, SEEK_SET) == 0)
+            return true;
+    }
     discard();
     m_error.clear();
     const QString folder = m_folder.endsWith('/') ? m_folder : m_folder + '/';

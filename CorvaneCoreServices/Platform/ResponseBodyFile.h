@@ -27,9 +27,16 @@ public:
 
     const QString& folder() const { return m_folder; }
 
+    // Makes the temporary file at once, before the request that brings the
+    // body goes out: its name then stands for the transfer from its start, so
+    // a program that ends before the body begins leaves it behind for a later
+    // start to find. False when it cannot be made.
+    bool prepare();
+
     // ---- The transfer's side ----
-    // Starts an empty body, dropping any an earlier attempt wrote; false when
-    // the temporary file cannot be made.
+    // Starts an empty body, dropping any an earlier attempt wrote, in the
+    // temporary file made beforehand where there is one; false when the
+    // temporary file cannot be made.
     bool begin();
     // Takes all of the block, written now or with the next ones; false once a write failed.
     bool append(const char* data, qsizetype size);

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
@@ -31,6 +32,9 @@ struct GUnref {
 };
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
+};
+struct GStrvFree {
+    void operator()(gchar** words) const { g_strfreev(words); }
 };
 
 QString launchesFile()
@@ -96,6 +100,31 @@ QString contentTypeOf(const QString& path)
     return QString::fromUtf8(type.get());
 }
 
+// The program that the desktop entry's command line runs: its first word, or where that is "env", the
+// first word after env's settings and options (with the argument of an option that takes one); found on
+// the path, with its links resolved.
+QString programOf(GDesktopAppInfo* application)
+{
+    const std::unique_ptr<gchar, GFree> command(
+        g_desktop_app_info_get_string(application, G_KEY_FILE_DESKTOP_KEY_EXEC));
+    gchar** parsed = nullptr;
+    if (!command || !g_shell_parse_argv(command.get(), nullptr, &parsed, nullptr))
+        return {};
+    const std::unique_ptr<gchar*, GStrvFree> words(parsed);
+    gchar** word = words.get();
+    if (*word && QFileInfo(QString::fromLocal8Bit(*word)).fileName() == QLatin1String("env")) {
+        ++word;
+        for (; *word && (std::strchr(*word, '=') || **word == '-'); ++word) {
+            if ((std::strcmp(*word, "-u") == 0 || std::strcmp(*word, "--unset") == 0 || std::strcmp(*word, "-C") == 0 ||
+                 std::strcmp(*word, "--chdir") == 0) &&
+                word[1])
+                ++word;
+        }
+    }
+    const std::unique_ptr<gchar, GFree> found(*word ? g_find_program_in_path(*word) : nullptr);
+    return found ? QFileInfo(QString::fromLocal8Bit(found.get())).canonicalFilePath() : QString();
+}
+
 // The editor gets a session of its own: it outlives this program and no
 // terminal or signal meant for this program reaches it.
 void startInOwnSession(gpointer)
@@ -110,7 +139,8 @@ void rememberPid(GDesktopAppInfo*, GPid pid, gpointer started)
 
 // Spawned without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the editor through an
 // intermediate child it reaps at once, so the editor never becomes our zombie.
-std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error, QString& name)
+std::optional<Workspace::Process> launchDefaultApplication(const QString& path, QString& error, QString& name,
+                                                           QString& program)
 {
     const QString type = contentTypeOf(path);
     const std::unique_ptr<GAppInfo, GUnref> application(g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE));
@@ -119,6 +149,7 @@ std::optional<Workspace::Process> launchDefaultApplication(const QString& path, 
         return std::nullopt;
     }
     name = QString::fromUtf8(g_app_info_get_display_name(application.get()));
+    program = programOf(G_DESKTOP_APP_INFO(application.get()));
     const std::unique_ptr<GFile, GUnref> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     const std::unique_ptr<gchar, GFree> uri(g_file_get_uri(file.get()));
     GList uris{uri.get(), nullptr, nullptr};
@@ -152,26 +183,28 @@ Workspace::OpenResult Workspace::openFile(const QString& path)
     const TimingMarks::Span span("launch");
     const QFileInfo document(QFileInfo(path).canonicalFilePath());
     if (!document.isFile()) {
-        return {std::nullopt, false, QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName()), {}};
+        const QString missing = QString("The file \"%1\" does not exist.").arg(QFileInfo(path).fileName());
+        return {std::nullopt, false, missing, {}, {}};
     }
     const QString file = launchesFile();
     if (file.isEmpty()) {
-        return {std::nullopt, false, QString("The private folder cannot be used to record the launch."), {}};
+        return {std::nullopt, false, QString("The private folder cannot be used to record the launch."), {}, {}};
     }
     // Held across the check and the launch, so two opens at once start one editor.
     const FileLock lock(file + ".lock");
     const QVariantMap launches = readLaunches(file);
     if (const auto holder = editorAlreadyHolding(document, launches)) {
-        return {holder, true, {}, {}};
+        return {holder, true, {}, {}, {}};
     }
     QString error;
     QString name;
-    const auto started = launchDefaultApplication(document.filePath(), error, name);
+    QString program;
+    const auto started = launchDefaultApplication(document.filePath(), error, name, program);
     if (!started) {
-        return {std::nullopt, false, error, {}};
+        return {std::nullopt, false, error, {}, {}};
     }
     if (started->pid > 0) {
         recordLaunch(file, launches, document.filePath(), *started);
     }
-    return {started, false, {}, name};
+    return {started, false, {}, name, program};
 }

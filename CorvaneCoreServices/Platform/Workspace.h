@@ -26,6 +26,9 @@ public:
         bool wasAlreadyOpen = false;
         QString error;  // set when nothing has the document
         QString applicationName;  // of the application started now, as the desktop shows it
+        // The program the application's desktop entry runs, as its executable's real path: a process that
+        // the started one hands the document to runs it too. Empty when it cannot be told.
+        QString program;
     };
 
     static OpenResult openFile(const QString& path);

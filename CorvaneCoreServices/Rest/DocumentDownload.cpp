@@ -36,7 +36,13 @@ std::shared_ptr<ResponseBodyFile> DocumentDownload::destinationIn(const QString&
     const QString kind = nameable(checkedOut) ? kCheckOutMark + checkedOut : kDownloadMark;
     const QString prefix = Global::FILENAME_PREFIX + kPartMark + QString::number(::getpid()) + QLatin1Char('-') +
                            kind + QLatin1Char('-');
-    return std::make_shared<ResponseBodyFile>(folder, prefix, finalMode);
+    auto body = std::make_shared<ResponseBodyFile>(folder, prefix, finalMode);
+    // The server may check the document out and this program end before the answer's first byte: the
+    // temporary is there from before the request, so the next start still finds the check-out to end.
+    // Where it cannot be made, the transfer fails as it begins.
+    if (kind != kDownloadMark)
+        body->prepare();
+    return body;
 }
 
 QList<DocumentDownload::Abandoned> DocumentDownload::abandonedIn(const QString& folder)

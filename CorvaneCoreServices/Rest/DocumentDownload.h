@@ -24,7 +24,8 @@ public:
 
     // A body that is to become a file of `folder`: a hidden temporary file
     // there, given `finalMode` once complete. Its name holds this process's
-    // id and, for the body of a check-out, `checkedOut`, the document's id.
+    // id and, for the body of a check-out, `checkedOut`, the document's id;
+    // the temporary of a check-out is made at once, before its request.
     static std::shared_ptr<ResponseBodyFile> destinationIn(const QString& folder, mode_t finalMode,
                                                            const QString& checkedOut = QString());
     // A temporary of a body whose program ended before it was complete.

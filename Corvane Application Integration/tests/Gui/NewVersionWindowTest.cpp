@@ -1,6 +1,8 @@
 #include "FilingWindowFixture.h"
 
 #include "Application/NewVersionViewController.h"
+#include "Engine/CheckInAndCheckOutManager.h"
+#include "Engine/PersistentController.h"
 #include "Launch/LaunchContext.h"
 #include "Support/RecordingBrowser.h"
 #include "Support/Wait.h"
@@ -164,6 +166,34 @@ TEST_F(NewVersionWindow, ACancelledDialogEndsTheApplicationWithoutAVersion)
     EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 1);
     EXPECT_EQ(copiesBeside(document), QStringList());
     EXPECT_EQ(CorvaneTest::readBytes(document), "the user's edit");
+}
+
+// The reader's Save as New Version of a checked-out document whose check-in
+// waits: the version filed from the reader's copy ends no check-in, so the row
+// stays listed and counted, and the document checked out for that check-in.
+TEST_F(OpenedFilingWindowTest, ASaveAsNewVersionFromTheReaderKeepsAWaitingCheckInListed)
+{
+    const OpenDocumentResult checkedOut = CheckInAndCheckOutManager().checkOutDocument("LIB!4711.1");
+    ASSERT_TRUE(checkedOut.status) << checkedOut.message.toStdString();
+    CorvaneTest::writeBytes(checkedOut.filePath, "the edit the server lacks");
+    ASSERT_TRUE(PersistentController::updatePersistent(
+        "LIB!4711.1", {{"currentstatus", "Temporary failure"}, {"failedmessage", "HTTP 503 Service Unavailable"}}));
+    ASSERT_EQ(PersistentController::fetchFailedFilesCount(), 1);
+    // The reader's copy of the checked-out file, under its name: the side file of that name tells the document.
+    const QString handedOver = userDocument(QFileInfo(checkedOut.filePath).fileName());
+    LaunchContext::setLaunchArguments(
+        {{kProgram, "SaveNewVersion", handedOver, "pdf", checkedOut.filePath}, QString()});
+    confirmNewVersionOf4711("Budget");
+
+    open();
+
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return terminator->requests > 0; }, 30s));
+    EXPECT_EQ(serverState("LIB!4711").value("versions").toArray().size(), 2);
+    const QVariant status = PersistentController::GetState("LIB!4711.1", PersistentAttribute::currentstatus);
+    EXPECT_EQ(status.toString().toStdString(), "Temporary failure");
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 1);
+    EXPECT_EQ(serverState("LIB!4711").value("checked_out_by").toString(), "JDOE");
+    EXPECT_EQ(CorvaneTest::readBytes(checkedOut.filePath), "the edit the server lacks");
 }
 
 // The server refuses the version the user confirmed: the user is told as a

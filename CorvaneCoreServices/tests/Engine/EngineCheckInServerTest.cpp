@@ -18,6 +18,12 @@ const QString kFiledDocument = QStringLiteral("LIB!5002");
 
 QJsonObject unlockRefused() { return {{"operations", QJsonObject{{"unlock", false}}}}; }
 
+// The server unlocks, and its answer is cut before its first byte.
+QJsonObject releaseAnswerLost()
+{
+    return {{"method", "DELETE"}, {"path", "/lock$"}, {"truncate_after_bytes", 0}, {"times", 1}};
+}
+
 QJsonObject serverError(const char* method, const char* path)
 {
     return {{"method", method}, {"path", path}, {"status", 500},
@@ -89,6 +95,14 @@ TEST_F(EngineCheckInServer, OutcomesFollowTheCopyTheServerAndTheOption)
          {false, "Unable to check in due to conflicts."}, false,
          {"Permanent failure", "checkinStarted", 3000, kConflictMessage}, {kConflict},
          Original, 2, false, {}},
+        // The server carried the release out and its answer was lost: the check-out has ended all the same.
+        {"unchanged, the release's answer lost", false, CheckInOptions::NewVersion, {}, releaseAnswerLost(),
+         {Query, Operations, Unlock, Query}, {true, ""}, true, {}, {}, Original, 2, false, {}},
+        {"changed, new version, the release's answer lost", true, CheckInOptions::NewVersion, {}, releaseAnswerLost(),
+         {Query, Operations, NewVersion, Operations, Unlock, Query}, {true, ""}, true, {}, {}, Edited, 3, false, {}},
+        // A release whose answer was lost ended the check-out: an unchanged copy has nothing left to send.
+        {"unchanged, the server no longer holds it", false, CheckInOptions::NewVersion, {{"checked_out_by", ""}}, {},
+         {Query}, {true, "Success"}, true, {}, {}, Original, 2, false, {}},
         {"query fails", true, CheckInOptions::NewVersion, {}, serverError("GET", "/documents/LIB(!|%21)1234\\.2$"),
          {Query}, {false, "Down"}, false, {"Temporary failure", "checkinStarted", 3000, "Down"},
          {EngineFixture::keptForCheckIn("Checkin failed-Down")}, Original, 2, true, {}},
@@ -170,6 +184,8 @@ TEST_F(EngineCheckInServer, TheRecordedAccessAndTheHolderDecideWhatIsSent)
         {"unknown, unchanged", Access_Level::unknown, false, {}, {Query, Operations, Unlock}, {true, ""}, true, {}},
         {"read, changed", Access_Level::readOnly, true, {}, {}, {false, kChangedReadOnly}, false,
          {"Checkin failed-" + kChangedReadOnly}},
+        {"unchanged, checked out to another user", Access_Level::fullAccess, false, {{"checked_out_by", "RROE"}},
+         {Query}, {true, "Success"}, true, {}},
         {"checked out to another user", Access_Level::fullAccess, true, {{"checked_out_by", "RROE"}},
          {Query, Latest, LatestSize},
          {false, "Unable to check in due to conflicts."}, false, {kConflict}},
@@ -243,7 +259,8 @@ TEST_F(EngineCheckInServer, ARetryAfterAFailedReleaseSendsOnlyTheRelease)
     checkOutLocalCopy();
 
     EXPECT_FALSE(checkInCopy(true, CheckInOptions::NewVersion).status);
-    EXPECT_EQ(documentRequests(), sequence({Query, Operations, NewVersion, Operations, Unlock}));
+    // After the failed release, the server is asked whether it still holds the check-out: it does.
+    EXPECT_EQ(documentRequests(), sequence({Query, Operations, NewVersion, Operations, Unlock, Query}));
     EXPECT_EQ(rowText(PersistentAttribute::subStateStatus), "uploadedAsNewVersion");
     EXPECT_TRUE(isRetryCandidate());
     EXPECT_EQ(localContent(), Edited);

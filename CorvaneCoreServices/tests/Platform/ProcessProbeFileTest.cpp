@@ -1,6 +1,7 @@
 #include "Platform/ProcessProbe.h"
 
 #include "Support/TestHome.h"
+#include "Support/TestProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -175,6 +177,36 @@ TEST(ProcessProbeOtherProcess, AnEndedProcessHoldsNothing)
     ProcessProbe::NameSearch search;
     EXPECT_FALSE(ProcessProbe::holdsFile(pid, document, &search));
     EXPECT_FALSE(search.startRead);
+}
+
+// A process of this user belongs to this session unless its session bus is
+// another; one whose bus is not known is not set apart.
+TEST(ProcessProbeOtherProcess, IsInThisSessionUnlessItsSessionBusIsAnother)
+{
+    const std::optional<QByteArray> ours = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+                                               ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+                                               : std::nullopt;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/ours/bus");
+    const struct {
+        const char* bus;
+        bool inThisSession;
+    } cases[] = {{"unix:path=/run/user/ours/bus", true}, {"unix:path=/run/user/another/bus", false}, {nullptr, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.bus ? row.bus : "no bus");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (row.bus)
+            environment.insert("DBUS_SESSION_BUS_ADDRESS", row.bus);
+        else
+            environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        // Asked once it runs, with its own environment, and no longer execs another program.
+        CorvaneTest::TestProcess other("/bin/sh", {"-c", "echo started; sleep 60"}, environment);
+        ASSERT_FALSE(other.waitForLine("started", std::chrono::seconds(10)).isEmpty());
+        EXPECT_EQ(ProcessProbe::inThisSession(other.processId()), row.inThisSession);
+    }
+    if (ours)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", *ours);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // An ended process that its parent has not reaped yet still has its entry,

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,40 @@ TEST(WorkspaceOpen, OpensTheDocumentInTheDefaultApplicationInASessionOfItsOwn)
     // Once it ends, the editor is reaped by someone else: no zombie is left behind.
     writeBytes(homePath("editor.stop"), {});
     EXPECT_TRUE(processEnds(opened.process->pid));
+}
+
+// The program of the desktop entry is what a running instance that takes the
+// document runs too: the command's first word, past "env" with its settings
+// and options, found on the path with its links resolved.
+TEST(WorkspaceOpen, NamesTheProgramTheDesktopEntryRuns)
+{
+    // The desktop's application lookup takes the XDG folders of the first home it sees.
+    if (!CorvaneTest::inAProcessOfItsOwn())
+        return;
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const struct {
+        QString exec;
+        QString program;
+    } cases[] = {
+        {"env CORVANE_TEST_CHILD=RecordingEditor " + QCoreApplication::applicationFilePath() + " %f", self},
+        {"env -u NOTHING CORVANE_TEST_CHILD=RecordingEditor A=1 " + QCoreApplication::applicationFilePath() + " %f",
+         self},
+        {"sh -c 'exit 0' %f", QFileInfo(QStandardPaths::findExecutable("sh")).canonicalFilePath()},
+    };
+    const QString document = makeDocument();
+    EditorsEnd editors;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.exec.toStdString());
+        setDefaultTextEditor(row.exec);
+        const Workspace::OpenResult opened = Workspace::openFile(document);
+        ASSERT_TRUE(opened.process) << opened.error.toStdString();
+        editors.pids << opened.process->pid;
+        EXPECT_EQ(opened.program, row.program);
+        EXPECT_EQ(opened.applicationName, "Recording Editor");
+        writeBytes(homePath("editor.stop"), {});
+        ASSERT_TRUE(processEnds(opened.process->pid));
+        QFile::remove(homePath("editor.stop"));
+    }
 }
 
 TEST(WorkspaceOpen, ASecondOpenWhileTheEditorRunsStartsNothingAndAnswersThatEditor)

@@ -8,21 +8,21 @@ using namespace WatcherPolling;
 
 class WatcherOpening : public WatcherPollingServerTest {
 protected:
-    // An editor of that mode running already, on another file, that the
-    // desktop's launcher hands documents to (as "instance").
-    static std::unique_ptr<CorvaneTest::TestProcess> runningInstance(const QString& mode)
+    // The document, opened through the desktop, whose launcher hands it to an
+    // editor of that mode that runs already, once that instance has taken it.
+    Document handedToInstance(const QString& mode)
     {
-        QFile other(home() + "/other.txt");
-        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
-        other.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("CORVANE_TEST_EDITOR_CONTROL", DesktopEditors::folder());
-        environment.insert("CORVANE_TEST_EDITOR_NAME", "instance");
-        auto instance = std::make_unique<CorvaneTest::TestProcess>(
-            CorvaneTest::builtProgram("corvane-test-editor"), QStringList{mode, other.fileName()}, environment);
-        EXPECT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 10s));
-        return instance;
+        editors.emplace("launcher");
+        instance = editors->runningInstance(mode);
+        const Document document = checkOut("LIB!2001.1");
+        startTheWatcher();
+        sendOpen(document);
+        EXPECT_TRUE(DesktopEditors::command("instance", "", "opened"));
+        return document;
     }
+
+    std::optional<DesktopEditors> editors;
+    std::unique_ptr<CorvaneTest::TestProcess> instance;
 };
 
 }  // namespace
@@ -148,13 +148,8 @@ TEST_F(WatcherOpening, ADocumentOpenInAnEditorThatKeepsNothingOpenWaitsForThatEd
 // once: its end is no failure, and the editor that took the document is found.
 TEST_F(WatcherOpening, ADocumentHandedToARunningEditorIsFollowedThroughThatEditor)
 {
-    const DesktopEditors editors("launcher");
-    const auto instance = runningInstance("hold");
-    const Document document = checkOut("LIB!2001.1");
-    startTheWatcher();
-
-    sendOpen(document);
-    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
+    const Document document = handedToInstance("hold");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(CorvaneTest::waitUntil(
         [&] { return row(document, PersistentAttribute::processid).toString() == QString::number(instance->processId()); },
         10s));
@@ -177,24 +172,83 @@ protected:
     QVariantMap configuration() const override { return {{"Maximum Retry Count", 6}}; }
 };
 
-// A launcher hands the document to a running editor that shows nothing of it:
-// past the give-up count the row says so, and the document stays where it is.
-TEST_F(WatcherOpeningGiveUp, ADocumentNoEditorIsSeenHoldingShowsAFailureAndStaysTracked)
+// Nothing but its running shows that an instance of the program has the
+// document handed to it: its end is the close, and the user is told so at
+// once; meanwhile the document waits, counted, as a pending check-in that the
+// user can send from Check In Documents, and the instance's end sends nothing
+// more.
+TEST_F(WatcherOpeningGiveUp, ADocumentHandedToAnInstanceThatShowsNothingIsToldAndCanBeCheckedInByTheUser)
 {
-    const DesktopEditors editors("launcher");
-    const auto instance = runningInstance("rename");
-    const Document document = checkOut("LIB!2001.1");
-    startTheWatcher();
+    DesktopNotifications notifications;
+    ASSERT_TRUE(notifications.ready());
+    const Document document = handedToInstance("rename");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return !notifications.bodies().isEmpty(); }, 20s));
+    const QString told = "Checked in when Test Editor quits: Test Editor shows no sign of which documents it has "
+                         "open. To check it in sooner, close it in Test Editor and check it in from Check In "
+                         "Documents.";
+    EXPECT_EQ(notifications.bodies(), QStringList{QFileInfo(document.path).fileName() + '\n' + told});
+    EXPECT_EQ(row(document, PersistentAttribute::currentstatus).toString(), "Temporary failure");
+    EXPECT_EQ(row(document, PersistentAttribute::failedmessage).toString(), told);
+    EXPECT_EQ(row(document, PersistentAttribute::processid).toString(), QString::number(instance->processId()));
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 1);
+    ASSERT_TRUE(DesktopEditors::command("instance", "save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    // Past the count after which a document no process was seen holding would be told given up.
+    QThread::msleep(6000);
+    EXPECT_TRUE(checkInRequests("2001").isEmpty());
+    EXPECT_EQ(logCount("could not be told closed"), 0);
+
+    ASSERT_TRUE(DesktopEditors::command("instance", "close-tab", "closed"));
+    ASSERT_TRUE(CheckInAndCheckOutManager().retryCheckin(document.id, document.path));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    ASSERT_TRUE(DesktopEditors::command("instance", "close", ""));
+    ASSERT_TRUE(waitForLog("###CLOSED <" + document.path + ">", 1, 20s));
+    EXPECT_TRUE(CorvaneTest::waitUntil([] { return PersistentManager().getDataFiles().isEmpty(); }, 10s));
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
+    EXPECT_FALSE(PersistentController::isDocumentIDExistsInCache(document.id));
+    // Told once, and the check-in from Check In Documents told as any.
+    EXPECT_EQ(notifications.bodies().filter(told).size(), 1) << notifications.bodies().join("\n").toStdString();
+}
+
+// The user opens the document again while the instance that took it runs:
+// what waits stays as it is, listed and counted, and no success is written
+// over the edit not sent yet; the user is not told twice.
+TEST_F(WatcherOpening, AnOpenAgainWhileTheInstanceRunsKeepsWhatIsPending)
+{
+    const Document document = handedToInstance("rename");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForLog(" is checked in when Test Editor quits", 1, 20s));
+    ASSERT_TRUE(DesktopEditors::command("instance", "save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    const QStringList pending{row(document, PersistentAttribute::currentstatus).toString(),
+                              row(document, PersistentAttribute::failedmessage).toString(),
+                              row(document, PersistentAttribute::retrycount).toString()};
+    ASSERT_EQ(pending.first(), "Temporary failure");
 
     sendOpen(document);
-    ASSERT_TRUE(DesktopEditors::command("instance", "", "opened"));
-    ASSERT_TRUE(CorvaneTest::waitUntil(
-        [&] { return row(document, PersistentAttribute::currentstatus).toString() == "Temporary failure"; }, 20s));
-    EXPECT_TRUE(row(document, PersistentAttribute::failedmessage).toString().contains("could not be told closed"));
-    EXPECT_EQ(logCount("###No editor was ever seen holding <" + document.path), 1);
-    EXPECT_TRUE(QFileInfo::exists(document.path));
+    ASSERT_TRUE(waitForLog("**Trying to open document " + document.path, 2));
+    ASSERT_TRUE(waitForLog("process " + QString::number(instance->processId()) + " of its program took", 2, 20s));
+    // Through the second launcher's life and after it.
+    const auto unchanged = [&] {
+        return QStringList{row(document, PersistentAttribute::currentstatus).toString(),
+                           row(document, PersistentAttribute::failedmessage).toString(),
+                           row(document, PersistentAttribute::retrycount).toString()} == pending &&
+               PersistentController::fetchFailedFilesCount() == 1;
+    };
+    // Looked at a few times a second: each look is logged, and the log is what the test reads.
+    for (int look = 0; look < 28; ++look) {
+        ASSERT_TRUE(unchanged()) << "look " << look;
+        QThread::msleep(250);
+    }
+    EXPECT_EQ(logCount(" is checked in when Test Editor quits"), 1);
     EXPECT_TRUE(checkInRequests("2001").isEmpty());
-    EXPECT_EQ(PersistentManager().getDataFiles().size(), 1);
+
+    ASSERT_TRUE(DesktopEditors::command("instance", "close", ""));
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
 }
 
 // A document of a type that no application opens: an untouched copy is given

@@ -13,7 +13,28 @@ using namespace WatcherPolling;
 
 const QJsonObject kRefusedUpload{{"path", "/versions$"}, {"method", "POST"}, {"status", 500}};
 
-class WatcherPollingFailure : public WatcherPollingServerTest {};
+// The check-ins of a document whose server refuses uploads.
+class WatcherRefusedCheckIn : public WatcherPollingServerTest {
+protected:
+    // The document saved and closed in its editor while the server refuses
+    // every upload, until the poll's check-in of it has failed; what the editor saved.
+    QByteArray savedAndRefused(const Document& document)
+    {
+        editor = trackedInEditor(document, "hold");
+        EXPECT_TRUE(server.addFault(kRefusedUpload));
+        startTheWatcher();
+        EXPECT_TRUE(waitUntilShown(document));
+        EXPECT_TRUE(editor->command("save", "saved"));
+        const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+        EXPECT_TRUE(editor->command("close", "closed"));
+        EXPECT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+        return saved;
+    }
+
+    std::unique_ptr<Editor> editor;
+};
+
+class WatcherPollingFailure : public WatcherRefusedCheckIn {};
 
 // Without retries (the shipped configuration) nothing sends the edits later by
 // itself: the one notice of the failure says where they wait and how they go.
@@ -22,14 +43,8 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
     DesktopNotifications notifications;
     ASSERT_TRUE(notifications.ready());
     const Document document = checkOut("LIB!2001.1");
-    auto editor = trackedInEditor(document, "hold");
-    ASSERT_TRUE(server.addFault(kRefusedUpload));
-    startTheWatcher();
-    ASSERT_TRUE(waitUntilShown(document));
-
-    ASSERT_TRUE(editor->command("save", "saved"));
-    ASSERT_TRUE(editor->command("close", "closed"));
-    ASSERT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
+    savedAndRefused(document);
+    ASSERT_FALSE(HasFailure());
     QThread::msleep(3000);
     EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 1);
     EXPECT_TRUE(QFileInfo::exists(document.path));
@@ -41,6 +56,46 @@ TEST_F(WatcherPollingFailure, ARefusedCheckInKeepsTheFileAndTheRowAndIsNotTriedA
     EXPECT_TRUE(told.first().endsWith("\nThe copy is kept: open the document again and close it to check it in."))
         << told.first().toStdString();
 }
+
+// The user follows the failure notice's advice at the shipped settings: opens
+// the document again and closes it, at a glance or after a while. The edit
+// kept goes in once, and the agent is told to count the pending check-ins anew.
+class WatcherPollingReopen : public WatcherRefusedCheckIn, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WatcherPollingReopen, AReopenOfAFailedCheckInSendsTheKeptEditAndTellsTheAgent)
+{
+    const Document document = checkOut("LIB!2001.1");
+    const QByteArray saved = savedAndRefused(document);
+    ASSERT_FALSE(HasFailure());
+    server.control("DELETE", "/_test/faults");
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return PersistentController::fetchFailedFilesCount() == 1; }, 10s));
+    DistributedNotifications notices;
+    ASSERT_TRUE(notices.isObserving());
+    int badgeNotices = 0;
+    QObject::connect(&notices, &DistributedNotifications::received, [&](const QString& name, const QString& object) {
+        badgeNotices += name == "UpdateBadgeCount" && object == "Update";
+    });
+
+    const DesktopEditors editors(GetParam());
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 20s));
+    if (QByteArray(GetParam()) == "rename") {
+        const QString reopened = DesktopEditors::starts().first().section(' ', 0, 0);
+        QThread::msleep(6000);
+        ASSERT_TRUE(DesktopEditors::command(reopened, "close", ""));
+    }
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(checkInRequests("2001").filter("versions").size(), 2) << checkInRequests("2001").join(", ").toStdString();
+    EXPECT_TRUE(serverState(document).value("checked_out_by").toString().isEmpty());
+    EXPECT_EQ(PersistentController::fetchFailedFilesCount(), 0);
+    EXPECT_TRUE(CorvaneTest::waitUntil([&] { return badgeNotices >= 1; }, 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, WatcherPollingReopen, testing::Values("glance", "rename"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "glance" ? "AtAGlance" : "AfterAWhile";
+                         });
 
 TEST_F(WatcherPollingFailure, ARecordRestoredPastTheMostPassesIsGivenUpAtItsFirstTick)
 {
@@ -78,30 +133,19 @@ TEST_F(WatcherPollingFailure, ADocumentWhoseFileStaysGoneIsListedAsAPermanentFai
     EXPECT_TRUE(checkInRequests("2002").isEmpty());
 }
 
-class WatcherRetry : public WatcherPollingServerTest {
+class WatcherRetry : public WatcherRefusedCheckIn {
 protected:
     QVariantMap configuration() const override
     {
         return {{"Enable Retry", true}, {"Interval between Retry Attempts", 1.0}};
     }
 
-    // The document saved and closed in its editor while the server refuses
-    // every upload, until the poll's check-in of it has failed; what the editor saved.
     QByteArray savedAndRefused(const Document& document)
     {
-        editor = trackedInEditor(document, "hold");
-        EXPECT_TRUE(server.addFault(kRefusedUpload));
-        startTheWatcher();
+        const QByteArray saved = WatcherRefusedCheckIn::savedAndRefused(document);
         EXPECT_TRUE(waitForLog("Starting retry manager in background..."));
-        EXPECT_TRUE(waitUntilShown(document));
-        EXPECT_TRUE(editor->command("save", "saved"));
-        const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
-        EXPECT_TRUE(editor->command("close", "closed"));
-        EXPECT_TRUE(waitForLog("$$$Push document result : (false", 1, 30s));
         return saved;
     }
-
-    std::unique_ptr<Editor> editor;
 };
 
 TEST_F(WatcherRetry, AFailedCheckInIsCheckedInOnceTheServerTakesItAgain)

@@ -285,7 +285,9 @@ protected:
 
 // The folder through which the editors that the desktop starts are driven
 // (see corvane-test-editor), and the desktop entries that make them the
-// default application for plain text, or for the given types.
+// default application for plain text, or for the given types. The editor is a
+// copy of this test's own, so that the editors of tests running beside it are
+// never taken for processes of its program.
 class DesktopEditors {
 public:
     explicit DesktopEditors(const QString& mode, const QStringList& types = {"text/plain"})
@@ -294,10 +296,13 @@ public:
         const QString applications = home() + "/.local/share/applications";
         QDir().mkpath(applications);
         QDir().mkpath(home() + "/.config");
+        // Copied once: a later round's copy over a running one would find it busy.
+        if (!QFileInfo::exists(program()))
+            QFile::copy(CorvaneTest::builtProgram("corvane-test-editor"), program());
         writeText(applications + "/corvane-test-editor.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Test Editor\nMimeType=" + types.join(';') +
-                      ";\nExec=env CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' +
-                      CorvaneTest::builtProgram("corvane-test-editor") + ' ' + mode + " %f\n");
+                  "[Desktop Entry]\nType=Application\nName=" + kName + "\nMimeType=" + types.join(';') +
+                      ";\nExec=env CORVANE_TEST_EDITOR_CONTROL=" + folder() + ' ' + program() + ' ' + mode +
+                      " %f\n");
         QString defaults = "[Default Applications]\n";
         for (const QString& type : types)
             defaults += type + "=corvane-test-editor.desktop\n";
@@ -314,6 +319,25 @@ public:
     }
 
     static QString folder() { return home() + "/editors"; }
+    // The program the desktop entry runs.
+    static QString program() { return folder() + "/corvane-test-editor"; }
+    // The program's name, as the desktop shows it.
+    static inline const QString kName = QStringLiteral("Test Editor");
+
+    // An editor of that mode, of the desktop's program, running already on
+    // another file, that the desktop's launcher hands documents to (as "instance").
+    std::unique_ptr<CorvaneTest::TestProcess> runningInstance(const QString& mode) const
+    {
+        const QString other = home() + "/other.txt";
+        writeText(other, QString());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("CORVANE_TEST_EDITOR_CONTROL", folder());
+        environment.insert("CORVANE_TEST_EDITOR_NAME", "instance");
+        const qsizetype started = starts().size();
+        auto instance = std::make_unique<CorvaneTest::TestProcess>(program(), QStringList{mode, other}, environment);
+        EXPECT_TRUE(CorvaneTest::waitUntil([&] { return starts().size() == started + 1; }, 10s));
+        return instance;
+    }
     // "<pid> <mode> <path>" of every editor started so far.
     static QStringList starts()
     {

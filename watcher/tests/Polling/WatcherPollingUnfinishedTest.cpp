@@ -223,6 +223,51 @@ TEST_F(WatcherUnfinished, ACheckInCutOffAfterTheCopyLeftEndsWithoutAFalseFailure
     }
 }
 
+class WatcherUnfinishedToTheTrash : public WatcherUnfinished {
+protected:
+    QVariantMap configuration() const override
+    {
+        QVariantMap values = WatcherUnfinished::configuration();
+        values.insert("Permanently Delete", false);
+        return values;
+    }
+};
+
+// A document given back without a change: the watcher is killed the moment its copy reaches the Trash, before
+// its row can go. The restart finds the copy gone with its check-in, not lost: no "Permanent failure", and
+// nothing is left.
+TEST_F(WatcherUnfinishedToTheTrash, AReleaseCutOffAfterTheCopyLeftEndsWithoutAFalseFailure)
+{
+    const Document document = checkOut("LIB!2001.1");
+    auto editor = trackedInEditor(document, "hold");
+    QDir().mkpath(trashFolder());
+    startTheWatcher();
+    ASSERT_TRUE(waitUntilShown(document));
+    const pid_t pid = pid_t(watcher->processId());
+    const OnArrival trashed(
+        trashFolder(), [&](const QString& name) { return name == QFileInfo(document.path).fileName(); },
+        [pid] { ::kill(pid, SIGKILL); });
+    ASSERT_TRUE(editor->command("close", "closed"));
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return trashed.happened(); }, 30s));
+    watcher->waitForExit(10s);
+    watcher.reset();
+    EXPECT_FALSE(QFileInfo::exists(document.path));
+
+    startTheWatcher();
+    bool toldMissing = false;
+    ASSERT_TRUE(CorvaneTest::waitUntil(
+        [&] {
+            toldMissing =
+                toldMissing || row(document, PersistentAttribute::currentstatus).toString() == "Permanent failure";
+            return finished(document);
+        },
+        20s))
+        << row(document, PersistentAttribute::failedmessage).toString().toStdString();
+    EXPECT_FALSE(toldMissing);
+    EXPECT_TRUE(uploads(document).isEmpty());
+    EXPECT_EQ(CheckInJournal::read(document.id).kind, CheckInJournal::Reading::Kind::None);
+}
+
 // A removal cut off by a kill left the copy set aside under a hidden name. At the start it goes where its
 // bytes tell: to the Trash where the server holds them, back to its path where that is free, else it stays
 // and the user is told where.

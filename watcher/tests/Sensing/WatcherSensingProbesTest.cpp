@@ -269,6 +269,46 @@ TEST_F(WatcherSensingClosedDecision, RecordedProcessIsTheSameUntilItEnds)
     EXPECT_FALSE(UserActionWatcher::isSameProcess(pid, QDateTime::currentDateTime().addSecs(1)));
 }
 
+// What took a document from the process that the desktop started for it: a
+// process of the document's program first, one that holds the document before
+// one that shows nothing of it, then another program that holds the document
+// (as an indexer does for a moment), then a lock file beside it. The launcher
+// itself is none.
+TEST_F(WatcherSensingClosedDecision, TheTakerOfADocumentIsItsProgramBeforeAnotherThatHoldsIt)
+{
+    const QString program = CorvaneTest::currentHome().root() + "/program/corvane-test-editor";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(QFile::copy(CorvaneTest::builtProgram(QStringLiteral("corvane-test-editor")), program));
+    const auto instanceOf = [&](const QString& mode, const QString& document) {
+        auto instance = std::make_unique<TestProcess>(program, QStringList{mode, document});
+        EXPECT_FALSE(instance->waitForLine(QStringLiteral("ready"), 5s).isEmpty());
+        return instance;
+    };
+    DocumentHolding holding;
+    const auto takerOf = [&](qint64 launcher = 0) {
+        const std::optional<DocumentHolding::Taker> taker = holding.takerOf(path, program, launcher);
+        return taker ? std::pair(taker->pid, taker->showsDocument) : std::pair(qint64(-1), false);
+    };
+    EXPECT_EQ(takerOf(), std::pair(qint64(-1), false));
+
+    QFile lock(Folders::documents() + QStringLiteral("/.~lock.Report (4711.v2).docx#"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_EQ(takerOf(), std::pair(qint64(0), true));
+
+    TestProcess indexer(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\"; echo holding; exec sleep 30", path});
+    ASSERT_FALSE(indexer.waitForLine(QStringLiteral("holding"), 5s).isEmpty());
+    ASSERT_TRUE(CorvaneTest::waitUntil([&] { return takerOf().first == indexer.processId(); }, 5s));
+    EXPECT_TRUE(takerOf().second);
+
+    const auto showingNothing = instanceOf(QStringLiteral("rename"), Folders::documents() + QStringLiteral("/other"));
+    EXPECT_EQ(takerOf(), std::pair(showingNothing->processId(), false));
+
+    const auto holdingIt = instanceOf(QStringLiteral("hold"), path);
+    EXPECT_EQ(takerOf(), std::pair(holdingIt->processId(), true));
+    EXPECT_EQ(takerOf(holdingIt->processId()), std::pair(showingNothing->processId(), false));
+}
+
 TEST_F(WatcherSensingClosedDecision, HoldersAreTheProcessesWithTheFileOpen)
 {
     const auto holding = startEditor(QStringLiteral("hold"));

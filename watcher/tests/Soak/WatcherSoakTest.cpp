@@ -181,7 +181,7 @@ protected:
     }
 
     // The document opened through the desktop in an editor of the row, which saves the edit: the editor's
-    // process id, or what did not happen.
+    // process id (or the name of the running instance that took the document), or what did not happen.
     struct Opened {
         QString editor;
         QString failed;
@@ -190,14 +190,14 @@ protected:
     {
         const QString editFile = writeEditFile(edit);
         sendOpen(document);
+        if (editorRow.instance)
+            return handedOverAndSaved(document, editorRow, editFile);
         if (!CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 1; }, 30s))
             return {QString(), "the editor never started"};
         const QString editor = DesktopEditors::starts().first().section(' ', 0, 0);
         if (editorRow.ending == Ending::OnItsOwn)
             return {editor, QString()};
-        if (!CorvaneTest::waitUntil(
-                [&] { return fileBytes(DesktopEditors::folder() + '/' + editor + ".out").value_or("").contains("ready"); },
-                30s))
+        if (!CorvaneTest::waitUntil([&] { return answered(editor, "ready"); }, 30s))
             return {editor, "the editor never got ready"};
         if (!waitForPoll(document))
             return {editor, "the watcher never polled the document"};
@@ -206,12 +206,38 @@ protected:
         return {editor, QString()};
     }
 
+    // The running instance takes the document from the desktop's process and saves the edit, in the
+    // launcher's life where the row says so, after another program wrote the same bytes anew where it says that.
+    Opened handedOverAndSaved(const Document& document, const EditorRow& editorRow, const QString& editFile)
+    {
+        const QString instance = QStringLiteral("instance");
+        if (!CorvaneTest::waitUntil([&] { return answered(instance, "opened"); }, 30s))
+            return {instance, "the instance never took the document"};
+        if (editorRow.duringLaunch == DuringLaunch::SameBytesRewritten &&
+            !saveByRename(document.path, fileBytes(document.path).value_or(QByteArray())))
+            return {instance, "the same bytes could not be written anew"};
+        if (editorRow.duringLaunch != DuringLaunch::InstanceSaves && !waitForPoll(document))
+            return {instance, "the watcher never polled the document"};
+        if (!DesktopEditors::command(instance, "save " + editFile, "saved"))
+            return {instance, "the instance never saved"};
+        return {instance, QString()};
+    }
+
+    static bool answered(const QString& editor, const QByteArray& answer)
+    {
+        return fileBytes(DesktopEditors::folder() + '/' + editor + ".out").value_or("").contains(answer);
+    }
+
     // The user closes the document and quits the editor: a watcher started while an editor that closed the
     // document still runs cannot tell it closed until the editor ends.
     static void closeAndQuit(const QString& editor, const EditorRow& editorRow)
     {
         if (editorRow.ending == Ending::Quits)
             DesktopEditors::command(editor, "close", "");
+        if (editorRow.ending == Ending::TabClosedThenQuits) {
+            DesktopEditors::command(editor, "close-tab", "closed");
+            DesktopEditors::command(editor, "close", "");
+        }
         if (editorRow.ending != Ending::ClosesAndRuns)
             return;
         DesktopEditors::command(editor, "close", "closed");
@@ -416,9 +442,11 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
         faults.add(fault->kind);
         const EditorRow& editorRow = kEditors[random.bounded(int(std::size(kEditors)))];
         editors.add(editorRow.name);
-        // Only this round's editor is started from the list.
-        QFile::remove(DesktopEditors::folder() + "/starts.log");
+        // Only this round's editors are started from the list, and answer in their channels.
+        for (const char* file : {"/starts.log", "/instance.out"})
+            QFile::remove(DesktopEditors::folder() + file);
         const DesktopEditors desktopEditors(editorRow.mode, kDocumentTypes);
+        const auto instance = editorRow.instance ? desktopEditors.runningInstance(editorRow.instance) : nullptr;
         if (!fault->rule.isEmpty())
             server.addFault(fault->rule);
         startTheWatcher();
@@ -433,8 +461,10 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             continue;
         }
         QList<SavedEdit>& history = saved[document.id];
-        history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
-        const qsizetype first = history.size() - 1;
+        // This round's saves start here; an editor closed at a glance saves nothing of its own.
+        const qsizetype first = history.size();
+        if (editsDocument(editorRow))
+            history << SavedEdit{edit, QString(), QStringLiteral("the first save")};
 
         // One more save while the check-in is under way, with the reply of its step held for a moment.
         const auto moment = SaveMoment(random.bounded(4));
@@ -468,7 +498,8 @@ TEST_F(WatcherSoak, EverySavedEditIsOnTheServerOnceAndNothingIsLeft)
             const std::optional<int> status =
                 saveOnArrival(upload ? "POST" : "DELETE", upload ? "/versions" : "/lock");
             if (status) {
-                history[first].mayBeSuperseded = upload && *status >= 400;
+                if (first < history.size())
+                    history[first].mayBeSuperseded = upload && *status >= 400;
                 history << laterEdit;
             }
         }

@@ -7,8 +7,11 @@
 //             "blink" lets the document go for 0.2 s and takes it again;
 //             "close" releases them all and keeps running.
 //   rename:   keeps nothing open; "save" writes beside the document and renames
-//             over it; "open <path>" answers and holds nothing of it either;
-//             "close" ends the program.
+//             over it; "open <path>" answers and holds nothing of it either, but
+//             makes it the document that later saves write, as a running
+//             instance shows the document handed to it; "close-tab" lets that
+//             document go and keeps running, answering "closed"; "close" ends
+//             the program.
 //   slow:     as "rename", but a save keeps "<name>.saving" open for 1.5 s
 //             while it writes, as a large document's save does; the n-th
 //             save writes n after the content and answers "saved <n>".
@@ -34,7 +37,9 @@
 //             keeps nothing open; "save" renames over it; "close" removes the
 //             lock and keeps running.
 //   launcher: hands the document to the running editor of the control folder
-//             (a line "open <path>" into its channel) and ends at once.
+//             (a line "open <path>" into its channel) and ends at once;
+//             launcher:<ms> ends only once the document changed, or <ms> after
+//             the hand-over, as a launcher that waits for the instance's answer.
 //   edit:     a user's whole session on its own, without commands: writes the
 //             lock file as "lockfile" does, a moment later adds a line to the
 //             document and saves it by rename, then removes the lock and ends;
@@ -241,14 +246,30 @@ bool openControlChannel(Channel& channel, const std::string& folder, const std::
     return bool(*channel.input);
 }
 
-int handOver(const std::string& folder, const std::string& path)
+// The file at the path and the state of its content, as a save by rename or in place changes it.
+std::optional<std::string> stateOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    std::ostringstream state;
+    state << status.st_ino << ' ' << status.st_size << ' ' << status.st_mtim.tv_sec << '.' << status.st_mtim.tv_nsec
+          << ' ' << status.st_ctim.tv_sec << '.' << status.st_ctim.tv_nsec;
+    return state.str();
+}
+
+int handOver(const std::string& folder, const std::string& path, std::chrono::milliseconds life)
 {
     std::ofstream(folder + "/starts.log", std::ios::app) << ::getpid() << " launcher " << path << std::endl;
+    const std::optional<std::string> before = stateOf(path);
     const int descriptor = ::open((folder + "/instance.in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return 1;
     const bool written = writeAll(descriptor, "open " + path + "\n");
     ::close(descriptor);
+    for (const auto end = std::chrono::steady_clock::now() + life;
+         std::chrono::steady_clock::now() < end && stateOf(path) == before;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return written ? 0 : 1;
 }
 
@@ -263,7 +284,7 @@ int main(int argc, char** argv)
     const std::string path = argv[2];
     const std::string folder = controlFolder();
     if (mode == "launcher")
-        return folder.empty() ? 2 : handOver(folder, path);
+        return folder.empty() ? 2 : handOver(folder, path, parsedMode.time);
     if (mode == "quick" || mode == "glance") {
         if (!folder.empty())
             std::ofstream(folder + "/starts.log", std::ios::app) << ::getpid() << " " << mode << " " << path << std::endl;
@@ -297,12 +318,19 @@ int main(int argc, char** argv)
     if (mode == "edit")
         return editAndQuit(path, answer);
     int saves = 0;
+    // The document that saves write: the one a running instance was handed last.
+    std::string current = path;
     for (std::string command; std::getline(*channel.input, command);) {
         if (command.rfind("open ", 0) == 0 && mode == "hold") {
             held.push_back(::open(command.substr(5).c_str(), O_RDWR | O_CLOEXEC));
             answer(held.back() >= 0 ? "opened" : "failed");
         } else if (command.rfind("open ", 0) == 0 && byRename) {
+            if (mode == "rename")
+                current = command.substr(5);
             answer("opened");
+        } else if (command == "close-tab" && mode == "rename") {
+            current = path;
+            answer("closed");
         } else if (command == "blink" && mode == "hold" && !held.empty()) {
             ::close(held.front());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -319,7 +347,7 @@ int main(int argc, char** argv)
             } else if (!held.empty()) {
                 answer(given ? writeThrough(held.front(), *given) : appendThrough(held) ? "saved" : "failed");
             } else if (mode == "rename" || mode == "lockfile") {
-                answer(saveByRename(path, given.value_or(kContent)) ? "saved" : "failed");
+                answer(saveByRename(current, given.value_or(kContent)) ? "saved" : "failed");
             } else {
                 const std::string save = std::to_string(++saves);
                 const std::string content = given.value_or(kContent + save + "\n");
