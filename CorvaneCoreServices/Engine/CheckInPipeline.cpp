@@ -271,7 +271,7 @@ bool CheckInAndCheckOutManager::checkIfLMDorSizeChanged(const QString& docid, co
     // Both tests run, so the log always shows both answers.
     const bool dateChanged = checkIfLMDChanged(docid, filePath);
     const bool sizeChanged = checkIfSizeChanged(docid, filePath);
-    // A save during an earlier check-in can fall into the second and size of what that one sent.
+    // A save during an earlier check-in can fall into the millisecond and size of what that one sent.
     const bool marked = CheckInStateMachine::ruleOf(CheckInStateMachine::markOf(docid)).sendsWhateverItsDates;
     if (marked)
         CORVANE_LOG(QStringLiteral("The copy was saved again after its last upload"), LogLevel::Info, kCheckInTag);

@@ -15,7 +15,9 @@ bool LocalCopyChange::dateChanged(const std::optional<QDateTime>& local, const s
 {
     if (!local || !stored)
         return local.has_value() != stored.has_value();
-    return wholeSeconds(*local) != wholeSeconds(*stored);
+    // The store keeps milliseconds, as a file's date reads: a save of the same size within the second of the
+    // check-out or of the last upload is still a change, and must not be released without its edit.
+    return local->toMSecsSinceEpoch() != stored->toMSecsSinceEpoch();
 }
 
 std::optional<std::uint64_t> LocalCopyChange::storedSize(const QVariant& stored)

@@ -11,9 +11,9 @@ class LocalCopyChange {
 public:
     LocalCopyChange() = delete;
 
-    // Dates compare by their whole UTC second: two times within one second
-    // are equal, times on either side of a second boundary differ. One date
-    // missing counts as a change, both missing as none.
+    // Dates compare to the millisecond, the precision the store keeps and a
+    // file's date is read in. One date missing counts as a change, both
+    // missing as none.
     static bool dateChanged(const std::optional<QDateTime>& local, const std::optional<QDateTime>& stored);
     // A stored size that is no whole number from 0 to 2^64 - 1 counts as a change.
     static bool sizeChanged(std::uint64_t local, const QVariant& stored);

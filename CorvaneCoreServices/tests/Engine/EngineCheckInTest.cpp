@@ -226,7 +226,7 @@ TEST_F(EngineCheckIn, OnlyAnUnchangedReadOnlyCopyIsDiscardedUnsent)
     }
 }
 
-TEST_F(EngineCheckIn, ChangeTestComparesWholeUtcSecondsAndExactSizes)
+TEST_F(EngineCheckIn, ChangeTestComparesMillisecondsAndExactSizes)
 {
     struct Case {
         const char* name;
@@ -237,9 +237,11 @@ TEST_F(EngineCheckIn, ChangeTestComparesWholeUtcSecondsAndExactSizes)
         bool changed;
     };
     const Case cases[] = {
-        {"10:00:00.2 against 10:00:00.9", 200'000'000, 0, 900'000'000, Original, false},
+        {"the same millisecond, the same bytes", 200'000'000, 0, 200'400'000, Original, false},
+        // An edit of the same size within the second of the check-out.
+        {"10:00:00.2 against 10:00:00.9, other bytes", 200'000'000, 0, 900'000'000, "ORIGINAL", true},
         {"10:00:00.9 against 10:00:01.1", 900'000'000, 1, 100'000'000, Original, true},
-        {"same second, one byte more", 0, 0, 0, Original + "x", true},
+        {"same millisecond, one byte more", 0, 0, 0, Original + "x", true},
     };
     // 10:00:00 UTC on a day.
     const std::int64_t tenOClock = 1'700'042'400;
