@@ -84,6 +84,7 @@ bool ApplicationController::open(const QString& filePath, const QString& docID)
     writeRow(docID, {{QStringLiteral("currentstate"), QStringLiteral("opening")}});
     log(QStringLiteral("**Trying to open document ") + filePath);
     m_openedFile = FileIdentity::of(filePath);
+    m_sideFileEventsAtOpen = m_delegate.userActionWatcher().sideFileEvents(filePath);
     const Workspace::OpenResult opened = Workspace::openFile(filePath);
     if (!opened.process) {
         writeRow(docID, {{QStringLiteral("currentstatus"), kTemporaryFailure},
@@ -192,7 +193,8 @@ void ApplicationController::applicationTerminated()
 {
     log(QStringLiteral("keyPath:terminated"));
     if (m_sinceLaunch.elapsed() < kLauncherLifeMilliseconds) {
-        lookForTaker();
+        // An editor that removed its lock file and quit at once: the removal's event may come in after the end.
+        QTimer::singleShot(kTakerLookPeriod, this, &ApplicationController::lookForTaker);
         return;
     }
     log(QStringLiteral("@@@@@@@@ TERMINATED...docid") + m_documentID.value_or(QString()) + QStringLiteral(" path") +
@@ -212,6 +214,14 @@ void ApplicationController::applicationTerminated()
 void ApplicationController::lookForTaker()
 {
     const QString path = m_openDocumentPath.value_or(QString());
+    // Another process of the program (one that shows another document) took nothing from an editor that
+    // kept a lock file beside this one and let it go: that editor was no launcher.
+    if (m_runningApp->pid == m_launched && sideFileLetGo()) {
+        log(QStringLiteral("Process %1 let go of the file it kept beside ").arg(m_launched) + path +
+            QStringLiteral(" and ended: it closed the document"));
+        ended(true);
+        return;
+    }
     const std::optional<DocumentHolding::Taker> taker =
         m_delegate.userActionWatcher().documentHolding().takerOf(path, m_program, m_launched);
     const bool lifePassed = m_sinceLaunch.elapsed() >= kLauncherLifeMilliseconds;
@@ -284,6 +294,19 @@ void ApplicationController::ended(bool closedIt)
     writeRow(m_documentID.value_or(QString()),
              {{QStringLiteral("currentstatus"), kTemporaryFailure}, {QStringLiteral("failedmessage"), kClosedNotCheckedIn}});
     m_delegate.userActionWatcher().launchedProcessEnded(path, pid, closedIt);
+}
+
+bool ApplicationController::sideFileLetGo()
+{
+    const QString path = m_openDocumentPath.value_or(QString());
+    UserActionWatcher& watcher = m_delegate.userActionWatcher();
+    if (watcher.documentHolding().hasOwnerFile(path))
+        return false;
+    const QStringList events = watcher.sideFileEvents(path);
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (events[i] != m_sideFileEventsAtOpen.value(i) && events[i].endsWith(QLatin1String(":Removed")))
+            return true;
+    return false;
 }
 
 bool ApplicationController::documentChanged() const

@@ -54,6 +54,9 @@ private:
     // The close can be learnt only from the end of a program that shows nothing of the document: the row
     // waits as a pending check-in the user can send, and the user is told.
     void tellClosedAtProgramEnd();
+    // A file the editor keeps beside the document was made and removed again since the open, and none stands
+    // there now: the editor that kept it closed the document.
+    bool sideFileLetGo();
     // The launched process ended after it had the document for longer than a launcher, or had it alone.
     void ended(bool closedIt);
     bool documentChanged() const;
@@ -75,4 +78,6 @@ private:
     qint64 m_launched = 0;
     // The document as it was handed to the application.
     std::optional<FileIdentity> m_openedFile;
+    // The newest events of the files beside the document before it was handed over (sideFileEvents).
+    QStringList m_sideFileEventsAtOpen;
 };

@@ -77,6 +77,13 @@ bool DocumentHolding::hasOwnerFile(const QString& path)
            QFileInfo::exists(sideFiles.lockFile);
 }
 
+QStringList DocumentHolding::sideFilePaths(const QString& path)
+{
+    const SideFiles sideFiles = sideFilesOf(path);
+    return sideFiles.ownerFile == path ? QStringList{sideFiles.lockFile}
+                                       : QStringList{sideFiles.ownerFile, sideFiles.lockFile};
+}
+
 DocumentHolding::SideFiles DocumentHolding::sideFilesOf(const QString& path)
 {
     {

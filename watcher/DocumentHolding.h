@@ -63,6 +63,9 @@ public:
     bool hasOwnerFile(const QString& path);
     // The Office owner file of the document, or its own path (UserActionWatcher::getTemporaryFile).
     QString ownerFileOf(const QString& path) { return sideFilesOf(path).ownerFile; }
+    // The files an editor keeps beside the document: its Office owner file where it has one, and LibreOffice's
+    // lock file.
+    QStringList sideFilePaths(const QString& path);
 
     // One of this user's processes that holds the document by device and
     // inode, looked for once per recorded process that let it go or ended.

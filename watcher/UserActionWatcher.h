@@ -135,6 +135,9 @@ public:
     // descriptor of the recorded process and no other sign (DocumentHolding).
     bool isFileClosed(qint64 pid, const QString& filePath);
     DocumentHolding& documentHolding() { return m_holding; }
+    // The newest event the registry saw of each file an editor keeps beside the document, in the order of
+    // DocumentHolding::sideFilePaths; empty for a file without one.
+    QStringList sideFileEvents(const QString& path);
     // Whether the process holds the document's own file (ProcessProbe::holdsFile).
     static bool holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch = nullptr);
     static bool isProcessRunning(const QString& pid, const QString& processName);

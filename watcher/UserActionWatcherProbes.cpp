@@ -69,6 +69,14 @@ bool UserActionWatcher::isFileClosed(qint64 pid, const QString& filePath)
     return m_holding.holding(pid, filePath) == DocumentHolding::Holding::None;
 }
 
+QStringList UserActionWatcher::sideFileEvents(const QString& path)
+{
+    QStringList events;
+    for (const QString& file : m_holding.sideFilePaths(path))
+        events << (m_registry.newestEvent ? m_registry.newestEvent(file) : QString());
+    return events;
+}
+
 bool UserActionWatcher::holdsDocumentOpen(qint64 pid, const QString& filePath, ProcessProbe::NameSearch* lastSearch)
 {
     log(QStringLiteral("Begin isFileClosed(pid)"));

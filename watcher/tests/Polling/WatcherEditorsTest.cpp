@@ -129,4 +129,30 @@ TEST_P(WatcherEditors, NoUploadWhileTheEditorRunsAndTheLastSaveOnceAfterItsEnd)
 INSTANTIATE_TEST_SUITE_P(Table, WatcherEditors, testing::ValuesIn(kEditors),
                          [](const testing::TestParamInfo<EditorRow>& info) { return std::string(info.param.name); });
 
+// An editor that keeps a lock file beside the document, saves it and quits within a launcher's life, while
+// another process of its program runs with another document: the lock file let go is the close, and the
+// other process, which never had the document, is not followed nor named to the user.
+TEST_F(WatcherEditing, AQuickSessionWithALockFileIsTheCloseBesideAnotherRunningProcessOfItsProgram)
+{
+    const DesktopEditors editors("lockfile");
+    const auto other = editors.runningInstance("rename");
+    const Document document = checkOut("LIB!2001.1");
+    const int versionsBefore = versionsAtServer(document);
+    startTheWatcher();
+
+    sendOpen(document);
+    ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 2; }, 20s));
+    const QString editor = DesktopEditors::starts().last().section(' ', 0, 0);
+    ASSERT_TRUE(waitForAnswer(editor, "ready"));
+    ASSERT_TRUE(DesktopEditors::command(editor, "save", "saved"));
+    const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
+    ASSERT_TRUE(DesktopEditors::command(editor, "close", "closed"));
+    ASSERT_EQ(::kill(pid_t(editor.toLongLong()), SIGTERM), 0);
+
+    ASSERT_TRUE(waitForCheckIn(document));
+    EXPECT_EQ(latestAtServer(document), saved);
+    EXPECT_EQ(versionsAtServer(document), versionsBefore + 1);
+    EXPECT_EQ(logCount(kToldInLog), 0);
+}
+
 }  // namespace
