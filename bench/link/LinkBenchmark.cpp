@@ -384,7 +384,11 @@ public:
             say("bench: the editor did not start with a local file");
             return std::nullopt;
         }
-        m_editors.push_back(editor->pid);
+        // Ended before the link, whose editor must be the only one of its program: the watcher takes another
+        // running process of the program for the instance that a quick editor's launcher handed the document to.
+        ::kill(pid_t(editor->pid), SIGKILL);
+        while (!ended(editor->pid))
+            QThread::usleep(200);
         return secondsBetween(start, editor->at);
     }
 

@@ -144,6 +144,11 @@ TEST_F(WatcherEditing, AQuickSessionWithALockFileIsTheCloseBesideAnotherRunningP
     ASSERT_TRUE(CorvaneTest::waitUntil([] { return DesktopEditors::starts().size() == 2; }, 20s));
     const QString editor = DesktopEditors::starts().last().section(' ', 0, 0);
     ASSERT_TRUE(waitForAnswer(editor, "ready"));
+    // The watcher's registry has seen the lock file: one made and removed between two of its looks is none it
+    // knows of.
+    const QFileInfo copy(document.path);
+    ASSERT_TRUE(waitForLog("File present in SnapShot: true path: " + copy.dir().filePath(".~lock." + copy.fileName() + '#'),
+                           1, 5s));
     ASSERT_TRUE(DesktopEditors::command(editor, "save", "saved"));
     const QByteArray saved = fileBytes(document.path).value_or(QByteArray());
     ASSERT_TRUE(DesktopEditors::command(editor, "close", "closed"));
