@@ -14,16 +14,6 @@ const QString kDocumentID = QStringLiteral("LIB!2001.1");
 // link, both ending the check-outs that downloads of programs that ended left.
 class WatcherCheckOutRaces : public WatcherPollingServerTest {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << fileBytes(Log::defaultDirectory() + "/Corvane Application Integration-0.log")
-                             .value_or(QByteArray())
-                             .toStdString()
-                      << std::endl;
-        WatcherPollingServerTest::TearDown();
-    }
-
     // The user's click on the document's link.
     std::unique_ptr<CorvaneTest::TestProcess> click() const
     {

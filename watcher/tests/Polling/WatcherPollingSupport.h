@@ -167,8 +167,13 @@ protected:
 
     void TearDown() override
     {
+        // A failed case shows what the programs logged, the integration program's too where it ran.
         if (HasFailure())
-            std::cerr << logText().toStdString() << std::endl;
+            std::cerr << logText().toStdString()
+                      << fileBytes(Log::defaultDirectory() + "/Corvane Application Integration-0.log")
+                             .value_or(QByteArray())
+                             .toStdString()
+                      << std::endl;
         RestApiFactory::installClientMaker(LoginManager::ApiVersion::V2, {});
         LoginManager::dispose();
     }
