@@ -25,6 +25,8 @@
 //   corvane-bench-link --small [--against <build>]  3 runs, without the aims (CI keeps it working)
 
 #include "BenchSupport.h"
+#include "LinkProcesses.h"
+#include "RequestWindow.h"
 #include "TestServerFixture.h"
 
 #include "Messaging/NotificationController.h"
@@ -44,10 +46,10 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 using namespace BenchSupport;
+using namespace LinkProcesses;
 using namespace std::chrono_literals;
 
 namespace {
@@ -93,29 +95,6 @@ QString writeDataSet(const QString& folder, int documents)
     return path;
 }
 
-bool runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        say(QStringLiteral("bench: %1 failed: %2").arg(program, QString::fromUtf8(process.readAllStandardError())));
-        return false;
-    }
-    return true;
-}
-
-bool xdgOpen(const QString& target, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProgram("xdg-open");
-    process.setArguments({target});
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
-}
-
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
@@ -124,17 +103,6 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 std::optional<double> between(const std::optional<Clock::time_point>& from, const std::optional<Clock::time_point>& to)
 {
     return from && to ? std::optional(secondsBetween(*from, *to)) : std::nullopt;
-}
-
-// Whether the process ended (gone, or waiting for its parent to read its end).
-bool ended(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 
 // The copy with a line more, in `edited`; the copy is closed again at once, since the watcher would take this
@@ -151,75 +119,6 @@ bool writeEdited(const QString& copy, const QString& edited)
     QFile edit(edited);
     return edit.open(QIODevice::WriteOnly | QIODevice::Truncate) && edit.write(content) == content.size();
 }
-
-// The requests the server logged from a moment on, read from its log file.
-class RequestWindow {
-public:
-    explicit RequestWindow(const QString& file)
-        : m_file(file)
-        , m_start(QFileInfo(file).size())
-        , m_asked(m_start)
-    {
-        for (const QJsonObject& entry : entriesFrom(0, m_start))
-            m_lastConnectionBefore = std::max(m_lastConnectionBefore, connectionOf(entry));
-    }
-
-    // Whether the server took a request that may change a document since the window began or this was last
-    // asked: only then can the document's state have changed.
-    bool changedSinceAsked()
-    {
-        const QList<QJsonObject> added = entriesFrom(m_asked, -1, &m_asked);
-        return std::any_of(added.begin(), added.end(), [](const QJsonObject& entry) {
-            const QString method = entry.value("method").toString();
-            return method != QLatin1String("GET") && method != QLatin1String("HEAD");
-        });
-    }
-
-    struct Counts {
-        int requests = 0;
-        // Connections that no request before the window came on: each began with a TLS handshake.
-        int connections = 0;
-    };
-    Counts counts() const
-    {
-        Counts counts;
-        std::set<qint64> opened;
-        for (const QJsonObject& entry : entriesFrom(m_start, -1)) {
-            ++counts.requests;
-            if (connectionOf(entry) > m_lastConnectionBefore)
-                opened.insert(connectionOf(entry));
-        }
-        counts.connections = int(opened.size());
-        return counts;
-    }
-
-private:
-    static qint64 connectionOf(const QJsonObject& entry) { return entry.value("connection").toInteger(); }
-
-    // The whole lines from `from` to `to` (-1: to the end); `end` gets where they end, so that a line still
-    // being written is read whole with the next look.
-    QList<QJsonObject> entriesFrom(qint64 from, qint64 to, qint64* end = nullptr) const
-    {
-        QList<QJsonObject> entries;
-        QFile log(m_file);
-        if (from == to || !log.open(QIODevice::ReadOnly) || (from > 0 && !log.seek(from)))
-            return entries;
-        QByteArray text = to < 0 ? log.readAll() : log.read(to - from);
-        text.truncate(text.lastIndexOf('\n') + 1);
-        if (end)
-            *end = from + text.size();
-        for (const QByteArray& line : text.split('\n')) {
-            if (!line.isEmpty())
-                entries.append(QJsonDocument::fromJson(line).object());
-        }
-        return entries;
-    }
-
-    QString m_file;
-    qint64 m_start = 0;
-    qint64 m_asked = 0;
-    qint64 m_lastConnectionBefore = 0;
-};
 
 struct EditorStart {
     Clock::time_point at;

@@ -2,6 +2,7 @@
 
 #include "HelperLog.h"
 #include "SessionState.h"
+#include "StartTraces.h"
 #include "StreamIO.h"
 
 #include <QFile>
@@ -36,8 +37,6 @@ const QByteArray kEndedPrefix = "ended-";
 const QByteArray kEndLine = "\n{\"end\"";
 constexpr qsizetype kRecordLimit = 16 << 20;
 constexpr int kAdoptionAttempts = 3;
-const QByteArray kUninstallerLogPrefix = "Corvane Uninstall";
-constexpr qsizetype kOwnLogLimit = 16 << 20;
 constexpr std::chrono::milliseconds kLockPoll(100);
 
 QString sideName(UninstallPaths::Owner owner)
@@ -76,62 +75,6 @@ NoFollowFiles::Descriptor makeSide(int run, const QByteArray& name, uid_t owner,
 }
 
 
-// A log of the uninstaller's, in a folder its start made anew.
-struct OwnFile {
-    QByteArray relative;
-    QByteArray content;
-    mode_t mode = 0600;
-};
-
-bool isTheUninstallersLog(const QByteArray& name)
-{
-    return name.startsWith(kUninstallerLogPrefix) && name.endsWith(".log");
-}
-
-// Whether the tree at `relative` holds nothing but folders and the
-// uninstaller's own logs, which it gathers while `budget` bytes last.
-bool holdsOnlyWhatTheStartMade(int base, const QByteArray& relative, QList<OwnFile>& files, qsizetype& budget)
-{
-    const std::optional<struct stat> st = NoFollowFiles::status(base, relative);
-    if (!st)
-        return false;
-    if (S_ISREG(st->st_mode) && isTheUninstallersLog(relative.mid(relative.lastIndexOf('/') + 1)) &&
-        st->st_size <= budget) {
-        const std::optional<QByteArray> content = NoFollowFiles::read(base, relative, budget);
-        if (!content)
-            return false;
-        budget -= content->size();
-        files.append({relative, *content, mode_t(st->st_mode & 0777)});
-        return true;
-    }
-    if (!S_ISDIR(st->st_mode))
-        return false;
-    const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
-    if (!folder)
-        return false;
-    return std::ranges::all_of(NoFollowFiles::names(folder.get()), [&](const QByteArray& name) {
-        return holdsOnlyWhatTheStartMade(base, relative + '/' + name, files, budget);
-    });
-}
-
-// What the uninstaller's start made at the place of a folder the run moved:
-// the start makes the log and checkout folders anew and may log into the
-// first. The same for a link the run moved (a log folder that was a link),
-// where the start made an empty folder: nothing of the start's goes through
-// the link. None when something else is there, or the backup is neither.
-std::optional<QList<OwnFile>> madeByTheStart(int base, const QByteArray& relative, int backup, const QByteArray& kept)
-{
-    const std::optional<struct stat> there = NoFollowFiles::status(base, relative);
-    const std::optional<struct stat> saved = NoFollowFiles::status(backup, kept);
-    if (!there || !saved || !S_ISDIR(there->st_mode) || !(S_ISDIR(saved->st_mode) || S_ISLNK(saved->st_mode)))
-        return std::nullopt;
-    QList<OwnFile> files;
-    qsizetype budget = S_ISLNK(saved->st_mode) ? 0 : kOwnLogLimit;
-    if (!holdsOnlyWhatTheStartMade(base, relative, files, budget) || (S_ISLNK(saved->st_mode) && !files.isEmpty()))
-        return std::nullopt;
-    return files;
-}
-
 bool isFolder(int base, const QByteArray& relative)
 {
     const std::optional<struct stat> st = NoFollowFiles::status(base, relative);
@@ -143,19 +86,6 @@ bool isEmptyFolder(int base, const QByteArray& relative)
 {
     const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, relative);
     return folder && NoFollowFiles::names(folder.get()).isEmpty();
-}
-
-// Adds the uninstaller's lines to its log in the folder put back.
-void appendOwnFile(int base, const OwnFile& file)
-{
-    const QByteArray parent = file.relative.left(file.relative.lastIndexOf('/'));
-    const NoFollowFiles::Descriptor folder = NoFollowFiles::openFolder(base, parent, true);
-    const QByteArray name = file.relative.mid(file.relative.lastIndexOf('/') + 1);
-    const NoFollowFiles::Descriptor log(
-        folder ? ::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, file.mode)
-               : -1);
-    if (log)
-        StreamIO::writeAll(log.get(), file.content);
 }
 
 }  // namespace
@@ -669,15 +599,15 @@ RunBackup::Outcome RunBackup::restore(Entry& entry)
     const Outcome restored = perform(entry.place.owner, [&](int base, int backup) {
         // The folder the uninstaller's start made anew gives way to the one
         // the run moved, and what the uninstaller logged there goes into it.
-        std::optional<QList<OwnFile>> own = madeByTheStart(base, relative, backup, kept);
+        std::optional<QList<StartTraces::OwnFile>> own = StartTraces::madeByTheStart(base, relative, backup, kept);
         if (own)
             NoFollowFiles::remove(base, relative);
         // Another program made the empty folder again: what it holds is that program's.
         else if (entry.emptyFolder && isEmptyFolder(backup, kept) && isFolder(base, relative))
             return NoFollowFiles::remove(backup, kept);
         const Outcome moved = NoFollowFiles::move(backup, kept, base, relative, false);
-        for (const OwnFile& file : own.value_or(QList<OwnFile>()))
-            appendOwnFile(base, file);
+        for (const StartTraces::OwnFile& file : own.value_or(QList<StartTraces::OwnFile>()))
+            StartTraces::appendOwnFile(base, file);
         return moved;
     });
     entry.restored = restored.isDone();
