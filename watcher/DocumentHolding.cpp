@@ -72,16 +72,16 @@ bool DocumentHolding::heldForRetry(qint64 pid, const QString& path)
 
 bool DocumentHolding::hasOwnerFile(const QString& path)
 {
-    const SideFiles sideFiles = sideFilesOf(path);
-    return (sideFiles.ownerFile != path && QFileInfo::exists(sideFiles.ownerFile)) ||
-           QFileInfo::exists(sideFiles.lockFile);
+    const QStringList sideFiles = sideFilePaths(path);
+    return std::any_of(sideFiles.cbegin(), sideFiles.cend(), [](const QString& file) { return QFileInfo::exists(file); });
 }
 
 QStringList DocumentHolding::sideFilePaths(const QString& path)
 {
     const SideFiles sideFiles = sideFilesOf(path);
+    // A document of no Office type is its own owner file.
     return sideFiles.ownerFile == path ? QStringList{sideFiles.lockFile}
-                                       : QStringList{sideFiles.ownerFile, sideFiles.lockFile};
+                                       : QStringList{sideFiles.lockFile, sideFiles.ownerFile};
 }
 
 DocumentHolding::SideFiles DocumentHolding::sideFilesOf(const QString& path)
@@ -204,11 +204,7 @@ std::optional<DocumentHolding::Taker> DocumentHolding::takerOf(const QString& pa
                                                                qint64 launcher)
 {
     const auto other = [launcher](qint64 pid) { return pid != launcher && pid != ::getpid(); };
-    const SideFiles sideFiles = sideFilesOf(path);
-    QStringList shown{path, sideFiles.lockFile};
-    // A document of no Office type is its own owner file.
-    if (sideFiles.ownerFile != path)
-        shown << sideFiles.ownerFile;
+    const QStringList shown = QStringList{path} + sideFilePaths(path);
     QList<qint64> holders;
     bool sideFileSeen = false;
     for (const QString& file : shown) {
